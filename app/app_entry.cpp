@@ -1,0 +1,1 @@
+// The application entry arrives with the engine layer.

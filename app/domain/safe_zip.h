@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// One entry of an archive that passed every check of SafeZip::entries. `data` shares the
+// archive's bytes (no copy); `offset` and `compressedSize` locate the stored data in it.
+struct ZipEntry {
+    QString name;
+    QByteArray data;        // the whole archive, shared
+    qint64 offset = 0;      // start of the stored data in `data`
+    qint64 compressedSize = 0;
+    qint64 size = 0;        // declared uncompressed size
+    int method = 0;         // 0 stored, 8 deflated
+    std::uint32_t crc32 = 0;
+};
+
+// Entries in central-directory order, looked up by name.
+class ZipEntries {
+public:
+    void append(ZipEntry entry);
+    bool contains(const QString& name) const { return index_.contains(name); }
+    const ZipEntry* find(const QString& name) const;
+    const QList<ZipEntry>& list() const { return entries_; }
+    qsizetype size() const { return entries_.size(); }
+
+private:
+    QList<ZipEntry> entries_;
+    QHash<QString, qsizetype> index_;
+};
+
+// The strict bounded ZIP reader: every check runs before anything is inflated.
+class SafeZip {
+public:
+    struct Limits {
+        qint64 maxEntries = 10000;
+        qint64 maxExpanded = 64 * 1024 * 1024;
+        qint64 maxInput = 32 * 1024 * 1024;
+    };
+
+    static ZipEntries entries(const QByteArray& input, const Limits& limits);
+    static ZipEntries entries(const QByteArray& input) { return entries(input, Limits{}); }
+    // Exactly `entry.size` bytes, checked against the CRC-32; never more output than declared.
+    static QByteArray unpack(const ZipEntry& entry);
+};

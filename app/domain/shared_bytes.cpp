@@ -1,0 +1,34 @@
+#include "domain/shared_bytes.h"
+
+#include "domain/sha256.h"
+
+SharedBytes::SharedBytes(QByteArray bytes) : data_(std::make_shared<const Data>(std::move(bytes))) {}
+
+const QByteArray& SharedBytes::bytes() const {
+    static const QByteArray empty;
+    return data_ ? data_->bytes : empty;
+}
+
+QString SharedBytes::sha256Hex() const {
+    if (!data_) return ::sha256Hex(QByteArray());
+    std::call_once(data_->hashOnce, [this] { data_->hash = ::sha256Hex(data_->bytes); });
+    return data_->hash;
+}
+
+bool SharedBytes::operator==(const SharedBytes& other) const {
+    if (data_ == other.data_) return true;
+    if (!data_ || !other.data_) return false;
+    return data_->bytes == other.data_->bytes;
+}
+
+SharedBytes::Weak SharedBytes::weak() const {
+    Weak w;
+    w.data_ = std::static_pointer_cast<const void>(data_);
+    return w;
+}
+
+SharedBytes SharedBytes::Weak::lock() const {
+    SharedBytes b;
+    b.data_ = std::static_pointer_cast<const Data>(data_.lock());
+    return b;
+}
