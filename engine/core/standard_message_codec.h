@@ -11,7 +11,8 @@
 //   3 int32                                  4 bytes
 //   4 int64                                  8 bytes
 //   6 float64                                padding to a multiple of 8, then 8 bytes
-//   7 string                                 size, then that many bytes of UTF-8
+//   7 string                                 size, then that many bytes of UTF-8 (an unpaired
+//                                            surrogate is written as U+FFFD)
 //   8 uint8 list (bytes)                     size, then the bytes
 //   9 int32 list                             size, padding to 4, size x 4 bytes
 //  10 int64 list                             size, padding to 8, size x 8 bytes
