@@ -64,6 +64,30 @@ void writeSize(QByteArray& out, size_t size) {
     }
 }
 
+// Qt writes "?" for an unpaired surrogate; the channels carry U+FFFD, as everywhere text enters.
+QByteArray utf8Of(const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            ++i;
+        } else if (QChar::isSurrogate(units[i])) {
+            break;
+        }
+    }
+    if (i == n) return text.toUtf8();
+    QString repaired = text;
+    for (qsizetype j = i; j < n; ++j) {
+        if (QChar::isHighSurrogate(units[j]) && j + 1 < n && QChar::isLowSurrogate(units[j + 1])) {
+            ++j;
+        } else if (QChar::isSurrogate(units[j])) {
+            repaired[j] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return repaired.toUtf8();
+}
+
 template <typename T, typename Write>
 void writeTypedList(QByteArray& out, quint8 type, const std::vector<T>& values, Write write) {
     writeByte(out, type);
@@ -97,7 +121,7 @@ void write(QByteArray& out, const EncodableValue& value, int depth) {
         writeRawDouble(out, std::get<double>(v));
         return;
     case Type::String: {
-        const QByteArray utf8 = std::get<QString>(v).toUtf8();
+        const QByteArray utf8 = utf8Of(std::get<QString>(v));
         writeByte(out, kString);
         writeSize(out, size_t(utf8.size()));
         out.append(utf8);

@@ -11,7 +11,8 @@
 //   3 int32                                  4 bytes
 //   4 int64                                  8 bytes
 //   6 float64                                padding to a multiple of 8, then 8 bytes
-//   7 string                                 size, then that many bytes of UTF-8
+//   7 string                                 size, then that many bytes of UTF-8 (an unpaired
+//                                            surrogate is written as U+FFFD)
 //   8 uint8 list (bytes)                     size, then the bytes
 //   9 int32 list                             size, padding to 4, size x 4 bytes
 //  10 int64 list                             size, padding to 8, size x 8 bytes
@@ -22,8 +23,7 @@
 // A size below 254 is one byte; 254 is followed by a uint16 and 255 by a uint32 (the writer uses
 // the shortest form, the reader takes any). Padding is zero bytes up to the next multiple of the
 // element width counted from the first byte of the message (so a method call's arguments align
-// relative to the start of the whole call). The type 5 of other implementations (big integers
-// as text) is not supported.
+// relative to the start of the whole call). Type 5 (big integers as text) is not supported.
 //
 // Decoding is strict and bounded: truncated input, an unknown type byte, a size past the end,
 // bytes after the value, a duplicate map key, invalid UTF-8 or lists and maps nested deeper than
