@@ -59,8 +59,8 @@ QByteArray desktopEntry(const QString& quotedProgram) {
 }
 
 // One step of the registration; the first failing step ends it.
-bool written(xdg::WriteResult result, bool* changed) {
-    if (result == xdg::WriteResult::Written) *changed = true;
+bool written(xdg::WriteResult result, bool* changed = nullptr) {
+    if (result == xdg::WriteResult::Written && changed) *changed = true;
     return result != xdg::WriteResult::Failed;
 }
 
@@ -80,17 +80,16 @@ bool registerFileTypes() {
     const QString applications = dataHome + QStringLiteral("/applications");
     const QString entry = applications + u'/' + kDesktopId;
 
-    bool iconsChanged = false, mimeChanged = false, entryChanged = false;
+    // The user's icon folder has no cache to rebuild: a new icon is found as it is.
     if (!written(xdg::writeFileIfChanged(icons + QStringLiteral("/apps/") + kProgramIconName + ".svg",
-                                         app_icons::programSvg()),
-                 &iconsChanged))
+                                         app_icons::programSvg())))
         return false;
     for (const FileType& type : kFileTypes) {
         if (!written(xdg::writeFileIfChanged(icons + QStringLiteral("/mimetypes/") + type.iconName + ".svg",
-                                             type.iconSvg()),
-                     &iconsChanged))
+                                             type.iconSvg())))
             return false;
     }
+    bool mimeChanged = false, entryChanged = false;
     if (!written(xdg::writeFileIfChanged(package, mimePackage()), &mimeChanged)) return false;
     if (!written(xdg::writeFileIfChanged(entry, desktopEntry(quotedProgram)), &entryChanged)) return false;
 
@@ -106,8 +105,7 @@ bool registerFileTypes() {
             text = current.readAll();
             current.close();
         }
-        if (xdg::writeFileIfChanged(userList, mime_apps::withDefault(text, type.mimeType, kDesktopId)) ==
-            xdg::WriteResult::Failed)
+        if (!written(xdg::writeFileIfChanged(userList, mime_apps::withDefault(text, type.mimeType, kDesktopId))))
             return false;
     }
 
@@ -120,6 +118,5 @@ bool registerFileTypes() {
                           xdg::isStale(applications + QStringLiteral("/mimeinfo.cache"), entry))) &&
         !xdg::runToolIfPresent(QStringLiteral("update-desktop-database"), {applications}))
         return false;
-    Q_UNUSED(iconsChanged);
     return true;
 }
