@@ -420,6 +420,8 @@ void IntroductionScreen::complete() {
 
 void IntroductionScreen::research() {
     auto* sheet = new ResearchSheet(this, !(settings_ && settings_->disableAnimations()));
+    // The sheet lives on the window; it goes when the screen does.
+    connect(this, &QObject::destroyed, sheet, [sheet] { sheet->done(false); });
     sheet->open();
 }
 
