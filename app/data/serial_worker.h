@@ -3,9 +3,9 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -22,18 +22,25 @@ public:
     template <typename Job>
     auto run(Job job) -> QFuture<std::invoke_result_t<Job&>> {
         using Result = std::invoke_result_t<Job&>;
-        return QtConcurrent::run(&pool_, [job = std::move(job)](QPromise<Result>& promise) mutable {
+        // A promise of our own rather than QtConcurrent::run: a thread that waits on a future of
+        // QtConcurrent::run may take the queued job and run it itself, beside the worker.
+        auto promise = std::make_shared<QPromise<Result>>();
+        QFuture<Result> future = promise->future();
+        promise->start();
+        pool_.start([promise, job = std::move(job)]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>) {
                     job();
                 } else {
-                    promise.addResult(job());
+                    promise->addResult(job());
                 }
             } catch (...) {
                 // Kept as it was thrown, so callers can catch FormatError and FileSystemError.
-                promise.setException(std::current_exception());
+                promise->setException(std::current_exception());
             }
+            promise->finish();
         });
+        return future;
     }
 
     // Blocks until every job given so far has finished.

@@ -26,6 +26,8 @@ TEST(SerialWorkerTest, RunsJobsOneAtATimeInOrderOffTheCallingThread) {
             return i * i;
         }));
     }
+    // Waiting on a later job while earlier ones are queued must not run it early.
+    EXPECT_EQ(futures.last().result(), 39 * 39);
     for (int i = 0; i < futures.size(); ++i) EXPECT_EQ(futures[i].result(), i * i);
     EXPECT_FALSE(overlapped);
     ASSERT_EQ(order.size(), 40u);
