@@ -17,15 +17,16 @@ namespace crash {
 
 inline constexpr int kDecks = 3;
 inline constexpr int kCards = 12;
-// The deck that is deleted and saved again in turns.
+// The deck that is deleted and saved again in turns: deleted in the versions this says.
 inline constexpr int kDeletedDeck = 2;
+inline bool deletesAt(qint64 version) { return version % 3 == 2; }
 
 inline QString deckId(int deck) { return QStringLiteral("deck-%1").arg(deck); }
 
-// A picture of about 1.5 MiB for the first deck, so that its writes take a while.
+// A picture of half a MiB for the first deck, so that its writes take a while.
 inline QByteArray picture(qint64 version) {
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
-    bytes.resize(1536 * 1024);
+    bytes.resize(512 * 1024);
     quint32 x = 2463534242u ^ static_cast<quint32>(version) * 2654435761u;
     for (qsizetype i = 8; i < bytes.size(); ++i) {
         x ^= x << 13;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         QStringList present;
         for (int i = 0; i < crash::kDecks; ++i) {
             const QString id = crash::deckId(i);
-            if (i == crash::kDeletedDeck && version % 3 == 2) {
+            if (i == crash::kDeletedDeck && crash::deletesAt(version)) {
                 store.deleteDocument(id).waitForFinished();
                 say("delete " + id.toUtf8());
                 continue;
