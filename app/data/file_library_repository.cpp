@@ -297,25 +297,27 @@ QFuture<void> FileLibraryRepository::saveOrganization(const LibraryOrganization&
 
 // ---- Study sessions ----
 
-QFuture<std::optional<StudySession>> FileLibraryRepository::session(const SkribDocument& document) {
-    return worker_.run([this, document]() -> std::optional<StudySession> {
-        const QString file = sessionFile(document.id);
-        // A damaged file gives way to its backup, so finished runs survive a bad write.
-        std::optional<Json> saved;
-        for (const QString& candidate : {file, AtomicFile::backupPath(file)}) {
-            try {
-                if (const auto bytes = AtomicFile::read(candidate)) saved = sessionObject(*bytes);
-            } catch (const std::exception&) {
-            }
-            if (saved) break;
-        }
-        if (!saved) return std::nullopt;
+std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document) const {
+    const QString file = sessionFile(document.id);
+    // A damaged file gives way to its backup, so finished runs survive a bad write.
+    std::optional<Json> saved;
+    for (const QString& candidate : {file, AtomicFile::backupPath(file)}) {
         try {
-            return StudySession::fromSaved(*saved, document);
+            if (const auto bytes = AtomicFile::read(candidate)) saved = sessionObject(*bytes);
         } catch (const std::exception&) {
-            return std::nullopt;
         }
-    });
+        if (saved) break;
+    }
+    if (!saved) return std::nullopt;
+    try {
+        return StudySession::fromSaved(*saved, document);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QFuture<std::optional<StudySession>> FileLibraryRepository::session(const SkribDocument& document) {
+    return worker_.run([this, document] { return readSession(document); });
 }
 
 QFuture<void> FileLibraryRepository::saveSession(const StudySession& session) {
@@ -326,3 +328,17 @@ QFuture<void> FileLibraryRepository::saveSession(const StudySession& session) {
     });
 }
 
+
+// ---- The whole library at once ----
+
+QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
+    return worker_.run([this] {
+        LibrarySnapshot snapshot;
+        snapshot.documents = listDocuments();
+        snapshot.organization = loadOrganization();
+        for (const SkribDocument& document : snapshot.documents)
+            if (auto saved = readSession(document)) snapshot.sessions.insert(document.id, std::move(*saved));
+        snapshot.warnings = warnings();
+        return snapshot;
+    });
+}

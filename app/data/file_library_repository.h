@@ -42,6 +42,7 @@ public:
     QFuture<void> deleteDocument(const QString& documentId) override;
     QFuture<std::optional<StudySession>> session(const SkribDocument& document) override;
     QFuture<void> saveSession(const StudySession& session) override;
+    QFuture<LibrarySnapshot> snapshot() override;
 
     // File paths; a deck id goes through the id rule first ("Neispravan identifikator.").
     QString documentFile(const QString& documentId) const;
@@ -87,6 +88,7 @@ private:
     ReadResult readDeckPath(const QString& path) const;
     static SkribDocument readDocument(const QString& file);
     LibraryOrganization rebuildOrganization();
+    std::optional<StudySession> readSession(const SkribDocument& document) const;
     void deleteDocumentFiles(const QString& documentId);
 
     // Hook of the pack import: rolls back an import that was cut off, before the decks or the

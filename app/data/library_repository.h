@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/library_snapshot.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
@@ -39,6 +40,10 @@ public:
     // runs of an earlier state of the deck, or none.
     virtual QFuture<std::optional<StudySession>> session(const SkribDocument& document) = 0;
     virtual QFuture<void> saveSession(const StudySession& session) = 0;
+
+    // The decks, the category tree and every deck's session read in one operation, so no write
+    // lands between the steps. Clears `warnings` first, like `list`.
+    virtual QFuture<LibrarySnapshot> snapshot() = 0;
 
     // Notices about recoveries since the last listing, for the home screen.
     virtual QStringList warnings() const = 0;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "domain/library_organization.h"
+#include "domain/skrib_document.h"
+#include "domain/study_session.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The whole library as one read gave it: every deck (newest first), the category tree, the saved
+// study session of each deck that has one, and the notices that read collected.
+struct LibrarySnapshot {
+    QList<SkribDocument> documents;
+    LibraryOrganization organization;
+    QHash<QString, StudySession> sessions;  // by deck id
+    QStringList warnings;
+};
