@@ -1,0 +1,200 @@
+#include "data/atomic_file.h"
+
+#include "data/file_system_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kChunk = 1024 * 1024;
+
+[[noreturn]] void fail(const QString& path, int error) {
+    throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(error));
+}
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+// Closes the descriptor when the scope ends, whatever way it ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // A close that fails reports a write the disk did not take.
+    int release() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+int openForReading(const QString& path) {
+    int fd;
+    do {
+        fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void writeAll(int fd, const char* data, qint64 size, const QString& path) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min(size, kChunk)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(path, errno);
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+// Writes a new file at `path` (replacing one of that name) and flushes it to the disk. `fill`
+// writes the content through the descriptor.
+template <typename Fill>
+void writeSynced(const QString& path, Fill fill) {
+    int fd;
+    do {
+        fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) fail(path, errno);
+    Descriptor file(fd);
+    fill(file.get());
+    if (::fsync(file.get()) != 0) fail(path, errno);
+    if (file.release() != 0) fail(path, errno);
+}
+
+// Copies the regular file at `from` to `to`; false when `from` is no longer a regular file.
+bool copySynced(const QString& from, const QString& to) {
+    const int fd = openForReading(from);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        fail(from, errno);
+    }
+    Descriptor source(fd);
+    struct stat info {};
+    if (::fstat(source.get(), &info) != 0) fail(from, errno);
+    if (!S_ISREG(info.st_mode)) return false;
+    writeSynced(to, [&](int target) {
+        QByteArray buffer(kChunk, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(source.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail(from, errno);
+            }
+            if (n == 0) break;
+            writeAll(target, buffer.constData(), n, to);
+        }
+    });
+    return true;
+}
+
+void renameOver(const QString& from, const QString& to) {
+    // rename(2) replaces the target atomically; QFile::rename refuses an existing target.
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0) fail(to, errno);
+}
+
+// Makes a rename in the folder durable; some file systems cannot sync a folder, which is harmless.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    Descriptor dir(fd);
+    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) fail(folder, errno);
+}
+
+void removeIfPresent(const QString& path) {
+    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) fail(path, errno);
+}
+
+}  // namespace
+
+void AtomicFile::makeFolder(const QString& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(nativePath(folder).toStdString()), error);
+    if (error) fail(folder, error.value());
+}
+
+bool AtomicFile::isFile(const QString& path) {
+    struct stat info {};
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes, const std::function<void()>& tooLarge) {
+    const int fd = openForReading(path);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        fail(path, errno);
+    }
+    Descriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) fail(path, errno);
+    // Only regular files: a pipe of that name would block the read for ever.
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size > maxBytes) tooLarge();
+
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(info.st_size, maxBytes)));
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk.data(), static_cast<size_t>(chunk.size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(path, errno);
+        }
+        if (n == 0) break;
+        // The file may grow after the size check.
+        if (bytes.size() + n > maxBytes) tooLarge();
+        bytes.append(chunk.constData(), n);
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> AtomicFile::read(const QString& path) {
+    return read(path, std::numeric_limits<qint64>::max(), [] {});
+}
+
+void AtomicFile::write(const QString& path, const QByteArray& bytes, const BackupCheck& keepAsBackup) {
+    const QString folder = QFileInfo(path).absolutePath();
+    makeFolder(folder);
+    const QString temporary = temporaryPath(path);
+
+    // The present version becomes the backup first, copied through the temporary companion and
+    // renamed into place, so that a crash at any moment leaves every file whole.
+    if (keepAsBackup) {
+        if (const auto current = read(path); current && keepAsBackup(*current)) {
+            writeSynced(temporary, [&](int fd) { writeAll(fd, current->constData(), current->size(), temporary); });
+            renameOver(temporary, backupPath(path));
+        }
+    } else if (copySynced(path, temporary)) {
+        renameOver(temporary, backupPath(path));
+    }
+
+    writeSynced(temporary, [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary); });
+    renameOver(temporary, path);
+    syncFolder(folder);
+}
+
+void AtomicFile::removeWithCompanions(const QString& path) {
+    removeIfPresent(temporaryPath(path));
+    removeIfPresent(backupPath(path));
+    removeIfPresent(path);
+    syncFolder(QFileInfo(path).absolutePath());
+}

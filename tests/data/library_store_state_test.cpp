@@ -1,0 +1,281 @@
+#include "domain/format_error.h"
+#include "domain/json_read.h"
+#include "support/document_samples.h"
+#include "support/library_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const FormatError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+LibraryCategory area(const QString& id, const QString& name, qint64 order = 0) {
+    LibraryCategory::Fields f;
+    f.id = id;
+    f.createdAt = samples::time("2025-01-01T00:00:00Z");
+    f.updatedAt = f.createdAt;
+    return LibraryCategory(name, order, f);
+}
+
+LibraryOrganization organizationWith(const QStringList& areaNames) {
+    LibraryOrganization o;
+    for (int i = 0; i < areaNames.size(); ++i) o.categories.append(area(QStringLiteral("area-%1").arg(i), areaNames[i], i));
+    return o;
+}
+
+SkribDocument deck(const QString& id, const QString& category, const char* updatedAt) {
+    SkribDocument d = samples::deck(2);
+    d.id = id;
+    d.title = id;
+    d.category = category;
+    d.updatedAt = samples::time(updatedAt);
+    return d;
+}
+
+class LibraryStoreOrganizationTest : public ::testing::Test {
+protected:
+    LibraryFolder folder_;
+    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
+};
+
+TEST_F(LibraryStoreOrganizationTest, FirstStartWritesAnEmptyIndexWithoutNotice) {
+    const LibraryOrganization o = await(store_->organization());
+    EXPECT_TRUE(o.categories.isEmpty());
+    EXPECT_TRUE(o.documentCategories.isEmpty());
+    EXPECT_EQ(folder_.contents("library_index.json"),
+              R"({"format":"skribbet-library","version":1,"categories":[],"documentCategories":{}})");
+    EXPECT_TRUE(store_->warnings().isEmpty());
+}
+
+TEST_F(LibraryStoreOrganizationTest, DamagedIndexIsRestoredFromItsBackupAndWrittenBack) {
+    const LibraryOrganization first = organizationWith({"Povijest"});
+    await(store_->saveOrganization(first));
+    await(store_->saveOrganization(organizationWith({"Povijest", "Geografija"})));
+    folder_.put("library_index.json", "{\"format\":\"skribbet-libr");
+
+    auto store = folder_.openStore();
+    EXPECT_EQ(await(store->organization()), first);
+    EXPECT_EQ(store->warnings(), QStringList{"Vraćena je prethodna organizacija biblioteke."});
+    EXPECT_EQ(folder_.contents("library_index.json"), first.encode());
+    EXPECT_EQ(folder_.contents("library_index.json.bak"), "{\"format\":\"skribbet-libr");
+
+    // Once written back, the index reads without a notice.
+    await(store->list());
+    EXPECT_EQ(await(store->organization()), first);
+    EXPECT_TRUE(store->warnings().isEmpty());
+}
+
+TEST_F(LibraryStoreOrganizationTest, MissingIndexIsReadFromItsBackupSilently) {
+    const LibraryOrganization o = organizationWith({"Povijest"});
+    folder_.put("library_index.json.bak", o.encode());
+    EXPECT_EQ(await(store_->organization()), o);
+    EXPECT_TRUE(store_->warnings().isEmpty());
+}
+
+// An index that cannot be read, with a backup that cannot help, is rebuilt from the decks.
+struct RebuildCase {
+    const char* name;
+    const char* index;   // nullptr: missing
+    const char* backup;  // nullptr: missing
+    bool notice;
+};
+
+class LibraryStoreRebuildTest : public LibraryStoreOrganizationTest, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(LibraryStoreRebuildTest, RebuildsOneAreaPerCategoryTextFromTheNewestDeck) {
+    const RebuildCase& c = GetParam();
+    await(store_->save(deck("old", "povijest  ", "2025-01-01T00:00:00Z")));
+    await(store_->save(deck("geo", "Geografija", "2025-02-01T00:00:00Z")));
+    await(store_->save(deck("new", " Povijest", "2025-03-01T00:00:00Z")));
+    await(store_->save(deck("none", " \t", "2025-04-01T00:00:00Z")));
+    if (c.index) folder_.put("library_index.json", c.index);
+    if (c.backup) folder_.put("library_index.json.bak", c.backup);
+    folder_.now = samples::time("2025-05-05T05:05:05Z");
+
+    auto store = folder_.openStore();
+    const LibraryOrganization o = await(store->organization());
+    ASSERT_EQ(o.categories.size(), 2);
+    EXPECT_EQ(o.categories[0].name(), "Povijest");
+    EXPECT_EQ(o.categories[0].sortOrder(), 0);
+    EXPECT_EQ(o.categories[1].name(), "Geografija");
+    EXPECT_EQ(o.categories[1].sortOrder(), 1);
+    for (const LibraryCategory& a : o.categories) {
+        EXPECT_FALSE(a.parentId().has_value());
+        EXPECT_EQ(a.createdAt(), folder_.now);
+        EXPECT_EQ(a.updatedAt(), folder_.now);
+    }
+    EXPECT_EQ(o.documentCategories.value("new"), o.categories[0].id());
+    EXPECT_EQ(o.documentCategories.value("old"), o.categories[0].id());
+    EXPECT_EQ(o.documentCategories.value("geo"), o.categories[1].id());
+    EXPECT_FALSE(o.documentCategories.contains("none"));
+
+    EXPECT_EQ(store->warnings(), c.notice ? QStringList{"Vraćena je osnovna organizacija biblioteke."} : QStringList{});
+    EXPECT_EQ(LibraryOrganization::decode(folder_.contents("library_index.json")), o);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryStoreRebuildTest,
+    ::testing::Values(RebuildCase{"noIndex", nullptr, nullptr, false},
+                      RebuildCase{"damagedNoBackup", "not json", nullptr, true},
+                      RebuildCase{"bothDamaged", "[]", R"({"format":"skribbet-library","version":3})", true},
+                      RebuildCase{"missingDamagedBackup", nullptr, "{", true},
+                      RebuildCase{"invalidContent",
+                                  R"({"format":"skribbet-library","version":1,"categories":[],"documentCategories":{"a":"nowhere"}})",
+                                  nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryStoreOrganizationTest, RebuildKeepsTheNoticeBeforeItAndAddsTheListingsNotices) {
+    await(store_->save(deck("a", "Povijest", "2025-01-01T00:00:00Z")));
+    folder_.put("x.skribbet", "damaged");
+    folder_.put("library_index.json", "damaged");
+    await(store_->organization());
+    EXPECT_EQ(store_->warnings(), (QStringList{"Vraćena je osnovna organizacija biblioteke.",
+                                               "Oštećen skup: x.skribbet. Datoteka je sačuvana."}));
+}
+
+TEST_F(LibraryStoreOrganizationTest, InvalidOrganizationIsNotWritten) {
+    await(store_->saveOrganization(organizationWith({"Povijest"})));
+    const QByteArray before = folder_.contents("library_index.json");
+    LibraryOrganization bad = organizationWith({"Povijest"});
+    bad.documentCategories.set("deck", "unknown");
+    EXPECT_EQ(errorOf([&] { await(store_->saveOrganization(bad)); }), "Skup je povezan s nepoznatom kategorijom.");
+    EXPECT_EQ(folder_.contents("library_index.json"), before);
+    EXPECT_FALSE(folder_.exists("library_index.json.bak"));
+}
+
+TEST_F(LibraryStoreOrganizationTest, AssignFilesAndUnfilesAndRefusesUnknownCategories) {
+    await(store_->saveOrganization(organizationWith({"Povijest", "Geografija"})));
+    await(store_->assignDocument("deck", QStringLiteral("area-1")));
+    EXPECT_EQ(await(store_->organization()).documentCategories.value("deck"), "area-1");
+
+    const QByteArray filed = folder_.contents("library_index.json");
+    EXPECT_EQ(errorOf([&] { await(store_->assignDocument("deck", QStringLiteral("gone"))); }),
+              "Odabrana kategorija ne postoji.");
+    EXPECT_EQ(folder_.contents("library_index.json"), filed);
+
+    await(store_->assignDocument("deck", std::nullopt));
+    EXPECT_FALSE(await(store_->organization()).documentCategories.contains("deck"));
+    // Unfiling an unfiled deck still writes the index.
+    const QByteArray unfiled = folder_.contents("library_index.json");
+    folder_.remove("library_index.json.bak");
+    await(store_->assignDocument("other", std::nullopt));
+    EXPECT_EQ(folder_.contents("library_index.json.bak"), unfiled);
+}
+
+TEST_F(LibraryStoreOrganizationTest, DeleteRemovesTheFilingAndLeavesTheIndexAloneForUnfiledDecks) {
+    await(store_->save(deck("filed", "", "2025-01-01T00:00:00Z")));
+    await(store_->save(deck("loose", "", "2025-01-01T00:00:00Z")));
+    LibraryOrganization o = organizationWith({"Povijest"});
+    o.documentCategories.set("filed", "area-0");
+    await(store_->saveOrganization(o));
+    folder_.remove("library_index.json.bak");
+
+    await(store_->deleteDocument("loose"));
+    EXPECT_FALSE(folder_.exists("library_index.json.bak")) << "the index was rewritten";
+
+    await(store_->deleteDocument("filed"));
+    EXPECT_TRUE(await(store_->organization()).documentCategories.isEmpty());
+    EXPECT_TRUE(await(store_->list()).isEmpty());
+}
+
+// ---- Study sessions ----
+
+class LibraryStoreSessionTest : public ::testing::Test {
+protected:
+    static StudySession finishedRun(const StudySession& s) {
+        StudySession next = s;
+        while (!next.finished()) next = next.reveal().answer(true);
+        return next;
+    }
+
+    LibraryFolder folder_;
+    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
+    SkribDocument deck_ = samples::deck(3);
+};
+
+TEST_F(LibraryStoreSessionTest, SavedSessionComesBackForItsDeck) {
+    const StudySession s = StudySession::start(deck_).reveal().answer(false).reveal();
+    await(store_->saveSession(s));
+    EXPECT_EQ(await(folder_.openStore()->session(deck_)), s);
+    EXPECT_EQ(folder_.contents("deck-1.session.json"), compactJson(s.toJson()));
+    EXPECT_EQ(await(store_->session(samples::deck(2))), std::nullopt) << "other card count";
+}
+
+TEST_F(LibraryStoreSessionTest, EditedDeckStartsANewRunKeepingFinishedRuns) {
+    const StudySession twoRuns = finishedRun(finishedRun(StudySession::start(deck_)).restart(deck_));
+    ASSERT_EQ(twoRuns.history().size(), 2);
+    await(store_->saveSession(twoRuns.reveal()));
+
+    SkribDocument edited = deck_;
+    edited.updatedAt = samples::time("2025-06-01T00:00:00Z");
+    const auto resumed = await(store_->session(edited));
+    ASSERT_TRUE(resumed.has_value());
+    EXPECT_EQ(*resumed, StudySession::start(edited, twoRuns.history()));
+
+    await(store_->saveSession(StudySession::start(deck_).reveal()));
+    EXPECT_EQ(await(store_->session(edited)), std::nullopt);
+}
+
+// What `session` makes of a damaged session file beside its backup.
+struct SessionCase {
+    const char* name;
+    const char* file;  // nullptr: missing; "good": the newer session
+    bool backup;       // the older, good session
+    int expected;      // 0 none, 1 older (backup), 2 newer (file)
+};
+
+class LibraryStoreSessionDamageTest : public LibraryStoreSessionTest, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(LibraryStoreSessionDamageTest, DamagedFileGivesWayToItsBackup) {
+    const SessionCase& c = GetParam();
+    const StudySession older = finishedRun(StudySession::start(deck_));
+    const StudySession newer = older.restart(deck_).reveal();
+    if (c.backup) folder_.put("deck-1.session.json.bak", compactJson(older.toJson()));
+    if (c.file) folder_.put("deck-1.session.json", QByteArray(c.file) == "good" ? compactJson(newer.toJson()) : QByteArray(c.file));
+
+    const auto got = await(store_->session(deck_));
+    EXPECT_EQ(got, c.expected == 0 ? std::nullopt : std::optional(c.expected == 1 ? older : newer));
+    EXPECT_TRUE(store_->warnings().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryStoreSessionDamageTest,
+                         ::testing::Values(SessionCase{"good", "good", true, 2},
+                                           SessionCase{"notJsonNoBackup", "{\"documentId\":", false, 0},
+                                           SessionCase{"notJson", "{\"documentId\":", true, 1},
+                                           SessionCase{"notAnObject", "[1,2]", true, 1},
+                                           SessionCase{"notUtf8", "{\"documentId\":\"\xff\"}", true, 1},
+                                           SessionCase{"empty", "", true, 1},
+                                           SessionCase{"missing", nullptr, true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryStoreSessionTest, DamagedFileNeverReplacesAGoodBackup) {
+    const StudySession withRun = finishedRun(StudySession::start(deck_));
+    await(store_->saveSession(withRun));
+    await(store_->saveSession(withRun.restart(deck_)));
+    folder_.put("deck-1.session.json", "{\"documentId\":\"deck-1\",\"remain");
+
+    // The screen starts over with what it got and saves: the finished run must survive.
+    const auto got = await(store_->session(deck_));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->history().size(), 1);
+    await(store_->saveSession(got->reveal()));
+    EXPECT_EQ(folder_.contents("deck-1.session.json.bak"), compactJson(withRun.toJson()));
+    EXPECT_EQ(await(store_->session(deck_)), got->reveal());
+}
+
+TEST_F(LibraryStoreSessionTest, SessionOfAnInvalidIdIsRefused) {
+    const StudySession bad(QStringLiteral("../x"), QStringLiteral("r"), 1, {QStringLiteral("c")}, {});
+    EXPECT_EQ(errorOf([&] { await(store_->saveSession(bad)); }), "Neispravan identifikator.");
+    EXPECT_TRUE(folder_.names().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "support/library_folder.h"
+
+#include <QDir>
+#include <QFile>
+
+LibraryFolder::LibraryFolder() : root_(QDir::tempPath() + QStringLiteral("/skrib-library-XXXXXX")) {}
+
+bool LibraryFolder::exists(const QString& name) const { return QFile::exists(file(name)); }
+
+QByteArray LibraryFolder::contents(const QString& name) const {
+    QFile f(file(name));
+    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("<missing>");
+    return f.readAll();
+}
+
+void LibraryFolder::put(const QString& name, const QByteArray& bytes) const {
+    QDir().mkpath(path());
+    QFile f(file(name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file(name)));
+}
+
+void LibraryFolder::remove(const QString& name) const { QFile::remove(file(name)); }
+
+QStringList LibraryFolder::names() const {
+    return QDir(path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+std::unique_ptr<FileLibraryRepository> LibraryFolder::openStore() {
+    return std::make_unique<FileLibraryRepository>(path(), [this] { return now; });
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "data/file_library_repository.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A library folder in a temporary directory, with a store on it whose clock the test sets.
+class LibraryFolder {
+public:
+    LibraryFolder();
+
+    QString path() const { return root_.path() + QStringLiteral("/library"); }
+    QString file(const QString& name) const { return path() + QLatin1Char('/') + name; }
+
+    bool exists(const QString& name) const;
+    // The bytes of a file, or "<missing>".
+    QByteArray contents(const QString& name) const;
+    void put(const QString& name, const QByteArray& bytes) const;
+    void remove(const QString& name) const;
+    QStringList names() const;
+
+    // A new store on the folder with the test's clock, as after a restart.
+    std::unique_ptr<FileLibraryRepository> openStore();
+
+    UtcTime now = UtcTime::fromMillis(1'746'093'600'000);  // 2025-05-01T10:00:00Z
+
+private:
+    QTemporaryDir root_;
+};
+
+template <typename T>
+T await(QFuture<T> future) {
+    return future.result();
+}
+inline void await(QFuture<void> future) { future.waitForFinished(); }
