@@ -10,6 +10,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -40,6 +42,73 @@ QByteArray encode(const QImage& image, const char* format, int quality) {
     return out;
 }
 
+// A sink that refuses to grow beyond `cap` bytes, so an encoder writing into it gives up there.
+class CappedSink : public QIODevice {
+public:
+    explicit CappedSink(qint64 cap) : cap_(cap) { open(QIODevice::WriteOnly); }
+    bool overflowed() const { return overflowed_; }
+    QByteArray take() { return std::move(bytes_); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (bytes_.size() + size > cap_) {
+            overflowed_ = true;
+            return -1;
+        }
+        bytes_.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 cap_;
+    bool overflowed_ = false;
+    QByteArray bytes_;
+};
+
+// The PNG when it is at most `cap` bytes; none when it is larger. The encoder stops at the cap,
+// which spares most of a large PNG that the JPEG step would beat anyway.
+std::optional<QByteArray> encodePngUpTo(const QImage& image, qint64 cap) {
+    CappedSink sink(cap);
+    if (image.save(&sink, "PNG")) return sink.take();
+    if (sink.overflowed()) return std::nullopt;
+    throw FormatError(notPrepared());
+}
+
+QByteArray encodePng(const QImage& image) {
+    QByteArray png = encode(image, "PNG", -1);
+    if (png.isEmpty()) throw FormatError(notPrepared());
+    return png;
+}
+
+bool opaque(const QByteArray& rgba) {
+    const auto* pixels = reinterpret_cast<const uchar*>(rgba.constData());
+    for (qsizetype i = 3; i < rgba.size(); i += 4)
+        if (pixels[i] != 255) return false;
+    return true;
+}
+
+QByteArray encodeJpeg(const QByteArray& rgba, int width, int height) {
+    const QImage image(reinterpret_cast<const uchar*>(rgba.constData()), width, height, width * 4,
+                       QImage::Format_RGBA8888);
+    QByteArray jpeg = encode(image, "JPEG", kJpegQuality);
+    if (jpeg.size() > kSmallBytes) jpeg = encode(image, "JPEG", kJpegFallbackQuality);
+    return jpeg;
+}
+
+// The JPEG step, given the PNG only when needed: `pngOver` is a size the PNG is known to exceed.
+// A JPEG no larger than that beats the PNG without it being encoded whole.
+OptimizedImage choosePhoto(const QByteArray& rgba, int width, int height, qint64 pngOver,
+                           const std::function<QByteArray()>& png) {
+    if (width < 1 || height < 1 || rgba.size() != qsizetype(width) * height * 4) throw FormatError(notPrepared());
+    if (!opaque(rgba)) return {SharedBytes(png()), kPng};  // transparency is never flattened into a JPEG
+    const QByteArray jpeg = encodeJpeg(rgba, width, height);
+    if (!jpeg.isEmpty() && jpeg.size() <= pngOver) return {SharedBytes(jpeg), kJpeg};
+    const QByteArray whole = png();
+    if (!jpeg.isEmpty() && jpeg.size() < whole.size()) return {SharedBytes(jpeg), kJpeg};
+    return {SharedBytes(whole), kPng};
+}
+
 OptimizedImage shrink(const SharedBytes& input, const QString& mime) {
     const QByteArray& bytes = input.bytes();
     const auto size = readImageSize(bytes);
@@ -57,11 +126,9 @@ OptimizedImage shrink(const SharedBytes& input, const QString& mime) {
         if (frame.isNull()) throw std::runtime_error("undecodable picture");
         if (!scaled && inputSize <= kSmallBytes) return {input, mime};
 
-        const QByteArray png = encode(frame, "PNG", -1);
-        if (png.isEmpty()) throw FormatError(notPrepared());
         OptimizedImage candidate;
-        if (png.size() <= kSmallBytes) {
-            candidate = {SharedBytes(png), kPng};
+        if (auto png = encodePngUpTo(frame, kSmallBytes)) {
+            candidate = {SharedBytes(*png), kPng};
         } else {
             const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
             if (rgba.isNull()) throw FormatError(notPrepared());
@@ -70,8 +137,7 @@ OptimizedImage shrink(const SharedBytes& input, const QString& mime) {
             QByteArray raw(qsizetype(w) * h * 4, Qt::Uninitialized);
             for (int y = 0; y < h; ++y)
                 std::copy_n(rgba.constScanLine(y), qsizetype(w) * 4, raw.data() + qsizetype(y) * w * 4);
-            frame = QImage();
-            candidate = encodePhoto(raw, w, h, png);
+            candidate = choosePhoto(raw, w, h, kSmallBytes, [&] { return encodePng(frame); });
         }
         if (!scaled && inputSize < candidate.bytes.size() && inputSize <= kTargetBytes) return {input, mime};
         if (candidate.bytes.size() <= kTargetBytes) return candidate;
@@ -105,17 +171,7 @@ QFuture<OptimizedImage> optimizeImage(const SharedBytes& bytes) {
 }
 
 OptimizedImage encodePhoto(const QByteArray& rgba, int width, int height, const QByteArray& png) {
-    const OptimizedImage keepPng{SharedBytes(png), kPng};
-    if (width < 1 || height < 1 || rgba.size() != qsizetype(width) * height * 4) throw FormatError(notPrepared());
-    const auto* pixels = reinterpret_cast<const uchar*>(rgba.constData());
-    for (qsizetype i = 3; i < rgba.size(); i += 4)
-        if (pixels[i] != 255) return keepPng;  // transparency is never flattened into a JPEG
-
-    const QImage image(pixels, width, height, width * 4, QImage::Format_RGBA8888);
-    QByteArray jpeg = encode(image, "JPEG", kJpegQuality);
-    if (jpeg.size() > kSmallBytes) jpeg = encode(image, "JPEG", kJpegFallbackQuality);
-    if (!jpeg.isEmpty() && jpeg.size() < png.size()) return {SharedBytes(jpeg), kJpeg};
-    return keepPng;
+    return choosePhoto(rgba, width, height, 0, [&] { return png; });
 }
 
 struct ImageOptimizer::State {

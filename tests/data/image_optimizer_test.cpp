@@ -111,6 +111,16 @@ TEST(OptimizeImage, ScalesALargeOpaquePhotoToAJpeg) {
     EXPECT_EQ(decoded(out.bytes.bytes()).size(), QSize(2048, 1536));
 }
 
+TEST(OptimizeImage, OpaquePictureStaysPngWhenItsJpegIsLarger) {
+    const QImage picture = blackAndWhite(2000, 2000, 7);
+    const QByteArray input = withPngPadding(encoded(picture, "PNG"), 1024 * 1024);
+    const OptimizedImage out = optimizeImageNow(SharedBytes(input));
+    EXPECT_EQ(out.mime, "image/png");
+    EXPECT_GT(out.bytes.size(), 512 * 1024);
+    EXPECT_LT(out.bytes.size(), input.size());
+    EXPECT_EQ(decoded(out.bytes.bytes()).convertToFormat(QImage::Format_RGB32), picture);
+}
+
 TEST(OptimizeImage, TransparentPictureStaysPngAndShrinksStepByStep) {
     // Noise does not compress: about 4 bytes a pixel, so 5 MiB is reached only at 1152 pixels.
     // A few pixels of alpha 254 survive the resampling as not quite opaque.

@@ -91,6 +91,22 @@ QByteArray pngHeaderOnly(int width, int height) {
            pngChunk("IEND", {});
 }
 
+QByteArray withPngPadding(const QByteArray& png, int size) {
+    const qsizetype afterHeader = 8 + 25;  // signature, IHDR chunk
+    return png.left(afterHeader) + pngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(size, 'x')) +
+           png.mid(afterHeader);
+}
+
+QImage blackAndWhite(int width, int height, quint32 seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) line[x] = random.bounded(2u) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    return image;
+}
+
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
     QByteArray tiff("MM\0*\0\0\0\x08", 8);
     tiff.append("\0\x01", 2);                          // one entry

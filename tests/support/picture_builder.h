@@ -18,6 +18,10 @@ QImage filled(int width, int height, QColor color);
 QByteArray encoded(const QImage& image, const char* format, int quality = -1);
 // A PNG whose header declares width × height with no real pixel data after it.
 QByteArray pngHeaderOnly(int width, int height);
+// The PNG with a text chunk of `size` bytes after its header: larger, same pixels.
+QByteArray withPngPadding(const QByteArray& png, int size);
+// Random black and white pixels: small as PNG, large as JPEG.
+QImage blackAndWhite(int width, int height, quint32 seed);
 // The JPEG with an EXIF block carrying the orientation tag (1 to 8) inserted after its start.
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 // An animated WebP with one opaque frame per picture, all of the first picture's size.
