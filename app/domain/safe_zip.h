@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,6 +18,9 @@ struct ZipEntry {
     qint64 size = 0;        // declared uncompressed size
     int method = 0;         // 0 stored, 8 deflated
     std::uint32_t crc32 = 0;
+
+    // The stored (possibly compressed) data, a view into `data`.
+    QByteArrayView bytes() const { return QByteArrayView(data).sliced(offset, compressedSize); }
 };
 
 // Entries in central-directory order, looked up by name.
@@ -36,6 +40,9 @@ private:
 // The strict bounded ZIP reader: every check runs before anything is inflated.
 class SafeZip {
 public:
+    // No entry may declare more than this, whatever the limits.
+    static constexpr qint64 kMaxEntrySize = 32 * 1024 * 1024;
+
     struct Limits {
         qint64 maxEntries = 10000;
         qint64 maxExpanded = 64 * 1024 * 1024;

@@ -1,16 +1,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <cstdint>
+
 // Our own small ZIP writer over zlib: every header field is fixed by the document and pack
-// formats, so the bytes of an archive depend only on its entries.
+// formats, so the bytes of an archive depend only on its entries (and the entry date).
+// Version 2.0 headers, names flagged as UTF-8, sizes and CRC-32 in the local header, no extra
+// fields, comments or ZIP64 records, permissions 0644.
 class ZipWriter {
 public:
     enum class Method { Stored, Deflated };
 
-    // Adds one entry; `deflate` at the fastest level, or stored as is.
+    // Every entry dated 2000-01-01 00:00:00, so equal entries give equal bytes.
+    ZipWriter() = default;
+    // Every entry dated with this moment in local time (two-second resolution, 1980 to 2107).
+    explicit ZipWriter(const QDateTime& modified);
+
+    // Adds one entry; `Deflated` is raw deflate at the fastest level, `Stored` keeps the bytes
+    // as they are. A name used twice, or an entry or archive beyond what 32-bit ZIP fields
+    // hold, throws std::invalid_argument or std::length_error.
     void add(const QString& name, const QByteArray& bytes, Method method);
     // The whole archive.
     QByteArray finish() const;
@@ -24,4 +37,8 @@ private:
         Method method = Method::Stored;
     };
     QList<Entry> entries_;
+    QSet<QByteArray> names_;
+    qint64 archiveSize_ = 22;
+    std::uint16_t dosTime_ = 0;
+    std::uint16_t dosDate_ = 0x2821;
 };

@@ -1,0 +1,145 @@
+#include "domain/zip_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::uint16_t kVersion = 20;
+constexpr std::uint16_t kUtf8Names = 0x0800;
+constexpr std::uint32_t kPermissions0644 = 0644u << 16;
+constexpr qint64 kLocalHeaderSize = 30;
+constexpr qint64 kCentralHeaderSize = 46;
+constexpr qint64 kMax32 = 0xFFFFFFFFll;
+constexpr qint64 kMaxEntries = 0xFFFF;
+
+void put16(QByteArray& out, std::uint32_t v) {
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+void put32(QByteArray& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+QByteArray deflateFastest(const QByteArray& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    const uLong bound = deflateBound(&z, uLong(bytes.size()));
+    if (bound > uLong(kMax32)) {
+        deflateEnd(&z);
+        throw std::length_error("ZIP archive too large");
+    }
+    QByteArray out(qsizetype(bound), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const auto written = qsizetype(z.total_out);
+    deflateEnd(&z);
+    // deflateBound guarantees room for the whole stream in one call.
+    if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    out.truncate(written);
+    return out;
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(const QDateTime& modified) {
+    const QDateTime local = modified.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (d.year() < 1980) {
+        dosDate_ = (1 << 5) | 1;  // 1980-01-01 00:00:00, the earliest the field holds
+        dosTime_ = 0;
+    } else if (d.year() > 2107) {
+        dosDate_ = std::uint16_t((127 << 9) | (12 << 5) | 31);
+        dosTime_ = std::uint16_t((23 << 11) | (59 << 5) | 29);
+    } else {
+        dosDate_ = std::uint16_t(((d.year() - 1980) << 9) | (d.month() << 5) | d.day());
+        dosTime_ = std::uint16_t((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
+    }
+}
+
+void ZipWriter::add(const QString& name, const QByteArray& bytes, Method method) {
+    Entry entry;
+    entry.name = name.toUtf8();
+    if (entry.name.size() > 0xFFFF) throw std::length_error("ZIP entry name too long");
+    if (names_.contains(entry.name)) throw std::invalid_argument("ZIP entry name used twice");
+    if (entries_.size() >= kMaxEntries || bytes.size() > kMax32) throw std::length_error("ZIP archive too large");
+    entry.size = bytes.size();
+    entry.method = method;
+    entry.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())));
+    entry.stored = method == Method::Deflated ? deflateFastest(bytes) : bytes;
+    if (entry.stored.size() > kMax32) throw std::length_error("ZIP archive too large");
+
+    const qint64 grown = archiveSize_ + kLocalHeaderSize + kCentralHeaderSize + 2 * entry.name.size() +
+                         entry.stored.size();
+    // Every offset and the directory's end must fit the 32-bit fields.
+    if (grown > kMax32) throw std::length_error("ZIP archive too large");
+    archiveSize_ = grown;
+    names_.insert(entry.name);
+    entries_.append(std::move(entry));
+}
+
+QByteArray ZipWriter::finish() const {
+    QByteArray out;
+    out.reserve(qsizetype(archiveSize_));
+    QList<std::uint32_t> offsets;
+    offsets.reserve(entries_.size());
+
+    for (const Entry& e : entries_) {
+        offsets.append(std::uint32_t(out.size()));
+        put32(out, 0x04034b50);
+        put16(out, kVersion);
+        put16(out, kUtf8Names);
+        put16(out, e.method == Method::Deflated ? 8 : 0);
+        put16(out, dosTime_);
+        put16(out, dosDate_);
+        put32(out, e.crc);
+        put32(out, std::uint32_t(e.stored.size()));
+        put32(out, std::uint32_t(e.size));
+        put16(out, std::uint32_t(e.name.size()));
+        put16(out, 0);  // extra field length
+        out.append(e.name);
+        out.append(e.stored);
+    }
+
+    const auto directory = std::uint32_t(out.size());
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        put32(out, 0x02014b50);
+        put16(out, kVersion);  // made by
+        put16(out, kVersion);  // needed
+        put16(out, kUtf8Names);
+        put16(out, e.method == Method::Deflated ? 8 : 0);
+        put16(out, dosTime_);
+        put16(out, dosDate_);
+        put32(out, e.crc);
+        put32(out, std::uint32_t(e.stored.size()));
+        put32(out, std::uint32_t(e.size));
+        put16(out, std::uint32_t(e.name.size()));
+        put16(out, 0);  // extra field length
+        put16(out, 0);  // comment length
+        put16(out, 0);  // disk
+        put16(out, 0);  // internal attributes
+        put32(out, kPermissions0644);
+        put32(out, offsets[i]);
+        out.append(e.name);
+    }
+
+    const auto directorySize = std::uint32_t(out.size()) - directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);  // this disk
+    put16(out, 0);  // disk of the directory
+    put16(out, std::uint32_t(entries_.size()));
+    put16(out, std::uint32_t(entries_.size()));
+    put32(out, directorySize);
+    put32(out, directory);
+    put16(out, 0);  // comment length
+    return out;
+}
