@@ -2,7 +2,7 @@
 #include "data/image_reading.h"
 #include "domain/format_error.h"
 #include "support/picture_builder.h"
-#include "support/qt_print.h"
+#include "support/qt_printers.h"
 
 #include <QFutureSynchronizer>
 #include <QPainter>

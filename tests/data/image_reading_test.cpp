@@ -1,6 +1,6 @@
 #include "data/image_reading.h"
 #include "support/picture_builder.h"
-#include "support/qt_print.h"
+#include "support/qt_printers.h"
 
 #include <QImageReader>
 
