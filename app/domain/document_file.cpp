@@ -17,11 +17,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
 const QString kDamaged = QStringLiteral("Dokument je oštećen ili nema obavezna polja.");
 const QString kTooLarge = QStringLiteral("Skup je veći od 32 MB.");
+const QString kManifestName = QStringLiteral("manifest.json");
 
 [[noreturn]] void fail(const QString& message) { throw FormatError(message); }
 
@@ -106,27 +109,42 @@ void checkUnzippedSize(const Manifest& manifest) {
 
 QByteArray writeArchive(const Manifest& manifest) {
     ZipWriter writer;
-    writer.add(QStringLiteral("manifest.json"), QByteArray::fromStdString(manifest.text), ZipWriter::Method::Deflated);
+    writer.add(kManifestName, QByteArray::fromStdString(manifest.text), ZipWriter::Method::Deflated);
     for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.bytes(), ZipWriter::Method::Stored);
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxDocumentBytes) fail(kTooLarge);
     return archive;
 }
 
-// The most bytes the archive can take: headers without extra fields or comments, the manifest
-// at its worst deflated length. Validation only needs the size, so it zips nothing when this
-// bound already fits.
-qint64 archiveSizeBound(const Manifest& manifest) {
-    constexpr qint64 kLocalHeader = 30, kCentralHeader = 46, kEndRecord = 22;
-    const qint64 manifestName = 13;  // "manifest.json"
-    qint64 size = kEndRecord + kLocalHeader + kCentralHeader + 2 * manifestName +
-                  static_cast<qint64>(compressBound(static_cast<uLong>(manifest.text.size())));
+constexpr qint64 kLocalHeader = 30, kCentralHeader = 46, kEndRecord = 22;
+
+// Bytes of the archive besides the manifest's data: both headers of every entry (names, no
+// extra fields or comments), the media and the end record, as the writer lays them out.
+qint64 archiveOverhead(const Manifest& manifest) {
+    qint64 size = kEndRecord + kLocalHeader + kCentralHeader + 2 * static_cast<qint64>(kManifestName.size());
     for (const auto& [name, bytes] : manifest.media)
         size += kLocalHeader + kCentralHeader + 2 * static_cast<qint64>(name.size()) + bytes.size();
     return size;
 }
 
-
+// The length of the manifest deflated as the writer deflates it, counted through a small buffer.
+qint64 deflatedLength(const std::string& text) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    static thread_local char scratch[64 * 1024];
+    int rc = Z_OK;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(scratch);
+        z.avail_out = sizeof scratch;
+        rc = deflate(&z, Z_FINISH);
+    } while (rc == Z_OK);
+    const auto length = static_cast<qint64>(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    return length;
+}
 
 SharedBytes readMedium(const Json& medium, qint64 limit, SkribArchiveData* archive) {
     if (archive) {
@@ -243,7 +261,17 @@ SkribDocument readDocument(const Json& root, SkribArchiveData* archive, bool req
 void checkSkribArchiveSize(const SkribDocument& document) {
     const Manifest manifest = buildManifest(document);
     checkUnzippedSize(manifest);
-    if (archiveSizeBound(manifest) > kMaxDocumentBytes) writeArchive(manifest);
+    // Only the size counts here: nothing is zipped when even the manifest's worst deflated
+    // length fits, and otherwise only the manifest is deflated.
+    const qint64 overhead = archiveOverhead(manifest);
+    if (overhead + static_cast<qint64>(compressBound(static_cast<uLong>(manifest.text.size()))) <= kMaxDocumentBytes)
+        return;
+    if (overhead + deflatedLength(manifest.text) > kMaxDocumentBytes) fail(kTooLarge);
+}
+
+qint64 predictedSkribArchiveSize(const SkribDocument& document) {
+    const Manifest manifest = buildManifest(document);
+    return archiveOverhead(manifest) + deflatedLength(manifest.text);
 }
 
 CardSide CardSide::fromJson(const Json& json, SkribArchiveData* media) {

@@ -195,11 +195,17 @@ IntroductionScreen::IntroductionScreen(Completion onComplete, bool allowBack, QW
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     back_ = Theme::outlinedButton(QStringLiteral("Natrag"), footer);
+    // Opaque, so the border does not darken where its sides meet.
+    QColor disabledBorder = rgb(background);
+    const double a = 0.25;
+    disabledBorder.setRgb(int(dark.red() * a + disabledBorder.red() * (1 - a)),
+                          int(dark.green() * a + disabledBorder.green() * (1 - a)),
+                          int(dark.blue() * a + disabledBorder.blue() * (1 - a)));
     back_->setObjectName(QStringLiteral("introduction-back"));
     back_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; }"
                                         " QPushButton:focus { border: 2px solid %1; }"
                                         " QPushButton:disabled { color: %2; border-color: %3; }")
-                             .arg(cssColour(dark), cssColour(dark, 0.38), cssColour(dark, 0.2)));
+                             .arg(cssColour(dark), cssColour(dark, 0.38), disabledBorder.name()));
     next_ = Theme::filledButton(QStringLiteral("Sljedeće"), footer);
     next_->setObjectName(QStringLiteral("introduction-next"));
     back_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -88,6 +88,13 @@ QColor withAlpha(QColor c, double opacity) {
     return c;
 }
 
+// A colour at an opacity over white, as one opaque colour: borders drawn with it do not darken where
+// their sides meet.
+QColor opaqueMix(const QColor& c, double opacity) {
+    auto mix = [opacity](int v) { return int(std::lround(v * opacity + 255 * (1.0 - opacity))); };
+    return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
+}
+
 QString px(double value, double scale) {
     return QString::number(std::lround(value * scale)) + QStringLiteral("px");
 }
@@ -203,7 +210,7 @@ QString Theme::styleSheet(double k) {
                  "QPushButton[variant=\"outlined\"]:focus { border: 2px solid %2; padding: 10px 14px; }"
                  "QPushButton[variant=\"outlined\"]:disabled { color: %7; border-color: %8; }")
                  .arg(primary, css(s.outline), px(24, 1.0), px(14, k), css(withAlpha(s.primary, 0.08)),
-                      css(withAlpha(s.primary, 0.14)), disabledText, disabledFill);
+                      css(withAlpha(s.primary, 0.14)), disabledText, css(opaqueMix(s.onSurface, 0.12)));
     sheet += QStringLiteral(
                  "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: 2px solid transparent;"
                  " border-radius: 14px; padding: 6px 10px; min-width: 40px; min-height: %2; font-size: %3;"
@@ -213,7 +220,7 @@ QString Theme::styleSheet(double k) {
                  "QPushButton[variant=\"text\"]:focus { border-color: %6; }"
                  "QPushButton[variant=\"text\"]:disabled { color: %7; }")
                  .arg(primary, px(24, 1.0), px(14, k), css(withAlpha(s.primary, 0.08)), css(withAlpha(s.primary, 0.14)),
-                      css(withAlpha(s.primary, 0.5)), disabledText);
+                      css(opaqueMix(s.primary, 0.5)), disabledText);
     sheet += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: 20px; }")
                  .arg(css(s.surface), css(s.cardBorder));
     sheet += QStringLiteral("QWidget[role=\"appBar\"], QWidget[role=\"navigationBar\"] { background: %1; color: %2; }")

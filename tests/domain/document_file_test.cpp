@@ -1,3 +1,4 @@
+#include "domain/document_file.h"
 #include "domain/format_error.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
@@ -171,6 +172,7 @@ TEST(DocumentFileWriting, SizeRules) {
     ASSERT_GT(archive.size(), 32 * kMiB - 16);
     EXPECT_NO_THROW(d.validate());
     EXPECT_EQ(SkribDocument::decode(archive).cards.size(), 7);
+    EXPECT_EQ(predictedSkribArchiveSize(d), archive.size());
     EXPECT_EQ(expandedSkribFileSize(archive), manifestOf(archive).size() + 6 * 5 * kMiB + last);
     EXPECT_LT(expandedSkribFileSize(archive), archive.size());
 
@@ -184,6 +186,13 @@ TEST(DocumentFileReading, InputLimitIsExactly32MiB) {
     legacy.append(QByteArray(32 * kMiB - legacy.size(), ' '));
     EXPECT_EQ(SkribDocument::decode(legacy).cards.size(), 1);
     EXPECT_EQ(decodeError(legacy + " "), QStringLiteral("Skup je veći od 32 MB."));
+}
+
+TEST(DocumentFileWriting, PredictedSizeIsTheWrittenSize) {
+    SkribDocument many = deck(2000);
+    for (int i = 0; i < 2000; i += 7) many.cards[i].answer = samples::imageSide(samples::png(100, i), "x");
+    for (const SkribDocument& d : {deck(0), deck(1), richDeck(), many})
+        EXPECT_EQ(predictedSkribArchiveSize(d), encodeSkribArchive(d).size()) << d.cards.size();
 }
 
 // ---- round trips

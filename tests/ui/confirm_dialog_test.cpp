@@ -2,7 +2,10 @@
 
 #include "ui/confirm_dialog.h"
 
+#include <QDir>
 #include <QShortcut>
+
+#include <stdexcept>
 
 namespace {
 
@@ -33,6 +36,9 @@ TEST_F(ConfirmDialogTest, DefaultsToDeleteAndStartsFocusOnCancel) {
     // "Odustani" comes first, then the action.
     EXPECT_LT(d->cancelButton()->geometry().x(), d->actionButton()->geometry().x());
     EXPECT_EQ(QApplication::focusWidget(), d->cancelButton());
+    QDir().mkpath(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output"));
+    showError(page, std::runtime_error("x"));
+    win->grab().save(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output/confirm_dialog.png"));
 
     // Enter answers with the focused button: no.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

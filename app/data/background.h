@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFuture>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+// Runs `work` on the global thread pool. Unlike a bare QtConcurrent::run, whatever it throws
+// reaches the future as the original exception (a FormatError stays a FormatError) instead of
+// a QUnhandledException.
+template <typename Work>
+auto runInBackground(Work work) -> QFuture<std::invoke_result_t<Work>> {
+    using Result = std::invoke_result_t<Work>;
+    return QtConcurrent::run([work = std::move(work)](QPromise<Result>& promise) mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+            } else {
+                promise.addResult(work());
+            }
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}

@@ -1,0 +1,137 @@
+#include "domain/library_pack_codec.h"
+
+#include "domain/format_error.h"
+#include "domain/json_read.h"
+#include "domain/json_text.h"
+#include "domain/safe_zip.h"
+#include "domain/zip_writer.h"
+
+#include <QSet>
+
+#include <new>
+
+namespace {
+
+constexpr qint64 kMaxEntryBytes = 32 * 1024 * 1024;
+const char* const kManifest = "manifest.json";
+
+[[noreturn]] void fail(const char16_t* message) { throw FormatError(QString::fromUtf16(message)); }
+
+const Json* member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+QString idOf(const Json* value) {
+    if (!value || !value->is_string()) fail(u"Neispravan identifikator.");
+    return validId(json_text::toQString(*value));
+}
+
+QByteArray manifestOf(const LibraryPack& pack) {
+    Json documents = Json::array();
+    for (const SkribDocument& document : pack.documents) {
+        Json element = Json::object();
+        element["id"] = json_text::string(document.id);
+        element["path"] = json_text::string(LibraryPackCodec::documentPath(document.id));
+        documents.push_back(std::move(element));
+    }
+    Json manifest = Json::object();
+    manifest["format"] = "skribbet-pack";
+    manifest["version"] = 1;
+    manifest["rootId"] = json_text::string(pack.rootId);
+    manifest["organization"] = pack.organization.toJson();
+    manifest["documents"] = std::move(documents);
+    return QByteArray::fromStdString(json_text::dump(manifest));
+}
+
+LibraryPack read(const QByteArray& bytes) {
+    SafeZip::Limits limits;
+    limits.maxInput = LibraryPackCodec::kMaxPackBytes;
+    limits.maxExpanded = LibraryPackCodec::kMaxPackBytes;
+    limits.maxEntries = LibraryPack::kMaxDocuments + 1;
+    const ZipEntries entries = SafeZip::entries(bytes, limits);
+
+    const ZipEntry* manifestEntry = entries.find(QString::fromLatin1(kManifest));
+    if (!manifestEntry) fail(u"Paket nema opis sadržaja.");
+    const Json manifest = json_text::parse(SafeZip::unpack(*manifestEntry));
+    if (!manifest.is_object()) throw std::invalid_argument("manifest is not an object");
+
+    const Json* format = member(manifest, "format");
+    const Json* version = member(manifest, "version");
+    if (!format || *format != "skribbet-pack" || !version || jsonInteger(*version) != 1)
+        fail(u"Nepodržan format paketa.");
+
+    LibraryPack pack;
+    pack.rootId = idOf(member(manifest, "rootId"));
+    pack.organization = LibraryOrganization::fromJson(manifest.at("organization"));
+
+    const Json& elements = manifest.at("documents");
+    if (!elements.is_array()) throw std::invalid_argument("documents is not an array");
+    if (elements.size() > static_cast<size_t>(LibraryPack::kMaxDocuments) ||
+        entries.size() != static_cast<qsizetype>(elements.size()) + 1)
+        fail(u"Neispravan broj zapisa u paketu.");
+
+    qint64 expanded = manifestEntry->size;
+    QSet<QString> seen;
+    pack.documents.reserve(static_cast<qsizetype>(elements.size()));
+    for (const Json& element : elements) {
+        if (!element.is_object()) throw std::invalid_argument("document element is not an object");
+        const QString id = idOf(member(element, "id"));
+        const Json* path = member(element, "path");
+        const QString expectedPath = LibraryPackCodec::documentPath(id);
+        const ZipEntry* entry = entries.find(expectedPath);
+        if (!path || !path->is_string() || json_text::toQString(*path) != expectedPath || seen.contains(id) || !entry)
+            fail(u"Neispravna putanja ili ponovljeni skup u paketu.");
+        seen.insert(id);
+
+        const QByteArray file = SafeZip::unpack(*entry);
+        expanded += expandedSkribFileSize(file);
+        if (expanded > LibraryPackCodec::kMaxPackBytes) fail(u"Paket je veći od 100 MB nakon raspakiravanja.");
+        SkribDocument document = SkribDocument::decode(file, true);
+        if (document.id != id) fail(u"ID skupa se ne podudara s opisom paketa.");
+        pack.documents.append(std::move(document));
+    }
+    pack.validate();
+    return pack;
+}
+
+}  // namespace
+
+QString LibraryPackCodec::documentPath(const QString& documentId) {
+    return QStringLiteral("sets/") + documentId + QStringLiteral(".skribbet");
+}
+
+QByteArray LibraryPackCodec::encode(const LibraryPack& pack, const QDateTime& written) {
+    pack.validate();
+
+    const auto tooLarge = [] { fail(u"Paket je prevelik. Odaberi manje skupova (do 100 MB ukupno)."); };
+    ZipWriter writer(written);
+    const QByteArray manifest = manifestOf(pack);
+    qint64 expanded = manifest.size();
+    if (manifest.size() > kMaxEntryBytes || expanded > kMaxPackBytes) tooLarge();
+    writer.add(QString::fromLatin1(kManifest), manifest, ZipWriter::Method::Deflated);
+
+    for (const SkribDocument& document : pack.documents) {
+        const QByteArray file = encodeSkribArchive(document);
+        expanded += expandedSkribFileSize(file);
+        if (file.size() > kMaxEntryBytes || expanded > kMaxPackBytes) tooLarge();
+        writer.add(documentPath(document.id), file, ZipWriter::Method::Deflated);
+    }
+
+    QByteArray archive = writer.finish();
+    if (archive.size() > kMaxPackBytes) fail(u"Paket je veći od 100 MB.");
+    return archive;
+}
+
+LibraryPack LibraryPackCodec::decode(const QByteArray& bytes) {
+    try {
+        return read(bytes);
+    } catch (const FormatError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // A value of the wrong JSON type, a missing member, an element that is not an object.
+        fail(u"Paket je oštećen ili nepodržan.");
+    }
+}
