@@ -1,6 +1,5 @@
 #include "app_start.h"
 #include "data/host_messenger.h"
-#include "first_frame_watcher.h"
 #include "ui/bootstrap.h"
 
 // The exported entry of libapp.so (see app_start.h): the application's main, started with the
@@ -9,11 +8,11 @@ SKRIB_APP_EXPORT bool skrib_app_start(const SkribAppStartInfo* info, SkribAppIns
     if (!info || !instance || info->abiVersion != kSkribAppAbiVersion || !info->parent) return false;
     setHostMessenger(info->messenger);
 
-    QWidget* root = startApplication(info->arguments ? *info->arguments : QStringList(), info->parent);
+    Bootstrap* root = startApplication(info->arguments ? *info->arguments : QStringList(), info->parent);
 
     const auto ready = info->firstFrameReady;
     void* const context = info->context;
-    if (ready) FirstFrameWatcher::watch(root, [ready, context] { ready(context); });
+    if (ready) QObject::connect(root, &Bootstrap::firstFramePainted, root, [ready, context] { ready(context); });
 
     instance->abiVersion = kSkribAppAbiVersion;
     instance->rootView = root;

@@ -15,6 +15,15 @@ QString resourcePath(const QString& asset) {
     return QStringLiteral(":/") + asset;
 }
 
+// The pictures are PNG files: read by Qt's own decoder at once, without first loading every picture
+// plug-in to ask whether it wants the file (tens of milliseconds in front of the first frame).
+void readAs(QImageReader& reader, const QString& asset) {
+    if (asset.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    }
+}
+
 // Draws an SVG icon whose shapes use currentColor in the colour it was made with.
 class TintedSvgEngine : public QIconEngine {
 public:
@@ -53,17 +62,21 @@ private:
 
 QImage Assets::image(const QString& asset) {
     QImageReader reader(resourcePath(asset));
+    readAs(reader, asset);
     reader.setAutoTransform(true);
     return reader.read();
 }
 
 QSize Assets::imageSize(const QString& asset) {
-    return QImageReader(resourcePath(asset)).size();
+    QImageReader reader(resourcePath(asset));
+    readAs(reader, asset);
+    return reader.size();
 }
 
 QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
     if (size.isEmpty()) return {};
     QImageReader reader(resourcePath(asset));
+    readAs(reader, asset);
     const QSize source = reader.size();
     if (!source.isValid()) return {};
     const QRectF target = fitRect(source, QRectF(QPointF(), QSizeF(size) * dpr));

@@ -47,12 +47,26 @@ Bootstrap::Bootstrap(std::optional<QString> openPath, Services services, QWidget
     stack_ = new PageStack(this);
     layout->addWidget(stack_);
     stack_->setRoot(new LaunchSplash());
+    // Watched application-wide until the first frame only.
+    qApp->installEventFilter(this);
     load();
 }
 
 Bootstrap::~Bootstrap() {
+    if (!framePainted_) qApp->removeEventFilter(this);
     // The pages go before the stores they use.
     delete stack_;
+}
+
+bool Bootstrap::eventFilter(QObject* watched, QEvent* event) {
+    if (!framePainted_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+        framePainted_ = true;
+        qApp->removeEventFilter(this);
+        // Queued, so the whole frame is done when it is told.
+        QMetaObject::invokeMethod(this, &Bootstrap::firstFramePainted, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 IntroductionGate* Bootstrap::gate() const {

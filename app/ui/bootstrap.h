@@ -49,6 +49,14 @@ public:
     // A new load step; the outcome of any earlier one still running is ignored.
     void load();
 
+signals:
+    // Once, from the event loop, after the first frame of the root's pages has been painted (the
+    // pages cover the root, so the root itself may never paint).
+    void firstFramePainted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showFailure();
     void showReady(const QString& folder, const MascotSelection& selection);
@@ -58,6 +66,7 @@ private:
     PageStack* stack_;
     int attempt_ = 0;
     bool ready_ = false;
+    bool framePainted_ = false;
     std::unique_ptr<FileIntroductionStore> introductionStore_;
     std::unique_ptr<FileLibraryRepository> repository_;
     std::optional<MascotSelection> mascotSelection_;

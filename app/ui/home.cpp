@@ -38,6 +38,8 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     setObjectName(QStringLiteral("home"));
     setAutoFillBackground(true);
     fileActivation_ = services_.integration ? services_.integration : &WindowsIntegration::instance();
+    // The home screen is made only to be shown at once: its first load runs while its widgets are built.
+    start();
     std::shared_ptr<FilePicker> picker = services_.picker;
     if (!picker) picker = std::make_shared<DialogFilePicker>(this);
     transfer_ = std::make_unique<DocumentTransfer>(
@@ -81,8 +83,10 @@ void Home::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!started_) {
         started_ = true;
-        // After this first frame: the page is shown at once, busy, while the library loads.
-        QTimer::singleShot(0, this, &Home::start);
+        // The first load began with the page: when it is done already, the first frame shows the
+        // library rather than the spinner. What it queued waited for the page to be on screen.
+        applyRead(reloadGeneration_);
+        drainOpenFiles();
     }
 }
 
@@ -99,24 +103,26 @@ QFuture<void> Home::reload() {
     auto waiting = std::make_shared<QPromise<void>>();
     waiting->start();
     reloadsWaiting_.append(waiting);
-    QFuture<LibrarySnapshot> read;
     try {
-        read = repository_.snapshot();
+        lastRead_ = repository_.snapshot();
     } catch (...) {
-        read = QtFuture::makeExceptionalFuture<LibrarySnapshot>(std::current_exception());
+        lastRead_ = QtFuture::makeExceptionalFuture<LibrarySnapshot>(std::current_exception());
     }
-    whenFinished(read, this, [this, generation](const QFuture<LibrarySnapshot>& result) {
-        // A newer reload is under way: its result replaces this one, and this one's waiters go with it.
-        if (generation != reloadGeneration_) return;
-        std::optional<LibrarySnapshot> snapshot;
-        try {
-            snapshot = resultOf(result);
-        } catch (...) {
-        }
-        if (snapshot) applySnapshot(*snapshot);
-        else applyLoadFailure();
-    });
+    whenFinished(lastRead_, this, [this, generation](const QFuture<LibrarySnapshot>&) { applyRead(generation); });
     return waiting->future();
+}
+
+void Home::applyRead(quint64 generation) {
+    // A newer reload is under way: its result replaces this one, and this one's waiters go with it.
+    if (generation != reloadGeneration_ || generation == appliedGeneration_ || !lastRead_.isFinished()) return;
+    appliedGeneration_ = generation;
+    std::optional<LibrarySnapshot> snapshot;
+    try {
+        snapshot = resultOf(lastRead_);
+    } catch (...) {
+    }
+    if (snapshot) applySnapshot(*snapshot);
+    else applyLoadFailure();
 }
 
 void Home::applySnapshot(const LibrarySnapshot& snapshot) {

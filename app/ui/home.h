@@ -119,6 +119,7 @@ protected:
 
 private:
     void start();
+    void applyRead(quint64 generation);
     void applySnapshot(const LibrarySnapshot& snapshot);
     void applyLoadFailure();
     void finishReloads();
@@ -151,6 +152,8 @@ private:
     bool started_ = false;
     bool startupPathsTaken_ = false;
     quint64 reloadGeneration_ = 0;
+    quint64 appliedGeneration_ = 0;
+    QFuture<LibrarySnapshot> lastRead_;
     QList<std::shared_ptr<QPromise<void>>> reloadsWaiting_;
 
     HomeDestinations* destinations_;

@@ -69,16 +69,20 @@ TEST(AppLoader, RefusesBrokenApplications) {
     }
 }
 
-TEST(AppLoader, TheRealApplicationShowsItsNameAndReportsItsFrame) {
+TEST(AppLoader, TheRealApplicationStartsItsRootAndReportsItsFrame) {
     MessengerLink link;
     QWidget window;
     AppLoader loader;
     QSignalSpy frames(&loader, &AppLoader::firstFrameReady);
     ASSERT_TRUE(loader.start(kBuildDir + "/data/libapp.so", {}, link.appSide(), &window))
         << loader.errorString().toStdString();
-    auto* label = qobject_cast<QLabel*>(loader.rootView());
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), "Veltrimo");
+    QWidget* root = loader.rootView();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->objectName(), "bootstrap");
+    EXPECT_EQ(root->windowTitle(), "Veltrimo");
+    EXPECT_EQ(root->parentWidget(), &window);
+    window.resize(800, 600);
+    window.show();
     EXPECT_TRUE(pumpUntil([&] { return frames.count() > 0; }));
 }
 

@@ -150,11 +150,12 @@ TEST_F(BootstrapTest, AFailedMarkStillLeadsHomeWithANotice) {
     // The flag's companion file is a folder, so the write cannot start.
     QDir(support.path()).mkpath("introduction.json.tmp/x");
     start(services());
+    BarLog bars(win.get());
     ASSERT_TRUE(pumpUntil([&] { return introduction() != nullptr; }));
     QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
     ASSERT_TRUE(homeLoaded());
-    ASSERT_TRUE(pumpUntil([&] { return barText(home()) == IntroductionGate::markFailedText; }));
-    EXPECT_EQ(MessageBarHost::of(home())->currentDurationMs(), 4000);
+    ASSERT_TRUE(pumpUntil([&] { return !bars.shown.isEmpty(); }));
+    EXPECT_EQ(bars.shown.first(), std::make_pair(IntroductionGate::markFailedText, 4000));
     EXPECT_EQ(contents(support.filePath("introduction.json")), "<missing>");
 }
 

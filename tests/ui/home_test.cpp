@@ -214,12 +214,13 @@ TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
 
 TEST_F(HomeTest, AFailedActionIsShownAndTheLibraryReloaded) {
     open();
+    BarLog bars(win.get());
     QFuture<void> done = home->guarded([this]() -> QFuture<void> {
         store->save(deck("deck-x", "Spremljeno prije greške")).waitForFinished();
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(FormatError("Upiši naslov skupa.")));
     });
     ASSERT_TRUE(pumpUntilFinished(done));
-    EXPECT_EQ(barText(home), "Upiši naslov skupa.");
+    EXPECT_EQ(bars.shown, (QList<std::pair<QString, int>>{{"Upiši naslov skupa.", 6000}}));
     EXPECT_EQ(deckTitles(home), QStringList{"Spremljeno prije greške"});
 }
 
@@ -352,8 +353,9 @@ TEST_F(HomeTest, AHandedOverDeckAlreadyInTheLibraryCanComeInAsACopy) {
 
 TEST_F(HomeTest, AFileOfAnotherKindFailsWithItsSentence) {
     open();
+    BarLog bars(win.get());
     host.handOver(files.dir.filePath("notes.docx"));
-    ASSERT_TRUE(pumpUntil([&] { return barText(home) == "Odaberi .skribbet ili .skribbetpack datoteku."; }));
+    ASSERT_TRUE(pumpUntil([&] { return bars.texts() == QStringList{"Odaberi .skribbet ili .skribbetpack datoteku."}; }));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(home->documents().isEmpty());
 }
@@ -486,8 +488,10 @@ TEST_F(HomeTest, OutsideTextIsShownAsPlainText) {
     ASSERT_TRUE(idle());
 
     // Every label with text on the home screen (icons are pictures).
-    for (QLabel* label : home->findChildren<QLabel*>())
-        if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    for (QLabel* label : home->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
 }
 
 TEST_F(HomeTest, ASavedAiDeckOpensTheLibraryAtItsCategory) {
@@ -496,12 +500,13 @@ TEST_F(HomeTest, ASavedAiDeckOpensTheLibraryAtItsCategory) {
     tree.documentCategories.set("deck-ai", "area");
     store->saveOrganization(tree).waitForFinished();
     open();
+    BarLog bars(win.get());
     const SkribDocument saved = deck("deck-ai", "Stanica");
     store->save(saved).waitForFinished();
     ASSERT_TRUE(pumpUntilFinished(home->showSavedAiDeck(saved)));
     EXPECT_EQ(home->selectedTab(), 2);
     EXPECT_EQ(home->currentCategoryId(), std::optional<QString>("area"));
-    EXPECT_EQ(barText(home), "Skup „Stanica” spremljen je u biblioteci (2 kartica).");
+    EXPECT_EQ(bars.shown, (QList<std::pair<QString, int>>{{"Skup „Stanica” spremljen je u biblioteci (2 kartica).", 4000}}));
     EXPECT_EQ(deckTitles(home), QStringList{"Stanica"});
 }
 

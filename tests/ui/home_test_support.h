@@ -96,3 +96,20 @@ inline ConfirmDialog* openQuestion() {
 inline bool waitForQuestion(const QString& title, int timeoutMs = 5000) {
     return pumpUntil([&] { return openQuestion() && openQuestion()->title() == title; }, timeoutMs);
 }
+
+// Every message bar shown in a window, with its time on screen: bars pass quickly in tests.
+class BarLog {
+public:
+    QList<std::pair<QString, int>> shown;
+
+    explicit BarLog(QWidget* window) {
+        MessageBarHost* bars = MessageBarHost::of(window);
+        QObject::connect(bars, &MessageBarHost::barShown, bars,
+                         [this, bars](const QString& text) { shown.append({text, bars->currentDurationMs()}); });
+    }
+    QStringList texts() const {
+        QStringList list;
+        for (const auto& bar : shown) list << bar.first;
+        return list;
+    }
+};

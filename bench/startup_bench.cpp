@@ -1,0 +1,114 @@
+// Start-up to the home screen's first full frame, in a new process each time, with an empty library
+// and with 200 decks; reported with the toolkit's floor (a process that maps the same libraries and
+// shows an empty window) and as a ratio to it.
+#include "data/atomic_file.h"
+#include "domain/library_organization.h"
+#include "domain/skrib_document.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <numeric>
+
+namespace {
+
+const QString kProbe = QStringLiteral(SKRIB_STARTUP_PROBE);
+const QString kLibrary = QStringLiteral(SKRIB_BUILD_DIR "/data/libapp.so");
+
+// A private home whose support folder already has the introduction seen and `decks` decks.
+struct Home {
+    QTemporaryDir dir;
+
+    explicit Home(int decks) {
+        const QString support = dir.filePath("data/" SKRIB_COMPANY_NAME "/skribbets");
+        QDir().mkpath(support + "/library");
+        QDir().mkpath(dir.filePath("run"));
+        QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        AtomicFile::write(support + "/introduction.json", R"({"introductionVersion":1})");
+        QList<SkribDocument> all;
+        for (int i = 0; i < decks; ++i) {
+            SkribDocument d;
+            d.id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+            d.title = QStringLiteral("Skup %1").arg(i + 1);
+            d.category = QStringLiteral("Područje %1").arg(i % 7);
+            for (int c = 0; c < 30; ++c) {
+                SkribCard card;
+                card.id = QStringLiteral("c%1").arg(c);
+                card.question.text = QStringLiteral("Pitanje %1 o temi skupa %2?").arg(c).arg(i);
+                card.answer.text = QStringLiteral("Odgovor %1, nešto dulji tekst odgovora za skup %2.").arg(c).arg(i);
+                d.cards.append(card);
+            }
+            AtomicFile::write(support + "/library/" + d.id + ".skribbet", encodeSkribArchive(d));
+            all.append(d);
+        }
+        AtomicFile::write(support + "/library/library_index.json", LibraryOrganization::rebuild(all).encode());
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }
+};
+
+double runOnce(const Home& home, const QStringList& arguments) {
+    QProcess probe;
+    probe.setProcessEnvironment(home.environment());
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    probe.start(kProbe, arguments);
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void startUp(benchmark::State& state, int decks, bool emptyWindow) {
+    Home home(decks);
+    QStringList arguments{kLibrary};
+    if (emptyWindow) arguments << QStringLiteral("--empty");
+    runOnce(home, arguments);  // the first start warms the file cache
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double t = runOnce(home, arguments);
+        if (t < 0) {
+            state.SkipWithError("the probe failed");
+            return;
+        }
+        state.SetIterationTime(t);
+        times.push_back(t);
+    }
+    if (!emptyWindow && !times.empty()) {
+        std::vector<double> floor;
+        const QStringList floorArguments{kLibrary, "--empty"};
+        for (size_t i = 0; i < times.size(); ++i) floor.push_back(runOnce(home, floorArguments));
+        state.counters["ratio_to_floor"] = median(times) / median(floor);
+        state.counters["floor_ms"] = median(floor) * 1000;
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(startUp, empty_window_floor, 0, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(startUp, home_empty_library, 0, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(startUp, home_200_decks, 200, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
