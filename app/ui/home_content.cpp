@@ -7,6 +7,9 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace {
@@ -43,6 +46,8 @@ HomeContent::HomeContent(const QList<QWidget*>& destinations, std::function<void
     errorBox_->setObjectName(QStringLiteral("home-load-error"));
     auto* column = new QVBoxLayout(errorBox_);
     column->setContentsMargins(20, 20, 20, 20);
+    column->addStretch(1);
+    column->addStretch(1);
     for (int i = 0; i < 2; ++i) {
         strips_[i] = new WheelStrip(forwardWheel_, this);
         strips_[i]->setObjectName(i == 0 ? QStringLiteral("home-strip-left") : QStringLiteral("home-strip-right"));
@@ -61,11 +66,8 @@ void HomeContent::showState(Mode mode, int destination, const QString& loadError
         retry->setObjectName(QStringLiteral("home-load-retry"));
         errorPanel_ = new EmptyPanel(Assets::icon(QStringLiteral("cloud_off"), Theme::scheme().primary), loadError,
                                      loadErrorMessage, retry, errorBox_);
-        errorPanel_->setMaximumWidth(560);
-        auto* column = static_cast<QVBoxLayout*>(errorBox_->layout());
-        column->addStretch(1);
-        column->addWidget(errorPanel_, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        // Between the two stretches, so the panel stays centred.
+        static_cast<QVBoxLayout*>(errorBox_->layout())->insertWidget(1, errorPanel_, 0, Qt::AlignHCenter);
         connect(retry, &QPushButton::clicked, this, &HomeContent::retryRequested);
     }
     place();
@@ -81,7 +83,11 @@ void HomeContent::place() {
     errorBox_->setVisible(mode_ == Mode::LoadError);
     if (mode_ == Mode::Loading)
         spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-    if (mode_ == Mode::LoadError) errorBox_->setGeometry(rect());
+    if (mode_ == Mode::LoadError) {
+        // As wide as there is room for, up to a comfortable line length; wrapped text then gets its height.
+        if (errorPanel_) errorPanel_->setFixedWidth(std::max(0, std::min(560, width() - 40)));
+        errorBox_->setGeometry(rect());
+    }
 
     QRect area = rect();
     const bool narrowed = destination_ != 0 && width() > maxDestinationWidth;
