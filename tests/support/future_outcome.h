@@ -5,6 +5,7 @@
 #include "data/network_error.h"
 #include "domain/format_error.h"
 #include "support/pump_events.h"
+#include "support/qt_printers.h"
 
 #include <QFuture>
 #include <QString>
