@@ -2,6 +2,7 @@
 #include "domain/format_error.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
