@@ -146,6 +146,45 @@ qint64 deflatedLength(const std::string& text) {
     return length;
 }
 
+// The most UTF-8 bytes a string can take in the manifest, quotes included.
+qint64 stringBound(const QString& s) {
+    qint64 n = 2;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        n += u < 0x20 ? 6 : (u == u'"' || u == u'\\') ? 2 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    return n;
+}
+
+// True when the deck's file is surely within 32 MiB, judged from lengths alone: the manifest's
+// longest possible text, every medium counted at each use, the headers and the worst deflate.
+// Most decks are far below the limit, so validation then needs no JSON text and no hash.
+bool surelyFits(const SkribDocument& d) {
+    // Generous room for the fixed member names, punctuation, numbers and times.
+    constexpr qint64 kDeck = 400, kCard = 64, kSide = 128, kRange = 64, kMedium = 64 + 70, kHeaders = 2 * 70 + 76;
+    qint64 manifest = kDeck + stringBound(d.id) + stringBound(d.title) + stringBound(d.description) +
+                      stringBound(d.category) + stringBound(d.author) + stringBound(d.language);
+    qint64 media = 0, entries = 1;
+    auto medium = [&](const SharedBytes& bytes, const std::optional<QString>& mime) {
+        if (!bytes) return;
+        manifest += kMedium + stringBound(mime.value_or(QString()));
+        media += bytes.size();
+        ++entries;
+    };
+    medium(d.thumbnail, d.thumbnailMime);
+    for (const SkribCard& card : d.cards) {
+        manifest += kCard + stringBound(card.id);
+        for (const CardSide* side : {&card.question, &card.answer}) {
+            manifest += kSide + stringBound(side->text) + kRange * side->boldRanges.size();
+            medium(side->image, side->mime);
+            medium(side->audio, side->audioType);
+        }
+    }
+    const qint64 archive = kEndRecord + entries * kHeaders + media +
+                           static_cast<qint64>(compressBound(static_cast<uLong>(manifest)));
+    return manifest + media <= kMaxDocumentBytes && archive <= kMaxDocumentBytes;
+}
+
 SharedBytes readMedium(const Json& medium, qint64 limit, SkribArchiveData* archive) {
     if (archive) {
         if (medium.contains("base64")) fail(QStringLiteral("Neispravan medijski zapis."));
@@ -259,6 +298,7 @@ SkribDocument readDocument(const Json& root, SkribArchiveData* archive, bool req
 }  // namespace
 
 void checkSkribArchiveSize(const SkribDocument& document) {
+    if (surelyFits(document)) return;
     const Manifest manifest = buildManifest(document);
     checkUnzippedSize(manifest);
     // Only the size counts here: nothing is zipped when even the manifest's worst deflated
