@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
 
 void ZipEntries::append(ZipEntry entry) {
     index_.insert(entry.name, entries_.size());
@@ -28,7 +29,7 @@ constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr int kEncryptedFlag = 0x0001;
 constexpr int kDataDescriptorFlag = 0x0008;
-constexpr qsizetype kInflateSlice = 1024;
+constexpr qsizetype kInflateSlice = 64 * 1024;
 
 [[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
 

@@ -1,5 +1,6 @@
 #include "domain/safe_zip.h"
 #include "domain/zip_writer.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -100,7 +100,7 @@ QByteArray ZipBuilder::build() const {
         put32(out, e.crc ? *e.crc : crc32(e.content));
         put32(out, e.compressedSize.value_or(std::uint32_t(storedData[i].size())));
         put32(out, e.size.value_or(std::uint32_t(e.content.size())));
-        put16(out, std::uint32_t(e.name.size()));
+        put16(out, e.nameLength.value_or(std::uint16_t(e.name.size())));
         put16(out, std::uint32_t(e.centralExtra.size()));
         put16(out, std::uint32_t(e.comment.size()));
         put16(out, e.disk.value_or(0));

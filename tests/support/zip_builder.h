@@ -26,6 +26,7 @@ struct ZipBuilderEntry {
     std::optional<std::uint32_t> compressedSize;    // central header
     std::optional<std::uint32_t> size;              // central uncompressed size
     std::optional<std::uint32_t> localSize;         // local uncompressed size
+    std::optional<std::uint16_t> nameLength;        // central name length field
     std::optional<std::uint16_t> disk;              // central "disk where the file starts"
     std::optional<std::uint32_t> localOffset;       // central pointer to the local header
     std::optional<std::uint32_t> localSignature;

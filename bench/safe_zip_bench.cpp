@@ -1,0 +1,174 @@
+// The strict ZIP reader against the floor set by zlib itself and by hashing the same bytes.
+// Each SafeZip run also reports time_vs_zlib and time_vs_sha256: its time per archive divided
+// by the time of a bare zlib pass (inflate or copy, plus CRC-32) and of SHA-256 over the same
+// expanded bytes, measured in the same run.
+#include "domain/safe_zip.h"
+#include "domain/sha256.h"
+#include "domain/zip_writer.h"
+
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+struct Archive {
+    QByteArray bytes;
+    SafeZip::Limits limits;
+    qint64 expanded = 0;
+};
+
+QByteArray randomBytes(qsizetype n, QRandomGenerator& rng) {
+    QByteArray out(n, Qt::Uninitialized);
+    rng.fillRange(reinterpret_cast<quint32*>(out.data()), n / 4);
+    for (qsizetype i = n / 4 * 4; i < n; ++i) out[i] = char(rng.generate());
+    return out;
+}
+
+// A document at its limits: 8000 stored media of 3900 bytes, just under 32 MiB in all.
+const Archive& smallMedia() {
+    static const Archive archive = [] {
+        QRandomGenerator rng(1);
+        ZipWriter w;
+        Archive a;
+        for (int i = 0; i < 8000; ++i) {
+            const QByteArray media = randomBytes(3900, rng);
+            w.add(QStringLiteral("media/") + sha256Hex(media), media, ZipWriter::Method::Stored);
+            a.expanded += media.size();
+        }
+        a.bytes = w.finish();
+        a.limits = {8002, 32 << 20, 32 << 20};
+        return a;
+    }();
+    return archive;
+}
+
+// A pack of six decks: 5 MiB of incompressible bytes each, deflated.
+const Archive& largeDeflated() {
+    static const Archive archive = [] {
+        QRandomGenerator rng(2);
+        ZipWriter w;
+        Archive a;
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray deck = randomBytes(5 << 20, rng);
+            w.add(QStringLiteral("sets/%1.skribbet").arg(i), deck, ZipWriter::Method::Deflated);
+            a.expanded += deck.size();
+        }
+        a.bytes = w.finish();
+        a.limits = {101, 100 << 20, 100 << 20};
+        return a;
+    }();
+    return archive;
+}
+
+using ArchiveOf = const Archive& (*)();
+
+void safeZipPass(const Archive& a) {
+    const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
+    for (const ZipEntry& e : entries.list()) benchmark::DoNotOptimize(SafeZip::unpack(e));
+}
+
+// What zlib alone costs: inflate (or copy) each entry into a buffer of its size, plus CRC-32.
+void zlibPass(const ZipEntries& entries) {
+    for (const ZipEntry& e : entries.list()) {
+        QByteArray out(qsizetype(e.size), Qt::Uninitialized);
+        const QByteArrayView in = e.bytes();
+        if (e.method == 8) {
+            z_stream z{};
+            inflateInit2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+            z.avail_in = uInt(in.size());
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            const int rc = inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+            if (rc != Z_STREAM_END) throw std::runtime_error("inflate");
+        } else {
+            std::copy_n(in.data(), in.size(), out.data());
+        }
+        if (crc32_z(0, reinterpret_cast<const Bytef*>(out.constData()), size_t(out.size())) != e.crc32)
+            throw std::runtime_error("crc");
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void sha256Pass(const QList<QByteArray>& expanded) {
+    for (const QByteArray& b : expanded) benchmark::DoNotOptimize(sha256(b));
+}
+
+QList<QByteArray> expandedOf(const Archive& a) {
+    QList<QByteArray> out;
+    const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
+    for (const ZipEntry& e : entries.list()) out.append(SafeZip::unpack(e));
+    return out;
+}
+
+// Seconds per call of `run`, averaged over at least a quarter second.
+double secondsPerCall(const std::function<void()>& run) {
+    using Clock = std::chrono::steady_clock;
+    run();  // warm
+    int calls = 0;
+    const auto start = Clock::now();
+    std::chrono::duration<double> spent{};
+    do {
+        run();
+        ++calls;
+        spent = Clock::now() - start;
+    } while (spent.count() < 0.25);
+    return spent.count() / calls;
+}
+
+void setBytes(benchmark::State& state, const Archive& a) {
+    state.SetBytesProcessed(state.iterations() * a.expanded);
+    state.counters["entries"] = double(SafeZip::entries(a.bytes, a.limits).size());
+    state.counters["archive_MiB"] = double(a.bytes.size()) / (1 << 20);
+}
+
+void BM_SafeZip(benchmark::State& state, ArchiveOf archive) {
+    const Archive& a = archive();
+    for (auto _ : state) safeZipPass(a);
+    setBytes(state, a);
+
+    const double ours = secondsPerCall([&] { safeZipPass(a); });
+    const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
+    const QList<QByteArray> expanded = expandedOf(a);
+    state.counters["time_vs_zlib"] = ours / secondsPerCall([&] { zlibPass(entries); });
+    state.counters["time_vs_sha256"] = ours / secondsPerCall([&] { sha256Pass(expanded); });
+}
+
+void BM_SafeZipEntriesOnly(benchmark::State& state, ArchiveOf archive) {
+    const Archive& a = archive();
+    for (auto _ : state) benchmark::DoNotOptimize(SafeZip::entries(a.bytes, a.limits));
+    state.counters["entries"] = double(SafeZip::entries(a.bytes, a.limits).size());
+}
+
+void BM_ZlibOnly(benchmark::State& state, ArchiveOf archive) {
+    const Archive& a = archive();
+    const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
+    for (auto _ : state) zlibPass(entries);
+    setBytes(state, a);
+}
+
+void BM_Sha256(benchmark::State& state, ArchiveOf archive) {
+    const Archive& a = archive();
+    const QList<QByteArray> expanded = expandedOf(a);
+    for (auto _ : state) sha256Pass(expanded);
+    setBytes(state, a);
+}
+
+BENCHMARK_CAPTURE(BM_SafeZip, smallMedia, &smallMedia)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SafeZip, largeDeflated, &largeDeflated)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SafeZipEntriesOnly, smallMedia, &smallMedia)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SafeZipEntriesOnly, largeDeflated, &largeDeflated)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ZlibOnly, smallMedia, &smallMedia)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ZlibOnly, largeDeflated, &largeDeflated)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sha256, smallMedia, &smallMedia)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sha256, largeDeflated, &largeDeflated)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
