@@ -2,7 +2,7 @@
 
 #include "domain/bold_ranges.h"
 #include "domain/format_error.h"
-#include "domain/json_text.h"
+#include "domain/json_read.h"
 #include "domain/media_type.h"
 #include "domain/sha256.h"
 #include "domain/skrib_archive_data.h"
@@ -78,7 +78,7 @@ Manifest buildManifest(const SkribDocument& document) {
             result.mediaBytes += bytes.size();
         }
         Json medium = Json::object();
-        medium["mime"] = json_text::string(mime.value_or(QString()));
+        medium["mime"] = jsonUtf8(mime.value_or(QString()));
         medium["file"] = name.toStdString();
         return medium;
     };
@@ -98,7 +98,7 @@ Manifest buildManifest(const SkribDocument& document) {
         }
     }
     if (document.thumbnail) manifest["thumbnail"] = std::move(cover);
-    result.text = json_text::dump(manifest);
+    result.text = manifest.dump();
     return result;
 }
 
@@ -207,13 +207,13 @@ SharedBytes readMedium(const Json& medium, qint64 limit, SkribArchiveData* archi
 
 bool mimeMatches(const std::optional<QString>& sniffed, const Json& medium) {
     const Json* mime = member(medium, "mime");
-    return sniffed && mime && mime->is_string() && json_text::toQString(*mime) == *sniffed;
+    return sniffed && mime && mime->is_string() && jsonString(*mime) == *sniffed;
 }
 
 QString textField(const Json& object, const char* key, qsizetype maxLength) {
     const Json* value = member(object, key);
     if (value && value->is_string()) {
-        QString s = json_text::toQString(*value);
+        QString s = jsonString(*value);
         if (s.size() <= maxLength) return s;
     }
     fail(QStringLiteral("Neispravno polje: %1.").arg(QLatin1StringView(key)));
@@ -222,7 +222,7 @@ QString textField(const Json& object, const char* key, qsizetype maxLength) {
 UtcTime timeField(const Json& object, const char* key) {
     const Json* value = member(object, key);
     if (!value || !value->is_string()) fail(kDamaged);
-    const auto time = UtcTime::parseIso(json_text::toQString(*value));
+    const auto time = UtcTime::parseIso(jsonString(*value));
     if (!time) fail(QStringLiteral("Neispravan zapis datuma i vremena."));
     return *time;
 }
@@ -230,7 +230,7 @@ UtcTime timeField(const Json& object, const char* key) {
 QString idField(const Json& object) {
     const Json* value = member(object, "id");
     if (!value || !value->is_string()) fail(QStringLiteral("Neispravan identifikator."));
-    return validId(json_text::toQString(*value));
+    return validId(jsonString(*value));
 }
 
 // Legacy files hold each medium inline; equal contents get one buffer, as archives give.
@@ -317,7 +317,7 @@ qint64 predictedSkribArchiveSize(const SkribDocument& document) {
 CardSide CardSide::fromJson(const Json& json, SkribArchiveData* media) {
     CardSide side;
     const Json* textValue = member(json, "text");
-    if (textValue && textValue->is_string()) side.text = json_text::toQString(*textValue);
+    if (textValue && textValue->is_string()) side.text = jsonString(*textValue);
     if (!textValue || !textValue->is_string() || side.text.size() > kMaxSideText)
         fail(QStringLiteral("Tekst kartice nije valjan (najviše 20.000 znakova)."));
 
@@ -384,7 +384,7 @@ SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent
             SkribArchiveData archive(bytes);
             return readDocument(archive.manifest(), &archive, requireContent);
         }
-        const Json root = json_text::parse(bytes);
+        const Json root = parseJsonText(bytes);
         if (!root.is_object()) fail(kDamaged);
         return readDocument(root, nullptr, requireContent);
     } catch (const Json::exception&) {
@@ -394,18 +394,18 @@ SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent
 }
 
 QString skribDocumentRevision(const SkribDocument& document) {
-    const std::string plain = json_text::dump(document.toJson(false));
+    const std::string plain = document.toJson(false).dump();
     qint64 estimate = static_cast<qint64>(plain.size());
     bool hasMedia = false;
     auto add = [&](const char* key, const SharedBytes& bytes, const std::optional<QString>& mime) {
         if (!bytes) return;
         hasMedia = true;
         Json stub = Json::object();
-        stub["mime"] = mime ? json_text::string(*mime) : Json(nullptr);
+        stub["mime"] = mime ? Json(jsonUtf8(*mime)) : Json(nullptr);
         stub["base64"] = "";
         // ,"key": and the member's value with the Base64 text left out
         estimate += 4 * ((bytes.size() + 2) / 3) + static_cast<qint64>(std::strlen(key)) + 4 +
-                    static_cast<qint64>(json_text::dump(stub).size());
+                    static_cast<qint64>(stub.dump().size());
     };
     add("thumbnail", document.thumbnail, document.thumbnailMime);
     for (const SkribCard& card : document.cards)
