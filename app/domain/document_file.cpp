@@ -44,17 +44,6 @@ const Json& requireObject(const Json* value) {
     return *value;
 }
 
-// An integer of the JSON text as a signed 64-bit value; unsigned values above its range are not integers here.
-std::optional<qint64> integer(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
-        return static_cast<qint64>(u);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    return std::nullopt;
-}
-
 // Offsets outside int's range are invalid for any side text; clamping keeps them invalid.
 int clampedOffset(qint64 v) {
     return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -196,13 +185,10 @@ SharedBytes readMedium(const Json& medium, qint64 limit, SkribArchiveData* archi
     if (!base64 || !base64->is_string() || static_cast<qint64>(base64->get_ref<const std::string&>().size()) > maxLength)
         fail(QStringLiteral("Medijski zapis je prevelik ili neispravan."));
     const std::string& encoded = base64->get_ref<const std::string&>();
-    auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(encoded.data(), static_cast<qsizetype>(encoded.size())),
-        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    // Padding is part of the form written; Qt alone would also take unpadded text.
-    if (!decoded || encoded.size() % 4 != 0) fail(QStringLiteral("Neispravan Base64 zapis."));
-    if (decoded.decoded.size() > limit) fail(QStringLiteral("Medijski zapis je prevelik."));
-    return SharedBytes(std::move(decoded.decoded));
+    std::optional<QByteArray> decoded = decodeBase64(encoded.data(), static_cast<qsizetype>(encoded.size()));
+    if (!decoded) fail(QStringLiteral("Neispravan Base64 zapis."));
+    if (decoded->size() > limit) fail(QStringLiteral("Medijski zapis je prevelik."));
+    return SharedBytes(std::move(*decoded));
 }
 
 bool mimeMatches(const std::optional<QString>& sniffed, const Json& medium) {
@@ -253,7 +239,7 @@ void shareEqualMedia(SkribDocument& document) {
 SkribDocument readDocument(const Json& root, SkribArchiveData* archive, bool requireContent) {
     const Json* format = member(root, "format");
     const Json* versionValue = member(root, "version");
-    const qint64 version = versionValue ? integer(*versionValue).value_or(0) : 0;
+    const qint64 version = versionValue ? jsonInteger(*versionValue).value_or(0) : 0;
     const bool versionSupported = archive ? version == 4 : (version >= 1 && version <= 3);
     if (!format || !format->is_string() || *format != "skribbet" || !versionSupported)
         fail(QStringLiteral("Nepodržan format ili verzija dokumenta."));
@@ -330,8 +316,8 @@ CardSide CardSide::fromJson(const Json& json, SkribArchiveData* media) {
             if (!range.is_object()) fail(invalid);
             const Json* start = member(range, "start");
             const Json* end = member(range, "end");
-            const auto s = start ? integer(*start) : std::nullopt;
-            const auto e = end ? integer(*end) : std::nullopt;
+            const auto s = start ? jsonInteger(*start) : std::nullopt;
+            const auto e = end ? jsonInteger(*end) : std::nullopt;
             if (!s || !e) fail(invalid);
             read.append({clampedOffset(*s), clampedOffset(*e)});
         }

@@ -107,9 +107,15 @@ QByteArray compactJson(const Json& value) {
 }
 
 std::optional<QByteArray> decodeBase64(const QString& text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding |
-                                                                      QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray latin1 = text.toLatin1();
+    return decodeBase64(latin1.constData(), latin1.size());
+}
+
+std::optional<QByteArray> decodeBase64(const char* data, qsizetype size) {
+    // Padding is part of the form written; Qt alone would also take unpadded text.
+    if (size % 4 != 0) return std::nullopt;
+    auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(data, size),
+                                                 QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok) return std::nullopt;
     return std::move(result.decoded);
 }

@@ -27,4 +27,5 @@ QByteArray compactJson(const Json& value);
 
 // Standard Base64 with padding, or none when the text is not that.
 std::optional<QByteArray> decodeBase64(const QString& text);
+std::optional<QByteArray> decodeBase64(const char* data, qsizetype size);
 QString encodeBase64(const QByteArray& bytes);
