@@ -1,7 +1,11 @@
 #pragma once
 
-class SkribDocument;
+#include <QtGlobal>
 
-// The size rule of validation: raises the writer's size errors without keeping the file, and
-// writes the archive only when its size is not plain from the manifest and the media alone.
+struct SkribDocument;
+
+// The size rules of the writer, checked without writing the archive: raises the writer's size
+// errors.
 void checkSkribArchiveSize(const SkribDocument& document);
+// The byte length of the deck's version-4 file, computed without writing it.
+qint64 predictedSkribArchiveSize(const SkribDocument& document);

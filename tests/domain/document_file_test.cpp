@@ -1,3 +1,4 @@
+#include "domain/document_file.h"
 #include "domain/format_error.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
@@ -171,6 +172,7 @@ TEST(DocumentFileWriting, SizeRules) {
     ASSERT_GT(archive.size(), 32 * kMiB - 16);
     EXPECT_NO_THROW(d.validate());
     EXPECT_EQ(SkribDocument::decode(archive).cards.size(), 7);
+    EXPECT_EQ(predictedSkribArchiveSize(d), archive.size());
     EXPECT_EQ(expandedSkribFileSize(archive), manifestOf(archive).size() + 6 * 5 * kMiB + last);
     EXPECT_LT(expandedSkribFileSize(archive), archive.size());
 
@@ -184,6 +186,32 @@ TEST(DocumentFileReading, InputLimitIsExactly32MiB) {
     legacy.append(QByteArray(32 * kMiB - legacy.size(), ' '));
     EXPECT_EQ(SkribDocument::decode(legacy).cards.size(), 1);
     EXPECT_EQ(decodeError(legacy + " "), QStringLiteral("Skup je veći od 32 MB."));
+}
+
+TEST(DocumentFileWriting, ValidationAgreesWithTheWriterAtTheLimit) {
+    // Text that the manifest escapes six times over, with media that bring manifest and media
+    // to the limit within a few bytes either way.
+    SkribDocument d = deck(6);
+    d.cards[0].question.text = QString(20000, QChar(1));
+    d.cards[1].answer.text = QString::fromUtf16(u"\u20ac\U0001F600\"\\").repeated(2000);
+    for (int i = 0; i < 6; ++i) d.cards[i].answer.image = SharedBytes(samples::png(5 * kMiB, i)), d.cards[i].answer.mime = "image/png";
+    d.thumbnail = SharedBytes(samples::jpeg(1000));
+    d.thumbnailMime = "image/jpeg";
+    const qsizetype manifest = manifestOf(encodeSkribArchive(d)).size();
+    const qsizetype room = 32 * kMiB - manifest - 6 * 5 * kMiB;
+    for (const qsizetype cover : {room - 1, room, room + 1}) {
+        d.thumbnail = SharedBytes(samples::jpeg(cover));
+        const QString writer = errorOf([&] { encodeSkribArchive(d); });
+        EXPECT_EQ(errorOf([&] { d.validate(); }), writer) << cover - room;
+        EXPECT_EQ(writer == QStringLiteral("(no error)"), cover <= room) << cover - room;
+    }
+}
+
+TEST(DocumentFileWriting, PredictedSizeIsTheWrittenSize) {
+    SkribDocument many = deck(2000);
+    for (int i = 0; i < 2000; i += 7) many.cards[i].answer = samples::imageSide(samples::png(100, i), "x");
+    for (const SkribDocument& d : {deck(0), deck(1), richDeck(), many})
+        EXPECT_EQ(predictedSkribArchiveSize(d), encodeSkribArchive(d).size()) << d.cards.size();
 }
 
 // ---- round trips

@@ -1,7 +1,8 @@
 // A stand-in for libapp.so in process tests of the host. It exports the same entry, shows a small
 // labelled view and reports its first frame. It answers every call on
 // "skribbets/windows_integration" with success; on "openFilesAvailable" it calls "takeOpenFiles"
-// and appends every received path, one per line (UTF-8), to the file named by SKRIB_STUB_LOG.
+// and appends every received path, one per line (UTF-8), to the file named by SKRIB_STUB_LOG;
+// with SKRIB_STUB_HOLD_OPEN_FILES set it leaves the host's queue alone.
 // When SKRIB_STUB_ARGS_LOG is set, its entry arguments are written there at start, one per line.
 //
 // Built in variants for the loader's tests: SKRIB_STUB_ABI_VERSION overrides the interface
@@ -36,7 +37,9 @@ public:
         setMinimumSize(200, 100);
         channel_.setMethodCallHandler([this](const MethodCall& call, const MethodResult& result) {
             result.success();
-            if (call.method == QLatin1String("openFilesAvailable")) takeOpenFiles();
+            if (call.method == QLatin1String("openFilesAvailable") &&
+                qEnvironmentVariableIsEmpty("SKRIB_STUB_HOLD_OPEN_FILES"))
+                takeOpenFiles();
         });
     }
 
