@@ -13,7 +13,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <functional>
 #include <new>
 #include <stdexcept>
 
