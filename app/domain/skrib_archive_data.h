@@ -1,0 +1,33 @@
+#pragma once
+
+#include "domain/json_text.h"
+#include "domain/safe_zip.h"
+#include "domain/shared_bytes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// The reader of one version-4 document archive: its checked entries, its manifest and the
+// media expanded so far. Each media entry is expanded and hashed at most once.
+class SkribArchiveData {
+public:
+    // Checks the archive's structure and entry names and reads the manifest.
+    explicit SkribArchiveData(const QByteArray& bytes);
+
+    const ZipEntries& entries() const { return entries_; }
+    const Json& manifest() const { return manifest_; }
+
+    // The bytes of the media entry that a "file" value names, at most `limit` long.
+    SharedBytes resolve(const Json& file, qint64 limit);
+    // Raises unless every media entry was referenced.
+    void finish() const;
+
+    static bool isMediaName(const QString& name);
+
+private:
+    QByteArray input_;
+    ZipEntries entries_;
+    QHash<QString, SharedBytes> resolved_;
+    Json manifest_;
+};

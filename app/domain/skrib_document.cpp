@@ -1,0 +1,153 @@
+#include "domain/skrib_document.h"
+
+#include "domain/bold_ranges.h"
+#include "domain/document_file.h"
+#include "domain/format_error.h"
+#include "domain/json_text.h"
+#include "domain/media_type.h"
+#include "domain/text.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+
+[[noreturn]] void fail(const QString& message) { throw FormatError(message); }
+
+Json legacyMedium(const SharedBytes& bytes, const std::optional<QString>& mime) {
+    Json medium = Json::object();
+    medium["mime"] = mime ? json_text::string(*mime) : Json(nullptr);
+    const QByteArray base64 = bytes.bytes().toBase64();
+    medium["base64"] = std::string(base64.constData(), static_cast<size_t>(base64.size()));
+    return medium;
+}
+
+int legacyVersion(const SkribDocument& document) {
+    if (document.thumbnail) return 3;
+    for (const SkribCard& card : document.cards)
+        if (card.question.audio || card.answer.audio) return 2;
+    return 1;
+}
+
+void checkSide(const CardSide& side, bool requireContent) {
+    validateBoldRanges(side.text, side.boldRanges);
+    if (side.fontSize && !(std::isfinite(*side.fontSize) && *side.fontSize >= 12 && *side.fontSize <= 64))
+        fail(QStringLiteral("Veličina slova mora biti između 12 i 64."));
+    if (side.text.size() > kMaxSideText) fail(QStringLiteral("Tekst je predugačak."));
+    if (requireContent && text::isBlank(side.text) && !side.image && !side.audio)
+        fail(QStringLiteral("Svako pitanje i odgovor treba tekst, sliku ili zvučni zapis."));
+    if (side.image && (!side.mime || imageMime(side.image.bytes()) != side.mime))
+        fail(QStringLiteral("Neispravna slika."));
+    if (side.audio && (!side.audioType || audioMime(side.audio.bytes()) != side.audioType))
+        fail(QStringLiteral("Neispravan zvučni zapis ili datoteka veća od 10 MB."));
+}
+
+}  // namespace
+
+// ---- JSON model
+
+Json CardSide::toJson(bool includeMedia) const {
+    Json json = Json::object();
+    json["text"] = json_text::string(text);
+    if (!boldRanges.isEmpty()) {
+        Json ranges = Json::array();
+        ranges.get_ref<Json::array_t&>().reserve(static_cast<size_t>(boldRanges.size()));
+        for (const BoldRange& range : boldRanges) {
+            Json r = Json::object();
+            r["start"] = range.start;
+            r["end"] = range.end;
+            ranges.push_back(std::move(r));
+        }
+        json["boldRanges"] = std::move(ranges);
+    }
+    if (fontSize) {
+        // JSON has no text for these; the model only holds them before validation refuses them.
+        if (!std::isfinite(*fontSize)) fail(QStringLiteral("Veličina slova mora biti između 12 i 64."));
+        json["fontSize"] = *fontSize;
+    }
+    if (includeMedia) {
+        if (image) json["image"] = legacyMedium(image, mime);
+        if (audio) json["audio"] = legacyMedium(audio, audioType);
+    }
+    return json;
+}
+
+Json SkribCard::toJson(bool includeMedia) const {
+    Json json = Json::object();
+    json["id"] = json_text::string(id);
+    json["question"] = question.toJson(includeMedia);
+    json["answer"] = answer.toJson(includeMedia);
+    return json;
+}
+
+Json SkribDocument::toJson(bool includeMedia) const {
+    Json json = Json::object();
+    json["format"] = "skribbet";
+    json["version"] = legacyVersion(*this);
+    json["id"] = json_text::string(id);
+    json["title"] = json_text::string(title);
+    json["description"] = json_text::string(description);
+    json["category"] = json_text::string(category);
+    json["author"] = json_text::string(author);
+    json["language"] = json_text::string(language);
+    if (includeMedia && thumbnail) json["thumbnail"] = legacyMedium(thumbnail, thumbnailMime);
+    json["createdAt"] = createdAt.toIso().toStdString();
+    json["updatedAt"] = updatedAt.toIso().toStdString();
+    Json cardList = Json::array();
+    cardList.get_ref<Json::array_t&>().reserve(static_cast<size_t>(cards.size()));
+    for (const SkribCard& card : cards) cardList.push_back(card.toJson(includeMedia));
+    json["cards"] = std::move(cardList);
+    return json;
+}
+
+QByteArray SkribDocument::encodeLegacy() const { return QByteArray::fromStdString(json_text::dump(toJson(true))); }
+
+// ---- validation and copies
+
+void SkribDocument::validate(bool requireContent) const {
+    if (!isValidId(id)) fail(QStringLiteral("Neispravan identifikator."));
+    if (text::isBlank(title) || title.size() > 200) fail(QStringLiteral("Upiši naslov (najviše 200 znakova)."));
+    if (cards.size() > kMaxCards || (requireContent && cards.isEmpty()))
+        fail(QStringLiteral("Skup mora sadržavati 1–2000 kartica."));
+    if (description.size() > 10000 || category.size() > 200 || author.size() > 200 || language.size() > 40)
+        fail(QStringLiteral("Metapodaci su predugački."));
+    if (thumbnail && (!thumbnailMime || imageMime(thumbnail.bytes()) != thumbnailMime))
+        fail(QStringLiteral("Neispravna naslovna slika."));
+    QSet<QString> cardIds;
+    cardIds.reserve(cards.size());
+    for (const SkribCard& card : cards) {
+        if (!isValidId(card.id)) fail(QStringLiteral("Neispravan identifikator."));
+        if (cardIds.contains(card.id)) fail(QStringLiteral("Ponovljeni identifikator kartice."));
+        cardIds.insert(card.id);
+        checkSide(card.question, requireContent);
+        checkSide(card.answer, requireContent);
+    }
+    checkSkribArchiveSize(*this);
+}
+
+SkribDocument SkribDocument::copy() const { return decode(encodeSkribArchive(*this), false); }
+
+SkribDocument SkribDocument::copyAsNew() const {
+    QString baseTitle = text::trim(title);
+    // Cut on a character boundary: half a surrogate pair would be a broken character in the title.
+    if (baseTitle.size() > 190) baseTitle = text::cut(baseTitle, 190);
+    // The copy is made with the shortened title, so a title too long to be stored still gets its
+    // copy; a blank one is refused as by copy().
+    SkribDocument shortened = *this;
+    shortened.title = baseTitle;
+    const SkribDocument source = shortened.copy();
+    SkribDocument result;
+    result.title = baseTitle + QStringLiteral(" (kopija)");
+    result.description = description;
+    result.category = category;
+    result.author = author;
+    result.language = language;
+    result.thumbnail = source.thumbnail;
+    result.thumbnailMime = source.thumbnailMime;
+    result.cards = source.cards;
+    return result;
+}
+
+QByteArray SkribDocument::encode() const { return encodeSkribArchive(*this); }
