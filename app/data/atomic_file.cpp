@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 kChunk = 1024 * 1024;
 
 [[noreturn]] void fail(const QString& path, int error) {
-    throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(error));
+    throw FileSystemError(path, error);
 }
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }

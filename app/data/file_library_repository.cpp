@@ -104,7 +104,7 @@ FileLibraryRepository::FileStamp FileLibraryRepository::stampOf(const QString& p
 
 SkribDocument FileLibraryRepository::readDocument(const QString& file) {
     const auto bytes = AtomicFile::read(file, kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
-    if (!bytes) throw FileSystemError(file + QStringLiteral(": ") + qt_error_string(ENOENT));
+    if (!bytes) throw FileSystemError(file, ENOENT);
     return SkribDocument::decode(*bytes, true);
 }
 
@@ -224,12 +224,14 @@ QFuture<QList<SkribDocument>> FileLibraryRepository::list() {
 
 QFuture<void> FileLibraryRepository::save(const SkribDocument& document) {
     // A shallow copy: the caller may go on editing its deck while this one is written.
-    return worker_.run([this, document] {
-        document.validate(true);
-        const QString file = documentFile(document.id);
-        deckCache_.remove(file);
-        AtomicFile::write(file, encodeSkribArchive(document));
-    });
+    return worker_.run([this, document] { writeDocument(document); });
+}
+
+void FileLibraryRepository::writeDocument(const SkribDocument& document) {
+    document.validate(true);
+    const QString file = documentFile(document.id);
+    deckCache_.remove(file);
+    AtomicFile::write(file, encodeSkribArchive(document));
 }
 
 void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
@@ -281,7 +283,7 @@ LibraryOrganization FileLibraryRepository::loadOrganization() {
 
     const auto decode = [](const QString& path) {
         const auto bytes = AtomicFile::read(path);
-        if (!bytes) throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(ENOENT));
+        if (!bytes) throw FileSystemError(path, ENOENT);
         return LibraryOrganization::decode(*bytes);
     };
     try {

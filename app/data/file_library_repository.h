@@ -98,6 +98,8 @@ private:
     QString revisionOf(const SkribDocument& document);
     static SkribDocument readDocument(const QString& file);
     LibraryOrganization rebuildOrganization();
+    // The steps of `save`, for operations that write decks among other files.
+    void writeDocument(const SkribDocument& document);
     void deleteDocumentFiles(const QString& documentId);
 
     // Hook of the pack import: rolls back an import that was cut off, before the decks or the
