@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ai_cards_project.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
@@ -39,6 +40,13 @@ public:
     // runs of an earlier state of the deck, or none.
     virtual QFuture<std::optional<StudySession>> session(const SkribDocument& document) = 0;
     virtual QFuture<void> saveSession(const StudySession& session) = 0;
+
+    // The saved AI draft, or none (a damaged one gives none and a notice).
+    virtual QFuture<std::optional<AiCardsProject>> aiCardsProject() = 0;
+    // Sets the caller's `updatedAt` to now at once, then writes the draft; a draft that breaks a
+    // rule fails with its sentence and nothing is written.
+    virtual QFuture<void> saveAiCardsProject(AiCardsProject& project) = 0;
+    virtual QFuture<void> deleteAiCardsProject() = 0;
 
     // Notices about recoveries since the last listing, for the home screen.
     virtual QStringList warnings() const = 0;

@@ -2,10 +2,17 @@
 #include "domain/format_error.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +59,29 @@ TEST_F(LibraryStoreDecksTest, SavingTwiceKeepsThePreviousVersionAsBackup) {
     EXPECT_EQ(SkribDocument::decode(folder_.contents("a.skribbet")).title, "Druga");
     EXPECT_EQ(SkribDocument::decode(folder_.contents("a.skribbet.bak")).title, "Prva");
     EXPECT_FALSE(folder_.exists("a.skribbet.tmp"));
+}
+
+// Listing again reads only what changed, and sees every change: the store's own writes, and
+// files rewritten in place from outside with the same length, soon or late after a listing.
+TEST_F(LibraryStoreDecksTest, ListingAgainSeesEveryChangeOfTheFiles) {
+    for (const int pauseMs : {0, 150}) {
+        SCOPED_TRACE(pauseMs);
+        folder_.put("a.skribbet", deck("a", "Skup A").encode());
+        QThread::msleep(pauseMs);
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Skup A"});
+        const QByteArray same = deck("a", "Skup B").encode();
+        ASSERT_EQ(same.size(), deck("a", "Skup A").encode().size());
+        QThread::msleep(pauseMs);
+        folder_.put("a.skribbet", same);  // in place: same file, same length
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Skup B"});
+
+        await(store_->save(deck("a", "Spremljena")));
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Spremljena"});
+        folder_.remove("a.skribbet");
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Skup B"}) << "the backup is listed";
+        folder_.remove("a.skribbet.bak");
+        EXPECT_TRUE(await(store_->list()).isEmpty());
+    }
 }
 
 TEST_F(LibraryStoreDecksTest, InvalidDecksAndIdsAreRefusedBeforeAnyFileIsTouched) {
@@ -175,6 +205,35 @@ TEST_F(LibraryStoreDecksTest, DeleteRemovesEveryFileOfTheDeckSoItNeverComesBack)
     await(store_->deleteDocument("a"));
     EXPECT_EQ(folder_.names(), (QStringList{"b.skribbet", "library_index.json"}));
     EXPECT_EQ(titles(await(folder_.openStore()->list())), QStringList{"Ostaje"});
+}
+
+// Stops a removal of the file at its path while it lives (an immutable file cannot be unlinked).
+class Undeletable {
+public:
+    explicit Undeletable(const QString& path) : path_(path) { set(FS_IMMUTABLE_FL); }
+    ~Undeletable() { set(0); }
+    bool active() const { return active_; }
+
+private:
+    void set(long flags) {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY);
+        if (fd < 0) return;
+        active_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && flags != 0;
+        ::close(fd);
+    }
+    QString path_;
+    bool active_ = false;
+};
+
+TEST_F(LibraryStoreDecksTest, DeleteCutOffHalfwayNeverBringsBackAnOlderVersion) {
+    await(store_->save(deck("a", "Starija")));
+    await(store_->save(deck("a", "Novija")));
+    Undeletable stuck(folder_.file("a.skribbet.bak"));
+    if (!stuck.active()) GTEST_SKIP() << "the file system cannot hold a file against removal here";
+
+    EXPECT_THROW(await(store_->deleteDocument("a")), FileSystemError);
+    // The backup goes before the file, so what is left is the deck as it was.
+    EXPECT_EQ(titles(await(store_->list())), QStringList{"Novija"});
 }
 
 TEST_F(LibraryStoreDecksTest, DeleteKeepsDamagedFilesThatDoNotHoldTheDeck) {
