@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/library_organization.h"
+#include "domain/pack_import_plan.h"
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
 
@@ -39,6 +40,8 @@ public:
     // runs of an earlier state of the deck, or none.
     virtual QFuture<std::optional<StudySession>> session(const SkribDocument& document) = 0;
     virtual QFuture<void> saveSession(const StudySession& session) = 0;
+    // Writes a planned pack import under its journal; on failure it is rolled back and the failure raised.
+    virtual QFuture<void> importPack(const PackImportPlan& plan) = 0;
 
     // Notices about recoveries since the last listing, for the home screen.
     virtual QStringList warnings() const = 0;
