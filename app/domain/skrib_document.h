@@ -79,3 +79,5 @@ inline constexpr qint64 kMiB = 1024 * 1024;
 inline constexpr qint64 kMaxDocumentBytes = 32 * kMiB;
 inline constexpr qint64 kMaxImageBytes = 5 * kMiB;
 inline constexpr qint64 kMaxAudioBytes = 10 * kMiB;
+inline constexpr qsizetype kMaxCards = 2000;
+inline constexpr qsizetype kMaxSideText = 20000;

@@ -21,8 +21,8 @@ public:
         qint64 attempts = 0;
         bool revealed = false;
         bool partialTracking = false;
-        std::optional<QList<int>> roundSizes;
-        std::optional<int> roundPending;
+        std::optional<QList<int>> roundSizes = std::nullopt;
+        std::optional<int> roundPending = std::nullopt;
     };
 
     StudySession(QString documentId, QString revision, int total, QStringList remaining, QList<StudyRun> history);

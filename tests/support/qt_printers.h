@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <ostream>
@@ -11,3 +12,4 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) {
     *os << "QByteArray(" << b.size() << " bytes: " << b.left(64).toHex().toStdString()
         << (b.size() > 64 ? "..." : "") << ')';
 }
+inline void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFuture>
+#include <QStringList>
+
+class BroadcastEvent;
+
+// The paths handed over at one time, in the order the host received them. `messages` is always
+// empty here.
+struct FileActivationBatch {
+    QStringList files;
+    QStringList messages;
+};
+
+// How the home screen receives files opened while the application runs.
+class FileActivationSource {
+public:
+    virtual ~FileActivationSource() = default;
+    // One event per announcement of queued paths.
+    virtual BroadcastEvent& openEvents() = 0;
+    virtual QFuture<FileActivationBatch> takePendingFiles() = 0;
+};

@@ -1,0 +1,249 @@
+// Encoding, decoding, revision and validation of card decks, set against raw SHA-256 and raw
+// inflate of the same bytes. Counters: vs_base is the operation's time over (inflate + SHA-256)
+// of the file's bytes, vs_sha over SHA-256 alone; 1.0 means as fast as the baseline.
+#include "domain/sha256.h"
+#include "domain/skrib_document.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+constexpr qsizetype kMiB = 1024 * 1024;
+
+QByteArray randomBytes(const char* head, qsizetype headSize, qsizetype size, quint32 seed) {
+    QByteArray out(size, Qt::Uninitialized);
+    std::memcpy(out.data(), head, static_cast<size_t>(headSize));
+    quint64 x = 0x9E3779B97F4A7C15ull ^ (quint64(seed) * 0xBF58476D1CE4E5B9ull);
+    char* p = out.data() + headSize;
+    qsizetype left = size - headSize;
+    while (left > 0) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const qsizetype n = std::min<qsizetype>(left, 8);
+        std::memcpy(p, &x, static_cast<size_t>(n));
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+QByteArray png(qsizetype size, quint32 seed) { return randomBytes("\x89PNG\r\n\x1a\n", 8, size, seed); }
+QByteArray mp3(qsizetype size, quint32 seed) { return randomBytes("ID3\x04", 4, size, seed); }
+
+SkribDocument baseDeck(int cards) {
+    SkribDocument d;
+    d.id = QStringLiteral("bench-deck");
+    d.title = QStringLiteral("Povijest Hrvatske");
+    d.description = QStringLiteral("Skup za mjerenje brzine.");
+    d.createdAt = UtcTime::fromMillis(1740816900000);
+    d.updatedAt = UtcTime::fromMillis(1740906000000);
+    for (int i = 0; i < cards; ++i) {
+        SkribCard c;
+        c.id = QStringLiteral("card-%1").arg(i);
+        d.cards.append(c);
+    }
+    return d;
+}
+
+// (a) 2000 text cards of ordinary length, some bold and sized.
+SkribDocument textDeck() {
+    SkribDocument d = baseDeck(2000);
+    for (int i = 0; i < 2000; ++i) {
+        CardSide& q = d.cards[i].question;
+        CardSide& a = d.cards[i].answer;
+        q.text = QStringLiteral("Koje je godine održan sabor u Saboru broj %1 i tko je bio ban? \"Pitanje\"").arg(i);
+        a.text = QStringLiteral("Odgovor %1: sabor je zasjedao u Zagrebu; ban je potpisao zaključke.\nDrugi red s "
+                                "objašnjenjem, čćžšđ, i još malo teksta da odgovor bude dulji od pitanja.")
+                     .arg(i);
+        if (i % 3 == 0) q.boldRanges = {{0, 4}, {10, 16}};
+        if (i % 5 == 0) a.fontSize = 18;
+    }
+    return d;
+}
+
+// (b) near 32 MiB: 2000 cards with a picture and a clip on each side, 8000 media of about 4 KB.
+SkribDocument smallMediaDeck() {
+    SkribDocument d = baseDeck(2000);
+    for (int i = 0; i < 2000; ++i) {
+        for (int s = 0; s < 2; ++s) {
+            CardSide& side = s == 0 ? d.cards[i].question : d.cards[i].answer;
+            side.text = QStringLiteral("Strana %1").arg(i);
+            side.image = SharedBytes(png(3900, quint32(4 * i + 2 * s)));
+            side.mime = QStringLiteral("image/png");
+            side.audio = SharedBytes(mp3(3900, quint32(4 * i + 2 * s + 1)));
+            side.audioType = QStringLiteral("audio/mpeg");
+        }
+    }
+    return d;
+}
+
+// (c) six pictures of 5 MiB.
+SkribDocument largePictureDeck() {
+    SkribDocument d = baseDeck(6);
+    for (int i = 0; i < 6; ++i) {
+        d.cards[i].question.text = QStringLiteral("Slika %1").arg(i);
+        d.cards[i].answer.image = SharedBytes(png(5 * kMiB, quint32(i)));
+        d.cards[i].answer.mime = QStringLiteral("image/png");
+    }
+    return d;
+}
+
+// The same deck with every medium in a fresh buffer, so no hash is cached.
+SkribDocument withFreshBuffers(const SkribDocument& d) {
+    SkribDocument out = d;
+    auto fresh = [](SharedBytes& b) {
+        if (b) b = SharedBytes(QByteArray(b.constData(), b.size()));
+    };
+    fresh(out.thumbnail);
+    for (SkribCard& c : out.cards) {
+        fresh(c.question.image);
+        fresh(c.question.audio);
+        fresh(c.answer.image);
+        fresh(c.answer.audio);
+    }
+    return out;
+}
+
+QByteArray deflateRaw(const QByteArray& in) {
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(in.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+void inflateRaw(const QByteArray& in, QByteArray& out) {
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("inflate");
+    inflateEnd(&z);
+}
+
+struct Fixture {
+    SkribDocument deck;
+    QByteArray file;      // the encoded document
+    QByteArray deflated;  // the file's bytes deflated, for the inflate baseline
+    double shaSeconds = 0;
+    double inflateSeconds = 0;
+};
+
+double secondsOf(const std::function<void()>& f) {
+    double best = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+Fixture& fixture(int which) {
+    static std::map<int, Fixture> fixtures;
+    auto it = fixtures.find(which);
+    if (it != fixtures.end()) return it->second;
+    Fixture f;
+    f.deck = which == 0 ? textDeck() : which == 1 ? smallMediaDeck() : largePictureDeck();
+    f.file = encodeSkribArchive(f.deck);
+    f.deflated = deflateRaw(f.file);
+    f.shaSeconds = secondsOf([&] { benchmark::DoNotOptimize(sha256(f.file)); });
+    QByteArray out(f.file.size(), Qt::Uninitialized);
+    f.inflateSeconds = secondsOf([&] { inflateRaw(f.deflated, out); });
+    return fixtures.emplace(which, std::move(f)).first->second;
+}
+
+const char* const kNames[] = {"text_2000_cards", "media_8000_small", "pictures_6x5MiB"};
+
+void report(benchmark::State& state, const Fixture& f) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.file.size());
+    const double iters = double(state.iterations());
+    using C = benchmark::Counter;
+    state.counters["vs_base"] = C((f.shaSeconds + f.inflateSeconds) * iters, C::kIsRate | C::kInvert);
+    state.counters["vs_sha"] = C(f.shaSeconds * iters, C::kIsRate | C::kInvert);
+    state.counters["file_MiB"] = double(f.file.size()) / kMiB;
+}
+
+void BM_Sha256(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    for (auto _ : state) benchmark::DoNotOptimize(sha256(f.file));
+    report(state, f);
+}
+
+void BM_Inflate(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    QByteArray out(f.file.size(), Qt::Uninitialized);
+    for (auto _ : state) inflateRaw(f.deflated, out);
+    report(state, f);
+}
+
+void BM_Encode(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    for (auto _ : state) benchmark::DoNotOptimize(encodeSkribArchive(f.deck));
+    report(state, f);
+}
+
+// Encoding a deck whose media were never hashed (a deck just built from picked files).
+void BM_EncodeColdHashes(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    for (auto _ : state) {
+        state.PauseTiming();
+        SkribDocument fresh = withFreshBuffers(f.deck);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(encodeSkribArchive(fresh));
+    }
+    report(state, f);
+}
+
+void BM_Decode(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    for (auto _ : state) benchmark::DoNotOptimize(SkribDocument::decode(f.file));
+    report(state, f);
+}
+
+void BM_Revision(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    for (auto _ : state) benchmark::DoNotOptimize(skribDocumentRevision(f.deck));
+    report(state, f);
+}
+
+void BM_Validate(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    for (auto _ : state) f.deck.validate();
+    report(state, f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const std::pair<const char*, void (*)(benchmark::State&, int)> operations[] = {
+        {"sha256", BM_Sha256},   {"inflate", BM_Inflate}, {"encode", BM_Encode},     {"encode_cold_hashes", BM_EncodeColdHashes},
+        {"decode", BM_Decode},   {"revision", BM_Revision}, {"validate", BM_Validate},
+    };
+    for (int which = 0; which < 3; ++which)
+        for (const auto& [name, function] : operations)
+            benchmark::RegisterBenchmark((std::string(name) + "/" + kNames[which]).c_str(), function, which)
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,92 @@
+// The optimizer on a 24-megapixel photo, against a plain full-size decode and JPEG encode of
+// the same bytes in the same run.
+#include "data/image_optimizer.h"
+#include "data/image_reading.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// A photo-like picture: smooth colour fields with grain, about 7 MB as JPEG.
+const QByteArray& photo() {
+    static const QByteArray bytes = [] {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        QRandomGenerator random(42);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grain = int(random.bounded(32u)) - 16;
+                line[x] = qRgb(qBound(0, x * 255 / 6000 + grain, 255), qBound(0, y * 255 / 4000 + grain, 255),
+                               qBound(0, ((x / 300 + y / 300) % 2) * 120 + 60 + grain, 255));
+            }
+        }
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 92);
+        return out;
+    }();
+    return bytes;
+}
+
+void optimizer(benchmark::State& state) {
+    const SharedBytes input(photo());
+    for (auto _ : state) {
+        const OptimizedImage out = optimizeImageNow(input);
+        benchmark::DoNotOptimize(out.bytes.size());
+        state.counters["out_bytes"] = double(out.bytes.size());
+    }
+    state.counters["in_bytes"] = double(input.size());
+}
+BENCHMARK(optimizer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void plainDecodeEncode(benchmark::State& state) {
+    configureImageReading();
+    for (auto _ : state) {
+        const QImage image = QImage::fromData(photo());
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 88);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+BENCHMARK(plainDecodeEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                perIteration[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
+    std::map<std::string, std::pair<double, double>> perIteration;  // real, CPU
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    photo();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto a = reporter.perIteration.find("optimizer");
+    const auto b = reporter.perIteration.find("plainDecodeEncode");
+    if (a != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second.first > 0)
+        std::printf("optimizer / plain decode+encode: %.2f real time, %.2f CPU time\n",
+                    a->second.first / b->second.first, a->second.second / b->second.second);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#include "command_line.h"
+
+#include "card_file_extension.h"
+#include "domain/format_error.h"
+#include "domain/text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+
+QStringList readCommandLineArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        try {
+            arguments << text::decodeUtf8Strict(argv[i], qsizetype(std::strlen(argv[i])));
+        } catch (const FormatError&) {
+            arguments << QString();
+        }
+    }
+    return arguments;
+}
+
+RunKind switchRun(const QStringList& arguments) {
+    if (arguments.size() == 1 && arguments[0] == u"--register-file-types") return RunKind::RegisterFileTypes;
+    if (arguments.size() == 2 && arguments[0] == u"--check-share-attachment") return RunKind::CheckShareAttachment;
+    return RunKind::Ordinary;
+}
+
+std::optional<QString> handOffPath(const QStringList& arguments) {
+    QString path;
+    if (arguments.size() == 2 && arguments[0] == u"--open")
+        path = arguments[1];
+    else if (arguments.size() == 1)
+        path = arguments[0];
+    if (path.isEmpty() || !hasCardFileExtension(path)) return std::nullopt;
+    if (QDir::isRelativePath(path)) path = QDir::current().absoluteFilePath(path);
+    return path;
+}

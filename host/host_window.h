@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine.h"
+#include "platform/native_window.h"
+
+#include <memory>
+
+class ShellIntegration;
+
+// The main window with the embedded application. It starts the engine when its native
+// window exists, shows itself on the application's first frame, offers every message to its
+// services before the base, and releases the services before the engine when it closes.
+class HostWindow : public NativeWindow {
+public:
+    static inline const QString kTitle = QStringLiteral("Veltrimo");
+    static constexpr QPoint kOrigin{10, 10};
+    static constexpr QSize kSize{1280, 720};
+
+    explicit HostWindow(EngineProject project);
+    ~HostWindow() override;
+
+protected:
+    bool processMessage(QEvent* message) override;
+    bool onWindowCreated() override;
+    void onWindowDestroying() override;
+
+private:
+    void releaseServices();
+
+    EngineProject project_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<ShellIntegration> shellIntegration_;
+};

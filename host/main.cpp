@@ -1,0 +1,78 @@
+#include "app_icons.h"
+#include "command_line.h"
+#include "file_type_registration.h"
+#include "host_window.h"
+#include "platform/instance_lock.h"
+#include "share_self_test.h"
+#include "single_instance.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+// Qt gets only the program name: every argument is ours (and the application's), so a file
+// named like a Qt option is never taken for one.
+int qtArgc = 1;
+
+bool displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runFirstInstance(char** argv, const QStringList& arguments, const SingleInstancePaths& paths) {
+    // Without a display QApplication would abort; a window that cannot be made ends with 1.
+    if (!displayAvailable()) return 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Ties the window to the registered desktop entry (its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("skribbets"));
+    QApplication::setWindowIcon(app_icons::programIcon());
+
+    registerFileTypes();  // best effort on every start
+
+    EngineProject project;
+    project.arguments = arguments;  // all of them, "--open" too: the application picks its path
+    HostWindow window(project);
+    window.setHandoffSocketPath(paths.socketFile);
+    if (!window.createNativeWindow(HostWindow::kTitle, HostWindow::kOrigin, HostWindow::kSize)) return 1;
+    window.setQuitWhenClosed(true);
+    QApplication::exec();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The kind of run is decided before any Qt application object exists: the switches and
+    // a later start need no display.
+    const QStringList arguments = readCommandLineArguments(argc, argv);
+    switch (switchRun(arguments)) {
+    case RunKind::RegisterFileTypes: {
+        QCoreApplication app(qtArgc, argv);
+        return registerFileTypes() ? 0 : 1;
+    }
+    case RunKind::CheckShareAttachment: {
+        QCoreApplication app(qtArgc, argv);
+        return checkShareAttachment(arguments[1]) ? 0 : 1;
+    }
+    case RunKind::Ordinary:
+        break;
+    }
+
+    const std::optional<SingleInstancePaths> paths = singleInstancePaths();
+    if (!paths) return 1;
+    InstanceLock lock;
+    switch (lock.acquire(paths->lockFile)) {
+    case InstanceLock::State::Failed:
+        return 1;
+    case InstanceLock::State::HeldElsewhere: {
+        QCoreApplication app(qtArgc, argv);
+        return runSecondInstance(paths->socketFile, arguments);
+    }
+    case InstanceLock::State::Acquired:
+        break;
+    }
+    // The lock is held until the process ends, after the window has released everything.
+    return runFirstInstance(argv, arguments, *paths);
+}

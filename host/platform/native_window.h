@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/handoff_server.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The host's top-level window: made hidden, shown on request, filled by one content
+// widget, and reachable by later starts through its hand-off socket once it is marked ready.
+// Every event passes the virtual processMessage, so a subclass offers it to its services
+// first and leaves the rest to this base.
+class NativeWindow : public QWidget {
+public:
+    NativeWindow();
+    ~NativeWindow() override;
+
+    // Origin and size in logical pixels (Qt scales them by the screen's factor). The window
+    // stays hidden; returns what the creation hook returns.
+    bool createNativeWindow(const QString& title, QPoint origin, QSize size);
+    // Runs the destroying hook once and hides the window.
+    void destroyNativeWindow();
+    void setContentWindow(QWidget* content);
+    void setQuitWhenClosed(bool quit) { quitWhenClosed_ = quit; }
+    void showNativeWindow();
+    // Un-minimises and shows the window and asks the desktop to bring it to the front.
+    void restoreAndForeground();
+
+    // Where this window answers later starts; must be set before the window is marked ready.
+    void setHandoffSocketPath(const QString& path) { handoffSocketPath_ = path; }
+    // The ready marker: while it is set, the window listens on its hand-off socket (which
+    // exists only then). Only the holder of the single-instance lock sets it.
+    bool setIntegrationReady(bool ready);
+    bool integrationReady() const { return handoff_.isListening(); }
+
+protected:
+    virtual bool processMessage(QEvent* message);
+    virtual bool onWindowCreated() { return true; }
+    virtual void onWindowDestroying() {}
+
+    bool event(QEvent* event) final;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    qint64 deliver(const HandoffServer::Message& message);
+
+    HandoffServer handoff_;
+    QString handoffSocketPath_;
+    QPointer<QWidget> content_;
+    bool quitWhenClosed_ = false;
+    bool created_ = false;
+};

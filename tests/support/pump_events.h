@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFuture>
+
+// Runs the event loop until `done()` holds or the time is up; returns whether it held.
+template <typename Predicate>
+bool pumpUntil(Predicate done, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Runs the event loop until nothing is left to do right now (posted events included).
+inline void pumpEvents() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+template <typename T>
+bool pumpUntilFinished(const QFuture<T>& future, int timeoutMs = 5000) {
+    return pumpUntil([&] { return future.isFinished(); }, timeoutMs);
+}

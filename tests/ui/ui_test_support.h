@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/message_bar_host.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Every screen test runs with the application's theme, in a real top-level window, with message bars
+// closing a hundred times faster than on screen.
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Theme::apply(*qApp);
+        MessageBarHost::setTimeScale(0.01);
+    }
+    void TearDown() override { MessageBarHost::setTimeScale(1.0); }
+
+    // A shown, active window of the given size.
+    std::unique_ptr<QWidget> window(int w = 800, int h = 600) {
+        auto win = std::make_unique<QWidget>();
+        win->resize(w, h);
+        win->show();
+        QApplication::setActiveWindow(win.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+        return win;
+    }
+
+    template <typename T = QWidget>
+    static T* find(const QObject* root, const QString& name) {
+        T* found = root->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << "no " << name.toStdString();
+        return found;
+    }
+
+    static QString barText(QWidget* context) { return MessageBarHost::of(context)->currentText(); }
+};
