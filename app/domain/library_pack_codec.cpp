@@ -6,8 +6,12 @@
 #include "domain/safe_zip.h"
 #include "domain/zip_writer.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <new>
 
 namespace {
@@ -43,6 +47,43 @@ QByteArray manifestOf(const LibraryPack& pack) {
     manifest["documents"] = std::move(documents);
     return QByteArray::fromStdString(json_text::dump(manifest));
 }
+
+// Deflates entries on the global thread pool while the next deck is encoded, and adds them to the
+// archive in the order given. Deflating is nearly all the cost of a pack, and each entry is
+// deflated on its own.
+class ParallelDeflate {
+public:
+    ParallelDeflate() = default;
+    ParallelDeflate(const ParallelDeflate&) = delete;
+    ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+    // A failed encode lets the entries still being deflated finish before their inputs go.
+    ~ParallelDeflate() {
+        for (QFuture<ZipWriter::Compressed>& f : pending_) {
+            try {
+                f.waitForFinished();
+            } catch (...) {
+            }
+        }
+    }
+
+    void add(const QString& name, const QByteArray& bytes) {
+        pending_.append(QtConcurrent::run([name, bytes](QPromise<ZipWriter::Compressed>& promise) {
+            try {
+                promise.addResult(ZipWriter::compress(name, bytes, ZipWriter::Method::Deflated));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        }));
+    }
+
+    void finishInto(ZipWriter& writer) {
+        for (QFuture<ZipWriter::Compressed>& f : pending_) writer.add(f.takeResult());
+        pending_.clear();
+    }
+
+private:
+    QList<QFuture<ZipWriter::Compressed>> pending_;
+};
 
 LibraryPack read(const QByteArray& bytes) {
     SafeZip::Limits limits;
@@ -105,19 +146,23 @@ QByteArray LibraryPackCodec::encode(const LibraryPack& pack, const QDateTime& wr
     pack.validate();
 
     const auto tooLarge = [] { fail(u"Paket je prevelik. Odaberi manje skupova (do 100 MB ukupno)."); };
-    ZipWriter writer(written);
+    ParallelDeflate deflate;
     const QByteArray manifest = manifestOf(pack);
     qint64 expanded = manifest.size();
     if (manifest.size() > kMaxEntryBytes || expanded > kMaxPackBytes) tooLarge();
-    writer.add(QString::fromLatin1(kManifest), manifest, ZipWriter::Method::Deflated);
+    deflate.add(QString::fromLatin1(kManifest), manifest);
 
+    // The size rules stop the encoding at the first deck that breaks them, so no more than the
+    // limit is ever held.
     for (const SkribDocument& document : pack.documents) {
         const QByteArray file = encodeSkribArchive(document);
         expanded += expandedSkribFileSize(file);
         if (file.size() > kMaxEntryBytes || expanded > kMaxPackBytes) tooLarge();
-        writer.add(documentPath(document.id), file, ZipWriter::Method::Deflated);
+        deflate.add(documentPath(document.id), file);
     }
 
+    ZipWriter writer(written);
+    deflate.finishInto(writer);
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxPackBytes) fail(u"Paket je veći od 100 MB.");
     return archive;
