@@ -66,10 +66,10 @@ void writeAll(int fd, const char* data, qint64 size, const QString& path) {
     }
 }
 
-// Writes a new file at `path` (replacing one of that name) and flushes it to the disk. `fill`
-// writes the content through the descriptor.
+// Writes a new file at `path` (replacing one of that name), flushed to the disk when `sync` is set.
+// `fill` writes the content through the descriptor.
 template <typename Fill>
-void writeSynced(const QString& path, Fill fill) {
+void writeFile(const QString& path, bool sync, Fill fill) {
     int fd;
     do {
         fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -77,12 +77,12 @@ void writeSynced(const QString& path, Fill fill) {
     if (fd < 0) fail(path, errno);
     Descriptor file(fd);
     fill(file.get());
-    if (::fsync(file.get()) != 0) fail(path, errno);
+    if (sync && ::fsync(file.get()) != 0) fail(path, errno);
     if (file.release() != 0) fail(path, errno);
 }
 
 // Copies the regular file at `from` to `to`; false when `from` is no longer a regular file.
-bool copySynced(const QString& from, const QString& to) {
+bool copyFile(const QString& from, const QString& to) {
     const int fd = openForReading(from);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return false;
@@ -92,7 +92,7 @@ bool copySynced(const QString& from, const QString& to) {
     struct stat info {};
     if (::fstat(source.get(), &info) != 0) fail(from, errno);
     if (!S_ISREG(info.st_mode)) return false;
-    writeSynced(to, [&](int target) {
+    writeFile(to, false, [&](int target) {
         QByteArray buffer(kChunk, Qt::Uninitialized);
         for (;;) {
             const ssize_t n = ::read(source.get(), buffer.data(), static_cast<size_t>(buffer.size()));
@@ -177,17 +177,19 @@ void AtomicFile::write(const QString& path, const QByteArray& bytes, const Backu
     const QString temporary = temporaryPath(path);
 
     // The present version becomes the backup first, copied through the temporary companion and
-    // renamed into place, so that a crash at any moment leaves every file whole.
+    // renamed into place, so that a crash at any moment leaves every file whole. The copy is not
+    // flushed: it repeats a file that is on the disk already, and only the new bytes must be there
+    // before they are published.
     if (keepAsBackup) {
         if (const auto current = read(path); current && keepAsBackup(*current)) {
-            writeSynced(temporary, [&](int fd) { writeAll(fd, current->constData(), current->size(), temporary); });
+            writeFile(temporary, false, [&](int fd) { writeAll(fd, current->constData(), current->size(), temporary); });
             renameOver(temporary, backupPath(path));
         }
-    } else if (copySynced(path, temporary)) {
+    } else if (copyFile(path, temporary)) {
         renameOver(temporary, backupPath(path));
     }
 
-    writeSynced(temporary, [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary); });
+    writeFile(temporary, true, [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary); });
     renameOver(temporary, path);
     syncFolder(folder);
 }

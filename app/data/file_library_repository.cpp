@@ -5,7 +5,6 @@
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/json_read.h"
-#include "domain/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +39,14 @@ std::optional<Json> sessionObject(const QByteArray& bytes) {
     } catch (const std::exception&) {
     }
     return std::nullopt;
+}
+
+std::optional<AiCardsProject> decodeDraft(const QByteArray& bytes) {
+    try {
+        return AiCardsProject::decode(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -341,3 +348,37 @@ QFuture<void> FileLibraryRepository::saveSession(const StudySession& session) {
     });
 }
 
+// ---- AI draft ----
+
+QFuture<std::optional<AiCardsProject>> FileLibraryRepository::aiCardsProject() {
+    return worker_.run([this]() -> std::optional<AiCardsProject> {
+        const QString file = aiCardsFile();
+        const QString backup = AtomicFile::backupPath(file);
+        const bool hasFile = AtomicFile::isFile(file);
+        const bool hasBackup = AtomicFile::isFile(backup);
+        if (!hasFile && !hasBackup) return std::nullopt;
+        for (const QString& candidate : {file, backup}) {
+            if (candidate == file && !hasFile) continue;
+            try {
+                if (const auto bytes = AtomicFile::read(candidate))
+                    if (auto project = decodeDraft(*bytes)) return project;
+            } catch (const std::exception&) {
+            }
+        }
+        addWarning(kNoticeDamagedDraft);
+        return std::nullopt;
+    });
+}
+
+QFuture<void> FileLibraryRepository::saveAiCardsProject(AiCardsProject& project) {
+    // Stamped on the caller's object before anything else, even when the write then fails.
+    project.updatedAt = clock_();
+    return worker_.run([this, project] {
+        AtomicFile::write(aiCardsFile(), project.encode(),
+                          [](const QByteArray& current) { return decodeDraft(current).has_value(); });
+    });
+}
+
+QFuture<void> FileLibraryRepository::deleteAiCardsProject() {
+    return worker_.run([this] { AtomicFile::removeWithCompanions(aiCardsFile()); });
+}

@@ -43,6 +43,9 @@ public:
     QFuture<void> deleteDocument(const QString& documentId) override;
     QFuture<std::optional<StudySession>> session(const SkribDocument& document) override;
     QFuture<void> saveSession(const StudySession& session) override;
+    QFuture<std::optional<AiCardsProject>> aiCardsProject() override;
+    QFuture<void> saveAiCardsProject(AiCardsProject& project) override;
+    QFuture<void> deleteAiCardsProject() override;
     QFuture<void> importPack(const PackImportPlan& plan) override;
 
     // File paths; a deck id goes through the id rule first ("Neispravan identifikator.").

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ai_cards_project.h"
 #include "domain/library_organization.h"
 #include "domain/pack_import_plan.h"
 #include "domain/skrib_document.h"
@@ -42,6 +43,13 @@ public:
     virtual QFuture<void> saveSession(const StudySession& session) = 0;
     // Writes a planned pack import under its journal; on failure it is rolled back and the failure raised.
     virtual QFuture<void> importPack(const PackImportPlan& plan) = 0;
+
+    // The saved AI draft, or none (a damaged one gives none and a notice).
+    virtual QFuture<std::optional<AiCardsProject>> aiCardsProject() = 0;
+    // Sets the caller's `updatedAt` to now at once, then writes the draft; a draft that breaks a
+    // rule fails with its sentence and nothing is written.
+    virtual QFuture<void> saveAiCardsProject(AiCardsProject& project) = 0;
+    virtual QFuture<void> deleteAiCardsProject() = 0;
 
     // Notices about recoveries since the last listing, for the home screen.
     virtual QStringList warnings() const = 0;

@@ -2,10 +2,16 @@
 #include "domain/format_error.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +181,35 @@ TEST_F(LibraryStoreDecksTest, DeleteRemovesEveryFileOfTheDeckSoItNeverComesBack)
     await(store_->deleteDocument("a"));
     EXPECT_EQ(folder_.names(), (QStringList{"b.skribbet", "library_index.json"}));
     EXPECT_EQ(titles(await(folder_.openStore()->list())), QStringList{"Ostaje"});
+}
+
+// Stops a removal of the file at its path while it lives (an immutable file cannot be unlinked).
+class Undeletable {
+public:
+    explicit Undeletable(const QString& path) : path_(path) { set(FS_IMMUTABLE_FL); }
+    ~Undeletable() { set(0); }
+    bool active() const { return active_; }
+
+private:
+    void set(long flags) {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY);
+        if (fd < 0) return;
+        active_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && flags != 0;
+        ::close(fd);
+    }
+    QString path_;
+    bool active_ = false;
+};
+
+TEST_F(LibraryStoreDecksTest, DeleteCutOffHalfwayNeverBringsBackAnOlderVersion) {
+    await(store_->save(deck("a", "Starija")));
+    await(store_->save(deck("a", "Novija")));
+    Undeletable stuck(folder_.file("a.skribbet.bak"));
+    if (!stuck.active()) GTEST_SKIP() << "the file system cannot hold a file against removal here";
+
+    EXPECT_THROW(await(store_->deleteDocument("a")), FileSystemError);
+    // The backup goes before the file, so what is left is the deck as it was.
+    EXPECT_EQ(titles(await(store_->list())), QStringList{"Novija"});
 }
 
 TEST_F(LibraryStoreDecksTest, DeleteKeepsDamagedFilesThatDoNotHoldTheDeck) {

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-LibraryFolder::LibraryFolder() : root_(QDir::tempPath() + QStringLiteral("/skrib-library-XXXXXX")) {}
+LibraryFolder::LibraryFolder(const QString& base) : root_(base + QStringLiteral("/skrib-library-XXXXXX")) {}
 
 bool LibraryFolder::exists(const QString& name) const { return QFile::exists(file(name)); }
 

@@ -3,6 +3,7 @@
 #include "data/file_library_repository.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFuture>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,7 +13,8 @@
 // A library folder in a temporary directory, with a store on it whose clock the test sets.
 class LibraryFolder {
 public:
-    LibraryFolder();
+    // In a new temporary folder below `base`.
+    explicit LibraryFolder(const QString& base = QDir::tempPath());
 
     QString path() const { return root_.path() + QStringLiteral("/library"); }
     QString file(const QString& name) const { return path() + QLatin1Char('/') + name; }

@@ -1,4 +1,4 @@
-// Writes decks, the organization and study sessions through the library store in a loop, and
+// Writes decks, the organization, study sessions and the AI draft through the library store in a loop, and
 // reports each finished write on its standard output, until it is killed.
 
 #include "data/file_library_repository.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         QStringList present;
         for (int i = 0; i < crash::kDecks; ++i) {
             const QString id = crash::deckId(i);
-            if (i == crash::kDeletedDeck && version % 3 == 2) {
+            if (i == crash::kDeletedDeck && crash::deletesAt(version)) {
                 store.deleteDocument(id).waitForFinished();
                 say("delete " + id.toUtf8());
                 continue;
@@ -48,5 +48,8 @@ int main(int argc, char** argv) {
         }
         store.saveOrganization(crash::organization(version, present)).waitForFinished();
         say("organization " + QByteArray::number(version));
+        AiCardsProject draft = crash::draft(version);
+        store.saveAiCardsProject(draft).waitForFinished();
+        say("draft " + QByteArray::number(version));
     }
 }
