@@ -252,22 +252,26 @@ void recoverPackImport(const PackImportSteps& steps) {
     const std::optional<QByteArray> bytes = readJournal(steps.journalFile);
     if (!bytes) return;
 
-    Journal journal;
-    try {
-        journal = decodeJournal(*bytes);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        // A journal that cannot be trusted deletes nothing. It is kept under another name for
-        // whoever looks into it, and the library loads as it is.
-        const QString reason = dynamic_cast<const FormatError*>(&e)
-                                   ? static_cast<const FormatError&>(e).message()
-                                   : QStringLiteral("Neispravan zapis oporavka uvoza.");
+    // A journal that cannot be trusted deletes nothing. It is kept under another name for whoever
+    // looks into it, and the library loads as it is.
+    const auto setAsideFor = [&](const QString& reason) {
         const QString kept = setAside(steps.journalFile, steps.clock());
         steps.addWarning(QStringLiteral("Zapis nedovršenog uvoza paketa je oštećen i premješten u datoteku ") + kept +
                          QStringLiteral("; ništa nije obrisano, pa su skupovi iz tog uvoza možda ostali u "
                                         "biblioteci. Razlog: ") +
                          reason);
+    };
+    Journal journal;
+    try {
+        journal = decodeJournal(*bytes);
+    } catch (const FormatError& e) {
+        setAsideFor(e.message());
+        return;
+    } catch (const Json::exception&) {
+        setAsideFor(QStringLiteral("Neispravan zapis oporavka uvoza."));
+        return;
+    } catch (const std::invalid_argument&) {
+        setAsideFor(QStringLiteral("Neispravan zapis oporavka uvoza."));
         return;
     }
 
