@@ -93,6 +93,7 @@ PackImportSteps FileLibraryRepository::packImportSteps() {
     steps.documentFile = [this](const QString& id) { return documentFile(id); };
     steps.listDocuments = [this] { return listDocuments(); };
     steps.loadOrganization = [this] { return loadOrganization(); };
+    steps.saveDocument = [this](const SkribDocument& document) { writeDocument(document); };
     steps.storeOrganization = [this](const LibraryOrganization& organization) { storeOrganization(organization); };
     steps.addWarning = [this](const QString& notice) { addWarning(notice); };
     steps.clock = clock_;

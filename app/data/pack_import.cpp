@@ -5,7 +5,6 @@
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/json_read.h"
-#include "domain/json_text.h"
 #include "domain/sha256.h"
 
 #include <QFile>
@@ -67,7 +66,7 @@ struct Journal {
 
 Json idArray(const QStringList& ids) {
     Json array = Json::array();
-    for (const QString& id : ids) array.push_back(json_text::string(id));
+    for (const QString& id : ids) array.push_back(jsonUtf8(id));
     return array;
 }
 
@@ -79,7 +78,7 @@ QByteArray encodeJournal(const Journal& journal) {
     json["existingIds"] = idArray(journal.existingIds);
     json["newIds"] = idArray(journal.newIds);
     json["newDigests"] = idArray(journal.newDigests);
-    return QByteArray::fromStdString(json_text::dump(json));
+    return compactJson(json);
 }
 
 [[noreturn]] void badJournal() { throw FormatError(QStringLiteral("Neispravan zapis oporavka uvoza.")); }
@@ -95,7 +94,7 @@ QStringList idList(const Json& value) {
     QStringList ids;
     for (const Json& element : value) {
         if (!element.is_string()) throw FormatError(QStringLiteral("Neispravan identifikator."));
-        ids.append(validId(json_text::toQString(element)));
+        ids.append(validId(jsonString(element)));
     }
     return ids;
 }
@@ -110,7 +109,7 @@ bool isDigest(const Json& value) {
 }
 
 Journal decodeJournal(const QByteArray& bytes) {
-    const Json json = json_text::parse(bytes);
+    const Json json = parseJsonText(bytes);
     if (!json.is_object()) badJournal();
     const Json& format = requireMember(json, "format");
     const Json& version = requireMember(json, "version");
@@ -134,7 +133,7 @@ Journal decodeJournal(const QByteArray& bytes) {
     if (!digests.is_array() || digests.size() != static_cast<size_t>(journal.newIds.size())) badJournal();
     for (const Json& digest : digests) {
         if (!isDigest(digest)) badJournal();
-        journal.newDigests.append(json_text::toQString(digest));
+        journal.newDigests.append(jsonString(digest));
     }
     return journal;
 }
@@ -161,7 +160,7 @@ QString setAside(const QString& file, UtcTime now) {
     const auto move = [](const QString& from, const QString& to) {
         if (!pathExists(from)) return;
         if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            throw FileSystemError(to + QStringLiteral(": ") + qt_error_string(errno));
+            throw FileSystemError(to, errno);
     };
     // The backup first: were the file moved alone, the backup would be read as the journal next time.
     move(AtomicFile::backupPath(file), AtomicFile::backupPath(target));
@@ -171,7 +170,7 @@ QString setAside(const QString& file, UtcTime now) {
 
 void removeIfPresent(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(errno));
+        throw FileSystemError(path, errno);
 }
 
 // True when the regular file at `path` holds the bytes with that digest.
@@ -216,8 +215,6 @@ void runPackImport(const PackImportSteps& steps, const PackImportPlan& plan) {
 
     const QSet<QString> existing(journal.existingIds.cbegin(), journal.existingIds.cend());
     QSet<QString> planned;
-    QList<QByteArray> files;
-    files.reserve(plan.documents.size());
     for (const SkribDocument& document : plan.documents) {
         document.validate(true);
         const QString file = steps.documentFile(document.id);
@@ -225,18 +222,17 @@ void runPackImport(const PackImportSteps& steps, const PackImportPlan& plan) {
             pathExists(AtomicFile::backupPath(file)))
             throw FormatError(QStringLiteral("Uvoz ne smije zamijeniti postojeći skup."));
         planned.insert(document.id);
-        files.append(encodeSkribArchive(document));
         journal.newIds.append(document.id);
-        journal.newDigests.append(sha256Hex(files.last()));
+        // The file that saving writes: the writer gives equal bytes for an equal deck.
+        journal.newDigests.append(sha256Hex(encodeSkribArchive(document)));
     }
 
     AtomicFile::write(steps.journalFile, encodeJournal(journal));
     try {
         ActiveScope active(steps.active);
         for (qsizetype i = 0; i < plan.documents.size(); ++i) {
-            const QString file = steps.documentFile(plan.documents[i].id);
-            runHook(i, file);
-            AtomicFile::write(file, files[i]);
+            runHook(i, steps.documentFile(plan.documents[i].id));
+            steps.saveDocument(plan.documents[i]);
         }
         steps.storeOrganization(plan.organization);
         clearJournal(steps.journalFile);

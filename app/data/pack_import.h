@@ -19,6 +19,7 @@ struct PackImportSteps {
     std::function<QString(const QString&)> documentFile;   // a deck's file; checks the id
     std::function<QList<SkribDocument>()> listDocuments;   // clears the notices and runs the recovery
     std::function<LibraryOrganization()> loadOrganization;
+    std::function<void(const SkribDocument&)> saveDocument;  // validated and written to its file
     std::function<void(const LibraryOrganization&)> storeOrganization;
     std::function<void(const QString&)> addWarning;
     std::function<UtcTime()> clock;

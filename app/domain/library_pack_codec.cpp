@@ -2,7 +2,6 @@
 
 #include "domain/format_error.h"
 #include "domain/json_read.h"
-#include "domain/json_text.h"
 #include "domain/safe_zip.h"
 #include "domain/zip_writer.h"
 
@@ -28,24 +27,24 @@ const Json* member(const Json& object, const char* key) {
 
 QString idOf(const Json* value) {
     if (!value || !value->is_string()) fail(u"Neispravan identifikator.");
-    return validId(json_text::toQString(*value));
+    return validId(jsonString(*value));
 }
 
 QByteArray manifestOf(const LibraryPack& pack) {
     Json documents = Json::array();
     for (const SkribDocument& document : pack.documents) {
         Json element = Json::object();
-        element["id"] = json_text::string(document.id);
-        element["path"] = json_text::string(LibraryPackCodec::documentPath(document.id));
+        element["id"] = jsonUtf8(document.id);
+        element["path"] = jsonUtf8(LibraryPackCodec::documentPath(document.id));
         documents.push_back(std::move(element));
     }
     Json manifest = Json::object();
     manifest["format"] = "skribbet-pack";
     manifest["version"] = 1;
-    manifest["rootId"] = json_text::string(pack.rootId);
+    manifest["rootId"] = jsonUtf8(pack.rootId);
     manifest["organization"] = pack.organization.toJson();
     manifest["documents"] = std::move(documents);
-    return QByteArray::fromStdString(json_text::dump(manifest));
+    return compactJson(manifest);
 }
 
 // Deflates entries on the global thread pool while the next deck is encoded, and adds them to the
@@ -94,7 +93,7 @@ LibraryPack read(const QByteArray& bytes) {
 
     const ZipEntry* manifestEntry = entries.find(QString::fromLatin1(kManifest));
     if (!manifestEntry) fail(u"Paket nema opis sadržaja.");
-    const Json manifest = json_text::parse(SafeZip::unpack(*manifestEntry));
+    const Json manifest = parseJsonText(SafeZip::unpack(*manifestEntry));
     if (!manifest.is_object()) throw std::invalid_argument("manifest is not an object");
 
     const Json* format = member(manifest, "format");
@@ -121,7 +120,7 @@ LibraryPack read(const QByteArray& bytes) {
         const Json* path = member(element, "path");
         const QString expectedPath = LibraryPackCodec::documentPath(id);
         const ZipEntry* entry = entries.find(expectedPath);
-        if (!path || !path->is_string() || json_text::toQString(*path) != expectedPath || seen.contains(id) || !entry)
+        if (!path || !path->is_string() || jsonString(*path) != expectedPath || seen.contains(id) || !entry)
             fail(u"Neispravna putanja ili ponovljeni skup u paketu.");
         seen.insert(id);
 

@@ -2,7 +2,7 @@
 #include "data/library_pack_tasks.h"
 #include "data/pack_import.h"
 #include "domain/format_error.h"
-#include "domain/json_text.h"
+#include "domain/json_read.h"
 #include "domain/library_pack_codec.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
@@ -12,6 +12,7 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 using namespace pack_samples;
@@ -183,7 +184,7 @@ TEST_F(PackImportTest, RefusalsBeforeAnythingIsWritten) {
             c.prepare();
             expected = snapshot(folder_);
         }
-        EXPECT_EQ(failureOf([&] { await(store_->importPack(c.plan)); }).toStdString(), c.message.toStdString()) << c.name;
+        EXPECT_EQ(failureOf([&] { await(store_->importPack(c.plan)); }), c.message) << c.name;
         EXPECT_EQ(snapshot(folder_), expected) << c.name;
         for (const QString& name : folder_.names())
             if (!before.contains(name)) folder_.remove(name);
@@ -204,11 +205,11 @@ TEST_F(PackImportTest, FailedThirdWriteLeavesTheFolderAsItWas) {
         // The third write is cut off after part of its temporary file reached the disk.
         QFile partial(file + ".tmp");
         if (partial.open(QIODevice::WriteOnly)) partial.write("PK\x03\x04 nedovršeno");
-        throw FileSystemError(file + ": disk je pun");
+        throw FileSystemError(file, ENOSPC);
     });
     const QString failure = failureOf([&] { await(store_->importPack(plan)); });
 
-    EXPECT_EQ(failure.toStdString(), (folder_.file(plan.documents[2].id + ".skribbet") + ": disk je pun").toStdString());
+    EXPECT_EQ(failure, FileSystemError(folder_.file(plan.documents[2].id + ".skribbet"), ENOSPC).message());
     EXPECT_TRUE(activeWhileWriting);
     EXPECT_FALSE(store_->packImportActive());
     EXPECT_EQ(snapshot(folder_).keys(), before.keys());
@@ -229,7 +230,7 @@ TEST_F(PackImportTest, CutOffImportIsRolledBackByTheNextLoad) {
         const WriteHook hook([&](qsizetype index, const QString&) {
             if (index < 1) return;
             crashed = snapshot(folder_);
-            throw FileSystemError(QStringLiteral("prekinuto"));
+            throw FileSystemError(QStringLiteral("prekinuto"), EIO);
         });
         failureOf([&] { await(store_->importPack(plan)); });
     }
@@ -263,7 +264,7 @@ TEST_F(PackImportTest, RollbackKeepsDecksTheImportDidNotWrite) {
         const WriteHook hook([&](qsizetype index, const QString&) {
             if (index < 2) return;
             crashed = snapshot(folder_);
-            throw FileSystemError(QStringLiteral("prekinuto"));
+            throw FileSystemError(QStringLiteral("prekinuto"), EIO);
         });
         failureOf([&] { await(store_->importPack(plan)); });
     }
@@ -305,7 +306,7 @@ TEST_F(PackImportTest, UnusableJournalIsSetAsideAndTheLibraryLoads) {
             json["newDigests"] = Json::array();
             for (size_t i = 0; i < json["newIds"].size(); ++i) json["newDigests"].push_back(std::string(64, 'a'));
         }
-        return QByteArray::fromStdString(json_text::dump(json));
+        return compactJson(json);
     };
     const QString badIds = QStringLiteral("Neispravni identifikatori oporavka uvoza.");
     const QString badJournal = QStringLiteral("Neispravan zapis oporavka uvoza.");
