@@ -84,9 +84,25 @@ void FileLibraryRepository::clearWarnings() {
 
 QFuture<void> FileLibraryRepository::runOperation(std::function<void()> job) { return worker_.run(std::move(job)); }
 
-void FileLibraryRepository::recoverPackImport() {
-    if (packImportActive_) return;
-    // Pack imports are not written yet, so there is no journal to roll back.
+void FileLibraryRepository::recoverPackImport() { ::recoverPackImport(packImportSteps()); }
+
+PackImportSteps FileLibraryRepository::packImportSteps() {
+    PackImportSteps steps;
+    steps.journalFile = packJournalFile();
+    steps.organizationFile = organizationFile();
+    steps.documentFile = [this](const QString& id) { return documentFile(id); };
+    steps.listDocuments = [this] { return listDocuments(); };
+    steps.loadOrganization = [this] { return loadOrganization(); };
+    steps.saveDocument = [this](const SkribDocument& document) { writeDocument(document); };
+    steps.storeOrganization = [this](const LibraryOrganization& organization) { storeOrganization(organization); };
+    steps.addWarning = [this](const QString& notice) { addWarning(notice); };
+    steps.clock = clock_;
+    steps.active = &packImportActive_;
+    return steps;
+}
+
+QFuture<void> FileLibraryRepository::importPack(const PackImportPlan& plan) {
+    return worker_.run([this, plan] { runPackImport(packImportSteps(), plan); });
 }
 
 // ---- Decks ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/library_repository.h"
+#include "data/pack_import.h"
 #include "data/serial_worker.h"
 #include "domain/utc_time.h"
 
@@ -45,6 +46,7 @@ public:
     QFuture<std::optional<AiCardsProject>> aiCardsProject() override;
     QFuture<void> saveAiCardsProject(AiCardsProject& project) override;
     QFuture<void> deleteAiCardsProject() override;
+    QFuture<void> importPack(const PackImportPlan& plan) override;
 
     // File paths; a deck id goes through the id rule first ("Neispravan identifikator.").
     QString documentFile(const QString& documentId) const;
@@ -105,6 +107,7 @@ private:
     // Hook of the pack import: rolls back an import that was cut off, before the decks or the
     // organization are read. Does nothing while `packImportActive` is set.
     void recoverPackImport();
+    PackImportSteps packImportSteps();
 
     void addWarning(const QString& notice);
     void clearWarnings();
