@@ -12,6 +12,9 @@ public:
     FileSystemError(const QString& path, int error)
         : std::system_error(error, std::generic_category(), path.toStdString()),
           message_(QString::fromStdString(what())) {}
+    // A refusal of our own (an unsafe folder, something that is no regular file), with its own text.
+    FileSystemError(const QString& message, std::errc reason)
+        : std::system_error(std::make_error_code(reason), message.toStdString()), message_(message) {}
 
     const QString& message() const noexcept { return message_; }
 
