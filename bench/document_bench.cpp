@@ -1,6 +1,9 @@
 // Encoding, decoding, revision and validation of card decks, set against raw SHA-256 and raw
-// inflate of the same bytes. Counters: vs_base is the operation's time over (inflate + SHA-256)
-// of the file's bytes, vs_sha over SHA-256 alone; 1.0 means as fast as the baseline.
+// inflate of the same bytes: the deck's expanded content (manifest and media, as the reader
+// produces them), hashed, and inflated from a level-1 raw deflate of it. Counters: vs_base is
+// the operation's time over (inflate + SHA-256), vs_sha over SHA-256 alone (1.0: as fast as the
+// baseline, 2.0: twice its time).
+#include "domain/safe_zip.h"
 #include "domain/sha256.h"
 #include "domain/skrib_document.h"
 
@@ -141,7 +144,8 @@ void inflateRaw(const QByteArray& in, QByteArray& out) {
 struct Fixture {
     SkribDocument deck;
     QByteArray file;      // the encoded document
-    QByteArray deflated;  // the file's bytes deflated, for the inflate baseline
+    QByteArray expanded;  // every entry expanded, one after the other
+    QByteArray deflated;  // `expanded` deflated, for the inflate baseline
     double shaSeconds = 0;
     double inflateSeconds = 0;
 };
@@ -163,71 +167,103 @@ Fixture& fixture(int which) {
     Fixture f;
     f.deck = which == 0 ? textDeck() : which == 1 ? smallMediaDeck() : largePictureDeck();
     f.file = encodeSkribArchive(f.deck);
-    f.deflated = deflateRaw(f.file);
-    f.shaSeconds = secondsOf([&] { benchmark::DoNotOptimize(sha256(f.file)); });
-    QByteArray out(f.file.size(), Qt::Uninitialized);
+    const ZipEntries entries = SafeZip::entries(f.file, {8002, 32 * kMiB, 32 * kMiB});
+    for (const ZipEntry& e : entries.list()) f.expanded += SafeZip::unpack(e);
+    f.deflated = deflateRaw(f.expanded);
+    f.shaSeconds = secondsOf([&] { benchmark::DoNotOptimize(sha256(f.expanded)); });
+    QByteArray out(f.expanded.size(), Qt::Uninitialized);
     f.inflateSeconds = secondsOf([&] { inflateRaw(f.deflated, out); });
     return fixtures.emplace(which, std::move(f)).first->second;
 }
 
 const char* const kNames[] = {"text_2000_cards", "media_8000_small", "pictures_6x5MiB"};
 
-void report(benchmark::State& state, const Fixture& f) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * f.file.size());
-    const double iters = double(state.iterations());
-    using C = benchmark::Counter;
-    state.counters["vs_base"] = C((f.shaSeconds + f.inflateSeconds) * iters, C::kIsRate | C::kInvert);
-    state.counters["vs_sha"] = C(f.shaSeconds * iters, C::kIsRate | C::kInvert);
-    state.counters["file_MiB"] = double(f.file.size()) / kMiB;
-}
+// Times the loop itself, so the ratios are plain numbers.
+class Timed {
+public:
+    explicit Timed(benchmark::State& state, const Fixture& f) : state_(state), f_(f) {}
+    // Runs `f` outside the measured time.
+    template <class F>
+    void untimed(F f) {
+        state_.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        excluded_ += std::chrono::steady_clock::now() - t0;
+        state_.ResumeTiming();
+    }
+    ~Timed() {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_ - excluded_).count();
+        const double perIteration = seconds / double(std::max<benchmark::IterationCount>(1, state_.iterations()));
+        state_.SetBytesProcessed(int64_t(state_.iterations()) * f_.expanded.size());
+        state_.counters["vs_base"] = perIteration / (f_.shaSeconds + f_.inflateSeconds);
+        state_.counters["vs_sha"] = perIteration / f_.shaSeconds;
+        state_.counters["MiB"] = double(f_.expanded.size()) / kMiB;
+    }
+
+private:
+    benchmark::State& state_;
+    const Fixture& f_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration excluded_{};
+};
 
 void BM_Sha256(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    for (auto _ : state) benchmark::DoNotOptimize(sha256(f.file));
-    report(state, f);
+    Timed timed(state, f);
+    for (auto _ : state) benchmark::DoNotOptimize(sha256(f.expanded));
 }
 
 void BM_Inflate(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    QByteArray out(f.file.size(), Qt::Uninitialized);
+    QByteArray out(f.expanded.size(), Qt::Uninitialized);
+    Timed timed(state, f);
     for (auto _ : state) inflateRaw(f.deflated, out);
-    report(state, f);
 }
 
 void BM_Encode(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
+    Timed timed(state, f);
     for (auto _ : state) benchmark::DoNotOptimize(encodeSkribArchive(f.deck));
-    report(state, f);
 }
 
 // Encoding a deck whose media were never hashed (a deck just built from picked files).
 void BM_EncodeColdHashes(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
+    Timed timed(state, f);
+    SkribDocument fresh;
     for (auto _ : state) {
-        state.PauseTiming();
-        SkribDocument fresh = withFreshBuffers(f.deck);
-        state.ResumeTiming();
+        timed.untimed([&] { fresh = withFreshBuffers(f.deck); });
         benchmark::DoNotOptimize(encodeSkribArchive(fresh));
     }
-    report(state, f);
 }
 
 void BM_Decode(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
+    Timed timed(state, f);
     for (auto _ : state) benchmark::DoNotOptimize(SkribDocument::decode(f.file));
-    report(state, f);
 }
 
 void BM_Revision(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
+    Timed timed(state, f);
     for (auto _ : state) benchmark::DoNotOptimize(skribDocumentRevision(f.deck));
-    report(state, f);
+}
+
+void BM_RevisionColdHashes(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    Timed timed(state, f);
+    SkribDocument fresh;
+    for (auto _ : state) {
+        timed.untimed([&] { fresh = withFreshBuffers(f.deck); });
+        benchmark::DoNotOptimize(skribDocumentRevision(fresh));
+    }
 }
 
 void BM_Validate(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
+    Timed timed(state, f);
     for (auto _ : state) f.deck.validate();
-    report(state, f);
 }
 
 }  // namespace
@@ -237,7 +273,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const std::pair<const char*, void (*)(benchmark::State&, int)> operations[] = {
         {"sha256", BM_Sha256},   {"inflate", BM_Inflate}, {"encode", BM_Encode},     {"encode_cold_hashes", BM_EncodeColdHashes},
-        {"decode", BM_Decode},   {"revision", BM_Revision}, {"validate", BM_Validate},
+        {"decode", BM_Decode},   {"revision", BM_Revision}, {"revision_cold_hashes", BM_RevisionColdHashes},
+        {"validate", BM_Validate},
     };
     for (int which = 0; which < 3; ++which)
         for (const auto& [name, function] : operations)

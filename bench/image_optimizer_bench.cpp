@@ -47,7 +47,7 @@ void optimizer(benchmark::State& state) {
     }
     state.counters["in_bytes"] = double(input.size());
 }
-BENCHMARK(optimizer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(optimizer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void plainDecodeEncode(benchmark::State& state) {
     configureImageReading();
@@ -60,16 +60,17 @@ void plainDecodeEncode(benchmark::State& state) {
         benchmark::DoNotOptimize(out.size());
     }
 }
-BENCHMARK(plainDecodeEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainDecodeEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration)
+                perIteration[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
-    std::map<std::string, double> perIteration;
+    std::map<std::string, std::pair<double, double>> perIteration;  // real, CPU
 };
 
 }  // namespace
@@ -81,10 +82,11 @@ int main(int argc, char** argv) {
     photo();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto a = reporter.perIteration.find("optimizer/real_time");
-    const auto b = reporter.perIteration.find("plainDecodeEncode/real_time");
-    if (a != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second > 0)
-        std::printf("optimizer / plain decode+encode: %.2f\n", a->second / b->second);
+    const auto a = reporter.perIteration.find("optimizer");
+    const auto b = reporter.perIteration.find("plainDecodeEncode");
+    if (a != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second.first > 0)
+        std::printf("optimizer / plain decode+encode: %.2f real time, %.2f CPU time\n",
+                    a->second.first / b->second.first, a->second.second / b->second.second);
     benchmark::Shutdown();
     return 0;
 }

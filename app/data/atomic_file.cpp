@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 kChunk = 1024 * 1024;
 
 [[noreturn]] void fail(const QString& path, int error) {
-    throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(error));
+    throw FileSystemError(path, error);
 }
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
@@ -150,20 +150,26 @@ std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes,
     if (!S_ISREG(info.st_mode)) return std::nullopt;
     if (info.st_size > maxBytes) tooLarge();
 
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(info.st_size, maxBytes)));
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+    // Read straight into a buffer of the declared size, one byte larger to see a file that grew.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), chunk.data(), static_cast<size_t>(chunk.size()));
+        if (got == bytes.size()) {
+            if (got > maxBytes) tooLarge();
+            qint64 size = qint64(got) + kChunk;
+            if (maxBytes < std::numeric_limits<qint64>::max()) size = std::min(size, maxBytes + 1);
+            bytes.resize(static_cast<qsizetype>(size));
+        }
+        const ssize_t n = ::read(file.get(), bytes.data() + got, static_cast<size_t>(bytes.size() - got));
         if (n < 0) {
             if (errno == EINTR) continue;
             fail(path, errno);
         }
         if (n == 0) break;
-        // The file may grow after the size check.
-        if (bytes.size() + n > maxBytes) tooLarge();
-        bytes.append(chunk.constData(), n);
+        got += n;
+        if (got > maxBytes) tooLarge();
     }
+    bytes.truncate(got);
     return bytes;
 }
 

@@ -36,17 +36,21 @@ QString withEnding(const QString& path, const QString& ending) {
     return path.toLower().endsWith(ending) ? path : path + ending;
 }
 
+[[noreturn]] void failedWrite(const QString& path, const QString& error) {
+    throw FileSystemError(path + QStringLiteral(": ") + error, std::errc::io_error);
+}
+
 // Writes the export through a temporary file renamed over the target once it is complete and on
 // the disk, so a failure half-way leaves the file that was there untouched.
 QString writeExportFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw FileSystemError(path + QStringLiteral(": ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) failedWrite(path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        throw FileSystemError(path + QStringLiteral(": ") + error);
+        failedWrite(path, error);
     }
-    if (!file.commit()) throw FileSystemError(path + QStringLiteral(": ") + file.errorString());
+    if (!file.commit()) failedWrite(path, file.errorString());
     return path;
 }
 

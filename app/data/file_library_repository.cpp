@@ -5,7 +5,6 @@
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/json_read.h"
-#include "domain/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +15,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -40,6 +40,14 @@ std::optional<Json> sessionObject(const QByteArray& bytes) {
     } catch (const std::exception&) {
     }
     return std::nullopt;
+}
+
+std::optional<AiCardsProject> decodeDraft(const QByteArray& bytes) {
+    try {
+        return AiCardsProject::decode(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -76,9 +84,25 @@ void FileLibraryRepository::clearWarnings() {
 
 QFuture<void> FileLibraryRepository::runOperation(std::function<void()> job) { return worker_.run(std::move(job)); }
 
-void FileLibraryRepository::recoverPackImport() {
-    if (packImportActive_) return;
-    // Pack imports are not written yet, so there is no journal to roll back.
+void FileLibraryRepository::recoverPackImport() { ::recoverPackImport(packImportSteps()); }
+
+PackImportSteps FileLibraryRepository::packImportSteps() {
+    PackImportSteps steps;
+    steps.journalFile = packJournalFile();
+    steps.organizationFile = organizationFile();
+    steps.documentFile = [this](const QString& id) { return documentFile(id); };
+    steps.listDocuments = [this] { return listDocuments(); };
+    steps.loadOrganization = [this] { return loadOrganization(); };
+    steps.saveDocument = [this](const SkribDocument& document) { writeDocument(document); };
+    steps.storeOrganization = [this](const LibraryOrganization& organization) { storeOrganization(organization); };
+    steps.addWarning = [this](const QString& notice) { addWarning(notice); };
+    steps.clock = clock_;
+    steps.active = &packImportActive_;
+    return steps;
+}
+
+QFuture<void> FileLibraryRepository::importPack(const PackImportPlan& plan) {
+    return worker_.run([this, plan] { runPackImport(packImportSteps(), plan); });
 }
 
 // ---- Decks ----
@@ -96,7 +120,7 @@ FileLibraryRepository::FileStamp FileLibraryRepository::stampOf(const QString& p
 
 SkribDocument FileLibraryRepository::readDocument(const QString& file) {
     const auto bytes = AtomicFile::read(file, kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
-    if (!bytes) throw FileSystemError(file + QStringLiteral(": ") + qt_error_string(ENOENT));
+    if (!bytes) throw FileSystemError(file, ENOENT);
     return SkribDocument::decode(*bytes, true);
 }
 
@@ -145,37 +169,69 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     clearWarnings();
     recoverPackImport();
 
+    timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 nowNs = qint64(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
+    // File times advance in steps of a few milliseconds: a stamp taken within that step of a
+    // change could miss a second change made in place within the same step.
+    const auto settled = [nowNs](const FileStamp& stamp) {
+        constexpr qint64 kResolutionNs = 100'000'000;
+        return !stamp.present || nowNs - std::max(stamp.modifiedNs, stamp.changedNs) > kResolutionNs;
+    };
+
     QList<SkribDocument> documents;
     QList<bool> namedAfterId;
     QHash<QString, qsizetype> indexOfId;
-    QHash<QString, ListedFile> listed;
+    QHash<QString, CachedDeck> cache;
+    QHash<QString, QString> pathOfId;
     for (const QString& path : deckPaths()) {
-        ListedFile entry{stampOf(path), stampOf(AtomicFile::backupPath(path)), std::nullopt};
-        ReadResult read = readDeckPath(path);
-        if (read.notice) addWarning(*read.notice);
-        if (read.document) entry.documentId = read.document->id;
-        listed.insert(path, entry);
-        if (!read.document) continue;
+        const FileStamp file = stampOf(path);
+        const FileStamp backup = stampOf(AtomicFile::backupPath(path));
+        CachedDeck entry;
+        const auto cached = deckCache_.constFind(path);
+        if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup) {
+            entry = *cached;
+        } else {
+            entry = CachedDeck{file, backup, readDeckPath(path), settled(file) && settled(backup), std::nullopt};
+        }
+        cache.insert(path, entry);
+        if (entry.read.notice) addWarning(*entry.read.notice);
+        if (!entry.read.document) continue;
 
         // One entry per id: a copy under another file name never lists a deck twice, and the
         // file named after the id wins over it.
-        const QString& id = read.document->id;
-        const bool named = QFileInfo(path).fileName() == id + kDeckEnding;
-        const auto found = indexOfId.constFind(id);
+        const SkribDocument& document = *entry.read.document;
+        const bool named = QFileInfo(path).fileName() == document.id + kDeckEnding;
+        const auto found = indexOfId.constFind(document.id);
         if (found == indexOfId.constEnd()) {
-            indexOfId.insert(id, documents.size());
-            documents.append(std::move(*read.document));
+            indexOfId.insert(document.id, documents.size());
+            documents.append(document);
             namedAfterId.append(named);
+            pathOfId.insert(document.id, path);
         } else if (named && !namedAfterId[*found]) {
-            documents[*found] = std::move(*read.document);
+            documents[*found] = document;
             namedAfterId[*found] = true;
+            pathOfId.insert(document.id, path);
         }
     }
-    listedFiles_ = std::move(listed);
+    deckCache_ = std::move(cache);
+    listedPathOfId_ = std::move(pathOfId);
 
     std::stable_sort(documents.begin(), documents.end(),
                      [](const SkribDocument& a, const SkribDocument& b) { return a.updatedAt > b.updatedAt; });
     return documents;
+}
+
+QString FileLibraryRepository::revisionOf(const SkribDocument& document) {
+    const auto path = listedPathOfId_.constFind(document.id);
+    if (path != listedPathOfId_.constEnd()) {
+        const auto cached = deckCache_.find(*path);
+        if (cached != deckCache_.end() && cached->read.document && *cached->read.document == document) {
+            if (!cached->revision) cached->revision = skribDocumentRevision(document);
+            return *cached->revision;
+        }
+    }
+    return skribDocumentRevision(document);
 }
 
 QFuture<QList<SkribDocument>> FileLibraryRepository::list() {
@@ -184,11 +240,14 @@ QFuture<QList<SkribDocument>> FileLibraryRepository::list() {
 
 QFuture<void> FileLibraryRepository::save(const SkribDocument& document) {
     // A shallow copy: the caller may go on editing its deck while this one is written.
-    return worker_.run([this, document] {
-        document.validate(true);
-        const QString file = documentFile(document.id);
-        AtomicFile::write(file, encodeSkribArchive(document));
-    });
+    return worker_.run([this, document] { writeDocument(document); });
+}
+
+void FileLibraryRepository::writeDocument(const SkribDocument& document) {
+    document.validate(true);
+    const QString file = documentFile(document.id);
+    deckCache_.remove(file);
+    AtomicFile::write(file, encodeSkribArchive(document));
 }
 
 void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
@@ -201,9 +260,9 @@ void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
         const FileStamp file = stampOf(path);
         const FileStamp backup = stampOf(AtomicFile::backupPath(path));
         std::optional<QString> held;
-        const auto known = listedFiles_.constFind(path);
-        if (known != listedFiles_.constEnd() && known->file == file && known->backup == backup) {
-            held = known->documentId;
+        const auto known = deckCache_.constFind(path);
+        if (known != deckCache_.constEnd() && known->settled && known->file == file && known->backup == backup) {
+            if (known->read.document) held = known->read.document->id;
         } else if (auto read = readDeckPath(path); read.document) {
             held = read.document->id;
         }
@@ -212,11 +271,11 @@ void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
     // The copies go first: while the deck's own file is there it wins over them, so an
     // interrupted delete shows the deck as it was, never an older copy.
     for (const QString& path : copies) {
+        deckCache_.remove(path);
         AtomicFile::removeWithCompanions(path);
-        listedFiles_.remove(path);
     }
+    deckCache_.remove(own);
     AtomicFile::removeWithCompanions(own);
-    listedFiles_.remove(own);
     AtomicFile::removeWithCompanions(sessionFile(documentId));
 }
 
@@ -240,7 +299,7 @@ LibraryOrganization FileLibraryRepository::loadOrganization() {
 
     const auto decode = [](const QString& path) {
         const auto bytes = AtomicFile::read(path);
-        if (!bytes) throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(ENOENT));
+        if (!bytes) throw FileSystemError(path, ENOENT);
         return LibraryOrganization::decode(*bytes);
     };
     try {
@@ -297,7 +356,7 @@ QFuture<void> FileLibraryRepository::saveOrganization(const LibraryOrganization&
 
 // ---- Study sessions ----
 
-std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document) const {
+std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document) {
     const QString file = sessionFile(document.id);
     // A damaged file gives way to its backup, so finished runs survive a bad write.
     std::optional<Json> saved;
@@ -310,7 +369,7 @@ std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocume
     }
     if (!saved) return std::nullopt;
     try {
-        return StudySession::fromSaved(*saved, document);
+        return StudySession::fromSaved(*saved, document, revisionOf(document));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -328,6 +387,40 @@ QFuture<void> FileLibraryRepository::saveSession(const StudySession& session) {
     });
 }
 
+// ---- AI draft ----
+
+QFuture<std::optional<AiCardsProject>> FileLibraryRepository::aiCardsProject() {
+    return worker_.run([this]() -> std::optional<AiCardsProject> {
+        const QString file = aiCardsFile();
+        const QString backup = AtomicFile::backupPath(file);
+        const bool hasFile = AtomicFile::isFile(file);
+        const bool hasBackup = AtomicFile::isFile(backup);
+        if (!hasFile && !hasBackup) return std::nullopt;
+        for (const QString& candidate : {file, backup}) {
+            if (candidate == file && !hasFile) continue;
+            try {
+                if (const auto bytes = AtomicFile::read(candidate))
+                    if (auto project = decodeDraft(*bytes)) return project;
+            } catch (const std::exception&) {
+            }
+        }
+        addWarning(kNoticeDamagedDraft);
+        return std::nullopt;
+    });
+}
+
+QFuture<void> FileLibraryRepository::saveAiCardsProject(AiCardsProject& project) {
+    // Stamped on the caller's object before anything else, even when the write then fails.
+    project.updatedAt = clock_();
+    return worker_.run([this, project] {
+        AtomicFile::write(aiCardsFile(), project.encode(),
+                          [](const QByteArray& current) { return decodeDraft(current).has_value(); });
+    });
+}
+
+QFuture<void> FileLibraryRepository::deleteAiCardsProject() {
+    return worker_.run([this] { AtomicFile::removeWithCompanions(aiCardsFile()); });
+}
 
 // ---- The whole library at once ----
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/library_repository.h"
+#include "data/pack_import.h"
 #include "data/serial_worker.h"
 #include "domain/utc_time.h"
 
@@ -43,6 +44,10 @@ public:
     QFuture<std::optional<StudySession>> session(const SkribDocument& document) override;
     QFuture<void> saveSession(const StudySession& session) override;
     QFuture<LibrarySnapshot> snapshot() override;
+    QFuture<std::optional<AiCardsProject>> aiCardsProject() override;
+    QFuture<void> saveAiCardsProject(AiCardsProject& project) override;
+    QFuture<void> deleteAiCardsProject() override;
+    QFuture<void> importPack(const PackImportPlan& plan) override;
 
     // File paths; a deck id goes through the id rule first ("Neispravan identifikator.").
     QString documentFile(const QString& documentId) const;
@@ -69,13 +74,6 @@ private:
     };
     static FileStamp stampOf(const QString& path);
 
-    // What one deck path (a ".skribbet" name, with its backup) gave when last read.
-    struct ListedFile {
-        FileStamp file;
-        FileStamp backup;
-        std::optional<QString> documentId;  // none when neither could be read
-    };
-
     QList<SkribDocument> listDocuments();
     // The deck paths of the folder: every ".skribbet" name, and the name of every ".skribbet.bak"
     // without its ending, each once.
@@ -86,14 +84,32 @@ private:
         std::optional<QString> notice;
     };
     ReadResult readDeckPath(const QString& path) const;
+
+    // What one deck path (a ".skribbet" name, with its backup) gave when last listed. Reused while
+    // both files keep their stamps; every write of the store publishes a new file, so a stamp
+    // never survives a write.
+    struct CachedDeck {
+        FileStamp file;
+        FileStamp backup;
+        ReadResult read;
+        // Both stamps were older than the file system's time resolution when taken, so a later
+        // change in place would have shown in them.
+        bool settled = false;
+        std::optional<QString> revision;  // of `read.document`, once a session asked for it
+    };
+    // The revision of a deck, taken from the cache when the deck equals the one last listed.
+    QString revisionOf(const SkribDocument& document);
     static SkribDocument readDocument(const QString& file);
     LibraryOrganization rebuildOrganization();
-    std::optional<StudySession> readSession(const SkribDocument& document) const;
+    std::optional<StudySession> readSession(const SkribDocument& document);
+    // The steps of `save`, for operations that write decks among other files.
+    void writeDocument(const SkribDocument& document);
     void deleteDocumentFiles(const QString& documentId);
 
     // Hook of the pack import: rolls back an import that was cut off, before the decks or the
     // organization are read. Does nothing while `packImportActive` is set.
     void recoverPackImport();
+    PackImportSteps packImportSteps();
 
     void addWarning(const QString& notice);
     void clearWarnings();
@@ -105,9 +121,11 @@ private:
     mutable QMutex warningsMutex_;
     QStringList warnings_;
 
-    // Worker-only: the deck id each path held when last listed, so a delete finds every file of a
-    // deck without decoding the library again.
-    QHash<QString, ListedFile> listedFiles_;
+    // Worker-only. The decks of the last listing by path, so that a listing decodes only files
+    // that changed, a session does not hash an unchanged deck again, and a delete finds every
+    // file holding a deck without decoding the library.
+    QHash<QString, CachedDeck> deckCache_;
+    QHash<QString, QString> listedPathOfId_;
 
     // Last member: destroyed first, so it finishes its jobs while the rest of the store still lives.
     SerialWorker worker_;

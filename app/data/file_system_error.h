@@ -2,13 +2,19 @@
 
 #include <QString>
 
-#include <stdexcept>
+#include <system_error>
 
-// A failure of the disk (full, denied, missing folder). Its message is the system's own text with
-// the path it concerns; the store passes it to the caller unchanged.
-class FileSystemError : public std::runtime_error {
+// A failure of the disk (full, denied, missing folder): the system's own text after the path it
+// concerns. The store passes it to the caller unchanged; it is a std::system_error, so callers
+// catch it together with the other file failures of the program.
+class FileSystemError : public std::system_error {
 public:
-    explicit FileSystemError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    FileSystemError(const QString& path, int error)
+        : std::system_error(error, std::generic_category(), path.toStdString()),
+          message_(QString::fromStdString(what())) {}
+    // A refusal of our own (an unsafe folder, something that is no regular file), with its own text.
+    FileSystemError(const QString& message, std::errc reason)
+        : std::system_error(std::make_error_code(reason), message.toStdString()), message_(message) {}
 
     const QString& message() const noexcept { return message_; }
 

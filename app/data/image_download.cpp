@@ -74,15 +74,15 @@ private:
         const QVariant statusValue = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusValue.isValid()) return;
         const int status = statusValue.toInt();
-        // A redirect the client is about to follow is not the answer yet.
-        if (isRedirectStatus(status) && reply_->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid() &&
-            reply_->error() == QNetworkReply::NoError)
-            return;
+        // A redirect is not the answer yet: the client follows it (a new head comes) or ends with
+        // its own error.
+        if (isRedirectStatus(status) && reply_->hasRawHeader("Location")) return;
         headReceived_ = true;
         openTimer_.stop();
         connectTimer_.stop();
         headTimer_.stop();
-        if (status < 200 || status > 299) return fail(std::make_exception_ptr(FormatError(badStatus())));
+        // The client ends a reply with such a status by itself, with its own error.
+        if (status < 200 || status > 299) return fail(std::make_exception_ptr(FormatError(badStatus())), false);
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxImageBytes)
             return fail(std::make_exception_ptr(FormatError(tooLarge())));
@@ -114,19 +114,19 @@ private:
         promise_.finish();
     }
 
-    void fail(std::exception_ptr error) {
+    void fail(std::exception_ptr error, bool abortReply = true) {
         if (done_) return;
-        end();
+        end(abortReply);
         promise_.setException(error);
         promise_.finish();
     }
 
-    // Stops everything and schedules the clean-up; abort() emits finished at once, which the
-    // done flag turns away.
-    void end() {
+    // Stops everything and schedules the clean-up, in which deleting the client closes whatever
+    // is still open. abort() emits finished at once, which the done flag turns away.
+    void end(bool abortReply = true) {
         done_ = true;
         for (QTimer* timer : {&openTimer_, &connectTimer_, &headTimer_, &gapTimer_}) timer->stop();
-        reply_->abort();
+        if (abortReply && !reply_->isFinished() && reply_->error() == QNetworkReply::NoError) reply_->abort();
         deleteLater();
     }
 

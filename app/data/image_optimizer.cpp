@@ -1,6 +1,6 @@
 #include "data/image_optimizer.h"
 
-#include "data/background.h"
+#include "data/background_task.h"
 #include "data/image_reading.h"
 #include "domain/format_error.h"
 #include "domain/media_type.h"

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/library_snapshot.h"
+#include "domain/ai_cards_project.h"
 #include "domain/library_organization.h"
+#include "domain/pack_import_plan.h"
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
 
@@ -40,6 +42,15 @@ public:
     // runs of an earlier state of the deck, or none.
     virtual QFuture<std::optional<StudySession>> session(const SkribDocument& document) = 0;
     virtual QFuture<void> saveSession(const StudySession& session) = 0;
+    // Writes a planned pack import under its journal; on failure it is rolled back and the failure raised.
+    virtual QFuture<void> importPack(const PackImportPlan& plan) = 0;
+
+    // The saved AI draft, or none (a damaged one gives none and a notice).
+    virtual QFuture<std::optional<AiCardsProject>> aiCardsProject() = 0;
+    // Sets the caller's `updatedAt` to now at once, then writes the draft; a draft that breaks a
+    // rule fails with its sentence and nothing is written.
+    virtual QFuture<void> saveAiCardsProject(AiCardsProject& project) = 0;
+    virtual QFuture<void> deleteAiCardsProject() = 0;
 
     // The decks, the category tree and every deck's session read in one operation, so no write
     // lands between the steps. Clears `warnings` first, like `list`.

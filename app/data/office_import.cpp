@@ -1,6 +1,6 @@
 #include "data/office_import.h"
 
-#include "data/background.h"
+#include "data/background_task.h"
 #include "data/office_xml.h"
 #include "domain/format_error.h"
 #include "domain/safe_zip.h"
@@ -13,7 +13,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <functional>
 #include <new>
 #include <stdexcept>
 

@@ -18,11 +18,11 @@ namespace {
 constexpr qint64 kPiece = 1024 * 1024;
 
 [[noreturn]] void failWithErrno(const QString& path, int error) {
-    throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(error));
+    throw FileSystemError(path, error);
 }
 
 [[noreturn]] void notARegularFile(const QString& path) {
-    throw FileSystemError(path + QStringLiteral(": nije obična datoteka."));
+    throw FileSystemError(path + QStringLiteral(": nije obična datoteka."), std::errc::invalid_argument);
 }
 
 [[noreturn]] void tooLarge() { throw FormatError(QStringLiteral("Odabrana datoteka je prevelika.")); }

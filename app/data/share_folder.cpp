@@ -23,10 +23,10 @@
 namespace {
 
 [[noreturn]] void fail(const QString& path, int error) {
-    throw FileSystemError(path + QStringLiteral(": ") + qt_error_string(error));
+    throw FileSystemError(path, error);
 }
 
-[[noreturn]] void unsafe() { throw FileSystemError(QStringLiteral("Mapa za dijeljenje nije sigurna.")); }
+[[noreturn]] void unsafe() { throw FileSystemError(QStringLiteral("Mapa za dijeljenje nije sigurna."), std::errc::permission_denied); }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 

@@ -2,7 +2,7 @@
 
 #include "domain/bold_ranges.h"
 #include "domain/format_error.h"
-#include "domain/json_text.h"
+#include "domain/json_read.h"
 #include "domain/media_type.h"
 #include "domain/sha256.h"
 #include "domain/skrib_archive_data.h"
@@ -44,17 +44,6 @@ const Json& requireObject(const Json* value) {
     return *value;
 }
 
-// An integer of the JSON text as a signed 64-bit value; unsigned values above its range are not integers here.
-std::optional<qint64> integer(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
-        return static_cast<qint64>(u);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    return std::nullopt;
-}
-
 // Offsets outside int's range are invalid for any side text; clamping keeps them invalid.
 int clampedOffset(qint64 v) {
     return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -78,7 +67,7 @@ Manifest buildManifest(const SkribDocument& document) {
             result.mediaBytes += bytes.size();
         }
         Json medium = Json::object();
-        medium["mime"] = json_text::string(mime.value_or(QString()));
+        medium["mime"] = jsonUtf8(mime.value_or(QString()));
         medium["file"] = name.toStdString();
         return medium;
     };
@@ -98,7 +87,7 @@ Manifest buildManifest(const SkribDocument& document) {
         }
     }
     if (document.thumbnail) manifest["thumbnail"] = std::move(cover);
-    result.text = json_text::dump(manifest);
+    result.text = manifest.dump();
     return result;
 }
 
@@ -146,6 +135,45 @@ qint64 deflatedLength(const std::string& text) {
     return length;
 }
 
+// The most UTF-8 bytes a string can take in the manifest, quotes included.
+qint64 stringBound(const QString& s) {
+    qint64 n = 2;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        n += u < 0x20 ? 6 : (u == u'"' || u == u'\\') ? 2 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    return n;
+}
+
+// True when the deck's file is surely within 32 MiB, judged from lengths alone: the manifest's
+// longest possible text, every medium counted at each use, the headers and the worst deflate.
+// Most decks are far below the limit, so validation then needs no JSON text and no hash.
+bool surelyFits(const SkribDocument& d) {
+    // Generous room for the fixed member names, punctuation, numbers and times.
+    constexpr qint64 kDeck = 400, kCard = 64, kSide = 128, kRange = 64, kMedium = 64 + 70, kHeaders = 2 * 70 + 76;
+    qint64 manifest = kDeck + stringBound(d.id) + stringBound(d.title) + stringBound(d.description) +
+                      stringBound(d.category) + stringBound(d.author) + stringBound(d.language);
+    qint64 media = 0, entries = 1;
+    auto medium = [&](const SharedBytes& bytes, const std::optional<QString>& mime) {
+        if (!bytes) return;
+        manifest += kMedium + stringBound(mime.value_or(QString()));
+        media += bytes.size();
+        ++entries;
+    };
+    medium(d.thumbnail, d.thumbnailMime);
+    for (const SkribCard& card : d.cards) {
+        manifest += kCard + stringBound(card.id);
+        for (const CardSide* side : {&card.question, &card.answer}) {
+            manifest += kSide + stringBound(side->text) + kRange * side->boldRanges.size();
+            medium(side->image, side->mime);
+            medium(side->audio, side->audioType);
+        }
+    }
+    const qint64 archive = kEndRecord + entries * kHeaders + media +
+                           static_cast<qint64>(compressBound(static_cast<uLong>(manifest)));
+    return manifest + media <= kMaxDocumentBytes && archive <= kMaxDocumentBytes;
+}
+
 SharedBytes readMedium(const Json& medium, qint64 limit, SkribArchiveData* archive) {
     if (archive) {
         if (medium.contains("base64")) fail(QStringLiteral("Neispravan medijski zapis."));
@@ -157,24 +185,21 @@ SharedBytes readMedium(const Json& medium, qint64 limit, SkribArchiveData* archi
     if (!base64 || !base64->is_string() || static_cast<qint64>(base64->get_ref<const std::string&>().size()) > maxLength)
         fail(QStringLiteral("Medijski zapis je prevelik ili neispravan."));
     const std::string& encoded = base64->get_ref<const std::string&>();
-    auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(encoded.data(), static_cast<qsizetype>(encoded.size())),
-        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    // Padding is part of the form written; Qt alone would also take unpadded text.
-    if (!decoded || encoded.size() % 4 != 0) fail(QStringLiteral("Neispravan Base64 zapis."));
-    if (decoded.decoded.size() > limit) fail(QStringLiteral("Medijski zapis je prevelik."));
-    return SharedBytes(std::move(decoded.decoded));
+    std::optional<QByteArray> decoded = decodeBase64(encoded.data(), static_cast<qsizetype>(encoded.size()));
+    if (!decoded) fail(QStringLiteral("Neispravan Base64 zapis."));
+    if (decoded->size() > limit) fail(QStringLiteral("Medijski zapis je prevelik."));
+    return SharedBytes(std::move(*decoded));
 }
 
 bool mimeMatches(const std::optional<QString>& sniffed, const Json& medium) {
     const Json* mime = member(medium, "mime");
-    return sniffed && mime && mime->is_string() && json_text::toQString(*mime) == *sniffed;
+    return sniffed && mime && mime->is_string() && jsonString(*mime) == *sniffed;
 }
 
 QString textField(const Json& object, const char* key, qsizetype maxLength) {
     const Json* value = member(object, key);
     if (value && value->is_string()) {
-        QString s = json_text::toQString(*value);
+        QString s = jsonString(*value);
         if (s.size() <= maxLength) return s;
     }
     fail(QStringLiteral("Neispravno polje: %1.").arg(QLatin1StringView(key)));
@@ -183,7 +208,7 @@ QString textField(const Json& object, const char* key, qsizetype maxLength) {
 UtcTime timeField(const Json& object, const char* key) {
     const Json* value = member(object, key);
     if (!value || !value->is_string()) fail(kDamaged);
-    const auto time = UtcTime::parseIso(json_text::toQString(*value));
+    const auto time = UtcTime::parseIso(jsonString(*value));
     if (!time) fail(QStringLiteral("Neispravan zapis datuma i vremena."));
     return *time;
 }
@@ -191,7 +216,7 @@ UtcTime timeField(const Json& object, const char* key) {
 QString idField(const Json& object) {
     const Json* value = member(object, "id");
     if (!value || !value->is_string()) fail(QStringLiteral("Neispravan identifikator."));
-    return validId(json_text::toQString(*value));
+    return validId(jsonString(*value));
 }
 
 // Legacy files hold each medium inline; equal contents get one buffer, as archives give.
@@ -214,7 +239,7 @@ void shareEqualMedia(SkribDocument& document) {
 SkribDocument readDocument(const Json& root, SkribArchiveData* archive, bool requireContent) {
     const Json* format = member(root, "format");
     const Json* versionValue = member(root, "version");
-    const qint64 version = versionValue ? integer(*versionValue).value_or(0) : 0;
+    const qint64 version = versionValue ? jsonInteger(*versionValue).value_or(0) : 0;
     const bool versionSupported = archive ? version == 4 : (version >= 1 && version <= 3);
     if (!format || !format->is_string() || *format != "skribbet" || !versionSupported)
         fail(QStringLiteral("Nepodržan format ili verzija dokumenta."));
@@ -259,6 +284,7 @@ SkribDocument readDocument(const Json& root, SkribArchiveData* archive, bool req
 }  // namespace
 
 void checkSkribArchiveSize(const SkribDocument& document) {
+    if (surelyFits(document)) return;
     const Manifest manifest = buildManifest(document);
     checkUnzippedSize(manifest);
     // Only the size counts here: nothing is zipped when even the manifest's worst deflated
@@ -277,7 +303,7 @@ qint64 predictedSkribArchiveSize(const SkribDocument& document) {
 CardSide CardSide::fromJson(const Json& json, SkribArchiveData* media) {
     CardSide side;
     const Json* textValue = member(json, "text");
-    if (textValue && textValue->is_string()) side.text = json_text::toQString(*textValue);
+    if (textValue && textValue->is_string()) side.text = jsonString(*textValue);
     if (!textValue || !textValue->is_string() || side.text.size() > kMaxSideText)
         fail(QStringLiteral("Tekst kartice nije valjan (najviše 20.000 znakova)."));
 
@@ -290,8 +316,8 @@ CardSide CardSide::fromJson(const Json& json, SkribArchiveData* media) {
             if (!range.is_object()) fail(invalid);
             const Json* start = member(range, "start");
             const Json* end = member(range, "end");
-            const auto s = start ? integer(*start) : std::nullopt;
-            const auto e = end ? integer(*end) : std::nullopt;
+            const auto s = start ? jsonInteger(*start) : std::nullopt;
+            const auto e = end ? jsonInteger(*end) : std::nullopt;
             if (!s || !e) fail(invalid);
             read.append({clampedOffset(*s), clampedOffset(*e)});
         }
@@ -344,7 +370,7 @@ SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent
             SkribArchiveData archive(bytes);
             return readDocument(archive.manifest(), &archive, requireContent);
         }
-        const Json root = json_text::parse(bytes);
+        const Json root = parseJsonText(bytes);
         if (!root.is_object()) fail(kDamaged);
         return readDocument(root, nullptr, requireContent);
     } catch (const Json::exception&) {
@@ -354,18 +380,18 @@ SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent
 }
 
 QString skribDocumentRevision(const SkribDocument& document) {
-    const std::string plain = json_text::dump(document.toJson(false));
+    const std::string plain = document.toJson(false).dump();
     qint64 estimate = static_cast<qint64>(plain.size());
     bool hasMedia = false;
     auto add = [&](const char* key, const SharedBytes& bytes, const std::optional<QString>& mime) {
         if (!bytes) return;
         hasMedia = true;
         Json stub = Json::object();
-        stub["mime"] = mime ? json_text::string(*mime) : Json(nullptr);
+        stub["mime"] = mime ? Json(jsonUtf8(*mime)) : Json(nullptr);
         stub["base64"] = "";
         // ,"key": and the member's value with the Base64 text left out
         estimate += 4 * ((bytes.size() + 2) / 3) + static_cast<qint64>(std::strlen(key)) + 4 +
-                    static_cast<qint64>(json_text::dump(stub).size());
+                    static_cast<qint64>(stub.dump().size());
     };
     add("thumbnail", document.thumbnail, document.thumbnailMime);
     for (const SkribCard& card : document.cards)

@@ -14,13 +14,18 @@
 std::optional<qint64> jsonInteger(const Json& value);
 // The text of a JSON string (which the parser has already checked to be UTF-8).
 QString jsonString(const Json& value);
-inline std::string jsonUtf8(const QString& s) { return s.toStdString(); }
+// UTF-8 for a JSON string; an unpaired surrogate becomes U+FFFD, so the text always encodes.
+std::string jsonUtf8(const QString& s);
 
-// UTF-8 JSON text; bad syntax or UTF-8 raises FormatError "Neispravan JSON zapis.".
-Json parseJsonText(const QByteArray& utf8);
+// A whole JSON text in strict UTF-8 without a byte-order mark. Malformed UTF-8 raises FormatError
+// "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis.". An escaped unpaired
+// surrogate (\ud800, as earlier writers left them) reads as U+FFFD, so no string read here holds one.
+Json parseJsonText(const char* data, qsizetype size);
+inline Json parseJsonText(const QByteArray& utf8) { return parseJsonText(utf8.constData(), utf8.size()); }
 // Compact JSON text (no white space), UTF-8 without byte-order mark.
 QByteArray compactJson(const Json& value);
 
 // Standard Base64 with padding, or none when the text is not that.
 std::optional<QByteArray> decodeBase64(const QString& text);
+std::optional<QByteArray> decodeBase64(const char* data, qsizetype size);
 QString encodeBase64(const QByteArray& bytes);

@@ -2,12 +2,15 @@
 
 #include "domain/format_error.h"
 #include "domain/json_read.h"
-#include "domain/json_text.h"
 #include "domain/safe_zip.h"
 #include "domain/zip_writer.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <new>
 
 namespace {
@@ -24,25 +27,62 @@ const Json* member(const Json& object, const char* key) {
 
 QString idOf(const Json* value) {
     if (!value || !value->is_string()) fail(u"Neispravan identifikator.");
-    return validId(json_text::toQString(*value));
+    return validId(jsonString(*value));
 }
 
 QByteArray manifestOf(const LibraryPack& pack) {
     Json documents = Json::array();
     for (const SkribDocument& document : pack.documents) {
         Json element = Json::object();
-        element["id"] = json_text::string(document.id);
-        element["path"] = json_text::string(LibraryPackCodec::documentPath(document.id));
+        element["id"] = jsonUtf8(document.id);
+        element["path"] = jsonUtf8(LibraryPackCodec::documentPath(document.id));
         documents.push_back(std::move(element));
     }
     Json manifest = Json::object();
     manifest["format"] = "skribbet-pack";
     manifest["version"] = 1;
-    manifest["rootId"] = json_text::string(pack.rootId);
+    manifest["rootId"] = jsonUtf8(pack.rootId);
     manifest["organization"] = pack.organization.toJson();
     manifest["documents"] = std::move(documents);
-    return QByteArray::fromStdString(json_text::dump(manifest));
+    return compactJson(manifest);
 }
+
+// Deflates entries on the global thread pool while the next deck is encoded, and adds them to the
+// archive in the order given. Deflating is nearly all the cost of a pack, and each entry is
+// deflated on its own.
+class ParallelDeflate {
+public:
+    ParallelDeflate() = default;
+    ParallelDeflate(const ParallelDeflate&) = delete;
+    ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+    // A failed encode lets the entries still being deflated finish before their inputs go.
+    ~ParallelDeflate() {
+        for (QFuture<ZipWriter::Compressed>& f : pending_) {
+            try {
+                f.waitForFinished();
+            } catch (...) {
+            }
+        }
+    }
+
+    void add(const QString& name, const QByteArray& bytes) {
+        pending_.append(QtConcurrent::run([name, bytes](QPromise<ZipWriter::Compressed>& promise) {
+            try {
+                promise.addResult(ZipWriter::compress(name, bytes, ZipWriter::Method::Deflated));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        }));
+    }
+
+    void finishInto(ZipWriter& writer) {
+        for (QFuture<ZipWriter::Compressed>& f : pending_) writer.add(f.takeResult());
+        pending_.clear();
+    }
+
+private:
+    QList<QFuture<ZipWriter::Compressed>> pending_;
+};
 
 LibraryPack read(const QByteArray& bytes) {
     SafeZip::Limits limits;
@@ -53,7 +93,7 @@ LibraryPack read(const QByteArray& bytes) {
 
     const ZipEntry* manifestEntry = entries.find(QString::fromLatin1(kManifest));
     if (!manifestEntry) fail(u"Paket nema opis sadržaja.");
-    const Json manifest = json_text::parse(SafeZip::unpack(*manifestEntry));
+    const Json manifest = parseJsonText(SafeZip::unpack(*manifestEntry));
     if (!manifest.is_object()) throw std::invalid_argument("manifest is not an object");
 
     const Json* format = member(manifest, "format");
@@ -80,7 +120,7 @@ LibraryPack read(const QByteArray& bytes) {
         const Json* path = member(element, "path");
         const QString expectedPath = LibraryPackCodec::documentPath(id);
         const ZipEntry* entry = entries.find(expectedPath);
-        if (!path || !path->is_string() || json_text::toQString(*path) != expectedPath || seen.contains(id) || !entry)
+        if (!path || !path->is_string() || jsonString(*path) != expectedPath || seen.contains(id) || !entry)
             fail(u"Neispravna putanja ili ponovljeni skup u paketu.");
         seen.insert(id);
 
@@ -105,19 +145,23 @@ QByteArray LibraryPackCodec::encode(const LibraryPack& pack, const QDateTime& wr
     pack.validate();
 
     const auto tooLarge = [] { fail(u"Paket je prevelik. Odaberi manje skupova (do 100 MB ukupno)."); };
-    ZipWriter writer(written);
+    ParallelDeflate deflate;
     const QByteArray manifest = manifestOf(pack);
     qint64 expanded = manifest.size();
     if (manifest.size() > kMaxEntryBytes || expanded > kMaxPackBytes) tooLarge();
-    writer.add(QString::fromLatin1(kManifest), manifest, ZipWriter::Method::Deflated);
+    deflate.add(QString::fromLatin1(kManifest), manifest);
 
+    // The size rules stop the encoding at the first deck that breaks them, so no more than the
+    // limit is ever held.
     for (const SkribDocument& document : pack.documents) {
         const QByteArray file = encodeSkribArchive(document);
         expanded += expandedSkribFileSize(file);
         if (file.size() > kMaxEntryBytes || expanded > kMaxPackBytes) tooLarge();
-        writer.add(documentPath(document.id), file, ZipWriter::Method::Deflated);
+        deflate.add(documentPath(document.id), file);
     }
 
+    ZipWriter writer(written);
+    deflate.finishInto(writer);
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxPackBytes) fail(u"Paket je veći od 100 MB.");
     return archive;

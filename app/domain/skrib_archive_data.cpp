@@ -31,7 +31,7 @@ SkribArchiveData::SkribArchiveData(const QByteArray& bytes) : input_(bytes) {
         if (entry.name != kManifestName && !isMediaName(entry.name)) namesValid = false;
     if (!namesValid) throw FormatError(QStringLiteral("Neispravan sadržaj skupa kartica."));
 
-    manifest_ = json_text::parse(SafeZip::unpack(*manifestEntry));
+    manifest_ = parseJsonText(SafeZip::unpack(*manifestEntry));
     if (!manifest_.is_object()) throw FormatError(QStringLiteral("Dokument je oštećen ili nema obavezna polja."));
     const auto format = manifest_.find("format");
     const auto version = manifest_.find("version");
@@ -44,7 +44,7 @@ SharedBytes SkribArchiveData::resolve(const Json& file, qint64 limit) {
     const ZipEntry* entry = nullptr;
     QString name;
     if (file.is_string()) {
-        name = json_text::toQString(file);
+        name = jsonString(file);
         if (isMediaName(name)) entry = entries_.find(name);
     }
     if (!entry || entry->size > limit) throw FormatError(QStringLiteral("Nedostaje medijski zapis ili je prevelik."));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/json_text.h"
+#include "domain/json_read.h"
 #include "domain/safe_zip.h"
 #include "domain/shared_bytes.h"
 

@@ -3,7 +3,7 @@
 #include "domain/bold_ranges.h"
 #include "domain/document_file.h"
 #include "domain/format_error.h"
-#include "domain/json_text.h"
+#include "domain/json_read.h"
 #include "domain/media_type.h"
 #include "domain/text.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 Json legacyMedium(const SharedBytes& bytes, const std::optional<QString>& mime) {
     Json medium = Json::object();
-    medium["mime"] = mime ? json_text::string(*mime) : Json(nullptr);
+    medium["mime"] = mime ? Json(jsonUtf8(*mime)) : Json(nullptr);
     const QByteArray base64 = bytes.bytes().toBase64();
     medium["base64"] = std::string(base64.constData(), static_cast<size_t>(base64.size()));
     return medium;
@@ -50,7 +50,7 @@ void checkSide(const CardSide& side, bool requireContent) {
 
 Json CardSide::toJson(bool includeMedia) const {
     Json json = Json::object();
-    json["text"] = json_text::string(text);
+    json["text"] = jsonUtf8(text);
     if (!boldRanges.isEmpty()) {
         Json ranges = Json::array();
         ranges.get_ref<Json::array_t&>().reserve(static_cast<size_t>(boldRanges.size()));
@@ -76,7 +76,7 @@ Json CardSide::toJson(bool includeMedia) const {
 
 Json SkribCard::toJson(bool includeMedia) const {
     Json json = Json::object();
-    json["id"] = json_text::string(id);
+    json["id"] = jsonUtf8(id);
     json["question"] = question.toJson(includeMedia);
     json["answer"] = answer.toJson(includeMedia);
     return json;
@@ -86,12 +86,12 @@ Json SkribDocument::toJson(bool includeMedia) const {
     Json json = Json::object();
     json["format"] = "skribbet";
     json["version"] = legacyVersion(*this);
-    json["id"] = json_text::string(id);
-    json["title"] = json_text::string(title);
-    json["description"] = json_text::string(description);
-    json["category"] = json_text::string(category);
-    json["author"] = json_text::string(author);
-    json["language"] = json_text::string(language);
+    json["id"] = jsonUtf8(id);
+    json["title"] = jsonUtf8(title);
+    json["description"] = jsonUtf8(description);
+    json["category"] = jsonUtf8(category);
+    json["author"] = jsonUtf8(author);
+    json["language"] = jsonUtf8(language);
     if (includeMedia && thumbnail) json["thumbnail"] = legacyMedium(thumbnail, thumbnailMime);
     json["createdAt"] = createdAt.toIso().toStdString();
     json["updatedAt"] = updatedAt.toIso().toStdString();
@@ -102,7 +102,7 @@ Json SkribDocument::toJson(bool includeMedia) const {
     return json;
 }
 
-QByteArray SkribDocument::encodeLegacy() const { return QByteArray::fromStdString(json_text::dump(toJson(true))); }
+QByteArray SkribDocument::encodeLegacy() const { return QByteArray::fromStdString(toJson(true).dump()); }
 
 // ---- validation and copies
 

@@ -31,6 +31,9 @@ struct CardSide {
     Json toJson(bool includeMedia = true) const;
     // `media` is null for the legacy form (Base64 media), the archive for version 4.
     static CardSide fromJson(const Json& json, SkribArchiveData* media);
+
+    // Equal content; media compare by identity first, then by bytes.
+    bool operator==(const CardSide&) const = default;
 };
 
 struct SkribCard {
@@ -40,6 +43,8 @@ struct SkribCard {
 
     Json toJson(bool includeMedia = true) const;
     static SkribCard fromJson(const Json& json, SkribArchiveData* media);
+
+    bool operator==(const SkribCard&) const = default;
 };
 
 // A deck. Mutable: the editor changes it in place; code that must not see such changes works on a copy().
@@ -66,6 +71,9 @@ struct SkribDocument {
     Json toJson(bool includeMedia = true) const;
     QByteArray encodeLegacy() const;
     static SkribDocument decode(const QByteArray& bytes, bool requireContent = true);
+
+    // Equal content, so equal revisions.
+    bool operator==(const SkribDocument&) const = default;
 };
 
 // The version-4 document file of a deck, or a FormatError.

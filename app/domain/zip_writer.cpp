@@ -65,16 +65,33 @@ ZipWriter::ZipWriter(const QDateTime& modified) {
     }
 }
 
-void ZipWriter::add(const QString& name, const QByteArray& bytes, Method method) {
-    Entry entry;
-    entry.name = name.toUtf8();
-    if (entry.name.size() > 0xFFFF) throw std::length_error("ZIP entry name too long");
-    if (names_.contains(entry.name)) throw std::invalid_argument("ZIP entry name used twice");
-    if (entries_.size() >= kMaxEntries || bytes.size() > kMax32) throw std::length_error("ZIP archive too large");
+ZipWriter::Compressed ZipWriter::compress(const QString& name, const QByteArray& bytes, Method method) {
+    if (bytes.size() > kMax32) throw std::length_error("ZIP archive too large");
+    Compressed entry;
+    entry.name = name;
     entry.size = bytes.size();
     entry.method = method;
     entry.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())));
     entry.stored = method == Method::Deflated ? deflateFastest(bytes) : bytes;
+    return entry;
+}
+
+void ZipWriter::add(const QString& name, const QByteArray& bytes, Method method) {
+    // A name used twice fails before anything is compressed.
+    if (names_.contains(name.toUtf8())) throw std::invalid_argument("ZIP entry name used twice");
+    add(compress(name, bytes, method));
+}
+
+void ZipWriter::add(Compressed compressed) {
+    Entry entry;
+    entry.name = compressed.name.toUtf8();
+    if (entry.name.size() > 0xFFFF) throw std::length_error("ZIP entry name too long");
+    if (names_.contains(entry.name)) throw std::invalid_argument("ZIP entry name used twice");
+    if (entries_.size() >= kMaxEntries || compressed.size > kMax32) throw std::length_error("ZIP archive too large");
+    entry.size = compressed.size;
+    entry.method = compressed.method;
+    entry.crc = compressed.crc;
+    entry.stored = std::move(compressed.stored);
     if (entry.stored.size() > kMax32) throw std::length_error("ZIP archive too large");
 
     const qint64 grown = archiveSize_ + kLocalHeaderSize + kCentralHeaderSize + 2 * entry.name.size() +

@@ -21,10 +21,22 @@ public:
     // Every entry dated with this moment in local time (two-second resolution, 1980 to 2107).
     explicit ZipWriter(const QDateTime& modified);
 
+    // One entry with its CRC-32 computed and its bytes compressed: the costly part of adding an
+    // entry, a pure function, so entries may be compressed on several threads and added in order.
+    struct Compressed {
+        QString name;
+        QByteArray stored;
+        quint32 crc = 0;
+        qint64 size = 0;
+        Method method = Method::Stored;
+    };
+    static Compressed compress(const QString& name, const QByteArray& bytes, Method method);
+
     // Adds one entry; `Deflated` is raw deflate at the fastest level, `Stored` keeps the bytes
     // as they are. A name used twice, or an entry or archive beyond what 32-bit ZIP fields
     // hold, throws std::invalid_argument or std::length_error.
     void add(const QString& name, const QByteArray& bytes, Method method);
+    void add(Compressed entry);
     // The whole archive.
     QByteArray finish() const;
 

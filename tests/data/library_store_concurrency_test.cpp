@@ -1,6 +1,7 @@
 #include "domain/json_read.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
+#include "support/qt_printers.h"
 
 #include <QThread>
 #include <gtest/gtest.h>

@@ -2,9 +2,11 @@
 #include "domain/format_error.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -57,6 +59,29 @@ TEST_F(LibraryStoreDecksTest, SavingTwiceKeepsThePreviousVersionAsBackup) {
     EXPECT_EQ(SkribDocument::decode(folder_.contents("a.skribbet")).title, "Druga");
     EXPECT_EQ(SkribDocument::decode(folder_.contents("a.skribbet.bak")).title, "Prva");
     EXPECT_FALSE(folder_.exists("a.skribbet.tmp"));
+}
+
+// Listing again reads only what changed, and sees every change: the store's own writes, and
+// files rewritten in place from outside with the same length, soon or late after a listing.
+TEST_F(LibraryStoreDecksTest, ListingAgainSeesEveryChangeOfTheFiles) {
+    for (const int pauseMs : {0, 150}) {
+        SCOPED_TRACE(pauseMs);
+        folder_.put("a.skribbet", deck("a", "Skup A").encode());
+        QThread::msleep(pauseMs);
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Skup A"});
+        const QByteArray same = deck("a", "Skup B").encode();
+        ASSERT_EQ(same.size(), deck("a", "Skup A").encode().size());
+        QThread::msleep(pauseMs);
+        folder_.put("a.skribbet", same);  // in place: same file, same length
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Skup B"});
+
+        await(store_->save(deck("a", "Spremljena")));
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Spremljena"});
+        folder_.remove("a.skribbet");
+        EXPECT_EQ(titles(await(store_->list())), QStringList{"Skup B"}) << "the backup is listed";
+        folder_.remove("a.skribbet.bak");
+        EXPECT_TRUE(await(store_->list()).isEmpty());
+    }
 }
 
 TEST_F(LibraryStoreDecksTest, InvalidDecksAndIdsAreRefusedBeforeAnyFileIsTouched) {

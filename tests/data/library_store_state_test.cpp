@@ -2,6 +2,7 @@
 #include "domain/json_read.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -214,8 +215,12 @@ TEST_F(LibraryStoreSessionTest, EditedDeckStartsANewRunKeepingFinishedRuns) {
     const StudySession twoRuns = finishedRun(finishedRun(StudySession::start(deck_)).restart(deck_));
     ASSERT_EQ(twoRuns.history().size(), 2);
     await(store_->saveSession(twoRuns.reveal()));
+    await(store_->save(deck_));
+    const QList<SkribDocument> listed = await(store_->list());
+    EXPECT_EQ(await(store_->session(listed.first())), twoRuns.reveal());
 
-    SkribDocument edited = deck_;
+    // Edited in memory after the listing, not yet saved.
+    SkribDocument edited = listed.first();
     edited.updatedAt = samples::time("2025-06-01T00:00:00Z");
     const auto resumed = await(store_->session(edited));
     ASSERT_TRUE(resumed.has_value());

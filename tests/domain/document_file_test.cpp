@@ -188,6 +188,25 @@ TEST(DocumentFileReading, InputLimitIsExactly32MiB) {
     EXPECT_EQ(decodeError(legacy + " "), QStringLiteral("Skup je veći od 32 MB."));
 }
 
+TEST(DocumentFileWriting, ValidationAgreesWithTheWriterAtTheLimit) {
+    // Text that the manifest escapes six times over, with media that bring manifest and media
+    // to the limit within a few bytes either way.
+    SkribDocument d = deck(6);
+    d.cards[0].question.text = QString(20000, QChar(1));
+    d.cards[1].answer.text = QString::fromUtf16(u"\u20ac\U0001F600\"\\").repeated(2000);
+    for (int i = 0; i < 6; ++i) d.cards[i].answer.image = SharedBytes(samples::png(5 * kMiB, i)), d.cards[i].answer.mime = "image/png";
+    d.thumbnail = SharedBytes(samples::jpeg(1000));
+    d.thumbnailMime = "image/jpeg";
+    const qsizetype manifest = manifestOf(encodeSkribArchive(d)).size();
+    const qsizetype room = 32 * kMiB - manifest - 6 * 5 * kMiB;
+    for (const qsizetype cover : {room - 1, room, room + 1}) {
+        d.thumbnail = SharedBytes(samples::jpeg(cover));
+        const QString writer = errorOf([&] { encodeSkribArchive(d); });
+        EXPECT_EQ(errorOf([&] { d.validate(); }), writer) << cover - room;
+        EXPECT_EQ(writer == QStringLiteral("(no error)"), cover <= room) << cover - room;
+    }
+}
+
 TEST(DocumentFileWriting, PredictedSizeIsTheWrittenSize) {
     SkribDocument many = deck(2000);
     for (int i = 0; i < 2000; i += 7) many.cards[i].answer = samples::imageSide(samples::png(100, i), "x");

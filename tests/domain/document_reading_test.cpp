@@ -253,11 +253,11 @@ TEST(JsonTextReading, SyntaxAndEncoding) {
 TEST(JsonTextReading, EscapedUnpairedSurrogatesReadAsReplacementCharacters) {
     QByteArray bytes = text(legacyDeck());
     // A lone high, a lone low, a high before a non-surrogate escape, an escaped backslash
-    // before "ud800", and a proper pair.
-    bytes.replace("\"Pitanje\"", R"("a\ud800b\uDC00c\ud83d\u0041\\ud800\ud83d\ude00")");
+    // before "ud800", a high before a pair, and a proper pair.
+    bytes.replace("\"Pitanje\"", R"("a\ud800b\uDC00c\ud83d\u0041\\ud800\uD800\uD83D\uDE00")");
     bytes.replace("\"c1\",\"question\":{", R"("c1","question":{"boldRanges":[{"start":1,"end":5}],)");
     const SkribDocument d = SkribDocument::decode(bytes);
-    const QString expected = QStringLiteral("a") + QChar(0xFFFD) + "b" + QChar(0xFFFD) + "c" + QChar(0xFFFD) + "A\\ud800" +
+    const QString expected = QStringLiteral("a") + QChar(0xFFFD) + "b" + QChar(0xFFFD) + "c" + QChar(0xFFFD) + "A\\ud800" + QChar(0xFFFD) +
                              QString::fromUtf16(u"\U0001F600");
     EXPECT_EQ(d.cards[0].question.text, expected);
     EXPECT_EQ(d.cards[0].question.boldRanges, (BoldRanges{{1, 5}}));

@@ -1,5 +1,5 @@
 #include "domain/format_error.h"
-#include "domain/json_text.h"
+#include "domain/json_read.h"
 #include "domain/library_pack_codec.h"
 #include "domain/safe_zip.h"
 #include "support/document_samples.h"
@@ -60,13 +60,13 @@ protected:
 
     static Json manifestOf(const LibraryPack& p) {
         const ZipEntries entries = SafeZip::entries(LibraryPackCodec::encode(p), SafeZip::Limits{});
-        return json_text::parse(SafeZip::unpack(entries.list().first()));
+        return parseJsonText(SafeZip::unpack(entries.list().first()));
     }
 
     // A pack file made by hand: the manifest (unless none) first, then the given entries.
     static QByteArray build(const std::optional<Json>& manifest, const QList<std::pair<QByteArray, QByteArray>>& entries) {
         ZipBuilder zip;
-        if (manifest) zip.add("manifest.json", QByteArray::fromStdString(json_text::dump(*manifest)), 8);
+        if (manifest) zip.add("manifest.json", compactJson(*manifest), 8);
         for (const auto& [name, bytes] : entries) zip.add(name, bytes, 8);
         return zip.build();
     }

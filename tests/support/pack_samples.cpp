@@ -1,7 +1,7 @@
 #include "support/pack_samples.h"
 
 #include "domain/format_error.h"
-#include "domain/json_text.h"
+#include "domain/json_read.h"
 #include "support/document_samples.h"
 
 namespace pack_samples {
@@ -76,7 +76,7 @@ QByteArray content(const SkribDocument& document) {
     json.erase("createdAt");
     json.erase("updatedAt");
     for (Json& card : json["cards"]) card.erase("id");
-    return QByteArray::fromStdString(json_text::dump(json));
+    return compactJson(json);
 }
 
 QString errorOf(const std::function<void()>& f) {

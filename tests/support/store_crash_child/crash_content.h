@@ -4,6 +4,7 @@
 // in every part (title, times, card ids and texts, picture bytes), so a file that mixed two
 // writes would not read back as any single version.
 
+#include "domain/ai_cards_project.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 
@@ -28,11 +29,12 @@ inline QByteArray picture(qint64 version) {
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
     bytes.resize(512 * 1024);
     quint32 x = 2463534242u ^ static_cast<quint32>(version) * 2654435761u;
+    char* out = bytes.data();
     for (qsizetype i = 8; i < bytes.size(); ++i) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        bytes[i] = static_cast<char>(x & 0xFF);
+        out[i] = static_cast<char>(x & 0xFF);
     }
     return bytes;
 }
@@ -97,6 +99,24 @@ inline std::optional<qint64> organizationVersion(const LibraryOrganization& o) {
     const qint64 version = area.name().mid(1).toLongLong(&ok);
     if (!ok || area.id() != QStringLiteral("area") || area.updatedAt() != UtcTime::fromMillis(1'700'000'000'000 + version))
         return std::nullopt;
+    return version;
+}
+
+inline AiCardsProject draft(qint64 version) {
+    AiCardsProject p;
+    p.title = QStringLiteral("Nacrt v%1").arg(version);
+    AiSourcePage page;
+    page.id = QStringLiteral("page");
+    page.label = QStringLiteral("Stranica");
+    page.text = QStringLiteral("Tekst verzije %1. ").arg(version).repeated(2000);
+    p.sources.append(page);
+    return p;
+}
+
+inline std::optional<qint64> draftVersion(const AiCardsProject& p) {
+    bool ok = false;
+    const qint64 version = p.title.mid(7).toLongLong(&ok);
+    if (!ok || p.sources.size() != 1 || p.sources[0].text != draft(version).sources[0].text) return std::nullopt;
     return version;
 }
 

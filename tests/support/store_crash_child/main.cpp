@@ -1,4 +1,4 @@
-// Writes decks, the organization and study sessions through the library store in a loop, and
+// Writes decks, the organization, study sessions and the AI draft through the library store in a loop, and
 // reports each finished write on its standard output, until it is killed.
 
 #include "data/file_library_repository.h"
@@ -48,5 +48,8 @@ int main(int argc, char** argv) {
         }
         store.saveOrganization(crash::organization(version, present)).waitForFinished();
         say("organization " + QByteArray::number(version));
+        AiCardsProject draft = crash::draft(version);
+        store.saveAiCardsProject(draft).waitForFinished();
+        say("draft " + QByteArray::number(version));
     }
 }

@@ -1,0 +1,73 @@
+#include "support/local_http_server.h"
+
+#include <memory>
+
+LocalHttpServer::LocalHttpServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            socket->setParent(this);
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                // One request per connection is all the tests need.
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0 || socket->property("served").toBool()) return;
+                socket->setProperty("served", true);
+                requests_ << buffer->left(end);
+                serve(socket);
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+QUrl LocalHttpServer::url(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+}
+
+void LocalHttpServer::serve(QTcpSocket* socket) {
+    const QByteArray line = requests_.last().left(requests_.last().indexOf("\r\n"));
+    const QList<QByteArray> parts = line.split(' ');
+    const QString path = parts.size() > 1 ? QString::fromLatin1(parts[1]) : QString();
+    const auto it = handlers_.constFind(path);
+    if (it == handlers_.constEnd()) return answer(404, "not here")(socket);
+    (*it)(socket);
+}
+
+QByteArray LocalHttpServer::response(int status, const QByteArray& body, const Headers& headers) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : headers) {
+        out += name + ": " + value + "\r\n";
+        hasLength = hasLength || name.toLower() == "content-length";
+    }
+    if (!hasLength) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n" + body;
+    return out;
+}
+
+LocalHttpServer::Handler LocalHttpServer::answer(int status, const QByteArray& body, const Headers& headers) {
+    return [=](QTcpSocket* socket) {
+        socket->write(response(status, body, headers));
+        socket->disconnectFromHost();
+    };
+}
+
+LocalHttpServer::Handler LocalHttpServer::stream(qint64 total, const QByteArray& firstBytes) {
+    return [=](QTcpSocket* socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+        auto sent = std::make_shared<qint64>(0);
+        const auto more = [socket, sent, total, firstBytes] {
+            if (*sent >= total || socket->state() != QAbstractSocket::ConnectedState) return;
+            if (socket->bytesToWrite() > 256 * 1024) return;
+            QByteArray piece(qMin<qint64>(256 * 1024, total - *sent), 'x');
+            if (*sent == 0) piece.replace(0, firstBytes.size(), firstBytes);
+            *sent += piece.size();
+            socket->write(piece);
+            if (*sent >= total) socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    };
+}
