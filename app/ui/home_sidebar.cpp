@@ -52,14 +52,11 @@ HomeNavigationEntry::HomeNavigationEntry(int index, const QString& label, QWidge
     row->setSpacing(12);
     auto* icon = new AppNavigationIcon(index, this);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The three dots are drawn in the widget's text colour, which the style sheet decides.
-    icon->setStyleSheet(QStringLiteral("color: white;"));
     row->addWidget(icon);
     auto* text = new QLabel(label, this);
     text->setTextFormat(Qt::PlainText);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->setFont(Theme::font(15, 600));
-    text->setStyleSheet(QStringLiteral("color: white;"));
     row->addWidget(text, 1);
 }
 
@@ -102,6 +99,10 @@ HomeSidebar::HomeSidebar(const QStringList& labels, std::function<void(QWheelEve
     : QWidget(parent), forwardWheel_(std::move(forwardWheel)) {
     setObjectName(QStringLiteral("home-sidebar"));
     setFixedWidth(width);
+    // One sheet for the whole sidebar: white text (the three dots of "Više" are drawn in the text
+    // colour too) on a list that lets the blue through. A sheet per child would cost a parse each.
+    setStyleSheet(QStringLiteral("#home-sidebar QLabel, #home-sidebar AppNavigationIcon { color: white; }"
+                                 "#home-sidebar QScrollArea, #sidebar-list > QWidget > QWidget { background: transparent; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 24, 0, footSpace);
     column->setSpacing(0);
@@ -115,7 +116,6 @@ HomeSidebar::HomeSidebar(const QStringList& labels, std::function<void(QWheelEve
     line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
     line->setFont(Theme::font(12, 400));
-    line->setStyleSheet(QStringLiteral("color: white;"));
     top->addWidget(line);
     column->addLayout(top);
     column->addSpacing(20);
@@ -125,7 +125,6 @@ HomeSidebar::HomeSidebar(const QStringList& labels, std::function<void(QWheelEve
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* inner = new QWidget(list_);
     auto* entries = new QVBoxLayout(inner);
     entries->setContentsMargins(sideMargin, 0, sideMargin, 0);
