@@ -80,8 +80,10 @@ void startUp(benchmark::State& state, int decks, bool emptyWindow) {
     Home home(decks);
     QStringList arguments{kLibrary};
     if (emptyWindow) arguments << QStringLiteral("--empty");
+    const QStringList floorArguments{kLibrary, QStringLiteral("--empty")};
     runOnce(home, arguments);  // the first start warms the file cache
-    std::vector<double> times;
+    // The floor is measured right after each start, so both see the same load of the machine.
+    std::vector<double> times, floor;
     for (auto _ : state) {
         const double t = runOnce(home, arguments);
         if (t < 0) {
@@ -90,11 +92,9 @@ void startUp(benchmark::State& state, int decks, bool emptyWindow) {
         }
         state.SetIterationTime(t);
         times.push_back(t);
+        if (!emptyWindow) floor.push_back(runOnce(home, floorArguments));
     }
     if (!emptyWindow && !times.empty()) {
-        std::vector<double> floor;
-        const QStringList floorArguments{kLibrary, "--empty"};
-        for (size_t i = 0; i < times.size(); ++i) floor.push_back(runOnce(home, floorArguments));
         state.counters["ratio_to_floor"] = median(times) / median(floor);
         state.counters["floor_ms"] = median(floor) * 1000;
     }
@@ -102,9 +102,9 @@ void startUp(benchmark::State& state, int decks, bool emptyWindow) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(startUp, empty_window_floor, 0, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK_CAPTURE(startUp, home_empty_library, 0, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK_CAPTURE(startUp, home_200_decks, 200, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(startUp, empty_window_floor, 0, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK_CAPTURE(startUp, home_empty_library, 0, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK_CAPTURE(startUp, home_200_decks, 200, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

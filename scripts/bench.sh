@@ -8,7 +8,7 @@ cmake --build build-release -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for b in build-release/bench/*; do [ -x "$b" ] && names+=("$(basename "$b")"); done
+  for b in build-release/bench/*; do [ -f "$b" ] && [ -x "$b" ] && names+=("$(basename "$b")"); done
 fi
 for n in "${names[@]}"; do
   echo "== $n"

@@ -1,11 +1,14 @@
 #include "ui/assets.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -73,15 +76,28 @@ QSize Assets::imageSize(const QString& asset) {
     return reader.size();
 }
 
+namespace {
+
+// The pixel size fitted() decodes a picture of `source` pixels to, and its cache key.
+QSize fittedPixels(QSize source, QSize size, qreal dpr) {
+    const QRectF target = Assets::fitRect(source, QRectF(QPointF(), QSizeF(size) * dpr));
+    return QSize(std::max(1, int(std::lround(target.width()))), std::max(1, int(std::lround(target.height()))));
+}
+
+QString fittedKey(const QString& asset, QSize pixels) {
+    return QStringLiteral("skrib-asset:%1:%2x%3").arg(asset).arg(pixels.width()).arg(pixels.height());
+}
+
+}  // namespace
+
 QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
     if (size.isEmpty()) return {};
     QImageReader reader(resourcePath(asset));
     readAs(reader, asset);
     const QSize source = reader.size();
     if (!source.isValid()) return {};
-    const QRectF target = fitRect(source, QRectF(QPointF(), QSizeF(size) * dpr));
-    const QSize pixels(std::max(1, int(std::lround(target.width()))), std::max(1, int(std::lround(target.height()))));
-    const QString key = QStringLiteral("skrib-asset:%1:%2x%3").arg(asset).arg(pixels.width()).arg(pixels.height());
+    const QSize pixels = fittedPixels(source, size, dpr);
+    const QString key = fittedKey(asset, pixels);
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
         // Decoded straight to the shown size: the artwork is large, the cache holds only what is shown.
@@ -92,6 +108,30 @@ QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
     }
     pm.setDevicePixelRatio(dpr);
     return pm;
+}
+
+void Assets::prefetch(const QString& asset, QSize size, qreal dpr) {
+    if (size.isEmpty()) return;
+    const QSize source = imageSize(asset);
+    if (!source.isValid()) return;
+    const QSize pixels = fittedPixels(source, size, dpr);
+    const QString key = fittedKey(asset, pixels);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return;
+    auto* watcher = new QFutureWatcher<QImage>(qApp);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, key] {
+        watcher->deleteLater();
+        const QImage decoded = watcher->future().result();
+        QPixmap present;
+        // Pixmaps belong to the UI thread: only the decoding ran on the worker.
+        if (!decoded.isNull() && !QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(decoded));
+    });
+    watcher->setFuture(QtConcurrent::run([asset, pixels] {
+        QImageReader reader(resourcePath(asset));
+        readAs(reader, asset);
+        reader.setScaledSize(pixels);
+        return reader.read();
+    }));
 }
 
 QIcon Assets::icon(const QString& name, const QColor& colour) {

@@ -19,6 +19,9 @@ public:
     static QSize imageSize(const QString& asset);
     // The picture fitted whole into size (logical pixels) at the device pixel ratio, scaled smoothly.
     static QPixmap fitted(const QString& asset, QSize size, qreal devicePixelRatio);
+    // Decodes what fitted() with these arguments gives on a worker and keeps it for it, so that a
+    // first paint soon to come finds it ready. Harmless when it comes too late.
+    static void prefetch(const QString& asset, QSize size, qreal devicePixelRatio);
 
     // An icon of assets/icons/<name>.svg drawn in one colour at any size.
     static QIcon icon(const QString& name, const QColor& colour);

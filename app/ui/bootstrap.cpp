@@ -5,6 +5,7 @@
 #include "data/file_introduction_store.h"
 #include "data/file_library_repository.h"
 #include "data/file_mascot_store.h"
+#include "ui/assets.h"
 #include "ui/future_watch.h"
 #include "ui/introduction_gate.h"
 #include "ui/launch_splash.h"
@@ -46,6 +47,8 @@ Bootstrap::Bootstrap(std::optional<QString> openPath, Services services, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new PageStack(this);
     layout->addWidget(stack_);
+    // The logo is decoded while the window is made; the splash is the first frame.
+    Assets::prefetch(LaunchSplash::logoAsset, QSize(LaunchSplash::logoBox, LaunchSplash::logoBox), qApp->devicePixelRatio());
     stack_->setRoot(new LaunchSplash());
     // Watched application-wide until the first frame only.
     qApp->installEventFilter(this);
@@ -110,6 +113,7 @@ void Bootstrap::showReady(const QString& folder, const MascotSelection& selectio
     introductionStore_ = std::make_unique<FileIntroductionStore>(folder + QStringLiteral("/introduction.json"));
     mascotSelection_ = selection;
     repository_ = std::make_unique<FileLibraryRepository>(folder + QStringLiteral("/library"));
+    Home::prefetchFirstFrame(selection, window()->width(), devicePixelRatioF());
     auto* gate = new IntroductionGate(
         *introductionStore_,
         [this] { return new Home(*repository_, *mascotSelection_, openPath_, services_.home); }, nullptr,

@@ -4,6 +4,8 @@
 #include "data/library_repository.h"
 #include "data/user_temporary_directory.h"
 #include "data/windows_integration.h"
+#include "ui/assets.h"
+#include "ui/axol_mascot.h"
 #include "ui/dialog_file_picker.h"
 #include "ui/future_watch.h"
 #include "ui/home_bars.h"
@@ -52,7 +54,7 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);
     appBar_ = new HomeAppBar(this);
     bottomBar_ = new HomeBottomBar(HomeDestinations::labels(), this);
-    content_ = new HomeContent(destinations_->pages(), forward, this);
+    content_ = new HomeContent(destinations_->pages(), forward, [this](int i) { destinations_->build(i); }, this);
     connect(sidebar_, &HomeSidebar::selected, this, &Home::select);
     connect(bottomBar_, &HomeBottomBar::selected, this, &Home::select);
     connect(appBar_, &HomeAppBar::backClicked, this, &Home::leaveLibraryLevel);
@@ -72,6 +74,15 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
 }
 
 Home::~Home() = default;
+
+void Home::prefetchFirstFrame(const MascotSelection& mascotSelection, int windowWidth, qreal dpr) {
+    if (windowWidth >= wideWidth) Assets::prefetch(HomeSidebar::leafAsset, QSize(295, 370), dpr);
+    // Destination 0's mascot, as AxolMascot fits it into its box.
+    const QString mascot = mascotSelection[0];
+    const double height = std::lround(pageMascotSize(windowWidth).height());
+    const QSizeF fitted = Assets::fitRect(Assets::imageSize(mascot), QRectF(0, 0, 1e6, height)).size();
+    Assets::prefetch(mascot, fitted.toSize(), dpr);
+}
 
 QScrollArea* Home::tabScroll(int destination) const {
     return destinations_->scroll(destination);

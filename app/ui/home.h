@@ -59,6 +59,10 @@ public:
          HomeServices services = {}, QWidget* parent = nullptr);
     ~Home() override;
 
+    // Starts decoding the pictures of the home screen's first frame in a window of that width, so
+    // that frame need not wait for them.
+    static void prefetchFirstFrame(const MascotSelection& mascotSelection, int windowWidth, qreal devicePixelRatio);
+
     // Loads the library into the page; never fails (a failure sets loadError). Only the newest
     // reload's result is applied; an older one finishes when the newer has been applied.
     QFuture<void> reload();

@@ -34,8 +34,8 @@ private:
 }  // namespace
 
 HomeContent::HomeContent(const QList<QWidget*>& destinations, std::function<void(QWheelEvent*)> forwardWheel,
-                         QWidget* parent)
-    : QWidget(parent), destinations_(destinations), forwardWheel_(std::move(forwardWheel)) {
+                         std::function<void(int)> prepare, QWidget* parent)
+    : QWidget(parent), destinations_(destinations), forwardWheel_(std::move(forwardWheel)), prepare_(std::move(prepare)) {
     setObjectName(QStringLiteral("home-content"));
     for (QWidget* page : destinations_) {
         page->setParent(this);
@@ -95,6 +95,7 @@ void HomeContent::place() {
     for (int i = 0; i < destinations_.size(); ++i) {
         QWidget* page = destinations_[i];
         const bool shown = mode_ == Mode::Destination && i == destination_;
+        if (shown && prepare_) prepare_(i);
         if (shown) page->setGeometry(area);
         page->setVisible(shown);
     }

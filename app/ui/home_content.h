@@ -25,8 +25,9 @@ public:
     static inline const QString loadErrorMessage = QStringLiteral("Tvoji podaci ostaju spremljeni na ovom uređaju.");
 
     // Takes over the destinations, by destination number.
+    // `prepare` runs before a destination is shown.
     HomeContent(const QList<QWidget*>& destinations, std::function<void(QWheelEvent*)> forwardWheel,
-                QWidget* parent = nullptr);
+                std::function<void(int)> prepare, QWidget* parent = nullptr);
 
     void showState(Mode mode, int destination, const QString& loadError = QString());
     Mode mode() const { return mode_; }
@@ -50,6 +51,7 @@ private:
 
     QList<QWidget*> destinations_;
     std::function<void(QWheelEvent*)> forwardWheel_;
+    std::function<void(int)> prepare_;
     BusySpinner* spinner_;
     QWidget* errorBox_;
     QPointer<EmptyPanel> errorPanel_;

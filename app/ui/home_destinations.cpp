@@ -58,42 +58,11 @@ QStringList HomeDestinations::labels() {
 }
 
 HomeDestinations::HomeDestinations(const MascotSelection& mascotSelection, Actions actions, QObject* parent)
-    : QObject(parent) {
+    : QObject(parent), mascotSelection_(mascotSelection), actions_(std::move(actions)) {
     for (int i = 0; i < 6; ++i) {
         QScrollArea* scroll = scrollingPage(i);
-        auto* content = new QWidget();
-        content->setObjectName(QStringLiteral("destination-%1").arg(i));
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 26, 20, 32);
-        column->setSpacing(0);
-        column->addWidget(heading(label(i), content));
-        column->addSpacing(14);
-
-        // Destination 4 shows its mascot under the page instead (see below).
-        auto* mascot = new AxolMascot(mascotSelection[i], 0, Qt::AlignCenter);
-        mascot->setObjectName(QStringLiteral("destination-mascot-%1").arg(i));
-        if (i != 4) {
-            mascot->setParent(content);
-            column->addWidget(mascot);
-            column->addSpacing(12);
-        }
-
-        QPushButton* action = nullptr;
-        if (i == 0 && actions.import) {
-            action = Theme::filledButton(QStringLiteral("Uvezi"));
-            action->setObjectName(QStringLiteral("destination-import"));
-            connect(action, &QPushButton::clicked, this, actions.import);
-        } else if (i == 5 && actions.showIntroduction) {
-            action = Theme::filledButton(QStringLiteral("Kako učiti uz Veltrimo"));
-            action->setObjectName(QStringLiteral("destination-introduction"));
-            connect(action, &QPushButton::clicked, this, actions.showIntroduction);
-        }
-        column->addWidget(comingLaterPanel(QString::fromUtf8(messages[i]), action, content));
-        column->addStretch(1);
-        scroll->setWidget(content);
         scrolls_.append(scroll);
-        mascots_.append(mascot);
-
+        mascots_.append(nullptr);
         if (i != 4) {
             pages_.append(scroll);
             continue;
@@ -106,17 +75,65 @@ HomeDestinations::HomeDestinations(const MascotSelection& mascotSelection, Actio
         aiColumn->setSpacing(4);
         scroll->setParent(page);
         aiColumn->addWidget(scroll, 1);
-        mascot->setParent(page);
-        aiColumn->addWidget(mascot);
         pages_.append(page);
     }
 }
 
+bool HomeDestinations::isBuilt(int index) const {
+    return mascots_.value(index) != nullptr;
+}
+
+void HomeDestinations::build(int index) {
+    if (index < 0 || index >= 6 || isBuilt(index)) return;
+    QScrollArea* scroll = scrolls_[index];
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("destination-%1").arg(index));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 26, 20, 32);
+    column->setSpacing(0);
+    column->addWidget(heading(label(index), content));
+    column->addSpacing(14);
+
+    auto* mascot = new AxolMascot(mascotSelection_[index], mascotHeight(index), Qt::AlignCenter);
+    mascot->setObjectName(QStringLiteral("destination-mascot-%1").arg(index));
+    mascots_[index] = mascot;
+    if (index != 4) {
+        mascot->setParent(content);
+        column->addWidget(mascot);
+        column->addSpacing(12);
+    } else {
+        // Under the AI page, not inside it.
+        QWidget* page = pages_[4];
+        mascot->setParent(page);
+        static_cast<QVBoxLayout*>(page->layout())->addWidget(mascot);
+    }
+
+    QPushButton* action = nullptr;
+    if (index == 0 && actions_.import) {
+        action = Theme::filledButton(QStringLiteral("Uvezi"));
+        action->setObjectName(QStringLiteral("destination-import"));
+        connect(action, &QPushButton::clicked, this, actions_.import);
+    } else if (index == 5 && actions_.showIntroduction) {
+        action = Theme::filledButton(QStringLiteral("Kako učiti uz Veltrimo"));
+        action->setObjectName(QStringLiteral("destination-introduction"));
+        connect(action, &QPushButton::clicked, this, actions_.showIntroduction);
+    }
+    column->addWidget(comingLaterPanel(QString::fromUtf8(messages[index]), action, content));
+    column->addStretch(1);
+    scroll->setWidget(content);
+}
+
+double HomeDestinations::mascotHeight(int index) const {
+    const double h = pageMascotSize(windowWidth_).height();
+    return index == 4 ? std::min(h, 0.3 * contentHeight_) : h;
+}
+
 void HomeDestinations::resize(double windowWidth, double contentHeight) {
-    const double h = pageMascotSize(windowWidth).height();
+    windowWidth_ = windowWidth;
+    contentHeight_ = contentHeight;
     for (int i = 0; i < mascots_.size(); ++i) {
-        double height = h;
-        if (i == 4) height = std::min(h, 0.3 * contentHeight);
+        if (!mascots_[i]) continue;
+        const double height = mascotHeight(i);
         if (std::abs(mascots_[i]->boxHeight() - height) > 0.01) mascots_[i]->setBoxHeight(height);
     }
 }

@@ -26,10 +26,14 @@ public:
 
     HomeDestinations(const MascotSelection& mascots, Actions actions, QObject* parent = nullptr);
 
-    // The pages, to be placed by the content area (which takes them over).
+    // The pages, to be placed by the content area (which takes them over). Each is filled when it
+    // is first shown (build), so the home screen's first frame does not wait for the others.
     const QList<QWidget*>& pages() const { return pages_; }
+    void build(int index);
+    bool isBuilt(int index) const;
     // The scroll position of destination i.
     QScrollArea* scroll(int index) const { return scrolls_.value(index); }
+    // Null until the destination is built.
     AxolMascot* mascot(int index) const { return mascots_.value(index); }
 
     // Sizes the page mascots for the window's width and the content area's height.
@@ -39,6 +43,12 @@ public:
     static QStringList labels();
 
 private:
+    double mascotHeight(int index) const;
+
+    MascotSelection mascotSelection_;
+    Actions actions_;
+    double windowWidth_ = 0;
+    double contentHeight_ = 0;
     QList<QWidget*> pages_;
     QList<QScrollArea*> scrolls_;
     QList<AxolMascot*> mascots_;

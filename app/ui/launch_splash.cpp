@@ -4,9 +4,6 @@
 
 #include <QPainter>
 
-namespace {
-const QString logoAsset = QStringLiteral("assets/images/launch_logo.png");
-}
 
 LaunchSplash::LaunchSplash(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Veltrimo se pokreću"));

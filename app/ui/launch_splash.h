@@ -10,6 +10,7 @@ class SKRIB_UI_EXPORT LaunchSplash : public QWidget {
 public:
     static constexpr QRgb background = 0xFF71CBFF;
     static constexpr int logoBox = 288;
+    static inline const QString logoAsset = QStringLiteral("assets/images/launch_logo.png");
 
     explicit LaunchSplash(QWidget* parent = nullptr);
 

@@ -22,16 +22,19 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == target_) {
-            // Leave at once: the frame is what is measured, not the shutting down.
-            std::fflush(stdout);
-            ::_exit(0);
+        if (event->type() == QEvent::Paint && watched->objectName() == target_ && !seen_) {
+            // Leave as soon as this frame is done (its other widgets painted): the frame is what is
+            // measured, not the shutting down.
+            seen_ = true;
+            QMetaObject::invokeMethod(
+                qApp, [] { ::_exit(0); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
     QString target_;
+    bool seen_ = false;
 };
 
 }  // namespace
