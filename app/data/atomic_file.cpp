@@ -1,4 +1,5 @@
 #include "data/atomic_file.h"
+#include "data/file_descriptor.h"
 
 #include "data/file_system_error.h"
 
@@ -25,26 +26,6 @@ constexpr qint64 kChunk = 1024 * 1024;
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 
-// Closes the descriptor when the scope ends, whatever way it ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // A close that fails reports a write the disk did not take.
-    int release() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 int openForReading(const QString& path) {
     int fd;
@@ -75,10 +56,10 @@ void writeFile(const QString& path, bool sync, Fill fill) {
         fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) fail(path, errno);
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     fill(file.get());
     if (sync && ::fsync(file.get()) != 0) fail(path, errno);
-    if (file.release() != 0) fail(path, errno);
+    if (file.close() != 0) fail(path, errno);
 }
 
 // Copies the regular file at `from` to `to`; false when `from` is no longer a regular file.
@@ -88,7 +69,7 @@ bool copyFile(const QString& from, const QString& to) {
         if (errno == ENOENT || errno == ENOTDIR) return false;
         fail(from, errno);
     }
-    Descriptor source(fd);
+    FileDescriptor source(fd);
     struct stat info {};
     if (::fstat(source.get(), &info) != 0) fail(from, errno);
     if (!S_ISREG(info.st_mode)) return false;
@@ -116,7 +97,7 @@ void renameOver(const QString& from, const QString& to) {
 void syncFolder(const QString& folder) {
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    Descriptor dir(fd);
+    FileDescriptor dir(fd);
     if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) fail(folder, errno);
 }
 
@@ -143,7 +124,7 @@ std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes,
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         fail(path, errno);
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) fail(path, errno);
     // Only regular files: a pipe of that name would block the read for ever.

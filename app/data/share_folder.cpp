@@ -1,4 +1,5 @@
 #include "data/share_folder.h"
+#include "data/file_descriptor.h"
 
 #include "data/file_system_error.h"
 #include "domain/ids.h"
@@ -30,29 +31,10 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 // Makes the share root (its missing parents too) and opens it without following a link. Only a
 // folder of this user is used, and nobody else may enter it.
-Descriptor openShareRoot(const QString& temporaryDirectory, const QString& root) {
+FileDescriptor openShareRoot(const QString& temporaryDirectory, const QString& root) {
     struct stat info {};
     if (::lstat(native(root).constData(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) unsafe();
@@ -65,7 +47,7 @@ Descriptor openShareRoot(const QString& temporaryDirectory, const QString& root)
         if (::mkdir(native(root).constData(), 0700) != 0 && errno != EEXIST) fail(root, errno);
     }
 
-    Descriptor fd(::open(native(root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::open(native(root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ELOOP || errno == ENOTDIR) unsafe();
         fail(root, errno);
@@ -142,7 +124,7 @@ QString ShareFolder::prepare(const QString& temporaryDirectory, const QByteArray
         throw std::invalid_argument("a shared file needs a bare file name");
 
     const QString root = temporaryDirectory + QLatin1Char('/') + kRootName;
-    const Descriptor rootFd = openShareRoot(temporaryDirectory, root);
+    const FileDescriptor rootFd = openShareRoot(temporaryDirectory, root);
     purge(rootFd.get(), root, UtcTime::fromMicros(now.micros() - kKeptSeconds * 1'000'000));
 
     const QString folderName = QStringLiteral("share-") + newId();
@@ -150,15 +132,15 @@ QString ShareFolder::prepare(const QString& temporaryDirectory, const QByteArray
     const QString path = folder + QLatin1Char('/') + fileName;
     if (::mkdirat(rootFd.get(), native(folderName).constData(), 0700) != 0) fail(folder, errno);
     try {
-        const Descriptor folderFd(
+        const FileDescriptor folderFd(
             ::openat(rootFd.get(), native(folderName).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folderFd.get() < 0) fail(folder, errno);
-        Descriptor file(::openat(folderFd.get(), native(fileName).constData(),
+        FileDescriptor file(::openat(folderFd.get(), native(fileName).constData(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.get() < 0) fail(path, errno);
         writeAll(file.get(), bytes, path);
         if (::fsync(file.get()) != 0) fail(path, errno);
-        if (file.release() != 0) fail(path, errno);
+        if (file.close() != 0) fail(path, errno);
         ::fsync(folderFd.get());
     } catch (...) {
         // A half-written share is of no use to anyone.

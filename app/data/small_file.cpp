@@ -1,4 +1,5 @@
 #include "data/small_file.h"
+#include "data/file_descriptor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,26 +18,12 @@ namespace {
     throw std::system_error(error, std::generic_category(), what.toStdString());
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
 std::optional<QByteArray> readSmallFile(const QString& path, qint64 maxBytes) {
     // Non-blocking, so that a FIFO under the file's name cannot hang the read; only regular files are read.
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) return std::nullopt;
@@ -64,7 +51,7 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes) {
 
     const QString temporary = path + QStringLiteral(".tmp");
     const QByteArray temporaryName = QFile::encodeName(temporary);
-    Descriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) raise(errno, temporary);
     qint64 written = 0;
     while (written < bytes.size()) {
@@ -74,6 +61,6 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes) {
         written += n;
     }
     if (::fsync(fd.get()) != 0) raise(errno, temporary);
-    if (::close(fd.release()) != 0) raise(errno, temporary);
+    if (fd.close() != 0) raise(errno, temporary);
     if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) raise(errno, path);
 }
