@@ -3,6 +3,7 @@
 // produces them), hashed, and inflated from a level-1 raw deflate of it. Counters: vs_base is
 // the operation's time over (inflate + SHA-256), vs_sha over SHA-256 alone (1.0: as fast as the
 // baseline, 2.0: twice its time).
+#include "support/baseline.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
 #include "domain/skrib_document.h"
@@ -116,19 +117,6 @@ SkribDocument withFreshBuffers(const SkribDocument& d) {
     return out;
 }
 
-QByteArray deflateRaw(const QByteArray& in) {
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(in.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 void inflateRaw(const QByteArray& in, QByteArray& out) {
     z_stream z{};
@@ -169,7 +157,7 @@ Fixture& fixture(int which) {
     f.file = encodeSkribArchive(f.deck);
     const ZipEntries entries = SafeZip::entries(f.file, {8002, 32 * kMiB, 32 * kMiB});
     for (const ZipEntry& e : entries.list()) f.expanded += SafeZip::unpack(e);
-    f.deflated = deflateRaw(f.expanded);
+    f.deflated = bench::deflateRaw(f.expanded);
     f.shaSeconds = secondsOf([&] { benchmark::DoNotOptimize(sha256(f.expanded)); });
     QByteArray out(f.expanded.size(), Qt::Uninitialized);
     f.inflateSeconds = secondsOf([&] { inflateRaw(f.deflated, out); });

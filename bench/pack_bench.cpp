@@ -1,6 +1,7 @@
 // Area pack encode and decode of 100 decks of about 1 MiB of media each (near 100 MiB in all),
 // against the floor set by zlib itself. Each pack run reports time_vs_zlib: its time divided by
 // that of a bare raw deflate (level 1) or inflate of the same deck files, measured in the same run.
+#include "support/baseline.h"
 #include "domain/library_pack.h"
 #include "domain/library_pack_codec.h"
 #include "domain/safe_zip.h"
@@ -90,19 +91,6 @@ struct DeckFiles {
     qint64 expanded = 0;
 };
 
-QByteArray deflateRaw(const QByteArray& in) {
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(in.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 QByteArray inflateRaw(const QByteArray& in, qsizetype size) {
     QByteArray out(size, Qt::Uninitialized);
@@ -123,7 +111,7 @@ const DeckFiles& deckFiles() {
         DeckFiles f;
         for (const SkribDocument& d : freshPack().documents) {
             f.files.append(encodeSkribArchive(d));
-            f.deflated.append(deflateRaw(f.files.last()));
+            f.deflated.append(bench::deflateRaw(f.files.last()));
             f.expanded += expandedSkribFileSize(f.files.last());
         }
         return f;
@@ -132,7 +120,7 @@ const DeckFiles& deckFiles() {
 }
 
 void zlibDeflatePass() {
-    for (const QByteArray& file : deckFiles().files) benchmark::DoNotOptimize(deflateRaw(file));
+    for (const QByteArray& file : deckFiles().files) benchmark::DoNotOptimize(bench::deflateRaw(file));
 }
 
 void zlibInflatePass() {
@@ -143,20 +131,6 @@ void zlibInflatePass() {
 void encodePass() { benchmark::DoNotOptimize(LibraryPackCodec::encode(freshPack())); }
 void decodePass() { benchmark::DoNotOptimize(LibraryPackCodec::decode(packFile())); }
 
-// Seconds per call of `run`, averaged over at least a second.
-double secondsPerCall(const std::function<void()>& run) {
-    using Clock = std::chrono::steady_clock;
-    run();  // warm
-    int calls = 0;
-    const auto start = Clock::now();
-    std::chrono::duration<double> spent{};
-    do {
-        run();
-        ++calls;
-        spent = Clock::now() - start;
-    } while (spent.count() < 1.0);
-    return spent.count() / calls;
-}
 
 // Builds the shared inputs before anything is timed.
 void prepare() {
@@ -175,14 +149,14 @@ void BM_PackEncode(benchmark::State& state) {
     prepare();
     for (auto _ : state) encodePass();
     setCounters(state);
-    state.counters["time_vs_zlib"] = secondsPerCall(encodePass) / secondsPerCall(zlibDeflatePass);
+    state.counters["time_vs_zlib"] = bench::secondsPerCall(encodePass, 1.0) / bench::secondsPerCall(zlibDeflatePass, 1.0);
 }
 
 void BM_PackDecode(benchmark::State& state) {
     prepare();
     for (auto _ : state) decodePass();
     setCounters(state);
-    state.counters["time_vs_zlib"] = secondsPerCall(decodePass) / secondsPerCall(zlibInflatePass);
+    state.counters["time_vs_zlib"] = bench::secondsPerCall(decodePass, 1.0) / bench::secondsPerCall(zlibInflatePass, 1.0);
 }
 
 void BM_ZlibDeflate(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // Each SafeZip run also reports time_vs_zlib and time_vs_sha256: its time per archive divided
 // by the time of a bare zlib pass (inflate or copy, plus CRC-32) and of SHA-256 over the same
 // expanded bytes, measured in the same run.
+#include "support/baseline.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
 #include "domain/zip_writer.h"
@@ -107,20 +108,6 @@ QList<QByteArray> expandedOf(const Archive& a) {
     return out;
 }
 
-// Seconds per call of `run`, averaged over at least a quarter second.
-double secondsPerCall(const std::function<void()>& run) {
-    using Clock = std::chrono::steady_clock;
-    run();  // warm
-    int calls = 0;
-    const auto start = Clock::now();
-    std::chrono::duration<double> spent{};
-    do {
-        run();
-        ++calls;
-        spent = Clock::now() - start;
-    } while (spent.count() < 0.25);
-    return spent.count() / calls;
-}
 
 void setBytes(benchmark::State& state, const Archive& a) {
     state.SetBytesProcessed(state.iterations() * a.expanded);
@@ -133,11 +120,11 @@ void BM_SafeZip(benchmark::State& state, ArchiveOf archive) {
     for (auto _ : state) safeZipPass(a);
     setBytes(state, a);
 
-    const double ours = secondsPerCall([&] { safeZipPass(a); });
+    const double ours = bench::secondsPerCall([&] { safeZipPass(a); }, 0.25);
     const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
     const QList<QByteArray> expanded = expandedOf(a);
-    state.counters["time_vs_zlib"] = ours / secondsPerCall([&] { zlibPass(entries); });
-    state.counters["time_vs_sha256"] = ours / secondsPerCall([&] { sha256Pass(expanded); });
+    state.counters["time_vs_zlib"] = ours / bench::secondsPerCall([&] { zlibPass(entries); }, 0.25);
+    state.counters["time_vs_sha256"] = ours / bench::secondsPerCall([&] { sha256Pass(expanded); }, 0.25);
 }
 
 void BM_SafeZipEntriesOnly(benchmark::State& state, ArchiveOf archive) {
