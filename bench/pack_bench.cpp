@@ -94,15 +94,7 @@ struct DeckFiles {
 
 QByteArray inflateRaw(const QByteArray& in, qsizetype size) {
     QByteArray out(size, Qt::Uninitialized);
-    z_stream z{};
-    inflateInit2(&z, -MAX_WBITS);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) throw std::runtime_error("inflate");
+    bench::inflateRawInto(in, out);
     return out;
 }
 

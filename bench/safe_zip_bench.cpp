@@ -79,15 +79,7 @@ void zlibPass(const ZipEntries& entries) {
         QByteArray out(qsizetype(e.size), Qt::Uninitialized);
         const QByteArrayView in = e.bytes();
         if (e.method == 8) {
-            z_stream z{};
-            inflateInit2(&z, -MAX_WBITS);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-            z.avail_in = uInt(in.size());
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = uInt(out.size());
-            const int rc = inflate(&z, Z_FINISH);
-            inflateEnd(&z);
-            if (rc != Z_STREAM_END) throw std::runtime_error("inflate");
+            bench::inflateRawInto(in, out);
         } else {
             std::copy_n(in.data(), in.size(), out.data());
         }

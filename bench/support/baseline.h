@@ -4,6 +4,7 @@
 // average for runs that Google Benchmark does not time itself.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <zlib.h>
 
@@ -26,6 +27,19 @@ inline QByteArray deflateRaw(const QByteArray& in) {
     out.truncate(qsizetype(z.total_out));
     deflateEnd(&z);
     return out;
+}
+
+// Raw inflate of `in` into `out`, which holds exactly the expanded size.
+inline void inflateRawInto(QByteArrayView in, QByteArray& out) {
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("inflate");
 }
 
 // Seconds per call of `run`, averaged over at least `minSeconds`.

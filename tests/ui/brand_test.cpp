@@ -15,19 +15,6 @@ namespace {
 
 class BrandTest : public UiTest {};
 
-// Pixels of the grabbed widget close to a colour, in a region.
-int countNear(const QImage& image, const QRect& region, QColor colour, int tolerance = 40) {
-    int n = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                    std::abs(c.blue() - colour.blue()) < tolerance)
-                ++n;
-        }
-    return n;
-}
-
 TEST_F(BrandTest, PageMascotSizeFollowsTheWindowWidth) {
     struct Case {
         double window, width, height;

@@ -49,18 +49,6 @@ protected:
     std::unique_ptr<QWidget> win;
 };
 
-int countNear(const QImage& image, const QRect& region, QColor colour, int tolerance = 60) {
-    int n = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                    std::abs(c.blue() - colour.blue()) < tolerance)
-                ++n;
-        }
-    return n;
-}
-
 TEST(SideTextPieces, CutsAtSpanAndComposingEnds) {
     using P = SideTextPiece;
     struct Case {

@@ -4,6 +4,9 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QColor>
+#include <cstdlib>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -41,3 +44,16 @@ protected:
 
     static QString barText(QWidget* context) { return MessageBarHost::of(context)->currentText(); }
 };
+
+// Pixels of a grabbed widget close to a colour (summed channel distance below `tolerance`), in a region.
+inline int countNear(const QImage& image, const QRect& region, QColor colour, int tolerance = 40) {
+    int n = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < tolerance)
+                ++n;
+        }
+    return n;
+}
