@@ -1,6 +1,6 @@
 #include "app_start.h"
-#include "data/host_messenger.h"
-#include "ui/bootstrap.h"
+#include "data/host/host_messenger.h"
+#include "ui/shell/bootstrap.h"
 
 // The exported entry of libapp.so (see app_start.h): the application's main, started with the
 // host's arguments, drawing into the host's view.

@@ -1,7 +1,7 @@
 // The optimizer on a 24-megapixel photo, against a plain full-size decode and JPEG encode of
 // the same bytes in the same run.
-#include "data/image_optimizer.h"
-#include "data/image_reading.h"
+#include "data/images/image_optimizer.h"
+#include "data/images/image_reading.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

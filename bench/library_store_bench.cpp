@@ -3,7 +3,7 @@
 // store) and warm (a store that listed the unchanged library before). Each run reports
 // ms_per_deck and x_decode: its time per deck divided by the best time of reading the same deck
 // files and decoding them with SkribDocument::decode, measured in the same process.
-#include "data/file_library_repository.h"
+#include "data/store/file_library_repository.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Start-up to the home screen's first full frame, in a new process each time, with an empty library
 // and with 200 decks; reported with the toolkit's floor (a process that maps the same libraries and
 // shows an empty window) and as a ratio to it.
-#include "data/atomic_file.h"
+#include "data/store/atomic_file.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 

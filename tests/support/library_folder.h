@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/file_library_repository.h"
+#include "data/store/file_library_repository.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/document_transfer.h"
-#include "data/windows_integration.h"
+#include "data/transfer/document_transfer.h"
+#include "data/host/windows_integration.h"
 #include "support/fake_file_picker.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Writes decks, the organization, study sessions and the AI draft through the library store in a loop, and
 // reports each finished write on its standard output, until it is killed.
 
-#include "data/file_library_repository.h"
+#include "data/store/file_library_repository.h"
 #include "support/store_crash_child/crash_content.h"
 
 #include <QByteArray>

@@ -1,0 +1,437 @@
+#include "data/store/file_library_repository.h"
+
+#include "data/store/atomic_file.h"
+#include "data/file_system_error.h"
+#include "domain/format_error.h"
+#include "domain/ids.h"
+#include "domain/json_read.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace {
+
+const QString kDeckEnding = QStringLiteral(".skribbet");
+const QString kBackupEnding = QStringLiteral(".bak");
+
+QString noticeRestoredDeck(const QString& title) {
+    return QStringLiteral("Vraćena prethodna kopija skupa ") + title + QStringLiteral(".");
+}
+QString noticeDamagedDeck(const QString& fileName) {
+    return QStringLiteral("Oštećen skup: ") + fileName + QStringLiteral(". Datoteka je sačuvana.");
+}
+const QString kNoticeRestoredOrganization = QStringLiteral("Vraćena je prethodna organizacija biblioteke.");
+const QString kNoticeRebuiltOrganization = QStringLiteral("Vraćena je osnovna organizacija biblioteke.");
+const QString kNoticeDamagedDraft = QStringLiteral("Oštećeni izrada kartica nacrt nije učitan.");
+
+// A session file that is at least a JSON object; anything else is damage, never a session.
+std::optional<Json> sessionObject(const QByteArray& bytes) {
+    try {
+        Json json = parseJsonText(bytes);
+        if (json.is_object()) return json;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<AiCardsProject> decodeDraft(const QByteArray& bytes) {
+    try {
+        return AiCardsProject::decode(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+FileLibraryRepository::FileLibraryRepository(QString directory, Clock clock)
+    : directory_(std::move(directory)), clock_(std::move(clock)) {}
+
+FileLibraryRepository::~FileLibraryRepository() { worker_.waitForIdle(); }
+
+QString FileLibraryRepository::documentFile(const QString& documentId) const {
+    return directory_ + QLatin1Char('/') + validId(documentId) + kDeckEnding;
+}
+QString FileLibraryRepository::sessionFile(const QString& documentId) const {
+    return directory_ + QLatin1Char('/') + validId(documentId) + QStringLiteral(".session.json");
+}
+QString FileLibraryRepository::organizationFile() const { return directory_ + QStringLiteral("/library_index.json"); }
+QString FileLibraryRepository::aiCardsFile() const { return directory_ + QStringLiteral("/ai_cards_draft.json"); }
+QString FileLibraryRepository::packJournalFile() const { return directory_ + QStringLiteral("/.pack_import.json"); }
+
+QStringList FileLibraryRepository::warnings() const {
+    QMutexLocker lock(&warningsMutex_);
+    return warnings_;
+}
+
+void FileLibraryRepository::addWarning(const QString& notice) {
+    QMutexLocker lock(&warningsMutex_);
+    warnings_.append(notice);
+}
+
+void FileLibraryRepository::clearWarnings() {
+    QMutexLocker lock(&warningsMutex_);
+    warnings_.clear();
+}
+
+QFuture<void> FileLibraryRepository::runOperation(std::function<void()> job) { return worker_.run(std::move(job)); }
+
+void FileLibraryRepository::recoverPackImport() { ::recoverPackImport(packImportSteps()); }
+
+PackImportSteps FileLibraryRepository::packImportSteps() {
+    PackImportSteps steps;
+    steps.journalFile = packJournalFile();
+    steps.organizationFile = organizationFile();
+    steps.documentFile = [this](const QString& id) { return documentFile(id); };
+    steps.listDocuments = [this] { return listDocuments(); };
+    steps.loadOrganization = [this] { return loadOrganization(); };
+    steps.saveDocument = [this](const SkribDocument& document) { writeDocument(document); };
+    steps.storeOrganization = [this](const LibraryOrganization& organization) { storeOrganization(organization); };
+    steps.addWarning = [this](const QString& notice) { addWarning(notice); };
+    steps.clock = clock_;
+    steps.active = &packImportActive_;
+    return steps;
+}
+
+QFuture<void> FileLibraryRepository::importPack(const PackImportPlan& plan) {
+    return worker_.run([this, plan] { runPackImport(packImportSteps(), plan); });
+}
+
+// ---- Decks ----
+
+FileLibraryRepository::FileStamp FileLibraryRepository::stampOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return FileStamp{true,
+                     static_cast<quint64>(info.st_dev),
+                     static_cast<quint64>(info.st_ino),
+                     static_cast<qint64>(info.st_size),
+                     static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                     static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+SkribDocument FileLibraryRepository::readDocument(const QString& file) {
+    const auto bytes = AtomicFile::read(file, kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
+    if (!bytes) throw FileSystemError(file, ENOENT);
+    return SkribDocument::decode(*bytes, true);
+}
+
+QStringList FileLibraryRepository::deckPaths() const {
+    QStringList paths;
+    QSet<QString> seen;
+    const QStringList names = QDir(directory_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        QString deckName;
+        if (name.endsWith(kDeckEnding)) {
+            deckName = name;
+        } else if (name.endsWith(kDeckEnding + kBackupEnding)) {
+            deckName = name.chopped(kBackupEnding.size());
+        } else {
+            continue;
+        }
+        const QString path = directory_ + QLatin1Char('/') + deckName;
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            paths.append(path);
+        }
+    }
+    return paths;
+}
+
+FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path) const {
+    const QString backup = AtomicFile::backupPath(path);
+    const bool hasFile = AtomicFile::isFile(path);
+    try {
+        return {readDocument(hasFile ? path : backup), std::nullopt};
+    } catch (const std::exception&) {
+    }
+    if (hasFile) {
+        try {
+            SkribDocument document = readDocument(backup);
+            const QString notice = noticeRestoredDeck(document.title);
+            return {std::move(document), notice};
+        } catch (const std::exception&) {
+        }
+    }
+    return {std::nullopt, noticeDamagedDeck(QFileInfo(path).fileName())};
+}
+
+QList<SkribDocument> FileLibraryRepository::listDocuments() {
+    AtomicFile::makeFolder(directory_);
+    clearWarnings();
+    recoverPackImport();
+
+    timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 nowNs = qint64(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
+    // File times advance in steps of a few milliseconds: a stamp taken within that step of a
+    // change could miss a second change made in place within the same step.
+    const auto settled = [nowNs](const FileStamp& stamp) {
+        constexpr qint64 kResolutionNs = 100'000'000;
+        return !stamp.present || nowNs - std::max(stamp.modifiedNs, stamp.changedNs) > kResolutionNs;
+    };
+
+    QList<SkribDocument> documents;
+    QList<bool> namedAfterId;
+    QHash<QString, qsizetype> indexOfId;
+    QHash<QString, CachedDeck> cache;
+    QHash<QString, QString> pathOfId;
+    for (const QString& path : deckPaths()) {
+        const FileStamp file = stampOf(path);
+        const FileStamp backup = stampOf(AtomicFile::backupPath(path));
+        CachedDeck entry;
+        const auto cached = deckCache_.constFind(path);
+        if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup) {
+            entry = *cached;
+        } else {
+            entry = CachedDeck{file, backup, readDeckPath(path), settled(file) && settled(backup), std::nullopt};
+        }
+        cache.insert(path, entry);
+        if (entry.read.notice) addWarning(*entry.read.notice);
+        if (!entry.read.document) continue;
+
+        // One entry per id: a copy under another file name never lists a deck twice, and the
+        // file named after the id wins over it.
+        const SkribDocument& document = *entry.read.document;
+        const bool named = QFileInfo(path).fileName() == document.id + kDeckEnding;
+        const auto found = indexOfId.constFind(document.id);
+        if (found == indexOfId.constEnd()) {
+            indexOfId.insert(document.id, documents.size());
+            documents.append(document);
+            namedAfterId.append(named);
+            pathOfId.insert(document.id, path);
+        } else if (named && !namedAfterId[*found]) {
+            documents[*found] = document;
+            namedAfterId[*found] = true;
+            pathOfId.insert(document.id, path);
+        }
+    }
+    deckCache_ = std::move(cache);
+    listedPathOfId_ = std::move(pathOfId);
+
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const SkribDocument& a, const SkribDocument& b) { return a.updatedAt > b.updatedAt; });
+    return documents;
+}
+
+QString FileLibraryRepository::revisionOf(const SkribDocument& document) {
+    const auto path = listedPathOfId_.constFind(document.id);
+    if (path != listedPathOfId_.constEnd()) {
+        const auto cached = deckCache_.find(*path);
+        if (cached != deckCache_.end() && cached->read.document && *cached->read.document == document) {
+            if (!cached->revision) cached->revision = skribDocumentRevision(document);
+            return *cached->revision;
+        }
+    }
+    return skribDocumentRevision(document);
+}
+
+QFuture<QList<SkribDocument>> FileLibraryRepository::list() {
+    return worker_.run([this] { return listDocuments(); });
+}
+
+QFuture<void> FileLibraryRepository::save(const SkribDocument& document) {
+    // A shallow copy: the caller may go on editing its deck while this one is written.
+    return worker_.run([this, document] { writeDocument(document); });
+}
+
+void FileLibraryRepository::writeDocument(const SkribDocument& document) {
+    document.validate(true);
+    const QString file = documentFile(document.id);
+    deckCache_.remove(file);
+    AtomicFile::write(file, encodeSkribArchive(document));
+}
+
+void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
+    const QString own = documentFile(documentId);
+    // Copies of the deck under other names would bring it back: find them with what the last
+    // listing read from each path, and read again only the paths that changed since.
+    QStringList copies;
+    for (const QString& path : deckPaths()) {
+        if (path == own) continue;
+        const FileStamp file = stampOf(path);
+        const FileStamp backup = stampOf(AtomicFile::backupPath(path));
+        std::optional<QString> held;
+        const auto known = deckCache_.constFind(path);
+        if (known != deckCache_.constEnd() && known->settled && known->file == file && known->backup == backup) {
+            if (known->read.document) held = known->read.document->id;
+        } else if (auto read = readDeckPath(path); read.document) {
+            held = read.document->id;
+        }
+        if (held == documentId) copies.append(path);
+    }
+    // The copies go first: while the deck's own file is there it wins over them, so an
+    // interrupted delete shows the deck as it was, never an older copy.
+    for (const QString& path : copies) {
+        deckCache_.remove(path);
+        AtomicFile::removeWithCompanions(path);
+    }
+    deckCache_.remove(own);
+    AtomicFile::removeWithCompanions(own);
+    AtomicFile::removeWithCompanions(sessionFile(documentId));
+}
+
+QFuture<void> FileLibraryRepository::deleteDocument(const QString& documentId) {
+    return worker_.run([this, documentId] {
+        deleteDocumentFiles(documentId);
+        LibraryOrganization organization = loadOrganization();
+        if (organization.documentCategories.remove(documentId)) storeOrganization(organization);
+    });
+}
+
+// ---- Organization ----
+
+LibraryOrganization FileLibraryRepository::loadOrganization() {
+    recoverPackImport();
+    const QString file = organizationFile();
+    const QString backup = AtomicFile::backupPath(file);
+    const bool hasFile = AtomicFile::isFile(file);
+    const bool hasBackup = AtomicFile::isFile(backup);
+    if (!hasFile && !hasBackup) return rebuildOrganization();
+
+    const auto decode = [](const QString& path) {
+        const auto bytes = AtomicFile::read(path);
+        if (!bytes) throw FileSystemError(path, ENOENT);
+        return LibraryOrganization::decode(*bytes);
+    };
+    try {
+        return decode(hasFile ? file : backup);
+    } catch (const std::exception&) {
+    }
+    if (hasFile && hasBackup) {
+        try {
+            LibraryOrganization restored = decode(backup);
+            // Written back, so the damaged text becomes the backup and the notice comes once.
+            storeOrganization(restored);
+            addWarning(kNoticeRestoredOrganization);
+            return restored;
+        } catch (const std::exception&) {
+        }
+    }
+    addWarning(kNoticeRebuiltOrganization);
+    return rebuildOrganization();
+}
+
+LibraryOrganization FileLibraryRepository::rebuildOrganization() {
+    const QStringList before = warnings();
+    const QList<SkribDocument> documents = listDocuments();
+    {
+        QMutexLocker lock(&warningsMutex_);
+        warnings_ = before + warnings_;
+    }
+    LibraryOrganization organization = LibraryOrganization::rebuild(documents);
+    // The areas are made now, by the store's clock.
+    const UtcTime now = clock_();
+    for (LibraryCategory& area : organization.categories) {
+        LibraryCategory::Fields fields;
+        fields.id = area.id();
+        fields.parentId = area.parentId();
+        fields.createdAt = now;
+        fields.updatedAt = now;
+        area = LibraryCategory(area.name(), area.sortOrder(), fields);
+    }
+    storeOrganization(organization);
+    return organization;
+}
+
+void FileLibraryRepository::storeOrganization(const LibraryOrganization& organization) {
+    AtomicFile::write(organizationFile(), organization.encode());
+}
+
+QFuture<LibraryOrganization> FileLibraryRepository::organization() {
+    return worker_.run([this] { return loadOrganization(); });
+}
+
+QFuture<void> FileLibraryRepository::saveOrganization(const LibraryOrganization& organization) {
+    return worker_.run([this, organization] { storeOrganization(organization); });
+}
+
+// ---- Study sessions ----
+
+std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document) {
+    const QString file = sessionFile(document.id);
+    // A damaged file gives way to its backup, so finished runs survive a bad write.
+    std::optional<Json> saved;
+    for (const QString& candidate : {file, AtomicFile::backupPath(file)}) {
+        try {
+            if (const auto bytes = AtomicFile::read(candidate)) saved = sessionObject(*bytes);
+        } catch (const std::exception&) {
+        }
+        if (saved) break;
+    }
+    if (!saved) return std::nullopt;
+    try {
+        return StudySession::fromSaved(*saved, document, revisionOf(document));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QFuture<std::optional<StudySession>> FileLibraryRepository::session(const SkribDocument& document) {
+    return worker_.run([this, document] { return readSession(document); });
+}
+
+QFuture<void> FileLibraryRepository::saveSession(const StudySession& session) {
+    return worker_.run([this, session] {
+        const QString file = sessionFile(session.documentId());
+        AtomicFile::write(file, compactJson(session.toJson()),
+                          [](const QByteArray& current) { return sessionObject(current).has_value(); });
+    });
+}
+
+// ---- AI draft ----
+
+QFuture<std::optional<AiCardsProject>> FileLibraryRepository::aiCardsProject() {
+    return worker_.run([this]() -> std::optional<AiCardsProject> {
+        const QString file = aiCardsFile();
+        const QString backup = AtomicFile::backupPath(file);
+        const bool hasFile = AtomicFile::isFile(file);
+        const bool hasBackup = AtomicFile::isFile(backup);
+        if (!hasFile && !hasBackup) return std::nullopt;
+        for (const QString& candidate : {file, backup}) {
+            if (candidate == file && !hasFile) continue;
+            try {
+                if (const auto bytes = AtomicFile::read(candidate))
+                    if (auto project = decodeDraft(*bytes)) return project;
+            } catch (const std::exception&) {
+            }
+        }
+        addWarning(kNoticeDamagedDraft);
+        return std::nullopt;
+    });
+}
+
+QFuture<void> FileLibraryRepository::saveAiCardsProject(AiCardsProject& project) {
+    // Stamped on the caller's object before anything else, even when the write then fails.
+    project.updatedAt = clock_();
+    return worker_.run([this, project] {
+        AtomicFile::write(aiCardsFile(), project.encode(),
+                          [](const QByteArray& current) { return decodeDraft(current).has_value(); });
+    });
+}
+
+QFuture<void> FileLibraryRepository::deleteAiCardsProject() {
+    return worker_.run([this] { AtomicFile::removeWithCompanions(aiCardsFile()); });
+}
+
+// ---- The whole library at once ----
+
+QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
+    return worker_.run([this] {
+        LibrarySnapshot snapshot;
+        snapshot.documents = listDocuments();
+        snapshot.organization = loadOrganization();
+        for (const SkribDocument& document : snapshot.documents)
+            if (auto saved = readSession(document)) snapshot.sessions.insert(document.id, std::move(*saved));
+        snapshot.warnings = warnings();
+        return snapshot;
+    });
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "data/store/library_repository.h"
+#include "data/store/pack_import.h"
+#include "data/store/serial_worker.h"
+#include "domain/utc_time.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// The library as a folder of files. Every operation runs on one serial worker owned by the store,
+// in the order the operations were called, so no two of them ever interleave and the caller's
+// thread never reads, decodes or encodes a deck. Every file is written atomically with a backup of
+// the version before; readers fall back to that backup and record a notice in `warnings`.
+//
+// Files in the folder: "<deck id>.skribbet", "<deck id>.session.json", "library_index.json",
+// "ai_cards_draft.json" and ".pack_import.json", each with ".tmp" and ".bak" companions.
+class FileLibraryRepository final : public LibraryRepository {
+public:
+    using Clock = std::function<UtcTime()>;
+
+    // `directory` is the library folder; it is created when first written. `clock` gives the
+    // current time for the AI draft and for categories made by a rebuild.
+    explicit FileLibraryRepository(QString directory, Clock clock = [] { return UtcTime::now(); });
+    // Waits for the operations already called.
+    ~FileLibraryRepository() override;
+
+    const QString& directory() const { return directory_; }
+    QStringList warnings() const override;
+    // Set while a pack import writes its files or a cut-off import is rolled back.
+    bool packImportActive() const { return packImportActive_; }
+
+    QFuture<QList<SkribDocument>> list() override;
+    QFuture<LibraryOrganization> organization() override;
+    QFuture<void> saveOrganization(const LibraryOrganization& organization) override;
+    QFuture<void> save(const SkribDocument& document) override;
+    QFuture<void> deleteDocument(const QString& documentId) override;
+    QFuture<std::optional<StudySession>> session(const SkribDocument& document) override;
+    QFuture<void> saveSession(const StudySession& session) override;
+    QFuture<LibrarySnapshot> snapshot() override;
+    QFuture<std::optional<AiCardsProject>> aiCardsProject() override;
+    QFuture<void> saveAiCardsProject(AiCardsProject& project) override;
+    QFuture<void> deleteAiCardsProject() override;
+    QFuture<void> importPack(const PackImportPlan& plan) override;
+
+    // File paths; a deck id goes through the id rule first ("Neispravan identifikator.").
+    QString documentFile(const QString& documentId) const;
+    QString sessionFile(const QString& documentId) const;
+    QString organizationFile() const;
+    QString aiCardsFile() const;
+    QString packJournalFile() const;
+
+protected:
+    QFuture<void> runOperation(std::function<void()> job) override;
+    LibraryOrganization loadOrganization() override;
+    void storeOrganization(const LibraryOrganization& organization) override;
+
+private:
+    // The identity of a file's content on disk; every write publishes a new file (a new inode).
+    struct FileStamp {
+        bool present = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QString& path);
+
+    QList<SkribDocument> listDocuments();
+    // The deck paths of the folder: every ".skribbet" name, and the name of every ".skribbet.bak"
+    // without its ending, each once.
+    QStringList deckPaths() const;
+    // The deck that `list` takes from a path (its file, else its backup), with the notice it gives.
+    struct ReadResult {
+        std::optional<SkribDocument> document;
+        std::optional<QString> notice;
+    };
+    ReadResult readDeckPath(const QString& path) const;
+
+    // What one deck path (a ".skribbet" name, with its backup) gave when last listed. Reused while
+    // both files keep their stamps; every write of the store publishes a new file, so a stamp
+    // never survives a write.
+    struct CachedDeck {
+        FileStamp file;
+        FileStamp backup;
+        ReadResult read;
+        // Both stamps were older than the file system's time resolution when taken, so a later
+        // change in place would have shown in them.
+        bool settled = false;
+        std::optional<QString> revision;  // of `read.document`, once a session asked for it
+    };
+    // The revision of a deck, taken from the cache when the deck equals the one last listed.
+    QString revisionOf(const SkribDocument& document);
+    static SkribDocument readDocument(const QString& file);
+    LibraryOrganization rebuildOrganization();
+    std::optional<StudySession> readSession(const SkribDocument& document);
+    // The steps of `save`, for operations that write decks among other files.
+    void writeDocument(const SkribDocument& document);
+    void deleteDocumentFiles(const QString& documentId);
+
+    // Hook of the pack import: rolls back an import that was cut off, before the decks or the
+    // organization are read. Does nothing while `packImportActive` is set.
+    void recoverPackImport();
+    PackImportSteps packImportSteps();
+
+    void addWarning(const QString& notice);
+    void clearWarnings();
+
+    const QString directory_;
+    const Clock clock_;
+    std::atomic<bool> packImportActive_{false};
+
+    mutable QMutex warningsMutex_;
+    QStringList warnings_;
+
+    // Worker-only. The decks of the last listing by path, so that a listing decodes only files
+    // that changed, a session does not hash an unchanged deck again, and a delete finds every
+    // file holding a deck without decoding the library.
+    QHash<QString, CachedDeck> deckCache_;
+    QHash<QString, QString> listedPathOfId_;
+
+    // Last member: destroyed first, so it finishes its jobs while the rest of the store still lives.
+    SerialWorker worker_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "domain/mascot_selection.h"
+#include "ui/shell/ui_export.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class AxolMascot;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+// The six destinations of the home screen, by number. Each scrolls vertically with its own scroll
+// position, so it keeps its place while the user moves between destinations. Their contents come in
+// later versions; for now each shows its heading, its page mascot and a panel saying so.
+class SKRIB_UI_EXPORT HomeDestinations : public QObject {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> import;             // destination 0: a file picked by the user
+        std::function<void()> showIntroduction;   // destination 5: the introduction again
+    };
+
+    HomeDestinations(const MascotSelection& mascots, Actions actions, QObject* parent = nullptr);
+
+    // The pages, to be placed by the content area (which takes them over). Each is filled when it
+    // is first shown (build), so the home screen's first frame does not wait for the others.
+    const QList<QWidget*>& pages() const { return pages_; }
+    void build(int index);
+    bool isBuilt(int index) const;
+    // The scroll position of destination i.
+    QScrollArea* scroll(int index) const { return scrolls_.value(index); }
+    // Null until the destination is built.
+    AxolMascot* mascot(int index) const { return mascots_.value(index); }
+
+    // Sizes the page mascots for the window's width and the content area's height.
+    void resize(double windowWidth, double contentHeight);
+
+    static QString label(int index);
+    static QStringList labels();
+
+private:
+    double mascotHeight(int index) const;
+
+    MascotSelection mascotSelection_;
+    Actions actions_;
+    double windowWidth_ = 0;
+    double contentHeight_ = 0;
+    QList<QWidget*> pages_;
+    QList<QScrollArea*> scrolls_;
+    QList<AxolMascot*> mascots_;
+};

@@ -1,0 +1,153 @@
+// The home screen's import of one file into the library, run as a guarded action.
+#include "ui/home/home.h"
+
+#include "data/transfer/document_transfer.h"
+#include "data/store/library_repository.h"
+#include "domain/format_error.h"
+#include "domain/ids.h"
+#include "domain/text.h"
+#include "ui/shell/confirm_dialog.h"
+#include "ui/shell/future_watch.h"
+
+#include <QPromise>
+
+#include <memory>
+
+namespace {
+
+using Flow = std::shared_ptr<QPromise<void>>;
+
+void fail(const Flow& flow, std::exception_ptr error) {
+    flow->setException(error);
+    flow->finish();
+}
+
+// A copy beside the deck already in the library: a new id, and the title marked as a copy.
+SkribDocument separateCopy(const SkribDocument& deck) {
+    SkribDocument copy = deck;
+    copy.id = newId();
+    copy.title = text::cut(deck.title, 190) + QStringLiteral(" (kopija)");
+    return copy;
+}
+
+}  // namespace
+
+QFuture<void> Home::runImport(std::optional<QString> path) {
+    auto flow = std::make_shared<QPromise<void>>();
+    flow->start();
+    QFuture<std::optional<ImportedContent>> read;
+    try {
+        if (path) {
+            read = transfer_->importPath(*path).then(
+                [](const ImportedContent& content) { return std::optional<ImportedContent>(content); });
+        } else {
+            read = transfer_->importContent();
+        }
+    } catch (...) {
+        read = QtFuture::makeExceptionalFuture<std::optional<ImportedContent>>(std::current_exception());
+    }
+    const bool fromPath = path.has_value();
+    whenFinished(read, this, [this, flow, fromPath](const QFuture<std::optional<ImportedContent>>& result) {
+        std::optional<ImportedContent> content;
+        try {
+            content = resultOf(result).value_or(std::nullopt);
+        } catch (...) {
+            fail(flow, std::current_exception());
+            return;
+        }
+        if (!content) {
+            flow->finish();
+            return;
+        }
+        if (std::holds_alternative<LibraryPack>(*content)) {
+            // Packs are merged through the pack import dialog, which this version does not have yet.
+            fail(flow, std::make_exception_ptr(FormatError(QStringLiteral("Uvoz paketa još nije dostupan."))));
+            return;
+        }
+        whenFinished(importDeck(std::get<SkribDocument>(*content), fromPath), this,
+                     [flow](const QFuture<void>& imported) {
+                         try {
+                             checkFinished(imported);
+                         } catch (...) {
+                             fail(flow, std::current_exception());
+                             return;
+                         }
+                         flow->finish();
+                     });
+    });
+    return flow->future();
+}
+
+QFuture<void> Home::importDeck(const SkribDocument& deck, bool fromPath) {
+    auto flow = std::make_shared<QPromise<void>>();
+    flow->start();
+    // A deck that arrives from outside is confirmed first; a picked one was chosen just now.
+    const QFuture<bool> wanted =
+        fromPath ? confirm(this, QStringLiteral("Uvesti skup?"),
+                           QStringLiteral("„") + deck.title + QStringLiteral("” · ") + QString::number(deck.cards.size()) +
+                               QStringLiteral(" kartica. Skup će biti dodan u biblioteku."),
+                           QStringLiteral("Uvezi"))
+                 : QtFuture::makeReadyFuture(true);
+    whenFinished(wanted, this, [this, flow, deck, fromPath](const QFuture<bool>& answer) {
+        if (!resultOf(answer).value_or(false)) {
+            flow->finish();
+            return;
+        }
+        // Never filed: the library destination will show its top level.
+        if (fromPath) currentCategoryId_.reset();
+        const bool known = std::any_of(documents_.cbegin(), documents_.cend(),
+                                       [&](const SkribDocument& d) { return d.id == deck.id; });
+        const QFuture<bool> asCopy =
+            known ? confirm(this, QStringLiteral("Skup već postoji"),
+                            QStringLiteral("Uvesti kao zasebnu kopiju? Izvorni skup i njegov napredak ostaju sačuvani."),
+                            QStringLiteral("Uvezi kopiju"))
+                  : QtFuture::makeReadyFuture(true);
+        whenFinished(asCopy, this, [this, flow, deck, known](const QFuture<bool>& copyAnswer) {
+            if (!resultOf(copyAnswer).value_or(false)) {
+                flow->finish();
+                return;
+            }
+            const SkribDocument toSave = known ? separateCopy(deck) : deck;
+            QFuture<void> saved;
+            try {
+                saved = repository_.save(toSave);
+            } catch (...) {
+                fail(flow, std::current_exception());
+                return;
+            }
+            const QString id = toSave.id;
+            whenFinished(saved, this, [this, flow, id](const QFuture<void>& result) {
+                try {
+                    checkFinished(result);
+                } catch (...) {
+                    fail(flow, std::current_exception());
+                    return;
+                }
+                const std::optional<QString> category =
+                    selectedTab_ == libraryTab ? currentCategoryId_ : std::optional<QString>();
+                selectedTab_ = libraryTab;
+                if (!category) {
+                    flow->finish();
+                    return;
+                }
+                QFuture<void> filed;
+                try {
+                    filed = repository_.assignDocument(id, category);
+                } catch (...) {
+                    fail(flow, std::current_exception());
+                    return;
+                }
+                whenFinished(filed, this, [flow](const QFuture<void>& assigned) {
+                    try {
+                        checkFinished(assigned);
+                    } catch (...) {
+                        fail(flow, std::current_exception());
+                        return;
+                    }
+                    flow->finish();
+                });
+            });
+        });
+    });
+    return flow->future();
+}

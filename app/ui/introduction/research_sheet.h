@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/shell/modal_overlay.h"
+#include "ui/shell/ui_export.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+
+// One study the introduction cites.
+struct SKRIB_UI_EXPORT ResearchSource {
+    QString authors;  // "authors · year · journal"
+    QString summary;
+    QString title;
+    QString url;
+};
+
+// The two studies, in the order shown.
+SKRIB_UI_EXPORT const QList<ResearchSource>& researchSources();
+
+// The sheet of studies that rises from the bottom of the window.
+class SKRIB_UI_EXPORT ResearchSheet : public ModalOverlay {
+    Q_OBJECT
+public:
+    // Opens an address in the user's browser; false when it could not.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+
+    explicit ResearchSheet(QWidget* context, bool animate = true);
+
+    // Replaces the browser hand-off (for tests); an empty function restores it.
+    static void setUrlOpener(UrlOpener opener);
+
+protected:
+    QRect panelGeometry() const override;
+
+private:
+    void openSource(int index);
+
+    double rise_ = 1.0;  // 0 below the window, 1 in place
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/shell/ui_export.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+// The icon of a home-screen destination (0 to 5): a picture for 0 to 4, three dots for 5 drawn
+// in the widget's text colour.
+class SKRIB_UI_EXPORT AppNavigationIcon : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int edge = 32;
+
+    explicit AppNavigationIcon(int index, QWidget* parent = nullptr);
+
+    int index() const { return index_; }
+    void setIndex(int index);
+
+    // The picture's asset path, empty for the three dots.
+    static QString assetFor(int index);
+    // The icon for index in colour (used by the three dots only), for item views and buttons.
+    static QIcon icon(int index, const QColor& colour);
+
+    QSize sizeHint() const override { return QSize(edge, edge); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int index_;
+};

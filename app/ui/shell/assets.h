@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/shell/ui_export.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+// The pictures compiled into the application, by the asset paths the screens and stored settings
+// use ("assets/images/Axol 3.png"), and the small monochrome icons of the controls.
+class SKRIB_UI_EXPORT Assets {
+public:
+    // The decoded picture, or a null image when the asset does not exist.
+    static QImage image(const QString& asset);
+    // The picture's pixel size, read from its header; invalid when the asset does not exist.
+    static QSize imageSize(const QString& asset);
+    // The picture fitted whole into size (logical pixels) at the device pixel ratio, scaled smoothly.
+    static QPixmap fitted(const QString& asset, QSize size, qreal devicePixelRatio);
+    // Decodes what fitted() with these arguments gives on a worker and keeps it for it, so that a
+    // first paint soon to come finds it ready. Harmless when it comes too late.
+    static void prefetch(const QString& asset, QSize size, qreal devicePixelRatio);
+
+    // An icon of assets/icons/<name>.svg drawn in one colour at any size.
+    static QIcon icon(const QString& name, const QColor& colour);
+    // Any icon recoloured in one colour (its shape kept), as a pixmap of size logical pixels.
+    static QPixmap tinted(const QIcon& icon, QSize size, const QColor& colour, qreal devicePixelRatio);
+
+    // The largest rectangle of source's aspect ratio inside box, placed at alignment.
+    static QRectF fitRect(QSizeF source, const QRectF& box, Qt::Alignment alignment = Qt::AlignCenter);
+};

@@ -1,0 +1,142 @@
+#include "ui/shell/bootstrap.h"
+
+#include "data/background_task.h"
+#include "data/host/file_from_arguments.h"
+#include "data/store/file_introduction_store.h"
+#include "data/store/file_library_repository.h"
+#include "data/store/file_mascot_store.h"
+#include "ui/shell/assets.h"
+#include "ui/shell/future_watch.h"
+#include "ui/introduction/introduction_gate.h"
+#include "ui/shell/launch_splash.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/storage_failure_view.h"
+#include "ui/shell/theme.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+struct LoadedFolder {
+    QString folder;
+    std::optional<MascotSelection> mascots;
+};
+
+}  // namespace
+
+QString Bootstrap::defaultSupportFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) return {};
+    return base + QLatin1Char('/') + QStringLiteral(SKRIB_COMPANY_NAME) + QLatin1Char('/') +
+           QStringLiteral(SKRIB_PRODUCT_NAME);
+}
+
+Bootstrap::Bootstrap(std::optional<QString> openPath, Services services, QWidget* parent)
+    : QWidget(parent), openPath_(std::move(openPath)), services_(std::move(services)) {
+    setObjectName(QStringLiteral("bootstrap"));
+    setWindowTitle(QStringLiteral("Veltrimo"));
+    if (!services_.supportFolder) services_.supportFolder = &Bootstrap::defaultSupportFolder;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new PageStack(this);
+    layout->addWidget(stack_);
+    // The logo is decoded while the window is made; the splash is the first frame.
+    Assets::prefetch(LaunchSplash::logoAsset, QSize(LaunchSplash::logoBox, LaunchSplash::logoBox), qApp->devicePixelRatio());
+    stack_->setRoot(new LaunchSplash());
+    // Watched application-wide until the first frame only.
+    qApp->installEventFilter(this);
+    load();
+}
+
+Bootstrap::~Bootstrap() {
+    if (!framePainted_) qApp->removeEventFilter(this);
+    // The pages go before the stores they use.
+    delete stack_;
+}
+
+bool Bootstrap::eventFilter(QObject* watched, QEvent* event) {
+    if (!framePainted_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+        framePainted_ = true;
+        qApp->removeEventFilter(this);
+        // Queued, so the whole frame is done when it is told.
+        QMetaObject::invokeMethod(this, &Bootstrap::firstFramePainted, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+IntroductionGate* Bootstrap::gate() const {
+    return qobject_cast<IntroductionGate*>(stack_->root());
+}
+
+void Bootstrap::load() {
+    if (ready_) return;
+    const int attempt = ++attempt_;
+    const SupportFolder lookup = services_.supportFolder;
+    QFuture<LoadedFolder> step = runInBackground([lookup] {
+        const QString folder = lookup();
+        if (folder.isEmpty()) throw std::runtime_error("no application-support folder");
+        // A new selection every attempt, written back for the next launch.
+        return LoadedFolder{folder, FileMascotStore(folder + QStringLiteral("/mascot_selection.json")).drawNextLaunch()};
+    });
+    whenFinished(step, this, [this, attempt](const QFuture<LoadedFolder>& result) {
+        // Superseded by a retry: only the newest attempt's outcome is shown.
+        if (attempt != attempt_ || ready_) return;
+        std::optional<LoadedFolder> loaded;
+        try {
+            loaded = resultOf(result);
+        } catch (...) {
+        }
+        if (loaded && loaded->mascots) showReady(loaded->folder, *loaded->mascots);
+        else showFailure();
+    });
+}
+
+void Bootstrap::showFailure() {
+    // A failure view already shown stays, with its button enabled for another attempt.
+    if (qobject_cast<StorageFailureView*>(stack_->root())) return;
+    auto* view = new StorageFailureView();
+    connect(view, &StorageFailureView::retryRequested, this, &Bootstrap::load);
+    stack_->setRoot(view);
+    if (isVisible()) view->setFocus(Qt::OtherFocusReason);
+}
+
+void Bootstrap::showReady(const QString& folder, const MascotSelection& selection) {
+    ready_ = true;
+    introductionStore_ = std::make_unique<FileIntroductionStore>(folder + QStringLiteral("/introduction.json"));
+    mascotSelection_ = selection;
+    repository_ = std::make_unique<FileLibraryRepository>(folder + QStringLiteral("/library"));
+    Home::prefetchFirstFrame(selection, window()->width(), devicePixelRatioF());
+    auto* gate = new IntroductionGate(
+        *introductionStore_,
+        [this] { return new Home(*repository_, *mascotSelection_, openPath_, services_.home); }, nullptr,
+        services_.home.settings);
+    stack_->setRoot(gate);
+}
+
+void prepareToolkit() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    // Croatian only, with the toolkit's own texts of its controls and dialogs in Croatian.
+    QLocale::setDefault(QLocale(QLocale::Croatian, QLocale::Croatia));
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Croatian, QLocale::Croatia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) Theme::apply(*app);
+}
+
+Bootstrap* startApplication(const QStringList& arguments, QWidget* parent, Bootstrap::Services services) {
+    prepareToolkit();
+    return new Bootstrap(fileFromArguments(arguments), std::move(services), parent);
+}

@@ -1,0 +1,103 @@
+#include "ui/shell/confirm_dialog.h"
+
+#include "ui/shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// A card whose width follows its content between the usual dialog limits.
+class DialogPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override {
+        QSize s = QFrame::sizeHint();
+        s.setWidth(std::clamp(s.width(), 280, 560));
+        return s;
+    }
+};
+
+}  // namespace
+
+ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QString& message, const QString& action)
+    : ModalOverlay(context) {
+    setObjectName(QStringLiteral("confirm-dialog"));
+    auto* panel = new DialogPanel(this);
+    panel->setObjectName(QStringLiteral("confirm-panel"));
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#confirm-panel { background: white; border-radius: 28px; }"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+
+    // Titles and messages can name decks and categories: plain text only.
+    title_ = new QLabel(title, panel);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setWordWrap(true);
+    title_->setFont(Theme::font(Theme::TextStyle::HeadlineSmall));
+    message_ = new QLabel(message, panel);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    message_->setFont(Theme::font(Theme::TextStyle::BodyMedium));
+    column->addWidget(title_);
+    column->addSpacing(16);
+    column->addWidget(message_);
+    column->addSpacing(24);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    cancel_ = Theme::textButton(QStringLiteral("Odustani"), panel);
+    action_ = Theme::filledButton(action, panel);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(action_);
+    column->addLayout(buttons);
+
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
+    connect(action_, &QPushButton::clicked, this, [this] { done(true); });
+    setPanel(panel);
+    setInitialFocus(cancel_);
+}
+
+QString ConfirmDialog::title() const {
+    return title_->text();
+}
+
+QString ConfirmDialog::message() const {
+    return message_->text();
+}
+
+QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message, const QString& action) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    if (!context || !context->window()) {
+        promise->addResult(false);
+        promise->finish();
+        return future;
+    }
+    auto* dialog = new ConfirmDialog(context, title, message, action);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &ModalOverlay::finished, [promise, answered](bool result) {
+        if (*answered) return;
+        *answered = true;
+        promise->addResult(result);
+        promise->finish();
+    });
+    // The window closing with the question open answers no.
+    QObject::connect(dialog, &QObject::destroyed, [promise, answered] {
+        if (*answered) return;
+        *answered = true;
+        promise->addResult(false);
+        promise->finish();
+    });
+    dialog->open();
+    return future;
+}

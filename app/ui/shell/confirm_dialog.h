@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/shell/modal_overlay.h"
+#include "ui/shell/ui_export.h"
+
+#include <QFuture>
+
+class QLabel;
+class QPushButton;
+
+// The yes/no question over the current page: "Odustani" and an action button. Anything but the
+// action button answers no; focus starts on "Odustani", so Enter never confirms by accident.
+class SKRIB_UI_EXPORT ConfirmDialog : public ModalOverlay {
+    Q_OBJECT
+public:
+    ConfirmDialog(QWidget* context, const QString& title, const QString& message,
+                  const QString& action = QStringLiteral("Obriši"));
+
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* actionButton() const { return action_; }
+    QString title() const;
+    QString message() const;
+
+private:
+    QLabel* title_;
+    QLabel* message_;
+    QPushButton* cancel_;
+    QPushButton* action_;
+};
+
+// Asks and gives the answer once the dialog has closed; false when context has no window or the
+// window goes away first.
+SKRIB_UI_EXPORT QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message,
+                                      const QString& action = QStringLiteral("Obriši"));

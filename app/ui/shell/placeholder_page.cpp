@@ -1,0 +1,84 @@
+#include "ui/shell/placeholder_page.h"
+
+#include "ui/shell/assets.h"
+#include "ui/shell/empty_panel.h"
+#include "ui/shell/page_body.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+EmptyPanel* comingLaterPanel(const QString& message, QPushButton* action, QWidget* parent) {
+    auto* panel = new EmptyPanel(Assets::icon(QStringLiteral("hourglass"), Theme::scheme().primary),
+                                 QStringLiteral("Dolazi uskoro"), message, action, parent);
+    panel->setObjectName(QStringLiteral("coming-later"));
+    return panel;
+}
+
+PlaceholderPage::PlaceholderPage(const QString& title, const QString& message, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("placeholder-page"));
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setProperty("role", QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setFixedHeight(64);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 16, 0);
+    row->setSpacing(8);
+    back_ = Theme::textButton(QString(), bar);
+    back_->setObjectName(QStringLiteral("page-back"));
+    back_->setIcon(Assets::icon(QStringLiteral("arrow_back"), Theme::scheme().onSurface));
+    back_->setIconSize(QSize(24, 24));
+    back_->setToolTip(QStringLiteral("Natrag"));
+    back_->setAccessibleName(QStringLiteral("Natrag"));
+    row->addWidget(back_);
+    auto* heading = new QLabel(title, bar);
+    heading->setObjectName(QStringLiteral("page-title"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setProperty("role", QStringLiteral("appBarTitle"));
+    row->addWidget(heading, 1);
+    column->addWidget(bar);
+
+    auto* content = new QWidget(this);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(20, 20, 20, 20);
+    panel_ = comingLaterPanel(message, nullptr, content);
+    inner->addWidget(panel_);
+    inner->addStretch(1);
+    column->addWidget(new PageBody(content, this), 1);
+
+    connect(back_, &QPushButton::clicked, this, &PlaceholderPage::requestBack);
+    for (const QKeySequence& key :
+         {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back), QKeySequence(Qt::Key_Escape)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &PlaceholderPage::requestBack);
+    }
+    setFocusProxy(back_);
+}
+
+QString PlaceholderPage::title() const {
+    return findChild<QLabel*>(QStringLiteral("page-title"))->text();
+}
+
+void PlaceholderPage::requestBack() {
+    if (PageStack* stack = PageStack::of(this)) stack->close(this);
+}
+
+void PlaceholderPage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton) {
+        requestBack();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
