@@ -1,6 +1,7 @@
 #include "shell_integration.h"
 
 #include "card_file_extension.h"
+#include "channels/windows_integration.h"
 #include "domain/text.h"
 #include "platform/handoff_frame.h"
 #include "platform/native_window.h"
@@ -9,7 +10,7 @@
 #include <QtEndian>
 
 ShellIntegration::ShellIntegration(BinaryMessenger* messenger, NativeWindow* window)
-    : window_(window), channel_(std::make_unique<MethodChannel>(messenger, kChannelName)) {
+    : window_(window), channel_(std::make_unique<MethodChannel>(messenger, channels::windows_integration::kName)) {
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { handleMethodCall(call, result); });
     // Only now may a later start hand over a path: the channel to announce it exists.
@@ -23,14 +24,14 @@ ShellIntegration::~ShellIntegration() {
 }
 
 void ShellIntegration::handleMethodCall(const MethodCall& call, const MethodResult& result) {
-    if (call.method == u"takeOpenFiles") {
+    if (call.method == channels::windows_integration::kTakeOpenFiles) {
         EncodableList paths;
         paths.reserve(openFiles_.size());
         for (const QString& path : std::as_const(openFiles_)) paths.emplace_back(path);
         openFiles_.clear();
         result.success(EncodableValue(std::move(paths)));
-    } else if (call.method == u"shareFile") {
-        result.error(QStringLiteral("share_unavailable"),
+    } else if (call.method == channels::windows_integration::kShareFile) {
+        result.error(channels::windows_integration::kShareUnavailable,
                      QStringLiteral("Dijeljenje datoteka još nije dostupno. Spremi datoteku za slanje."));
     } else {
         result.notImplemented();
@@ -60,7 +61,7 @@ bool ShellIntegration::handleWindowMessage(QEvent* message) {
     std::optional<QString> path = acceptedPath(copyData->data);
     if (!path || openFiles_.size() >= kOpenFileQueueLimit) return false;
     openFiles_ << *path;
-    channel_->invokeMethod(QStringLiteral("openFilesAvailable"));
+    channel_->invokeMethod(channels::windows_integration::kOpenFilesAvailable);
     window_->restoreAndForeground();
     return true;
 }

@@ -18,7 +18,6 @@ class NativeWindow;
 class ShellIntegration {
 public:
     static constexpr qsizetype kOpenFileQueueLimit = 32;
-    static inline const QString kChannelName = QStringLiteral("skribbets/windows_integration");
 
     ShellIntegration(BinaryMessenger* messenger, NativeWindow* window);
     ~ShellIntegration();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/windows_integration.h"
 #include "data/transfer/document_transfer.h"
 #include "data/host/windows_integration.h"
 #include "support/fake_file_picker.h"
@@ -20,7 +21,7 @@ class TransferFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     MessengerLink link;
-    MethodChannel host{link.hostSide(), WindowsIntegration::kChannelName};
+    MethodChannel host{link.hostSide(), channels::windows_integration::kName};
     WindowsIntegration integration{link.appSide()};
     std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
     DocumentTransfer transfer{integration, [this] { return temporaryDirectory(); }, picker};

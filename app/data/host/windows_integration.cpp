@@ -2,6 +2,10 @@
 
 #include "data/host/host_messenger.h"
 
+#include "channels/windows_integration.h"
+
+namespace wi = channels::windows_integration;
+
 WindowsIntegration& WindowsIntegration::instance() {
     // Deliberately leaked: it lives until the process ends.
     static WindowsIntegration* integration = new WindowsIntegration(hostMessenger());
@@ -9,7 +13,7 @@ WindowsIntegration& WindowsIntegration::instance() {
 }
 
 WindowsIntegration::WindowsIntegration(BinaryMessenger* messenger, QObject* parent)
-    : QObject(parent), channel_(messenger, kChannelName) {}
+    : QObject(parent), channel_(messenger, wi::kName) {}
 
 BroadcastEvent& WindowsIntegration::openEvents() {
     channel_.setMethodCallHandler(
@@ -18,9 +22,9 @@ BroadcastEvent& WindowsIntegration::openEvents() {
 }
 
 void WindowsIntegration::handleHostCall(const MethodCall& call, const MethodResult& result) {
-    if (call.method == QLatin1String("openFilesAvailable")) {
+    if (call.method == wi::kOpenFilesAvailable) {
         openEventsController_.post();
-    } else if (call.method == QLatin1String("shareFailed")) {
+    } else if (call.method == wi::kShareFailed) {
         if (const QString* text = call.arguments.string()) shareErrorsController_.post(*text);
     }
     // Every call, an unknown one too, is acknowledged.
@@ -28,7 +32,7 @@ void WindowsIntegration::handleHostCall(const MethodCall& call, const MethodResu
 }
 
 QFuture<QStringList> WindowsIntegration::takeOpenFiles() {
-    return channel_.invoke(QStringLiteral("takeOpenFiles"))
+    return channel_.invoke(wi::kTakeOpenFiles)
         .then([](const EncodableValue& reply) {
             QStringList paths;
             if (reply.isNull()) return paths;
@@ -51,8 +55,8 @@ QFuture<FileActivationBatch> WindowsIntegration::takePendingFiles() {
 
 QFuture<void> WindowsIntegration::shareFile(const QString& path, const QString& title) {
     // Paths keep their "/" here: the host is on the same system and opens them as they are.
-    EncodableMap arguments{{EncodableValue(QStringLiteral("path")), EncodableValue(path)},
-                           {EncodableValue(QStringLiteral("title")), EncodableValue(title)}};
-    return channel_.invoke(QStringLiteral("shareFile"), EncodableValue(std::move(arguments)))
+    EncodableMap arguments{{EncodableValue(wi::kPath), EncodableValue(path)},
+                           {EncodableValue(wi::kTitle), EncodableValue(title)}};
+    return channel_.invoke(wi::kShareFile, EncodableValue(std::move(arguments)))
         .then([](const EncodableValue&) {});
 }

@@ -7,6 +7,7 @@
 //
 // Built in variants for the loader's tests: SKRIB_STUB_ABI_VERSION overrides the interface
 // version it reports, SKRIB_STUB_NO_ENTRY leaves the entry out.
+#include "channels/windows_integration.h"
 #include "app_start.h"
 #include "core/method_channel.h"
 #include "first_frame_watcher.h"
@@ -32,7 +33,7 @@ class StubApp : public QLabel {
 public:
     StubApp(BinaryMessenger* messenger, QWidget* parent)
         : QLabel(QStringLiteral("stub application"), parent),
-          channel_(messenger, QStringLiteral("skribbets/windows_integration")) {
+          channel_(messenger, channels::windows_integration::kName) {
         setTextFormat(Qt::PlainText);
         setMinimumSize(200, 100);
         channel_.setMethodCallHandler([this](const MethodCall& call, const MethodResult& result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/windows_integration.h"
 #include "support/ui_test_support.h"
 
 #include "core/binary_messenger.h"
@@ -23,7 +24,7 @@
 class FakeHost {
 public:
     MessengerLink link;
-    MethodChannel channel{link.hostSide(), WindowsIntegration::kChannelName};
+    MethodChannel channel{link.hostSide(), channels::windows_integration::kName};
     WindowsIntegration integration{link.appSide()};
     QStringList queue;
     int takeCalls = 0;
