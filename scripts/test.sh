@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the domain suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# Builds and runs every test; exits non-zero on any failure.
+#  - build-asan: one optimised build (-O1 -g, assertions on) under AddressSanitizer and
+#    UndefinedBehaviorSanitizer that runs every suite, with the host program and the benchmarks
+#    (built, not run). It takes the place of a plain test build; the program scripts/run.sh starts
+#    stays a plain build in build/.
+#  - build-tsan: ThreadSanitizer over the threaded data code only, and its suite (tests/data/store:
+#    the library store, its serial worker and the pack import).
+# Both precompile the Qt and GoogleTest headers, which pays on a clean build without a compiler cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKRIB_BUILD_BENCH=ON >/dev/null
-cmake --build build -j "$jobs"
-
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIB_SANITIZE=ON \
-  -DSKRIB_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs" --target domain_tests
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DSKRIB_PCH=ON)
+cmake -S . -B build-asan "${common[@]}" -DSKRIB_SANITIZE=address -DSKRIB_BUILD_BENCH=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+cmake -S . -B build-tsan "${common[@]}" -DSKRIB_SANITIZE=thread -DSKRIB_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target store_tests store_crash_child
 
 # Tests never touch the real home or runtime folder.
 scratch=$(mktemp -d)
@@ -19,8 +24,13 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/run QT_QPA_PLATFORM=offscreen TZ=Europe/Zagreb
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 
+# Leak checking is off: Qt, fontconfig and the offscreen platform keep caches for the life of the
+# process that LeakSanitizer reports as leaks.
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+
 status=0
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900 || status=1
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 || status=1
+ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 || status=1
+ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 900 || status=1
 exit $status

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Text helpers shared by every Part of the model. Lengths are UTF-16 code units.
+// Text helpers shared by the whole model (decks, library, study runs). Lengths are UTF-16 code units.
 namespace text {
 
 // Unicode White_Space or U+FEFF.

@@ -1,6 +1,7 @@
 #include "domain/ai_cards_project.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@ QByteArray jpeg() {
     QByteArray b("\xFF\xD8\xFF\xE0", 4);
     b.append(12, 'j');
     return b;
-}
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 QStringList keysOf(const Json& object) {

@@ -5,6 +5,7 @@
 #include "domain/skrib_document.h"
 #include "support/document_samples.h"
 #include "support/zip_builder.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@ namespace {
 using samples::deck;
 
 constexpr qsizetype kMiB = 1024 * 1024;
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FormatError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 QString decodeError(const QByteArray& bytes, bool requireContent = true) {
     return errorOf([&] { SkribDocument::decode(bytes, requireContent); });

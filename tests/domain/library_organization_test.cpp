@@ -1,6 +1,7 @@
 #include "domain/format_error.h"
 #include "domain/json_read.h"
 #include "domain/library_organization.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,6 @@ LibraryCategory withCover(const LibraryCategory& c, const QByteArray& bytes, con
     ch.thumbnail = SharedBytes(bytes);
     ch.thumbnailMime = mime;
     return c.copyWith(ch);
-}
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 QStringList ids(const QList<LibraryCategory>& list) {

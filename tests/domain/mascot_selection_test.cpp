@@ -1,20 +1,12 @@
 #include "domain/format_error.h"
 #include "domain/mascot_selection.h"
+#include "support/mascot_samples.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 
 namespace {
-
-// Fisher-Yates that never swaps: the pool keeps the order of mascotAssets.
-quint32 keepOrder(quint32 bound) { return bound - 1; }
-
-QStringList axol(std::initializer_list<int> numbers) {
-    QStringList list;
-    for (int n : numbers) list << QStringLiteral("assets/images/Axol %1.png").arg(n);
-    return list;
-}
 
 TEST(MascotSelection, AssetsAreTheFourteenPictures) {
     ASSERT_EQ(mascotAssets().size(), 14);

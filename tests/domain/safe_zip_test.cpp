@@ -2,6 +2,7 @@
 #include "domain/safe_zip.h"
 #include "support/qt_printers.h"
 #include "support/zip_builder.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@ ZipBuilder twoEntries() {
     zip.add("manifest.json", kManifest, 8);
     zip.add("media/a", kMedia);
     return zip;
-}
-
-// The sentence of the FormatError that `run` throws, or a marker when it throws none.
-QString errorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const FormatError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("<other exception: %1>").arg(QString::fromUtf8(e.what()));
-    }
-    return QStringLiteral("<no error>");
 }
 
 QString entriesError(const QByteArray& zip, const SafeZip::Limits& limits = {}) {
@@ -163,7 +152,7 @@ TEST(SafeZipEntries, BoundsTheInputEntryCountAndExpandedSize) {
         {"expanded size one byte over", {10000, expanded - 1, 32 << 20}, kEncryptedOrTooLarge},
     };
     for (const LimitCase& c : cases) {
-        const QString expected = c.sentence ? QString::fromUtf16(c.sentence) : QStringLiteral("<no error>");
+        const QString expected = c.sentence ? QString::fromUtf16(c.sentence) : QStringLiteral("(no error)");
         EXPECT_EQ(entriesError(zip, c.limits), expected) << c.label;
     }
     EXPECT_EQ(entriesError(QByteArray(21, '\0')), QString::fromUtf16(kInvalidArchive));

@@ -43,6 +43,8 @@ struct RoundTrip {
     const char* name;
     EncodableValue value;
 };
+// Cases are named in test names and failure output by their name.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
 class MessageRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 

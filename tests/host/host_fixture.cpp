@@ -1,10 +1,11 @@
 #include "host_fixture.h"
 
+#include "support/pump_events.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
-#include <QTest>
 
 #include <sys/stat.h>
 
@@ -42,7 +43,7 @@ void HostFixture::startFirstInstance(const QProcessEnvironment& environment) {
 }
 
 bool HostFixture::waitUntilReady(int timeoutMs) const {
-    return QTest::qWaitFor(
+    return pumpUntil(
         [&] {
             QLocalSocket probe;
             probe.connectToServer(socketFile());
@@ -88,6 +89,7 @@ QStringList HostFixture::takenPaths() const {
 }
 
 QStringList HostFixture::takenPaths(int count) const {
-    static_cast<void>(QTest::qWaitFor([&] { return takenPaths().size() >= count; }, 10000));
+    // The caller compares the list, so running out of time shows as a short list.
+    static_cast<void>(pumpUntil([&] { return takenPaths().size() >= count; }, 10000));
     return takenPaths();
 }

@@ -1,17 +1,20 @@
 #include "host_window.h"
 #include "platform/handoff_frame.h"
 #include "platform/window_messages.h"
+#include "support/pump_events.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
+
+// The tag of an open-file hand-off ("SKRB"), as the peer writes it.
+constexpr quint32 openFileTag = 0x534B5242;
 
 // The main window in this process, with the stub application in place of the real one.
 class HostWindowTest : public ::testing::Test {
@@ -50,7 +53,7 @@ TEST_F(HostWindowTest, StaysHiddenUntilTheApplicationsFirstFrame) {
     ASSERT_TRUE(create(*window));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QFile::exists(socket()));  // ready for hand-offs before it shows
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
     EXPECT_EQ(window->windowTitle(), "Veltrimo");
     // The frame at 10,10; the size is the client area's (the desktop adds its frame).
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(10, 10));
@@ -75,15 +78,15 @@ TEST_F(HostWindowTest, AnApplicationThatCannotStartFailsTheWindow) {
 
 TEST_F(HostWindowTest, HandOffsReachTheShellIntegrationFirst) {
     auto window = makeWindow();
-    CopyDataEvent early(handoff::kOpenFileCopyDataTag, handoff::openFilePayload("/a.skribbet"));
+    CopyDataEvent early(openFileTag, handoff::openFilePayload("/a.skribbet"));
     EXPECT_EQ(send(*window, &early), 0);  // no integration yet: the base answers 0
 
     ASSERT_TRUE(create(*window));
-    CopyDataEvent accepted(handoff::kOpenFileCopyDataTag, handoff::openFilePayload("/a.skribbet"));
+    CopyDataEvent accepted(openFileTag, handoff::openFilePayload("/a.skribbet"));
     EXPECT_EQ(send(*window, &accepted), 1);
     CopyDataEvent otherTag(0x12345678, handoff::openFilePayload("/a.skribbet"));
     EXPECT_EQ(send(*window, &otherTag), 0);
-    CopyDataEvent refused(handoff::kOpenFileCopyDataTag, handoff::openFilePayload("/a.txt"));
+    CopyDataEvent refused(openFileTag, handoff::openFilePayload("/a.txt"));
     EXPECT_EQ(send(*window, &refused), 0);
     RestoreWindowEvent restore;
     EXPECT_EQ(send(*window, &restore), 1);
@@ -93,13 +96,13 @@ TEST_F(HostWindowTest, HandOffsReachTheShellIntegrationFirst) {
 TEST_F(HostWindowTest, ClosingReleasesTheIntegrationAndTheApplication) {
     auto window = makeWindow();
     ASSERT_TRUE(create(*window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
     window->setQuitWhenClosed(false);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(QFile::exists(socket()));  // no later start finds it any more
     EXPECT_TRUE(window->findChildren<QLabel*>().isEmpty());  // the application's view is gone
-    CopyDataEvent late(handoff::kOpenFileCopyDataTag, handoff::openFilePayload("/a.skribbet"));
+    CopyDataEvent late(openFileTag, handoff::openFilePayload("/a.skribbet"));
     EXPECT_EQ(send(*window, &late), 0);
 }
 

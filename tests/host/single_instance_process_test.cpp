@@ -17,6 +17,9 @@
 
 namespace {
 
+// The tag of an open-file hand-off ("SKRB"), as the peer writes it.
+constexpr quint32 openFileTag = 0x534B5242;
+
 using SingleInstance = HostFixture;
 
 ino_t inodeOf(const QString& path) {
@@ -165,7 +168,7 @@ protected:
     }
 };
 
-QByteArray openFile(const QByteArray& payload, quint32 tag = handoff::kOpenFileCopyDataTag) {
+QByteArray openFile(const QByteArray& payload, quint32 tag = openFileTag) {
     return handoff::encodeFrame(handoff::Kind::CopyData, tag, payload);
 }
 
@@ -190,7 +193,7 @@ TEST_F(RawFrames, MalformedHandOffsAreRefusedAndQueueNothing) {
         {"unpaired surrogate",
          openFile(utf16({u'/', 0xD800, u'.', u's', u'k', u'r', u'i', u'b', u'b', u'e', u't', 0}))},
         {"another extension", openFile(handoff::openFilePayload(path("decks/a.txt")))},
-        {"unknown kind", handoff::encodeFrame(handoff::Kind(7), handoff::kOpenFileCopyDataTag, good)},
+        {"unknown kind", handoff::encodeFrame(handoff::Kind(7), openFileTag, good)},
     };
     for (const Case& c : cases) EXPECT_EQ(send(c.frame), 0) << c.what;
     EXPECT_EQ(send(openFile(good)), 1);
@@ -199,7 +202,7 @@ TEST_F(RawFrames, MalformedHandOffsAreRefusedAndQueueNothing) {
 
 TEST_F(RawFrames, AnOversizedFrameIsAnsweredWithoutBeingRead) {
     // Only the header goes out: the window must not wait for 70,000 bytes.
-    QByteArray header = handoff::encodeFrame(handoff::Kind::CopyData, handoff::kOpenFileCopyDataTag, {});
+    QByteArray header = handoff::encodeFrame(handoff::Kind::CopyData, openFileTag, {});
     header[8] = char(0x70);
     header[9] = char(0x11);
     header[10] = char(0x01);  // 0x011170 = 70,000 bytes announced

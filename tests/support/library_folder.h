@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 // A library folder in a temporary directory, with a store on it whose clock the test sets.
@@ -33,6 +35,13 @@ public:
 
 private:
     QTemporaryDir root_;
+};
+
+// The store's tests: a store on a fresh library folder.
+class LibraryStoreTest : public ::testing::Test {
+protected:
+    LibraryFolder folder_;
+    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
 };
 
 template <typename T>

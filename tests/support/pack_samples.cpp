@@ -79,13 +79,5 @@ QByteArray content(const SkribDocument& document) {
     return compactJson(json);
 }
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 }  // namespace pack_samples

@@ -3,6 +3,7 @@
 #include "domain/library_organization.h"
 #include "domain/library_pack.h"
 #include "domain/skrib_document.h"
+#include "support/error_of.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,7 +36,5 @@ Library library(int decks);
 // The deck's content without its own and its cards' ids and times, for comparing copies.
 QByteArray content(const SkribDocument& document);
 
-// The message of the FormatError that `f` raises, or "(no error)".
-QString errorOf(const std::function<void()>& f);
 
 }  // namespace pack_samples

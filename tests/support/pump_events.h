@@ -5,9 +5,10 @@
 #include <QEventLoop>
 #include <QFuture>
 
-// Runs the event loop until `done()` holds or the time is up; returns whether it held.
+// The one way a test waits for something: runs the event loop until `done()` holds or the time is up
+// and returns whether it held. Check the result (ASSERT_TRUE), or the wait checks nothing.
 template <typename Predicate>
-bool pumpUntil(Predicate done, int timeoutMs = 5000) {
+[[nodiscard]] bool pumpUntil(Predicate done, int timeoutMs = 5000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired()) return false;
@@ -22,6 +23,6 @@ inline void pumpEvents() {
 }
 
 template <typename T>
-bool pumpUntilFinished(const QFuture<T>& future, int timeoutMs = 5000) {
+[[nodiscard]] bool pumpUntilFinished(const QFuture<T>& future, int timeoutMs = 5000) {
     return pumpUntil([&] { return future.isFinished(); }, timeoutMs);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/pump_events.h"
+#include "support/screenshot.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
 

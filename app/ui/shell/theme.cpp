@@ -190,7 +190,8 @@ QString Theme::styleSheet(double k) {
     const QString disabledText = css(withAlpha(s.onSurface, 0.38));
     QString sheet;
     // Buttons keep a transparent 2 px border so that the keyboard focus ring does not move the text;
-    // min sizes are of the contents, so the padding and border are taken off the Part's minimum sizes.
+    // a style sheet's min sizes are of the contents, so the padding and border are taken off the buttons'
+    // overall minimum sizes.
     sheet += QStringLiteral(
                  "QPushButton[variant=\"filled\"] { background: %1; color: %2; border: 2px solid transparent;"
                  " border-radius: 14px; padding: 12px 18px; min-width: 24px; min-height: %3; font-size: %4;"

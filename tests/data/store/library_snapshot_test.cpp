@@ -14,11 +14,7 @@ SkribDocument deck(const QString& id, const char* updatedAt) {
     return d;
 }
 
-class LibrarySnapshotTest : public ::testing::Test {
-protected:
-    LibraryFolder folder_;
-    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
-};
+class LibrarySnapshotTest : public LibraryStoreTest {};
 
 TEST_F(LibrarySnapshotTest, ReadsDecksTreeSessionsAndNoticesTogether) {
     const SkribDocument older = deck("deck-a", "2025-01-01T00:00:00Z");

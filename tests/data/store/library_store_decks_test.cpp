@@ -30,11 +30,7 @@ QStringList titles(const QList<SkribDocument>& documents) {
     return out;
 }
 
-class LibraryStoreDecksTest : public ::testing::Test {
-protected:
-    LibraryFolder folder_;
-    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
-};
+class LibraryStoreDecksTest : public LibraryStoreTest {};
 
 TEST_F(LibraryStoreDecksTest, FirstStartCreatesTheFolderAndListsNothing) {
     EXPECT_FALSE(QDir(folder_.path()).exists());
@@ -107,6 +103,8 @@ struct DamageCase {
     const char* listed;  // title listed, or nullptr
     const char* notice;  // the one notice, or nullptr
 };
+// Cases are named in test names and failure output by their name.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class LibraryStoreDamageTest : public LibraryStoreDecksTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -140,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LibraryStoreDecksTest, OversizedDeckIsNotReadAndGivesANotice) {
     folder_.put("big.skribbet", QByteArray());
-    ASSERT_TRUE(QFile::resize(folder_.file("big.skribbet"), kMaxDocumentBytes + 1));  // sparse
+    ASSERT_TRUE(QFile::resize(folder_.file("big.skribbet"), 32 * 1024 * 1024 + 1));  // sparse, over 32 MiB
     folder_.put("big.skribbet.bak", deck("big", "Manji").encode());
     EXPECT_EQ(titles(await(store_->list())), QStringList{"Manji"});
     EXPECT_EQ(store_->warnings(), QStringList{"Vraćena prethodna kopija skupa Manji."});

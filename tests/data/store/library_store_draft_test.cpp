@@ -17,11 +17,7 @@ AiCardsProject project(const QString& title) {
     return p;
 }
 
-class LibraryStoreDraftTest : public ::testing::Test {
-protected:
-    LibraryFolder folder_;
-    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
-};
+class LibraryStoreDraftTest : public LibraryStoreTest {};
 
 TEST_F(LibraryStoreDraftTest, SavingStampsTheCallersProjectAndTheDraftComesBack) {
     EXPECT_EQ(await(store_->aiCardsProject()), std::nullopt);
@@ -55,6 +51,8 @@ struct DraftCase {
     const char* loaded;  // title, or nullptr
     bool notice;
 };
+// Cases are named in test names and failure output by their name.
+void PrintTo(const DraftCase& c, std::ostream* os) { *os << c.name; }
 
 class LibraryStoreDraftDamageTest : public LibraryStoreDraftTest, public ::testing::WithParamInterface<DraftCase> {};
 

@@ -3,21 +3,13 @@
 #include "support/document_samples.h"
 #include "support/library_folder.h"
 #include "support/qt_printers.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 LibraryCategory area(const QString& id, const QString& name, qint64 order = 0) {
     LibraryCategory::Fields f;
@@ -42,11 +34,7 @@ SkribDocument deck(const QString& id, const QString& category, const char* updat
     return d;
 }
 
-class LibraryStoreOrganizationTest : public ::testing::Test {
-protected:
-    LibraryFolder folder_;
-    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
-};
+class LibraryStoreOrganizationTest : public LibraryStoreTest {};
 
 TEST_F(LibraryStoreOrganizationTest, FirstStartWritesAnEmptyIndexWithoutNotice) {
     const LibraryOrganization o = await(store_->organization());
@@ -89,6 +77,8 @@ struct RebuildCase {
     const char* backup;  // nullptr: missing
     bool notice;
 };
+// Cases are named in test names and failure output by their name.
+void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
 
 class LibraryStoreRebuildTest : public LibraryStoreOrganizationTest, public ::testing::WithParamInterface<RebuildCase> {};
 
@@ -190,7 +180,7 @@ TEST_F(LibraryStoreOrganizationTest, DeleteRemovesTheFilingAndLeavesTheIndexAlon
 
 // ---- Study sessions ----
 
-class LibraryStoreSessionTest : public ::testing::Test {
+class LibraryStoreSessionTest : public LibraryStoreTest {
 protected:
     static StudySession finishedRun(const StudySession& s) {
         StudySession next = s;
@@ -198,8 +188,6 @@ protected:
         return next;
     }
 
-    LibraryFolder folder_;
-    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
     SkribDocument deck_ = samples::deck(3);
 };
 
@@ -237,6 +225,8 @@ struct SessionCase {
     bool backup;       // the older, good session
     int expected;      // 0 none, 1 older (backup), 2 newer (file)
 };
+// Cases are named in test names and failure output by their name.
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
 
 class LibraryStoreSessionDamageTest : public LibraryStoreSessionTest, public ::testing::WithParamInterface<SessionCase> {};
 

@@ -53,11 +53,8 @@ struct WriteHook {
     ~WriteHook() { pack_import_testing::setBeforeDeckWrite({}); }
 };
 
-class PackImportTest : public ::testing::Test {
+class PackImportTest : public LibraryStoreTest {
 protected:
-    LibraryFolder folder_;
-    std::unique_ptr<FileLibraryRepository> store_ = folder_.openStore();
-
     // Fills the store with a library and returns it.
     Library fill(int decks) {
         Library lib = library(decks);

@@ -1,5 +1,6 @@
 #include "data/store/file_introduction_store.h"
 #include "data/store/file_mascot_store.h"
+#include "support/mascot_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,6 @@
 #include <system_error>
 
 namespace {
-
-quint32 keepOrder(quint32 bound) { return bound - 1; }
-
-QStringList axol(std::initializer_list<int> numbers) {
-    QStringList list;
-    for (int n : numbers) list << QStringLiteral("assets/images/Axol %1.png").arg(n);
-    return list;
-}
 
 class SettingsStoreTest : public ::testing::Test {
 protected:

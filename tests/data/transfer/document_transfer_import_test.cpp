@@ -118,14 +118,14 @@ TEST_F(TransferImportTest, RefusesOtherExtensions) {
 
 TEST_F(TransferImportTest, DecoderErrorsPassThrough) {
     EXPECT_EQ(failureOf(transfer.importPath(put("prazno.skribbetpack", "not a zip"))),
-              pack_samples::errorOf([] { LibraryPackCodec::decode("not a zip"); }));
+              errorOf([] { LibraryPackCodec::decode("not a zip"); }));
     const QByteArray broken("PK\x03\x04 nothing more");
     put("lažni.docx", broken);
     EXPECT_EQ(failureOf(transfer.decodePickedFile(picked("lažni.docx"))),
-              pack_samples::errorOf([&] { importOfficeFile({"lažni.docx", broken}); }));
+              errorOf([&] { importOfficeFile({"lažni.docx", broken}); }));
     put("lažni.skribbet", broken);
     EXPECT_EQ(failureOf(transfer.decodePickedFile(picked("lažni.skribbet"))),
-              pack_samples::errorOf([&] { SkribDocument::decode(broken); }));
+              errorOf([&] { SkribDocument::decode(broken); }));
 }
 
 TEST_F(TransferImportTest, TheDeclaredSizeIsCheckedBeforeReading) {

@@ -166,10 +166,9 @@ TEST_F(SideContentTest, AnswerPanelTurnsTextAndOutlinedButtonsWhiteOnGreen) {
     SideContent* inside = panel->content();
     EXPECT_EQ(inside->geometry().topLeft(), QPoint(24, 24));
     const QImage shot = win->grab().toImage();
-    QDir().mkpath(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output"));
-    shot.save(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output/answer_panel.png"));
+    EXPECT_TRUE(saveScreenshot(shot, QStringLiteral("answer-panel")));
     auto region = [&](QWidget* w) { return QRect(w->mapTo(win.get(), QPoint(0, 0)), w->size()); };
-    const QColor white(Qt::white), green = QColor::fromRgba(AnswerPanel::green), blue = Theme::scheme().onSurface;
+    const QColor white(Qt::white), green(0x04, 0xB4, 0x00), blue(0x08, 0x7C, 0xB8);
     EXPECT_EQ(shot.pixelColor(region(panel).topLeft() + QPoint(20, 20)).rgb(), green.rgb());
     EXPECT_GT(countNear(shot, region(inside->textView()), white, 30), 20);
     EXPECT_EQ(countNear(shot, region(inside->textView()), blue, 30), 0);

@@ -1,3 +1,4 @@
+#include "support/screenshot.h"
 #include "support/ui_test_support.h"
 
 #include "domain/format_error.h"
@@ -50,9 +51,12 @@ protected:
     IntroductionPager* pager() const { return find<IntroductionPager>(screen, QStringLiteral("introduction-pager")); }
     bool brainMoving() const { return screen->brainMotion()->state() == QAbstractAnimation::Running; }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
-    void clickAndSettle(const char* name) {
+    [[nodiscard]] bool clickAndSettle(const char* name) {
         click(name);
-        QTRY_VERIFY(!pager()->isSliding());
+        return pumpUntil([&] { return !pager()->isSliding(); });
+    }
+    [[nodiscard]] bool completed() {
+        return pumpUntil([&] { return !screen->isCompleting(); });
     }
 
     std::unique_ptr<QWidget> win;
@@ -73,7 +77,7 @@ TEST_F(IntroductionTest, NextWalksThroughTheFivePagesToStart) {
     EXPECT_EQ(find<TextBlock>(screen, "introduction-title-0")->text(), QStringLiteral("Poveži sorvilke"));
 
     for (int i = 1; i <= 4; ++i) {
-        clickAndSettle("introduction-next");
+        ASSERT_TRUE(clickAndSettle("introduction-next"));
         EXPECT_EQ(screen->page(), i);
         EXPECT_EQ(pageNumber(), QStringLiteral("%1 od 5").arg(i + 1));
         EXPECT_TRUE(button("introduction-back")->isEnabled());
@@ -117,14 +121,14 @@ TEST_F(IntroductionTest, BackActionAtTheFirstStartFinishesLikeSkip) {
     QSignalSpy closing(screen, &IntroductionScreen::closeRequested);
     EXPECT_FALSE(screen->requestBack());
     EXPECT_EQ(completions, 1);
-    QTRY_VERIFY(!screen->isCompleting());
+    ASSERT_TRUE(completed());
 
     // The keyboard's back action on page 3, and "Preskoči uvod", do the same.
     settings.setDisableAnimations(true);
     screen->move(2);
     QTest::keyClick(button("introduction-next"), Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(completions, 2);
-    QTRY_VERIFY(!screen->isCompleting());
+    ASSERT_TRUE(completed());
     click("introduction-skip");
     EXPECT_EQ(completions, 3);
     EXPECT_EQ(closing.size(), 0);
@@ -165,7 +169,7 @@ TEST_F(IntroductionTest, WhileCompletingEveryButtonAndTheBackActionDoNothing) {
     EXPECT_EQ(screen->page(), 3);
 
     promise->finish();
-    QTRY_VERIFY(!screen->isCompleting());
+    ASSERT_TRUE(completed());
     for (const char* name : {"introduction-skip", "introduction-back", "introduction-next"})
         EXPECT_TRUE(button(name)->isEnabled()) << name;
 }
@@ -187,10 +191,11 @@ TEST_F(IntroductionTest, FailedCompletionIsShownAndTheScreenStaysUsable) {
     for (const Case& c : cases) {
         reply = c.reply;
         click("introduction-skip");
-        QTRY_COMPARE(barText(screen), c.expected);
-        QTRY_VERIFY(!screen->isCompleting());
+        ASSERT_TRUE(pumpUntil([&] { return !barText(screen).isEmpty(); })) << c.name;
+        EXPECT_EQ(barText(screen), c.expected) << c.name;
+        ASSERT_TRUE(completed()) << c.name;
         EXPECT_TRUE(button("introduction-next")->isEnabled()) << c.name;
-        QTRY_VERIFY(barText(screen).isEmpty());
+        ASSERT_TRUE(pumpUntil([&] { return barText(screen).isEmpty(); })) << c.name;
     }
 }
 
@@ -214,7 +219,8 @@ TEST_F(IntroductionTest, AccessibleNavigationStillsTheBrainButPagesSlide) {
     EXPECT_FALSE(brainMoving());
     click("introduction-next");
     EXPECT_TRUE(pager()->isSliding());
-    QTRY_COMPARE(screen->page(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !pager()->isSliding(); }));
+    EXPECT_EQ(screen->page(), 1);
 }
 
 TEST_F(IntroductionTest, BrainMovesOnlyOnTheFirstPageWhileInView) {
@@ -224,9 +230,9 @@ TEST_F(IntroductionTest, BrainMovesOnlyOnTheFirstPageWhileInView) {
     EXPECT_EQ(screen->brainMotion()->duration(), 60000);
     EXPECT_EQ(screen->brainMotion()->loopCount(), -1);
 
-    clickAndSettle("introduction-next");
+    ASSERT_TRUE(clickAndSettle("introduction-next"));
     EXPECT_FALSE(brainMoving());
-    clickAndSettle("introduction-back");
+    ASSERT_TRUE(clickAndSettle("introduction-back"));
     EXPECT_TRUE(brainMoving());
 
     // Covered by another page, then uncovered.
@@ -251,8 +257,8 @@ TEST_F(IntroductionTest, DraggingThePagerSwipesToTheNextPage) {
     QTest::mousePress(p, Qt::LeftButton, {}, start);
     for (int dx = 20; dx <= 400; dx += 20) QTest::mouseMove(p, start - QPoint(dx, 0), 5);
     QTest::mouseRelease(p, Qt::LeftButton, {}, start - QPoint(400, 0));
-    QTRY_COMPARE(screen->page(), 1);
-    QTRY_VERIFY(!p->isSliding());
+    ASSERT_TRUE(pumpUntil([&] { return !p->isSliding(); }));
+    EXPECT_EQ(screen->page(), 1);
     EXPECT_DOUBLE_EQ(p->position(), 1.0);
 
     // A short drag springs back.
@@ -262,7 +268,8 @@ TEST_F(IntroductionTest, DraggingThePagerSwipesToTheNextPage) {
     QTest::mouseMove(p, start - QPoint(62, 0), 5);
     QTest::qWait(150);
     QTest::mouseRelease(p, Qt::LeftButton, {}, start - QPoint(62, 0));
-    QTRY_VERIFY(!p->isSliding());
+    ASSERT_TRUE(pumpUntil([&] { return !p->isSliding(); }));
+    EXPECT_EQ(screen->page(), 1);
     EXPECT_DOUBLE_EQ(p->position(), 1.0);
 }
 
@@ -317,7 +324,7 @@ TEST_F(IntroductionTest, ResearchSheetListsTheStudiesAndReportsABrowserThatDoesN
         opened << u;
         return true;
     });
-    QTRY_VERIFY(barText(screen).isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return barText(screen).isEmpty(); }));
     QTest::mouseClick(find<QPushButton>(sheet, "introduction-source-1"), Qt::LeftButton);
     EXPECT_EQ(opened.last(), QUrl(researchSources()[1].url));
     EXPECT_TRUE(barText(screen).isEmpty());
@@ -328,16 +335,14 @@ TEST_F(IntroductionTest, ResearchSheetListsTheStudiesAndReportsABrowserThatDoesN
 }
 
 TEST_F(IntroductionTest, FirstPageLooksRightAtCommonWindowSizes) {
-    const QString out = QStringLiteral(SKRIB_TEST_DATA_DIR "/../output");
-    QDir().mkpath(out);
     for (const QSize size : {QSize(1280, 720), QSize(800, 600)}) {
         win->resize(size);
         if (!screen) make(false);
         QApplication::processEvents();
         const QImage shot = win->grab().toImage();
         ASSERT_EQ(shot.size(), size);
-        EXPECT_TRUE(shot.save(QStringLiteral("%1/introduction_%2x%3.png").arg(out).arg(size.width()).arg(size.height())));
-        EXPECT_EQ(shot.pixelColor(2, 2).rgb(), QColor::fromRgba(IntroductionScreen::background).rgb());
+        EXPECT_TRUE(saveScreenshot(shot, QStringLiteral("introduction")));
+        EXPECT_EQ(shot.pixel(2, 2), 0xFF71CBFFu);
         // The column is centred and at most 720 wide: the footer's buttons lie inside it.
         QPushButton* next = button("introduction-next");
         const QRect nextRect(next->mapTo(win.get(), QPoint(0, 0)), next->size());
@@ -354,12 +359,12 @@ TEST_F(IntroductionTest, FirstPageLooksRightAtCommonWindowSizes) {
     // The texts below the picture scroll into view.
     auto* title = find<TextBlock>(screen, "introduction-title-0");
     EXPECT_GE(title->mapTo(firstPage->viewport(), QPoint(0, 0)).y(), 0);
-    win->grab().save(out + QStringLiteral("/introduction_800x600_text.png"));
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("introduction-first-page-scrolled")));
     settings.setDisableAnimations(true);
     screen->move(4);
-    win->grab().save(out + QStringLiteral("/introduction_800x600_last.png"));
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("introduction-last-page")));
     click("introduction-research");
-    win->grab().save(out + QStringLiteral("/introduction_800x600_sources.png"));
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("introduction-sources")));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/home/home_test_support.h"
 
+#include "support/screenshot.h"
+
 #include "data/store/file_library_repository.h"
 #include "ui/shell/bootstrap.h"
 #include "ui/home/home.h"
@@ -155,7 +157,10 @@ TEST_F(BootstrapTest, AFailedMarkStillLeadsHomeWithANotice) {
     QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
     ASSERT_TRUE(homeLoaded());
     ASSERT_TRUE(pumpUntil([&] { return !bars.shown.isEmpty(); }));
-    EXPECT_EQ(bars.shown.first(), std::make_pair(IntroductionGate::markFailedText, 4000));
+    const QString notice = QStringLiteral(
+        "Uvod nije moguće označiti kao pregledan. Možeš nastaviti, ali pri sljedećem pokretanju možda će se "
+        "ponovno prikazati.");
+    EXPECT_EQ(bars.shown.first(), std::make_pair(notice, 4000));
     EXPECT_EQ(contents(support.filePath("introduction.json")), "<missing>");
 }
 
@@ -189,11 +194,9 @@ TEST_F(BootstrapTest, TheDefaultSupportFolderIsPerUserUnderTheCompanyName) {
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/" SKRIB_COMPANY_NAME "/skribbets"))) << folder.toStdString();
 }
 
-// Pictures of the first start for a person to look at: the introduction's first page and the home
-// screen, wide and narrow, in tests/output/.
+// The first start wide and narrow, with a picture of the home screen for a person to look at (the
+// introduction's own test keeps the pictures of the introduction).
 TEST_F(BootstrapTest, KeepsPicturesOfTheFirstStart) {
-    const QString out = QStringLiteral(SKRIB_TEST_DATA_DIR "/../output");
-    ASSERT_TRUE(QDir().mkpath(out));
     struct Size {
         int w, h;
     };
@@ -203,16 +206,13 @@ TEST_F(BootstrapTest, KeepsPicturesOfTheFirstStart) {
         start(services([path] { return path; }), std::nullopt, size.w, size.h);
         ASSERT_TRUE(pumpUntil([&] { return introduction() != nullptr && introduction()->isVisible(); }));
         QTest::qWait(50);
-        const QString suffix = QStringLiteral("%1x%2.png").arg(size.w).arg(size.h);
-        const QImage intro = win->grab().toImage();
-        EXPECT_EQ(intro.size(), QSize(size.w, size.h));
-        EXPECT_TRUE(intro.save(out + "/introduction-" + suffix));
+        EXPECT_EQ(win->grab().toImage().size(), QSize(size.w, size.h));
 
         QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
         ASSERT_TRUE(homeLoaded());
         QTest::qWait(50);
         const QImage shot = win->grab().toImage();
-        EXPECT_TRUE(shot.save(out + "/home-" + suffix));
+        EXPECT_TRUE(saveScreenshot(shot, QStringLiteral("home")));
         // Wide: the sidebar's blue at the left edge; narrow: the white app bar on top.
         const QRgb corner = shot.pixel(2, shot.height() / 2);
         EXPECT_EQ(corner == 0xFF087CB8u, size.w >= 1000);

@@ -84,7 +84,7 @@ TEST_F(BrandTest, PicturesExistUnderTheirAssetPaths) {
         const QString asset = QStringLiteral("assets/images/Axol %1.png").arg(i);
         const QSize size = Assets::imageSize(asset);
         ASSERT_TRUE(size.isValid()) << asset.toStdString();
-        EXPECT_NEAR(double(size.width()) / size.height(), AxolMascot::aspect, 0.01) << asset.toStdString();
+        EXPECT_NEAR(double(size.width()) / size.height(), 680.0 / 490.0, 0.01) << asset.toStdString();
     }
     EXPECT_TRUE(Assets::imageSize(QStringLiteral("assets/images/launch_logo.png")).isValid());
     EXPECT_TRUE(Assets::imageSize(QStringLiteral("assets/images/logo_clean.png")).isValid());
@@ -112,7 +112,7 @@ TEST_F(BrandTest, LaunchSplashCentresItsLogoOnLightBlue) {
     splash->resize(win->size());
     splash->show();
     const QImage shot = splash->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(2, 2).rgb(), QColor::fromRgba(LaunchSplash::background).rgb());
+    EXPECT_EQ(shot.pixel(2, 2), 0xFF71CBFFu);
     const QRect logo = splash->logoRect();
     EXPECT_LE(logo.width(), 288);
     EXPECT_LE(logo.height(), 288);
@@ -135,7 +135,7 @@ TEST_F(BrandTest, MascotSitsAtItsAlignmentAndLetsClicksThrough) {
     const QRectF r = mascot->pictureRect();
     EXPECT_NEAR(r.right(), 800, 0.5);
     EXPECT_NEAR(r.height(), 200, 0.5);
-    EXPECT_NEAR(r.width(), 200 * AxolMascot::aspect, 2);
+    EXPECT_NEAR(r.width(), 200 * 680.0 / 490.0, 2);
     ASSERT_EQ(win->childAt(700, 100), beneath);
     QTest::mouseClick(beneath, Qt::LeftButton, {}, QPoint(700, 100));
     EXPECT_EQ(clicks, 1);

@@ -36,9 +36,8 @@ TEST_F(ConfirmDialogTest, DefaultsToDeleteAndStartsFocusOnCancel) {
     // "Odustani" comes first, then the action.
     EXPECT_LT(d->cancelButton()->geometry().x(), d->actionButton()->geometry().x());
     EXPECT_EQ(QApplication::focusWidget(), d->cancelButton());
-    QDir().mkpath(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output"));
     showError(page, std::runtime_error("x"));
-    win->grab().save(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output/confirm_dialog.png"));
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("confirm-dialog")));
 
     // Enter answers with the focused button: no.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -25,11 +25,12 @@ protected:
     template <typename T>
     T* shown() {
         T* found = nullptr;
-        pumpUntil([&] {
+        // Running out of time leaves it null, which every caller checks.
+        static_cast<void>(pumpUntil([&] {
             for (T* candidate : win->findChildren<T*>())
                 if (candidate->isVisible()) found = candidate;
             return found != nullptr;
-        });
+        }));
         return found;
     }
     QFileDialog* dialog() { return shown<QFileDialog>(); }

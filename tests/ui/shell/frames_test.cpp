@@ -47,7 +47,7 @@ TEST_F(FramesTest, EmptyPanelStacksIconTitleMessageAndButtonWithItsGaps) {
     for (int y = 0; y < iconPixels.height() && !primary; ++y)
         for (int x = 0; x < iconPixels.width() && !primary; ++x)
             primary = iconPixels.pixelColor(x, y).alpha() == 255 &&
-                      iconPixels.pixelColor(x, y).rgb() == Theme::scheme().primary.rgb();
+                      iconPixels.pixelColor(x, y).rgb() == 0xFF087CB8u;
     EXPECT_TRUE(primary);
 
     // Without an action: no button and no gap under the message.

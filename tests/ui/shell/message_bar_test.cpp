@@ -65,7 +65,7 @@ TEST_F(MessageBarTest, ErrorBarShowsTheTextAloneForSixSecondsThenCloses) {
     // Along the window's bottom edge, across its width.
     EXPECT_EQ(host->geometry().bottom(), win->height() - 1);
     EXPECT_EQ(host->width(), win->width());
-    QTRY_VERIFY(host->currentText().isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return host->currentText().isEmpty(); }));
     EXPECT_FALSE(host->isVisible());
 }
 
@@ -79,11 +79,13 @@ TEST_F(MessageBarTest, BarsShowOneAtATimeInTheOrderRequested) {
 
     EXPECT_EQ(host->currentText(), generic);
     EXPECT_EQ(host->pendingCount(), 2);
-    QTRY_COMPARE(host->currentText(), QStringLiteral("Dokument je izvezen."));
+    ASSERT_TRUE(pumpUntil([&] { return host->currentText() != generic; }));
+    EXPECT_EQ(host->currentText(), QStringLiteral("Dokument je izvezen."));
     EXPECT_EQ(host->currentDurationMs(), 4000);
-    QTRY_COMPARE(host->currentText(), QStringLiteral("Treća poruka."));
+    ASSERT_TRUE(pumpUntil([&] { return host->currentText() != QStringLiteral("Dokument je izvezen."); }));
+    EXPECT_EQ(host->currentText(), QStringLiteral("Treća poruka."));
     EXPECT_EQ(host->currentDurationMs(), 6000);
-    QTRY_VERIFY(host->currentText().isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return host->currentText().isEmpty(); }));
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0][0].toString(), generic);
     EXPECT_EQ(shown[1][0].toString(), QStringLiteral("Dokument je izvezen."));
@@ -115,7 +117,7 @@ TEST_F(MessageBarTest, BarStaysAboveAPageAddedWhileItShows) {
         QWidget* top = win->childAt(host->geometry().center());
         return top == host || host->isAncestorOf(top);
     };
-    QTRY_VERIFY(barOnTop());
+    ASSERT_TRUE(pumpUntil(barOnTop));
 }
 
 }  // namespace

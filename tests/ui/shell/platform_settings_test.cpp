@@ -73,7 +73,7 @@ TEST_F(PlatformSettingsTest, ChangingTheDesktopFileIsNoticed) {
     EXPECT_FALSE(desktop.disableAnimations());
     QSignalSpy changed(&desktop, &PlatformSettings::changed);
     writeIni("[Settings]\ngtk-enable-animations=false\n");
-    QTRY_VERIFY(desktop.disableAnimations());
+    ASSERT_TRUE(pumpUntil([&] { return desktop.disableAnimations(); }));
     EXPECT_GE(changed.size(), 1);
 }
 
