@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins qt6-translations-l10n
   qt6-l10n-tools libgl-dev libxkbcommon-dev
-  nlohmann-json3-dev libpugixml-dev libssl-dev zlib1g-dev
+  nlohmann-json3-dev libsimdjson-dev libpugixml-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   unzip desktop-file-utils shared-mime-info xvfb xauth imagemagick xdg-utils
 )

@@ -101,7 +101,13 @@ QByteArray AiCardsProject::encode() const {
 
 AiCardsProject AiCardsProject::decode(const QByteArray& utf8) {
     try {
-        const Json json = Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+        Json json;
+        try {
+            json = parseJsonText(utf8);
+        } catch (const FormatError&) {
+            // Text that is not JSON is a damaged draft, whatever the reader's own sentence.
+            throw std::invalid_argument("draft file is not JSON");
+        }
         if (!json.is_object()) throw std::invalid_argument("draft file is not an object");
         const auto format = json.find("format");
         const auto version = json.find("version");

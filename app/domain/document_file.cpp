@@ -3,6 +3,7 @@
 #include "domain/bold_ranges.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
+#include "domain/legacy_json_stream.h"
 #include "domain/media_type.h"
 #include "domain/sha256.h"
 #include "domain/skrib_archive_data.h"
@@ -380,27 +381,13 @@ SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent
 }
 
 QString skribDocumentRevision(const SkribDocument& document) {
-    const std::string plain = document.toJson(false).dump();
-    qint64 estimate = static_cast<qint64>(plain.size());
-    bool hasMedia = false;
-    auto add = [&](const char* key, const SharedBytes& bytes, const std::optional<QString>& mime) {
-        if (!bytes) return;
-        hasMedia = true;
-        Json stub = Json::object();
-        stub["mime"] = mime ? Json(jsonUtf8(*mime)) : Json(nullptr);
-        stub["base64"] = "";
-        // ,"key": and the member's value with the Base64 text left out
-        estimate += 4 * ((bytes.size() + 2) / 3) + static_cast<qint64>(std::strlen(key)) + 4 +
-                    static_cast<qint64>(stub.dump().size());
-    };
-    add("thumbnail", document.thumbnail, document.thumbnailMime);
+    bool hasMedia = !!document.thumbnail;
     for (const SkribCard& card : document.cards)
-        for (const CardSide* side : {&card.question, &card.answer}) {
-            add("image", side->image, side->mime);
-            add("audio", side->audio, side->audioType);
-        }
-    if (!hasMedia) return sha256Hex(plain.data(), static_cast<qsizetype>(plain.size()));
-    if (estimate <= kMaxDocumentBytes) return sha256Hex(document.encodeLegacy());
+        for (const CardSide* side : {&card.question, &card.answer})
+            if (side->image || side->audio) hasMedia = true;
+    // The legacy text's hash, written straight into the hash rather than built and dumped.
+    if (!hasMedia) return legacyJsonSha256(document, false);
+    if (legacyJsonLength(document, true) <= kMaxDocumentBytes) return legacyJsonSha256(document, true);
     const std::string manifest = buildManifest(document).text;
     return sha256Hex(manifest.data(), static_cast<qsizetype>(manifest.size()));
 }

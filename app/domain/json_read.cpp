@@ -3,7 +3,11 @@
 #include "domain/format_error.h"
 #include "domain/text.h"
 
+#include <simdjson.h>
+
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <limits>
 
 namespace {
@@ -61,9 +65,127 @@ std::string withoutUnpairedSurrogateEscapes(const char* data, qsizetype size) {
 }
 
 [[noreturn]] void syntaxError(const char* data, qsizetype size) {
-    // Raises the decoder's own error when the text is not UTF-8 at all.
-    text::decodeUtf8Strict(data, size);
+    // The UTF-8 sentence wins when the text is not UTF-8 at all.
+    if (!simdjson::validate_utf8(data, static_cast<size_t>(size))) throw FormatError(QStringLiteral("Neispravan UTF-8 zapis."));
     throw FormatError(QStringLiteral("Neispravan JSON zapis."));
+}
+
+// The index of the quote closing the string whose opening quote is at `open`, or `size`.
+qsizetype closingQuote(const char* data, qsizetype size, qsizetype open) {
+    qsizetype at = open + 1;
+    for (;;) {
+        const void* found = std::memchr(data + at, '"', static_cast<size_t>(size - at));
+        if (!found) return size;
+        const qsizetype quote = static_cast<const char*>(found) - data;
+        qsizetype backslashes = 0;
+        while (quote - backslashes > open + 1 && data[quote - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return quote;
+        at = quote + 1;
+    }
+}
+
+// True when no array or object lies deeper than the limit. Runs before the parser allocates
+// anything, so a small archive inflating to megabytes of brackets costs only this scan.
+bool withinNestingLimit(const char* data, qsizetype size) {
+    int depth = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        switch (data[i]) {
+        case '"': i = closingQuote(data, size, i); break;
+        case '[':
+        case '{':
+            if (++depth > kJsonMaxDepth) return false;
+            break;
+        case ']':
+        case '}': --depth; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// The parser refuses integers beyond the 64-bit ranges, which JSON allows and which earlier
+// readers took as floating-point numbers; each such integer gets ".0", so it reads as the same
+// floating-point value (or is refused as out of range, as before). Strings are left as they are.
+std::string withWideIntegersAsFloats(const char* data, qsizetype size) {
+    std::string out;
+    out.reserve(static_cast<size_t>(size) + 64);
+    qsizetype i = 0;
+    while (i < size) {
+        const char c = data[i];
+        if (c == '"') {
+            const qsizetype close = std::min(size - 1, closingQuote(data, size, i));
+            out.append(data + i, static_cast<size_t>(close - i + 1));
+            i = close + 1;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = i + (c == '-' ? 1 : 0);
+        const qsizetype digits = end;
+        while (end < size && data[end] >= '0' && data[end] <= '9') ++end;
+        out.append(data + i, static_cast<size_t>(end - i));
+        const bool integer = end == size || (data[end] != '.' && data[end] != 'e' && data[end] != 'E');
+        const std::string_view magnitude(data + digits, static_cast<size_t>(end - digits));
+        const std::string_view limit = c == '-' ? std::string_view("9223372036854775808") : std::string_view("18446744073709551615");
+        if (integer && (magnitude.size() > limit.size() || (magnitude.size() == limit.size() && magnitude > limit)))
+            out.append(".0");
+        i = end;
+    }
+    return out;
+}
+
+// nlohmann's numbers: a non-negative integer is unsigned, a negative one signed.
+Json toJson(const simdjson::dom::element& element) {
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::ARRAY: {
+        Json array = Json::array();
+        simdjson::dom::array items;
+        if (element.get_array().get(items) != simdjson::SUCCESS) break;
+        array.get_ref<Json::array_t&>().reserve(items.size());
+        for (const simdjson::dom::element item : items) array.push_back(toJson(item));
+        return array;
+    }
+    case element_type::OBJECT: {
+        Json object = Json::object();
+        simdjson::dom::object members;
+        if (element.get_object().get(members) != simdjson::SUCCESS) break;
+        for (const simdjson::dom::key_value_pair member : members)
+            // A repeated key keeps its first place and takes the last value.
+            object[std::string(member.key)] = toJson(member.value);
+        return object;
+    }
+    case element_type::INT64: {
+        std::int64_t n = 0;
+        if (element.get_int64().get(n) != simdjson::SUCCESS) break;
+        return n >= 0 ? Json(static_cast<std::uint64_t>(n)) : Json(n);
+    }
+    case element_type::UINT64: {
+        std::uint64_t n = 0;
+        if (element.get_uint64().get(n) != simdjson::SUCCESS) break;
+        return Json(n);
+    }
+    case element_type::DOUBLE: {
+        double x = 0;
+        if (element.get_double().get(x) != simdjson::SUCCESS) break;
+        return Json(x);
+    }
+    case element_type::STRING: {
+        std::string_view s;
+        if (element.get_string().get(s) != simdjson::SUCCESS) break;
+        return Json(std::string(s));
+    }
+    case element_type::BOOL: {
+        bool b = false;
+        if (element.get_bool().get(b) != simdjson::SUCCESS) break;
+        return Json(b);
+    }
+    case element_type::NULL_VALUE: break;
+    }
+    return Json(nullptr);
 }
 
 }  // namespace
@@ -89,16 +211,32 @@ std::string jsonUtf8(const QString& s) {
 }
 
 Json parseJsonText(const char* data, qsizetype size) {
-    // The parser would skip a byte-order mark; the system never writes one and refuses it.
+    // The system never writes a byte-order mark and refuses it.
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
+    if (!withinNestingLimit(data, size)) syntaxError(data, size);
     const std::string rewritten = withoutUnpairedSurrogateEscapes(data, size);
-    const char* begin = rewritten.empty() ? data : rewritten.data();
-    const char* end = rewritten.empty() ? data + size : rewritten.data() + rewritten.size();
-    // The parser checks the UTF-8 of every string and allows nothing but ASCII outside them,
-    // so a text it accepts is valid strict UTF-8.
-    Json value = Json::parse(begin, end, nullptr, false);
-    if (value.is_discarded()) syntaxError(data, size);
-    return value;
+    const char* text = rewritten.empty() ? data : rewritten.data();
+    const size_t length = rewritten.empty() ? static_cast<size_t>(size) : rewritten.size();
+    // The parser checks the UTF-8 of the whole text and the escapes of every string; its
+    // capacity is this text's, so nothing outlives the call. The scan above sets the nesting
+    // limit; the parser's own (which counts a level less in some shapes) only backs it up.
+    const size_t capacity = (length + 63) / 64 * 64 + 64;  // the parser's smallest unit and more
+    simdjson::dom::parser parser(capacity);
+    if (parser.allocate(capacity, kJsonMaxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+    simdjson::dom::element root;
+    simdjson::error_code error = parser.parse(text, length).get(root);
+    std::string widened;
+    if (error == simdjson::NUMBER_ERROR) {
+        widened = withWideIntegersAsFloats(text, static_cast<qsizetype>(length));
+        if (widened.size() != length) {
+            simdjson::dom::parser wider(widened.size() + 64);
+            if (wider.allocate(widened.size() + 64, kJsonMaxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+            error = wider.parse(widened).get(root);
+            if (error == simdjson::SUCCESS) return toJson(root);
+        }
+    }
+    if (error != simdjson::SUCCESS) syntaxError(data, size);
+    return toJson(root);
 }
 
 QByteArray compactJson(const Json& value) {

@@ -17,8 +17,11 @@ QString jsonString(const Json& value);
 // UTF-8 for a JSON string; an unpaired surrogate becomes U+FFFD, so the text always encodes.
 std::string jsonUtf8(const QString& s);
 
+// Arrays and objects nest at most this deep in any text read.
+inline constexpr int kJsonMaxDepth = 64;
+
 // A whole JSON text in strict UTF-8 without a byte-order mark. Malformed UTF-8 raises FormatError
-// "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis.". An escaped unpaired
+// "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis." (nesting deeper than kJsonMaxDepth too). An escaped unpaired
 // surrogate (\ud800, as earlier writers left them) reads as U+FFFD, so no string read here holds one.
 Json parseJsonText(const char* data, qsizetype size);
 inline Json parseJsonText(const QByteArray& utf8) { return parseJsonText(utf8.constData(), utf8.size()); }

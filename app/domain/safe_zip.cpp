@@ -1,12 +1,12 @@
 #include "domain/safe_zip.h"
 
 #include "domain/format_error.h"
+#include "domain/raw_inflate.h"
 #include "domain/text.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <new>
 
 void ZipEntries::append(ZipEntry entry) {
     index_.insert(entry.name, entries_.size());
@@ -29,7 +29,7 @@ constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr int kEncryptedFlag = 0x0001;
 constexpr int kDataDescriptorFlag = 0x0008;
-constexpr qsizetype kInflateSlice = 64 * 1024;
+constexpr const char16_t* kTooLong = u"Raspakirani zapis prelazi dopuštenu veličinu.";
 
 [[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
 
@@ -39,67 +39,6 @@ struct Reader {
     std::uint32_t u16(qint64 at) const { return p[at] | (std::uint32_t(p[at + 1]) << 8); }
     std::uint32_t u32(qint64 at) const { return u16(at) | (u16(at + 2) << 16); }
 };
-
-// Output of unpack: exactly the declared size is allocated once, and a stream that would
-// produce more fails on the first chunk that crosses it.
-class BoundedBytes {
-public:
-    explicit BoundedBytes(qint64 limit) : bytes_(qsizetype(limit), Qt::Uninitialized) {}
-
-    void add(const char* chunk, qint64 length) {
-        if (length > qint64(bytes_.size()) - held_) fail(u"Raspakirani zapis prelazi dopuštenu veličinu.");
-        std::copy_n(chunk, length, bytes_.data() + held_);
-        held_ += length;
-    }
-    // Room left, for writing straight into the buffer.
-    char* tail() { return bytes_.data() + held_; }
-    qint64 room() const { return qint64(bytes_.size()) - held_; }
-    void grew(qint64 length) { held_ += length; }
-    qint64 held() const { return held_; }
-    QByteArray take() { return std::move(bytes_); }
-
-private:
-    QByteArray bytes_;
-    qint64 held_ = 0;
-};
-
-void inflateInto(QByteArrayView input, BoundedBytes& out) {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-    struct Closer {
-        z_stream* z;
-        ~Closer() { inflateEnd(z); }
-    } closer{&z};
-
-    const auto* in = reinterpret_cast<const Bytef*>(input.data());
-    qint64 fed = 0;
-    for (;;) {
-        if (z.avail_in == 0 && fed < input.size()) {
-            const qint64 slice = std::min<qint64>(kInflateSlice, input.size() - fed);
-            z.next_in = const_cast<Bytef*>(in + fed);
-            z.avail_in = uInt(slice);
-            fed += slice;
-        }
-        // Inflate straight into the remaining room; once it is full, a small probe shows
-        // whether the stream wants to give more than was declared.
-        char probe[64];
-        const bool full = out.room() == 0;
-        z.next_out = reinterpret_cast<Bytef*>(full ? probe : out.tail());
-        z.avail_out = full ? uInt(sizeof probe) : uInt(std::min<qint64>(out.room(), 1 << 30));
-        const uInt before = z.avail_out;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        const qint64 produced = before - z.avail_out;
-        if (full)
-            out.add(probe, produced);  // fails unless the stream produced nothing more
-        else
-            out.grew(produced);
-        if (rc == Z_STREAM_END) return;
-        if (rc == Z_OK) continue;
-        // No progress: either the next slice is due, or the stream is cut short or broken.
-        if (rc == Z_BUF_ERROR && z.avail_in == 0 && fed < input.size()) continue;
-        fail(u"Sažeti podaci ZIP zapisa su oštećeni.");
-    }
-}
 
 }  // namespace
 
@@ -186,15 +125,21 @@ QByteArray SafeZip::unpack(const ZipEntry& entry) {
         entry.size < 0 || entry.size > kMaxEntrySize || (entry.method != 0 && entry.method != 8))
         fail(u"Oštećen ZIP zapis.");
 
-    BoundedBytes out(entry.size);
+    // Exactly the declared size is allocated once; a stream that would give more fails.
+    QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
     const QByteArrayView stored = entry.bytes();
-    if (entry.method == 8)
-        inflateInto(stored, out);
-    else
-        out.add(stored.data(), stored.size());
-
-    if (out.held() != entry.size) fail(u"Oštećen ZIP zapis.");
-    QByteArray bytes = out.take();
+    qint64 held = 0;
+    if (entry.method == 8) {
+        const RawInflate inflated = inflateRaw(stored, bytes.data(), entry.size);
+        if (inflated.outcome == RawInflate::Outcome::TooLong) fail(kTooLong);
+        if (inflated.outcome != RawInflate::Outcome::Complete) fail(u"Sažeti podaci ZIP zapisa su oštećeni.");
+        held = inflated.produced;
+    } else {
+        if (stored.size() > entry.size) fail(kTooLong);
+        std::copy_n(stored.data(), stored.size(), bytes.data());
+        held = stored.size();
+    }
+    if (held != entry.size) fail(u"Oštećen ZIP zapis.");
     const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size()));
     if (crc != entry.crc32) fail(u"Oštećen ZIP zapis.");
     return bytes;

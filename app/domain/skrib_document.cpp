@@ -7,6 +7,7 @@
 #include "domain/media_type.h"
 #include "domain/text.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -127,19 +128,91 @@ void SkribDocument::validate(bool requireContent) const {
     checkSkribArchiveSize(*this);
 }
 
-SkribDocument SkribDocument::copy() const { return decode(encodeSkribArchive(*this), false); }
+namespace {
+
+bool keepsItsText(const QString& s) { return !text::hasUnpairedSurrogate(s); }
+bool keepsItsText(const std::optional<QString>& s) { return !s || keepsItsText(*s); }
+bool keepsItsTime(const UtcTime& t) { return UtcTime::parseIso(t.toIso()) == t; }
+
+bool sideReadsBackAsItIs(const CardSide& side) {
+    return keepsItsText(side.text) && keepsItsText(side.mime) && keepsItsText(side.audioType) &&
+           side.image.size() <= kMaxImageBytes && side.audio.size() <= kMaxAudioBytes &&
+           // A type is written only beside its medium.
+           (side.image || !side.mime) && (side.audio || !side.audioType) &&
+           side.boldRanges.size() <= kMaxBoldRanges && mergeBoldRanges(side.boldRanges) == side.boldRanges;
+}
+
+// Whether writing the deck's file and reading it back gives the deck as it is: it passes
+// validation, and nothing in it is changed on the way (unpaired surrogates, unmerged bold
+// ranges, a type without its medium, a time the text form cannot hold).
+bool readsBackAsItIs(const SkribDocument& d) {
+    try {
+        d.validate(false);
+    } catch (const FormatError&) {
+        return false;  // the round trip gives the reader's own sentence
+    }
+    if (!keepsItsText(d.id) || !keepsItsText(d.title) || !keepsItsText(d.description) || !keepsItsText(d.category) ||
+        !keepsItsText(d.author) || !keepsItsText(d.language) || !keepsItsText(d.thumbnailMime) ||
+        d.thumbnail.size() > kMaxImageBytes || (!d.thumbnail && d.thumbnailMime) || !keepsItsTime(d.createdAt) ||
+        !keepsItsTime(d.updatedAt))
+        return false;
+    for (const SkribCard& card : d.cards)
+        if (!keepsItsText(card.id) || !sideReadsBackAsItIs(card.question) || !sideReadsBackAsItIs(card.answer))
+            return false;
+    return true;
+}
+
+// Buffers of its own for every medium, one for each content, as reading a file gives them;
+// the bytes themselves are shared, not copied.
+void giveFreshBuffers(SkribDocument& d) {
+    QHash<QByteArray, SharedBytes> fresh;
+    auto renew = [&](SharedBytes& bytes) {
+        if (!bytes) return;
+        auto it = fresh.constFind(bytes.bytes());
+        if (it == fresh.constEnd()) it = fresh.insert(bytes.bytes(), SharedBytes(bytes.bytes()));
+        bytes = *it;
+    };
+    renew(d.thumbnail);
+    for (SkribCard& card : d.cards)
+        for (CardSide* side : {&card.question, &card.answer}) {
+            renew(side->image);
+            renew(side->audio);
+        }
+}
+
+}  // namespace
+
+// A copy is what writing the file and reading it back gives; most decks come back unchanged,
+// and for them a plain copy of the value with fresh media buffers is that copy.
+SkribDocument SkribDocument::copy() const {
+    if (!readsBackAsItIs(*this)) return decode(encodeSkribArchive(*this), false);
+    SkribDocument copy = *this;
+    giveFreshBuffers(copy);
+    return copy;
+}
+
+namespace {
+
+QString copyBaseTitle(const QString& title) {
+    QString base = text::trim(title);
+    // Cut on a character boundary: half a surrogate pair would be a broken character in the title.
+    if (base.size() > 190) base = text::cut(base, 190);
+    return base;
+}
+
+}  // namespace
+
+QString SkribDocument::copyTitle(const QString& title) { return copyBaseTitle(title) + QStringLiteral(" (kopija)"); }
 
 SkribDocument SkribDocument::copyAsNew() const {
-    QString baseTitle = text::trim(title);
-    // Cut on a character boundary: half a surrogate pair would be a broken character in the title.
-    if (baseTitle.size() > 190) baseTitle = text::cut(baseTitle, 190);
+    const QString baseTitle = copyBaseTitle(title);
     // The copy is made with the shortened title, so a title too long to be stored still gets its
     // copy; a blank one is refused as by copy().
     SkribDocument shortened = *this;
     shortened.title = baseTitle;
     const SkribDocument source = shortened.copy();
     SkribDocument result;
-    result.title = baseTitle + QStringLiteral(" (kopija)");
+    result.title = copyTitle(title);
     result.description = description;
     result.category = category;
     result.author = author;

@@ -65,6 +65,9 @@ struct SkribDocument {
     void validate(bool requireContent = true) const;
     SkribDocument copy() const;
     SkribDocument copyAsNew() const;
+    // The title of a copy shown beside its original: trimmed, cut to 190 characters on a
+    // character boundary, and marked " (kopija)".
+    static QString copyTitle(const QString& title);
 
     // The version-4 document file.
     QByteArray encode() const;

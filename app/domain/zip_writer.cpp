@@ -1,5 +1,7 @@
 #include "domain/zip_writer.h"
 
+#include "domain/little_endian.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,14 +18,8 @@ constexpr qint64 kCentralHeaderSize = 46;
 constexpr qint64 kMax32 = 0xFFFFFFFFll;
 constexpr qint64 kMaxEntries = 0xFFFF;
 
-void put16(QByteArray& out, std::uint32_t v) {
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-void put32(QByteArray& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using little_endian::put16;
+using little_endian::put32;
 
 QByteArray deflateFastest(const QByteArray& bytes) {
     z_stream z{};

@@ -1,5 +1,7 @@
 #include "support/zip_builder.h"
 
+#include "domain/little_endian.h"
+
 #include <zlib.h>
 
 #include <stdexcept>
@@ -7,14 +9,8 @@
 
 namespace {
 
-void put16(QByteArray& out, std::uint32_t v) {
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-void put32(QByteArray& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using little_endian::put16;
+using little_endian::put32;
 
 class Deflater {
 public:

@@ -3,6 +3,7 @@
 #include "data/background_task.h"
 #include "data/office/office_xml.h"
 #include "domain/format_error.h"
+#include "domain/raw_inflate.h"
 #include "domain/safe_zip.h"
 #include "domain/text.h"
 
@@ -13,70 +14,50 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <new>
 #include <stdexcept>
 
 namespace {
 
 constexpr qsizetype kMaxCards = 2000;
 constexpr qsizetype kMaxTitle = 200;
-constexpr qsizetype kInflateSlice = 1024;
 
 [[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
 
-// Collects unpacked bytes and refuses the first chunk that would take it past `limit`.
-class LimitedBytes {
+// Work allowed for one import, parsing included: a generous multiple of what the archive
+// holds, so that no arrangement of its parts costs more than a bounded amount of time.
+class WorkBudget {
 public:
-    explicit LimitedBytes(qint64 limit) : limit_(limit) {}
-    void add(const char* chunk, qint64 length) {
-        if (length > limit_ - builder_.size()) fail(u"Raspakirani zapis prelazi dopuštenu veličinu.");
-        builder_.append(chunk, qsizetype(length));
+    explicit WorkBudget(const ZipEntries& entries) {
+        for (const ZipEntry& entry : entries.list()) left_ += kUnitsPerByte * entry.size;
     }
-    const QByteArray& bytes() const { return builder_; }
+    void charge(qint64 units) {
+        if (units > left_) throw std::length_error("Office import beyond its work budget");
+        left_ -= units;
+    }
 
 private:
-    qint64 limit_;
-    QByteArray builder_;
+    static constexpr qint64 kUnitsPerByte = 8;
+    qint64 left_ = 1'000'000;
 };
 
-// Raw inflate fed in small slices, so a part that lies about its size is stopped as soon as
-// it overflows, before it is held whole.
-void inflateInto(QByteArrayView stored, LimitedBytes& out) {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-    struct Closer {
-        z_stream* z;
-        ~Closer() { inflateEnd(z); }
-    } closer{&z};
-    char chunk[16 * 1024];
-    qsizetype fed = 0;
-    for (;;) {
-        if (z.avail_in == 0) {
-            if (fed == stored.size()) return;  // cut short: the size check says so
-            const qsizetype slice = std::min(kInflateSlice, stored.size() - fed);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data() + fed));
-            z.avail_in = uInt(slice);
-            fed += slice;
-        }
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        out.add(chunk, qint64(sizeof chunk - z.avail_out));
-        if (rc == Z_STREAM_END) return;
-        if (rc == Z_OK || (rc == Z_BUF_ERROR && z.avail_in == 0)) continue;
-        fail(u"Sažeti podaci ZIP zapisa su oštećeni.");
-    }
-}
-
-OfficeXml readPart(const ZipEntries& entries, const QString& name) {
+OfficeXml readPart(const ZipEntries& entries, const QString& name, WorkBudget& budget) {
     const ZipEntry* entry = entries.find(name);
     if (!entry) fail(u"Nedostaje dio Office dokumenta.");
-    LimitedBytes out(entry->size);
-    if (entry->method == 0)
-        out.add(entry->bytes().data(), entry->bytes().size());
-    else
-        inflateInto(entry->bytes(), out);
-    const QByteArray& bytes = out.bytes();
+    budget.charge(entry->size);
+    // Never more than the declared size is held; a shorter part fails the size check.
+    QByteArray bytes(qsizetype(entry->size), Qt::Uninitialized);
+    qint64 held = 0;
+    if (entry->method == 0) {
+        if (entry->bytes().size() > entry->size) fail(u"Raspakirani zapis prelazi dopuštenu veličinu.");
+        std::copy_n(entry->bytes().data(), entry->bytes().size(), bytes.data());
+        held = entry->bytes().size();
+    } else {
+        const RawInflate inflated = inflateRaw(entry->bytes(), bytes.data(), entry->size);
+        if (inflated.outcome == RawInflate::Outcome::TooLong) fail(u"Raspakirani zapis prelazi dopuštenu veličinu.");
+        if (inflated.outcome == RawInflate::Outcome::Corrupt) fail(u"Sažeti podaci ZIP zapisa su oštećeni.");
+        held = inflated.produced;
+    }
+    bytes.truncate(qsizetype(held));
     if (bytes.size() != entry->size ||
         crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())) != entry->crc32)
         fail(u"Oštećen XML zapis u Office arhivi.");
@@ -141,8 +122,8 @@ bool isHeading(pugi::xml_node paragraph) {
     return level && OfficeXml::attribute(level, "val") != QLatin1String("9");
 }
 
-void readWord(const ZipEntries& entries, DeckBuilder& deck) {
-    OfficeXml xml = readPart(entries, QStringLiteral("word/document.xml"));
+void readWord(const ZipEntries& entries, DeckBuilder& deck, WorkBudget& budget) {
+    OfficeXml xml = readPart(entries, QStringLiteral("word/document.xml"), budget);
     const pugi::xml_node body = OfficeXml::firstElement(xml.root(), "body");
     if (!body) throw std::runtime_error("no body");
 
@@ -188,8 +169,8 @@ void readWord(const ZipEntries& entries, DeckBuilder& deck) {
 }
 
 // Relationship ids of the presentation mapped to part names inside the archive.
-QHash<QString, QString> presentationRelationships(const ZipEntries& entries) {
-    OfficeXml xml = readPart(entries, QStringLiteral("ppt/_rels/presentation.xml.rels"));
+QHash<QString, QString> presentationRelationships(const ZipEntries& entries, WorkBudget& budget) {
+    OfficeXml xml = readPart(entries, QStringLiteral("ppt/_rels/presentation.xml.rels"), budget);
     const QUrl base(QStringLiteral("ppt/presentation.xml"));
     QHash<QString, QString> paths;
     for (pugi::xml_node rel : OfficeXml::elements(xml.root(), "Relationship")) {
@@ -220,30 +201,40 @@ QString slideReference(pugi::xml_node slideId) {
     return {};
 }
 
-void readSlide(OfficeXml& slide, int number, DeckBuilder& deck) {
+// What a slide gives: its title and the lines of its other shapes and table cells.
+struct SlideText {
     QString title;
+    QString lines;  // joined with blank lines; empty: none
+};
+
+SlideText readSlide(OfficeXml& slide) {
+    SlideText read;
     QStringList lines;
     for (pugi::xml_node shape : OfficeXml::elements(slide.root(), "sp")) {
         const QString text = slide.paragraphText(shape);
         if (text.isEmpty()) continue;
-        if (title.isEmpty() && slide.hasTitlePlaceholder(shape))
-            title = text;
+        if (read.title.isEmpty() && slide.hasTitlePlaceholder(shape))
+            read.title = text;
         else
             lines << text;
     }
     for (pugi::xml_node cell : OfficeXml::elements(slide.root(), "tc"))
         if (QString text = slide.paragraphText(cell); !text.isEmpty()) lines << text;
-
-    const QString slideLabel = QStringLiteral("Slajd ") + QString::number(number);
-    if (!lines.isEmpty())
-        deck.add(title.isEmpty() ? slideLabel : title, lines.join(QStringLiteral("\n\n")));
-    else if (!title.isEmpty())
-        deck.add(slideLabel, title);
+    read.lines = lines.join(QStringLiteral("\n\n"));
+    return read;
 }
 
-void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck) {
-    const QHash<QString, QString> paths = presentationRelationships(entries);
-    OfficeXml presentation = readPart(entries, QStringLiteral("ppt/presentation.xml"));
+void addSlide(const SlideText& slide, int number, DeckBuilder& deck) {
+    const QString slideLabel = QStringLiteral("Slajd ") + QString::number(number);
+    if (!slide.lines.isEmpty())
+        deck.add(slide.title.isEmpty() ? slideLabel : slide.title, slide.lines);
+    else if (!slide.title.isEmpty())
+        deck.add(slideLabel, slide.title);
+}
+
+void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck, WorkBudget& budget) {
+    const QHash<QString, QString> paths = presentationRelationships(entries, budget);
+    OfficeXml presentation = readPart(entries, QStringLiteral("ppt/presentation.xml"), budget);
     // Only the slide list of the presentation itself: section lists hold sldId elements too.
     pugi::xml_node top = presentation.root().first_child();
     while (top && top.type() != pugi::node_element) top = top.next_sibling();
@@ -251,15 +242,28 @@ void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck) {
     for (pugi::xml_node child = top.first_child(); child && !list; child = child.next_sibling())
         if (child.type() == pugi::node_element && OfficeXml::localName(child) == "sldIdLst") list = child;
 
+    QList<pugi::xml_node> slideIds;
+    for (pugi::xml_node slideId = list.first_child(); slideId; slideId = slideId.next_sibling())
+        if (slideId.type() == pugi::node_element && OfficeXml::localName(slideId) == "sldId") slideIds.append(slideId);
+    // Every slide is a part of its own, so a list naming more slides than the archive has
+    // entries repeats parts.
+    if (slideIds.size() > entries.size()) throw std::length_error("more slides than parts");
+
+    // A part the list names again is read once; each card it gives is still charged.
+    QHash<QString, SlideText> read;
     int number = 0;
-    for (pugi::xml_node slideId = list.first_child(); slideId; slideId = slideId.next_sibling()) {
-        if (slideId.type() != pugi::node_element || OfficeXml::localName(slideId) != "sldId") continue;
+    for (pugi::xml_node slideId : slideIds) {
         ++number;
         const auto path = paths.constFind(slideReference(slideId));
         if (path == paths.constEnd() || !path->startsWith(QLatin1String("ppt/slides/")))
             fail(u"Neispravna veza na slajd.");
-        OfficeXml slide = readPart(entries, *path);
-        readSlide(slide, number, deck);
+        auto slide = read.constFind(*path);
+        if (slide == read.constEnd()) {
+            OfficeXml xml = readPart(entries, *path, budget);
+            slide = read.insert(*path, readSlide(xml));
+        }
+        budget.charge(slide->title.size() + slide->lines.size());
+        addSlide(*slide, number, deck);
     }
 }
 
@@ -268,13 +272,14 @@ void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck) {
 SkribDocument OfficeImport::decode(const QString& name, const QByteArray& bytes) {
     try {
         const ZipEntries entries = SafeZip::entries(bytes);
+        WorkBudget budget(entries);
         const QString fileName = fileNameOf(name);
         DeckBuilder deck(fileName);
         const QString lower = fileName.toLower();
         if (lower.endsWith(QLatin1String(".docx")))
-            readWord(entries, deck);
+            readWord(entries, deck, budget);
         else if (lower.endsWith(QLatin1String(".pptx")))
-            readPowerPoint(entries, deck);
+            readPowerPoint(entries, deck, budget);
         else
             fail(u"Podržani su moderni .docx i .pptx dokumenti.");
         return deck.finish();

@@ -1,0 +1,41 @@
+// The revision hashes exactly the bytes of the compact legacy text, whatever the strings hold.
+#include "domain/sha256.h"
+#include "domain/skrib_document.h"
+#include "support/document_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TEST(DeckRevisionText, SameBytesAsTheCompactText) {
+    const QString awkward = QStringLiteral("\"navodnici\" \\ kosa crta \b\f\n\r\t \x01\x1f\x7f čćžšđ €") +
+                            QString::fromUtf16(u"\U0001F600") + QChar(0xD800) + QStringLiteral("kraj");
+    const struct { const char* what; std::function<void(SkribDocument&)> change; } cases[] = {
+        {"plain", [](SkribDocument&) {}},
+        {"awkward title and text", [&](SkribDocument& d) { d.title = awkward; d.cards[0].answer.text = awkward; }},
+        {"every metadata field", [&](SkribDocument& d) { d.description = awkward; d.category = "k"; d.author = awkward; d.language = "de"; }},
+        {"bold ranges and font sizes", [](SkribDocument& d) {
+             d.cards[1].question.boldRanges = {{0, 1}, {2, 3}};
+             d.cards[1].answer.fontSize = 12.5;
+             d.cards[0].question.fontSize = 0.1 + 0.2;
+         }},
+        {"no cards", [](SkribDocument& d) { d.cards.clear(); }},
+        {"microsecond times", [](SkribDocument& d) { d.updatedAt = UtcTime::fromMicros(d.updatedAt.micros() + 7); }},
+    };
+    for (const auto& c : cases) {
+        SkribDocument d = samples::deck(2);
+        c.change(d);
+        EXPECT_EQ(skribDocumentRevision(d), sha256Hex(QByteArray::fromStdString(d.toJson(false).dump()))) << c.what;
+        // With media, the text holds them in Base64, of lengths around each slice boundary.
+        for (const qsizetype size : {qsizetype(24), qsizetype(3 * 16 * 1024 - 1), qsizetype(3 * 16 * 1024 + 2), qsizetype(200'001)}) {
+            SkribDocument m = d;
+            m.thumbnail = SharedBytes(samples::png(size, 3));
+            m.thumbnailMime = "image/png";
+            EXPECT_EQ(skribDocumentRevision(m), sha256Hex(m.encodeLegacy())) << c.what << " " << size;
+        }
+    }
+}
+
+}  // namespace
