@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace media_transcoder {
@@ -230,9 +231,16 @@ AudioProperties countPackets(Input& input, const StepWait& wait) {
     return properties;
 }
 
+void quietLibraries() {
+    // The host has no console: the libraries' own messages go nowhere.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 }  // namespace
 
 AudioProperties readProperties(const QByteArray& bytes, Container container, const StepWait& wait) {
+    quietLibraries();
     wait.check();
     Input input(bytes, container);
     wait.check();
@@ -247,7 +255,8 @@ AudioProperties readProperties(const QByteArray& bytes, Container container, con
         properties.durationUs = context->duration - startOffsetUs(stream);
     else
         return countPackets(input, wait);
-    properties.bitrate = clampBitrate(context->bit_rate);
+    // The stream's own rate where it has one: the container's counts its headers too.
+    properties.bitrate = clampBitrate(stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : context->bit_rate);
     return properties;
 }
 
@@ -377,6 +386,7 @@ private:
 
 QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t startMs, std::int64_t endMs,
                      EncodeProfile profile, qint64 maxOutputBytes, const StepWait& wait) {
+    quietLibraries();
     wait.check();
     Input input(bytes, container);
     const AVStream* stream = input.stream();

@@ -57,7 +57,7 @@ public:
         }
         file.write(QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
                                   "load-module module-null-sink sink_name=%2 rate=44100\n"
-                                  "load-module module-null-source source_name=%3 rate=16000 channels=1\n"
+                                  "load-module module-remap-source master=%2.monitor source_name=%3\n"
                                   "set-default-sink %2\n"
                                   "set-default-source %3\n")
                        .arg(socket_, kSinkName, kSourceName)

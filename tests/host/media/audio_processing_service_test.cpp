@@ -327,7 +327,7 @@ TEST_F(AudioProcessingClipTest, SelectionLongerThanTenMegabytesOfAacIsRefused) {
 
 TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile) {
     ASSERT_TRUE(audio_tools::synthesize(clip("long.wav"),
-                                        {"-r", "48000", "-c", "2", "--", "synth", "240", "sine", "300"}));
+                                        {"-r", "48000", "-c", "2", "-b", "16", "--", "synth", "240", "sine", "300"}));
     auto outcome = call(kChannel, "process",
                         map({{"bytes", audio_tools::readFile(clip("long.wav"))},
                              {"mime", "audio/wav"},
@@ -341,7 +341,7 @@ TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile)
     service_.reset();  // joins the worker, which sees the closing flag between packets
     pumpEvents();
     link_.deliverPending();
-    EXPECT_FALSE(outcome->answered());
+    EXPECT_FALSE(outcome->answered()) << outcome->code.toStdString() << " " << outcome->message.toStdString();
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(hostFiles().isEmpty()) << hostFiles().join(", ").toStdString();
 }
