@@ -21,6 +21,10 @@ inline const QString kId = QStringLiteral("id");
 inline const QString kBytes = QStringLiteral("bytes");
 inline const QString kMime = QStringLiteral("mime");
 
+// Values of "mime" that name their own file type; any other plays as ".m4a".
+inline const QString kMimeWav = QStringLiteral("audio/wav");
+inline const QString kMimeMpeg = QStringLiteral("audio/mpeg");
+
 // Error codes of "play".
 inline const QString kInvalidAudio = QStringLiteral("invalid_audio");
 inline const QString kAudioError = QStringLiteral("audio_error");

@@ -22,6 +22,11 @@ inline const QString kEndMs = QStringLiteral("endMs");
 inline const QString kDurationMs = QStringLiteral("durationMs");
 inline const QString kBitrate = QStringLiteral("bitrate");
 
+// Values of "mime" that the host takes; every result is "audio/mp4".
+inline const QString kMimeWav = QStringLiteral("audio/wav");
+inline const QString kMimeMpeg = QStringLiteral("audio/mpeg");
+inline const QString kMimeMp4 = QStringLiteral("audio/mp4");
+
 // Values of "profile".
 inline const QString kSpeech = QStringLiteral("speech");
 inline const QString kMusic = QStringLiteral("music");

@@ -21,6 +21,9 @@ inline const QString kInterrupted = QStringLiteral("interrupted");  // no argume
 inline const QString kBytes = QStringLiteral("bytes");
 inline const QString kMime = QStringLiteral("mime");
 
+// The type of every recording.
+inline const QString kMimeWav = QStringLiteral("audio/wav");
+
 // Error codes.
 inline const QString kBusy = QStringLiteral("busy");
 inline const QString kRecordingFailed = QStringLiteral("recording_failed");

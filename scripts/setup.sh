@@ -9,6 +9,9 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libpugixml-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   unzip desktop-file-utils shared-mime-info xvfb xauth imagemagick xdg-utils
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  espeak-ng sox libsox-fmt-mp3 pulseaudio pulseaudio-utils ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

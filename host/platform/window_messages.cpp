@@ -12,4 +12,9 @@ QEvent::Type restoreType() {
     return type;
 }
 
+QEvent::Type mciNotifyType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 }  // namespace window_message

@@ -17,11 +17,14 @@ constexpr QEvent::Type kRecognitionDoneMessage = appMessage(0x2A);
 constexpr QEvent::Type kShareFilePreparedMessage = appMessage(0x2B);
 constexpr QEvent::Type kAudioProcessingDoneMessage = appMessage(0x34);
 constexpr QEvent::Type kMediaPlayerEventMessage = appMessage(0x35);
+constexpr QEvent::Type kAudioPlayerEventMessage = kMediaPlayerEventMessage;
 
 // A tagged block of bytes that another process sent to the window; answered by `result`.
 QEvent::Type copyDataType();
 // Restore the window and bring it to the foreground (asked for by a later start).
 QEvent::Type restoreType();
+// A recording device's notice that it stopped by itself; lParam names the device.
+QEvent::Type mciNotifyType();
 
 }  // namespace window_message
 

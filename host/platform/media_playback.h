@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// Stand-in for the system media player of one clip: Qt Multimedia on the default output. The
+// end and failure notices reach the handlers on the thread that made the player.
+class MediaPlayback {
+public:
+    class Error : public std::runtime_error {
+    public:
+        Error() : std::runtime_error("playback failed") {}
+    };
+
+    MediaPlayback();
+    ~MediaPlayback();
+    MediaPlayback(const MediaPlayback&) = delete;
+    MediaPlayback& operator=(const MediaPlayback&) = delete;
+
+    void setEndedHandler(std::function<void()> handler) { ended_ = std::move(handler); }
+    void setFailedHandler(std::function<void()> handler) { failed_ = std::move(handler); }
+
+    // Raises Error when there is no output device (the backend would play into nothing, or
+    // crash) or the file cannot be handed to the player.
+    void open(const QString& path);
+    void play();
+    // Stops and lets go of the file; no notice follows.
+    void close();
+
+private:
+    std::unique_ptr<QAudioOutput> output_;
+    std::unique_ptr<QMediaPlayer> player_;
+    std::function<void()> ended_;
+    std::function<void()> failed_;
+};

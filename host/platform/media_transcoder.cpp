@@ -1,0 +1,459 @@
+#include "platform/media_transcoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace media_transcoder {
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+
+void check(int result) {
+    if (result < 0) throw MediaError();
+}
+
+template <typename T>
+T* checked(T* pointer) {
+    if (!pointer) throw MediaError();
+    return pointer;
+}
+
+struct MemoryInput {
+    const std::uint8_t* data;
+    std::int64_t size;
+    std::int64_t position = 0;
+};
+
+int readInput(void* opaque, std::uint8_t* buffer, int bufferSize) {
+    auto* input = static_cast<MemoryInput*>(opaque);
+    const std::int64_t left = input->size - input->position;
+    if (left <= 0) return AVERROR_EOF;
+    const int count = int(std::min<std::int64_t>(left, bufferSize));
+    std::memcpy(buffer, input->data + input->position, size_t(count));
+    input->position += count;
+    return count;
+}
+
+// Seeks in [0, size]; anything else (or an overflowing offset) is refused.
+std::int64_t seekTo(std::int64_t& position, std::int64_t size, std::int64_t offset, int whence) {
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return size;
+    std::int64_t base;
+    switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = position; break;
+    case SEEK_END: base = size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) ||
+        (offset < 0 && base + offset < 0))
+        return AVERROR(EINVAL);
+    position = base + offset;
+    return position;
+}
+
+std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
+    auto* input = static_cast<MemoryInput*>(opaque);
+    std::int64_t position = input->position;
+    const std::int64_t result = seekTo(position, input->size, offset, whence);
+    if (result >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE) {
+        if (position > input->size) return AVERROR(EINVAL);
+        input->position = position;
+    }
+    return result;
+}
+
+struct MemoryOutput {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t position = 0;
+    std::int64_t limit;
+    bool overflowed = false;
+};
+
+int writeOutput(void* opaque, std::uint8_t* buffer, int bufferSize) {
+    auto* output = static_cast<MemoryOutput*>(opaque);
+    const std::int64_t end = output->position + bufferSize;
+    if (end > output->limit) {
+        output->overflowed = true;
+        return AVERROR(ENOSPC);
+    }
+    if (std::int64_t(output->bytes.size()) < end) output->bytes.resize(size_t(end));
+    std::memcpy(output->bytes.data() + output->position, buffer, size_t(bufferSize));
+    output->position = end;
+    return bufferSize;
+}
+
+std::int64_t seekOutput(void* opaque, std::int64_t offset, int whence) {
+    auto* output = static_cast<MemoryOutput*>(opaque);
+    return seekTo(output->position, std::int64_t(output->bytes.size()), offset, whence);
+}
+
+// Nothing the clip names is ever opened: no nested file, playlist or reference.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+struct IoContextDeleter {
+    void operator()(AVIOContext* context) const {
+        if (!context) return;
+        av_freep(&context->buffer);
+        avio_context_free(&context);
+    }
+};
+using IoContext = std::unique_ptr<AVIOContext, IoContextDeleter>;
+
+IoContext makeIoContext(bool writable, void* opaque, int (*read)(void*, std::uint8_t*, int),
+                        int (*write)(void*, std::uint8_t*, int), std::int64_t (*seek)(void*, std::int64_t, int)) {
+    auto* buffer = static_cast<unsigned char*>(checked(av_malloc(kIoBufferSize)));
+    AVIOContext* context = avio_alloc_context(buffer, kIoBufferSize, writable ? 1 : 0, opaque, read, write, seek);
+    if (!context) {
+        av_free(buffer);
+        throw MediaError();
+    }
+    return IoContext(context);
+}
+
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+struct ResamplerDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using Resampler = std::unique_ptr<SwrContext, ResamplerDeleter>;
+struct FifoDeleter {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using Fifo = std::unique_ptr<AVAudioFifo, FifoDeleter>;
+
+const char* demuxerName(Container container) {
+    switch (container) {
+    case Container::Wav: return "wav";
+    case Container::Mp3: return "mp3";
+    case Container::Mp4: return "mov";
+    }
+    return nullptr;
+}
+
+// An opened clip with its audio stream.
+class Input {
+public:
+    Input(const QByteArray& bytes, Container container)
+        : memory_{reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()} {
+        const AVInputFormat* format = checked(av_find_input_format(demuxerName(container)));
+        io_ = makeIoContext(false, &memory_, readInput, nullptr, seekInput);
+        context_ = checked(avformat_alloc_context());
+        context_->pb = io_.get();
+        context_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        context_->io_open = refuseNestedOpen;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "none", 0);
+        av_dict_set(&options, "format_whitelist", demuxerName(container), 0);
+        const int opened = avformat_open_input(&context_, nullptr, format, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
+            context_ = nullptr;  // freed by avformat_open_input
+            throw MediaError();
+        }
+        check(avformat_find_stream_info(context_, nullptr));
+        streamIndex_ = av_find_best_stream(context_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (streamIndex_ < 0) throw MediaError();
+    }
+    ~Input() {
+        if (context_) avformat_close_input(&context_);
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    AVFormatContext* context() const { return context_; }
+    AVStream* stream() const { return context_->streams[streamIndex_]; }
+    int streamIndex() const { return streamIndex_; }
+
+private:
+    MemoryInput memory_;
+    IoContext io_;
+    AVFormatContext* context_ = nullptr;
+    int streamIndex_ = -1;
+};
+
+constexpr AVRational kMicroseconds{1, 1'000'000};
+
+std::int64_t startOffsetUs(const AVStream* stream) {
+    if (stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0) return 0;
+    return av_rescale_q(stream->start_time, stream->time_base, kMicroseconds);
+}
+
+std::uint32_t clampBitrate(std::int64_t bitrate) {
+    return std::uint32_t(std::clamp<std::int64_t>(bitrate, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// MP3 lengths from a header guess are wrong for variable rates: every frame is counted instead.
+AudioProperties countPackets(Input& input, const StepWait& wait) {
+    Packet packet(checked(av_packet_alloc()));
+    std::int64_t endTs = 0;
+    std::int64_t bytes = 0;
+    const AVStream* stream = input.stream();
+    for (;;) {
+        wait.check();
+        const int read = av_read_frame(input.context(), packet.get());
+        if (read == AVERROR_EOF) break;
+        check(read);
+        if (packet->stream_index == input.streamIndex()) {
+            std::int64_t end = packet->pts != AV_NOPTS_VALUE ? packet->pts + packet->duration : endTs + packet->duration;
+            endTs = std::max(endTs, end);
+            bytes += packet->size;
+        }
+        av_packet_unref(packet.get());
+    }
+    AudioProperties properties;
+    properties.durationUs = std::max<std::int64_t>(0, av_rescale_q(endTs, stream->time_base, kMicroseconds) -
+                                                          startOffsetUs(stream));
+    if (properties.durationUs > 0) properties.bitrate = clampBitrate(av_rescale(bytes, 8'000'000, properties.durationUs));
+    return properties;
+}
+
+void quietLibraries() {
+    // The host has no console: the libraries' own messages go nowhere.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace
+
+AudioProperties readProperties(const QByteArray& bytes, Container container, const StepWait& wait) {
+    quietLibraries();
+    wait.check();
+    Input input(bytes, container);
+    wait.check();
+    const AVFormatContext* context = input.context();
+    const AVStream* stream = input.stream();
+    if (container == Container::Mp3 || context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return countPackets(input, wait);
+    AudioProperties properties;
+    if (stream->duration != AV_NOPTS_VALUE)
+        properties.durationUs = av_rescale_q(stream->duration, stream->time_base, kMicroseconds);
+    else if (context->duration != AV_NOPTS_VALUE)
+        properties.durationUs = context->duration - startOffsetUs(stream);
+    else
+        return countPackets(input, wait);
+    // The stream's own rate where it has one: the container's counts its headers too.
+    properties.bitrate = clampBitrate(stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : context->bit_rate);
+    return properties;
+}
+
+namespace {
+
+// Encoder, muxer and resampler of one transcode; samples go in at the input's rate and layout.
+class Encoder {
+public:
+    Encoder(const AVCodecContext* decoder, EncodeProfile profile, qint64 maxOutputBytes) {
+        output_.limit = maxOutputBytes;
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!codec) throw CannotTranscode();
+        encoder_.reset(checked(avcodec_alloc_context3(codec)));
+        encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        encoder_->sample_rate = kOutputSampleRate;
+        av_channel_layout_default(&encoder_->ch_layout, profile.channels);
+        encoder_->bit_rate = profile.bitrate;
+        encoder_->time_base = AVRational{1, kOutputSampleRate};
+
+        const AVOutputFormat* format = checked(av_guess_format("ipod", nullptr, nullptr));
+        check(avformat_alloc_output_context2(&muxer_, format, nullptr, nullptr));
+        if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(encoder_.get(), codec, nullptr) < 0) throw CannotTranscode();
+
+        io_ = makeIoContext(true, &output_, nullptr, writeOutput, seekOutput);
+        muxer_->pb = io_.get();
+        muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        muxer_->io_open = refuseNestedOpen;
+        stream_ = checked(avformat_new_stream(muxer_, nullptr));
+        check(avcodec_parameters_from_context(stream_->codecpar, encoder_.get()));
+        stream_->time_base = encoder_->time_base;
+        checkWrite(avformat_write_header(muxer_, nullptr));
+
+        AVChannelLayout inputLayout{};
+        if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoder->ch_layout.nb_channels <= 0)
+            av_channel_layout_default(&inputLayout, std::max(1, decoder->ch_layout.nb_channels));
+        else
+            check(av_channel_layout_copy(&inputLayout, &decoder->ch_layout));
+        SwrContext* resampler = nullptr;
+        const int made = swr_alloc_set_opts2(&resampler, &encoder_->ch_layout, encoder_->sample_fmt, kOutputSampleRate,
+                                             &inputLayout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inputLayout);
+        resampler_.reset(resampler);
+        check(made);
+        if (swr_init(resampler_.get()) < 0) throw CannotTranscode();
+        fifo_.reset(checked(av_audio_fifo_alloc(encoder_->sample_fmt, profile.channels, encoder_->frame_size)));
+        frame_.reset(checked(av_frame_alloc()));
+        packet_.reset(checked(av_packet_alloc()));
+    }
+    ~Encoder() {
+        if (muxer_) avformat_free_context(muxer_);
+    }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    // `count` input samples starting at `planes` (null: flush the resampler).
+    void add(const std::uint8_t** planes, int count) {
+        const int room = swr_get_out_samples(resampler_.get(), count);
+        check(room);
+        if (room == 0) return;
+        std::vector<std::uint8_t*> converted(size_t(encoder_->ch_layout.nb_channels));
+        check(av_samples_alloc(converted.data(), nullptr, encoder_->ch_layout.nb_channels, room, encoder_->sample_fmt,
+                               0));
+        const int produced = swr_convert(resampler_.get(), converted.data(), room, planes, count);
+        const int stored =
+            produced > 0 ? av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted.data()), produced) : 0;
+        av_freep(&converted[0]);
+        check(produced);
+        check(stored);
+        while (av_audio_fifo_size(fifo_.get()) >= encoder_->frame_size) encodeFromFifo(encoder_->frame_size);
+    }
+
+    QByteArray finish() {
+        add(nullptr, 0);
+        if (const int left = av_audio_fifo_size(fifo_.get()); left > 0) encodeFromFifo(left);
+        checkWrite(avcodec_send_frame(encoder_.get(), nullptr));
+        drainPackets();
+        checkWrite(av_write_trailer(muxer_));
+        if (output_.overflowed) throw OutputTooLarge();
+        return QByteArray(reinterpret_cast<const char*>(output_.bytes.data()), qsizetype(output_.bytes.size()));
+    }
+
+private:
+    void checkWrite(int result) const {
+        if (output_.overflowed) throw OutputTooLarge();
+        check(result);
+    }
+
+    void encodeFromFifo(int count) {
+        av_frame_unref(frame_.get());
+        frame_->nb_samples = count;
+        frame_->format = encoder_->sample_fmt;
+        frame_->sample_rate = encoder_->sample_rate;
+        check(av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout));
+        check(av_frame_get_buffer(frame_.get(), 0));
+        if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame_->data), count) != count) throw MediaError();
+        frame_->pts = nextPts_;
+        nextPts_ += count;
+        checkWrite(avcodec_send_frame(encoder_.get(), frame_.get()));
+        drainPackets();
+    }
+
+    void drainPackets() {
+        for (;;) {
+            const int received = avcodec_receive_packet(encoder_.get(), packet_.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+            check(received);
+            av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
+            packet_->stream_index = stream_->index;
+            checkWrite(av_interleaved_write_frame(muxer_, packet_.get()));
+        }
+    }
+
+    MemoryOutput output_;
+    CodecContext encoder_;
+    AVFormatContext* muxer_ = nullptr;
+    IoContext io_;
+    AVStream* stream_ = nullptr;
+    Resampler resampler_;
+    Fifo fifo_;
+    Frame frame_;
+    Packet packet_;
+    std::int64_t nextPts_ = 0;
+};
+
+}  // namespace
+
+QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t startMs, std::int64_t endMs,
+                     EncodeProfile profile, qint64 maxOutputBytes, const StepWait& wait) {
+    quietLibraries();
+    wait.check();
+    Input input(bytes, container);
+    const AVStream* stream = input.stream();
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) throw CannotTranscode();
+    CodecContext decoder(checked(avcodec_alloc_context3(codec)));
+    check(avcodec_parameters_to_context(decoder.get(), stream->codecpar));
+    decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0 || decoder->sample_rate <= 0) throw CannotTranscode();
+
+    // Samples are counted from the first one the decoder gives out: encoder priming and the
+    // start offset of MP3 streams are already left out there, so the cut is where it was heard.
+    const std::int64_t rate = decoder->sample_rate;
+    const std::int64_t first = startMs * rate / 1000;
+    const std::int64_t last = endMs * rate / 1000;
+    Encoder encoder(decoder.get(), profile, maxOutputBytes);
+    Packet packet(checked(av_packet_alloc()));
+    Frame frame(checked(av_frame_alloc()));
+    std::int64_t position = 0;
+    bool inputDone = false;
+
+    const auto takeFrames = [&] {
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder.get(), frame.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+            check(received);
+            const std::int64_t frameStart = position;
+            position += frame->nb_samples;
+            const std::int64_t from = std::max(first, frameStart);
+            const std::int64_t to = std::min(last, position);
+            if (to > from) {
+                const int offset = int(from - frameStart);
+                const int bytesPerSample = av_get_bytes_per_sample(AVSampleFormat(frame->format));
+                const int channels = frame->ch_layout.nb_channels;
+                const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+                std::vector<const std::uint8_t*> planes(size_t(planar ? channels : 1));
+                for (size_t c = 0; c < planes.size(); ++c)
+                    planes[c] = frame->extended_data[c] + size_t(offset) * bytesPerSample * (planar ? 1 : channels);
+                encoder.add(planes.data(), int(to - from));
+            }
+            av_frame_unref(frame.get());
+            if (position >= last) inputDone = true;
+        }
+    };
+
+    while (!inputDone) {
+        wait.check();
+        const int read = av_read_frame(input.context(), packet.get());
+        if (read == AVERROR_EOF) break;
+        check(read);
+        if (packet->stream_index == input.streamIndex()) {
+            const int sent = avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
+            // A damaged packet is skipped as a player would; other failures end the job.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA) check(sent);
+            takeFrames();
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    if (!inputDone) {
+        check(avcodec_send_packet(decoder.get(), nullptr));
+        takeFrames();
+    }
+    wait.check();
+    if (position <= first) throw MediaError();  // nothing of the selection was decoded
+    return encoder.finish();
+}
+
+}  // namespace media_transcoder

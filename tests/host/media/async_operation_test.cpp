@@ -1,0 +1,93 @@
+#include "platform/async_operation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string textOf(const std::function<void()>& wait) {
+    try {
+        wait();
+    } catch (const AsyncWaitAborted& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+TEST(WaitForAsync, CompletedOperationReturnsAtOnceWithoutCancel) {
+    auto operation = AsyncOperation<int>::create();
+    operation->complete(42);
+    std::atomic_bool cancel{true};  // raised, but the operation was done before the first test
+    const auto start = Clock::now();
+    EXPECT_EQ(waitForAsync(*operation, 15s, &cancel, "Otvaranje datoteke"), 42);
+    EXPECT_LT(Clock::now() - start, 50ms);
+    EXPECT_FALSE(operation->cancelRequested());
+}
+
+TEST(WaitForAsync, CompletionOnAnotherThreadWakesTheWaiter) {
+    auto operation = AsyncOperation<QString>::create();
+    std::thread worker([operation] {
+        std::this_thread::sleep_for(30ms);
+        operation->complete(QStringLiteral("gotovo"));
+    });
+    EXPECT_EQ(waitForAsync(*operation, 15s, nullptr, "Učitavanje"), "gotovo");
+    worker.join();
+}
+
+TEST(WaitForAsync, TimeOutCancelsAndNamesTheStep) {
+    auto operation = AsyncOperation<int>::create();
+    bool cancelSeen = false;
+    operation->setCancelHandler([&] { cancelSeen = true; });
+    std::atomic_bool cancel{false};
+    const auto start = Clock::now();
+    const std::string text = textOf([&] { waitForAsync(*operation, 1s, &cancel, "Otvaranje datoteke"); });
+    const auto elapsed = Clock::now() - start;
+    EXPECT_EQ(text, "Otvaranje datoteke traje predugo i prekinut je.");
+    EXPECT_GE(elapsed, 1s);
+    EXPECT_TRUE(cancelSeen);
+    EXPECT_TRUE(operation->cancelRequested());
+}
+
+TEST(WaitForAsync, RaisedFlagEndsTheWaitWithinAPoll) {
+    auto operation = AsyncOperation<int>::create();
+    std::atomic_bool cancel{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(150ms);
+        cancel = true;
+    });
+    const std::string text = textOf([&] { waitForAsync(*operation, 45s, &cancel, "Prepoznavanje teksta"); });
+    raiser.join();
+    EXPECT_EQ(text, "Obrada je prekinuta.");
+    EXPECT_TRUE(operation->cancelRequested());
+}
+
+TEST(WaitForAsync, CancelFlagGoesBeforeTheDeadline) {
+    auto operation = AsyncOperation<int>::create();
+    std::atomic_bool cancel{true};
+    EXPECT_EQ(textOf([&] { waitForAsync(*operation, 0s, &cancel, "Korak"); }), "Obrada je prekinuta.");
+}
+
+TEST(WaitForAsync, LateCompletionAfterTheWaitGaveUpIsHarmless) {
+    auto operation = AsyncOperation<int>::create();
+    std::atomic_bool cancel{true};
+    EXPECT_EQ(textOf([&] { waitForAsync(*operation, 5s, &cancel, "Korak"); }), "Obrada je prekinuta.");
+    operation->complete(1);  // its handler marks a state nobody reads
+    EXPECT_EQ(operation->status(), AsyncOperation<int>::Status::Completed);
+}
+
+TEST(WaitForAsync, FailedOperationRaisesItsOwnError) {
+    auto operation = AsyncAction::create();
+    std::thread worker([operation] {
+        std::this_thread::sleep_for(20ms);
+        operation->fail(std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error))));
+    });
+    EXPECT_THROW(waitForAsync(*operation, 15s, nullptr, "Korak"), std::system_error);
+    worker.join();
+}
+
+}  // namespace
