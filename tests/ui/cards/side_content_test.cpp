@@ -1,5 +1,7 @@
 #include "support/ui_test_support.h"
 
+#include "support/pump_events.h"
+#include "ui/cards/bounded_image.h"
 #include "ui/cards/formatted_side_text.h"
 #include "ui/cards/side_content.h"
 
@@ -143,11 +145,16 @@ TEST_F(SideContentTest, DamagedPictureIsReplacedByASentence) {
     side.text = QStringLiteral("Tekst ostaje");
     side.image = SharedBytes(QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
     SideContent* content = show(new SideContent(side, QStringLiteral("Pitanje")));
-    auto* error = qobject_cast<QLabel*>(content->picture());
+    auto* picture = qobject_cast<BoundedImage*>(content->picture());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return picture->isReady(); }));
+    pumpEvents();
+    auto* error = qobject_cast<QLabel*>(picture->errorWidget());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), QStringLiteral("Sliku nije moguće prikazati."));
     EXPECT_EQ(content->textView()->document()->toRawText(), QStringLiteral("Tekst ostaje"));
-    EXPECT_EQ(error->geometry().top() - content->textView()->geometry().bottom() - 1, 20);
+    EXPECT_EQ(picture->geometry().top() - content->textView()->geometry().bottom() - 1, 20);
+    EXPECT_EQ(picture->height(), error->sizeHint().height());
 }
 
 TEST_F(SideContentTest, AnswerPanelTurnsTextAndOutlinedButtonsWhiteOnGreen) {
@@ -166,8 +173,8 @@ TEST_F(SideContentTest, AnswerPanelTurnsTextAndOutlinedButtonsWhiteOnGreen) {
     SideContent* inside = panel->content();
     EXPECT_EQ(inside->geometry().topLeft(), QPoint(24, 24));
     const QImage shot = win->grab().toImage();
-    QDir().mkpath(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output"));
-    shot.save(QStringLiteral(SKRIB_TEST_DATA_DIR "/../output/answer_panel.png"));
+    QDir().mkpath(QStringLiteral(SKRIB_BUILD_DIR "/test-output"));
+    shot.save(QStringLiteral(SKRIB_BUILD_DIR "/test-output/answer_panel.png"));
     auto region = [&](QWidget* w) { return QRect(w->mapTo(win.get(), QPoint(0, 0)), w->size()); };
     const QColor white(Qt::white), green = QColor::fromRgba(AnswerPanel::green), blue = Theme::scheme().onSurface;
     EXPECT_EQ(shot.pixelColor(region(panel).topLeft() + QPoint(20, 20)).rgb(), green.rgb());
