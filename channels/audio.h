@@ -29,6 +29,9 @@ inline const QString kMimeMpeg = QStringLiteral("audio/mpeg");
 inline const QString kInvalidAudio = QStringLiteral("invalid_audio");
 inline const QString kAudioError = QStringLiteral("audio_error");
 
+// The application's answer to a host call whose arguments are not a map with an "id".
+inline const QString kInvalidArguments = QStringLiteral("invalid_arguments");
+
 // The largest clip the host plays.
 inline constexpr qint64 kMaxBytes = 52'428'800;
 

@@ -28,6 +28,9 @@ inline const QString kMimeWav = QStringLiteral("audio/wav");
 inline const QString kBusy = QStringLiteral("busy");
 inline const QString kRecordingFailed = QStringLiteral("recording_failed");
 
+// The application's answer to a "finished" call that carries no recording.
+inline const QString kInvalidRecording = QStringLiteral("invalid_recording");
+
 // The host records at most this long, and returns at most this many bytes.
 inline constexpr qint64 kMaxDurationMs = 300'000;
 inline constexpr qint64 kMinRecordingBytes = 44;

@@ -1,5 +1,7 @@
 #include "ui/cards/side_content.h"
 
+#include "ui/cards/bounded_image.h"
+#include "ui/media/audio_control.h"
 #include "ui/shell/assets.h"
 #include "ui/cards/formatted_side_text.h"
 #include "ui/shell/theme.h"
@@ -53,43 +55,6 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
 };
 
-// The side's picture, decoded at most at the bound and fitted whole into its box.
-class SidePicture : public QWidget {
-public:
-    SidePicture(const SharedBytes& bytes, const QString& accessibleLabel, QWidget* parent) : QWidget(parent) {
-        setAccessibleName(accessibleLabel);
-        setFixedHeight(SideContent::pictureHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        QByteArray data = bytes.bytes();
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty()) {
-            const double scale = std::min(1.0, double(SideContent::pictureBound) / std::max(size.width(), size.height()));
-            if (scale < 1.0)
-                reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
-                                           std::max(1, int(std::lround(size.height() * scale)))));
-            image_ = reader.read();
-        }
-    }
-    bool failed() const { return image_.isNull(); }
-    QSize sizeHint() const override { return QSize(SideContent::pictureHeight, SideContent::pictureHeight); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF box(rect());
-        // Fitted whole, never enlarged beyond what fits.
-        p.drawImage(Assets::fitRect(image_.size(), box), image_);
-    }
-
-private:
-    QImage image_;
-};
-
 }  // namespace
 
 void SideContent::setAudioControlFactory(AudioControlFactory factory) {
@@ -103,8 +68,9 @@ SideContent::SideContent(const CardSide& side, const QString& label, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    if (side.audio && audioFactory()) {
-        audio_ = audioFactory()(side.audio, side.audioType.value_or(QString()), label, this);
+    if (side.audio) {
+        const QString type = side.audioType.value_or(QString());
+        audio_ = audioFactory() ? audioFactory()(side.audio, type, label, this) : new AudioControl(side.audio, type, label, this);
         if (audio_) {
             column->addWidget(audio_);
             column->addSpacing(16);
@@ -128,17 +94,26 @@ SideContent::SideContent(const CardSide& side, const QString& label, QWidget* pa
     }
     if (side.image) {
         column->addSpacing(20);
-        auto* picture = new SidePicture(side.image, label + QStringLiteral(" — priložena slika"), this);
-        if (picture->failed()) {
-            delete picture;
-            auto* broken = new QLabel(QStringLiteral("Sliku nije moguće prikazati."), this);
+        BoundedImageOptions options;
+        options.cacheWidth = SideContent::pictureBound;
+        options.height = SideContent::pictureHeight;
+        options.semanticLabel = label + QStringLiteral(" — priložena slika");
+        options.errorBuilder = [](QWidget* parent) {
+            auto* broken = new QLabel(QStringLiteral("Sliku nije moguće prikazati."), parent);
             broken->setTextFormat(Qt::PlainText);
+            broken->setWordWrap(true);
             broken->setObjectName(QStringLiteral("side-picture-error"));
-            picture_ = broken;
-        } else {
-            picture->setObjectName(QStringLiteral("side-picture"));
-            picture_ = picture;
-        }
+            return broken;
+        };
+        auto* picture = new BoundedImage(side.image, ImageFit::contain, options, this);
+        picture->setObjectName(QStringLiteral("side-picture"));
+        picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // A picture that cannot be shown leaves only its sentence, at the sentence's height.
+        connect(picture, &BoundedImage::ready, picture, [picture] {
+            if (picture->failed() && picture->errorWidget())
+                picture->setFixedHeight(picture->errorWidget()->sizeHint().height());
+        });
+        picture_ = picture;
         column->addWidget(picture_);
     }
 }

@@ -18,7 +18,7 @@ public:
     static constexpr int pictureBound = 1200;
 
     // Makes the play control of a side's clip; the control is built per clip (a side with another
-    // buffer gets a fresh one). Until one is installed, sides show no audio control.
+    // buffer gets a fresh one). Without one, sides show an AudioControl.
     using AudioControlFactory =
         std::function<QWidget*(const SharedBytes& audio, const QString& mime, const QString& label, QWidget* parent)>;
     static void setAudioControlFactory(AudioControlFactory factory);
@@ -28,7 +28,7 @@ public:
     QString label() const { return label_; }
     // The shown text element, or nullptr when the side has no text.
     QTextEdit* textView() const { return text_; }
-    // The picture element, or nullptr when the side has no picture.
+    // The picture element (a BoundedImage, decoded on a worker), or nullptr without a picture.
     QWidget* picture() const { return picture_; }
     QWidget* audioControl() const { return audio_; }
 

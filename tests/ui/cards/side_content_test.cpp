@@ -1,5 +1,7 @@
 #include "support/ui_test_support.h"
 
+#include "support/pump_events.h"
+#include "ui/cards/bounded_image.h"
 #include "ui/cards/formatted_side_text.h"
 #include "ui/cards/side_content.h"
 
@@ -143,11 +145,16 @@ TEST_F(SideContentTest, DamagedPictureIsReplacedByASentence) {
     side.text = QStringLiteral("Tekst ostaje");
     side.image = SharedBytes(QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
     SideContent* content = show(new SideContent(side, QStringLiteral("Pitanje")));
-    auto* error = qobject_cast<QLabel*>(content->picture());
+    auto* picture = qobject_cast<BoundedImage*>(content->picture());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return picture->isReady(); }));
+    pumpEvents();
+    auto* error = qobject_cast<QLabel*>(picture->errorWidget());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), QStringLiteral("Sliku nije moguće prikazati."));
     EXPECT_EQ(content->textView()->document()->toRawText(), QStringLiteral("Tekst ostaje"));
-    EXPECT_EQ(error->geometry().top() - content->textView()->geometry().bottom() - 1, 20);
+    EXPECT_EQ(picture->geometry().top() - content->textView()->geometry().bottom() - 1, 20);
+    EXPECT_EQ(picture->height(), error->sizeHint().height());
 }
 
 TEST_F(SideContentTest, AnswerPanelTurnsTextAndOutlinedButtonsWhiteOnGreen) {

@@ -1,0 +1,137 @@
+#include "data/host/card_audio.h"
+
+#include "channels/audio.h"
+#include "core/method_channel.h"
+#include "data/host/host_messenger.h"
+#include "data/host/platform_ports.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+
+#include <memory>
+
+namespace audio = channels::audio;
+
+namespace {
+
+struct State {
+    ObservableId active;
+    ObservableId error;
+    std::unique_ptr<MethodChannel> channel;  // set once initialised
+    qint64 counter = 1;
+};
+
+State& state() {
+    static State* s = new State();  // lives until the process ends
+    return *s;
+}
+
+void handleHostCall(const MethodCall& call, const MethodResult& result) {
+    if (!call.arguments.isMap()) {
+        result.error(audio::kInvalidArguments, QStringLiteral("Neispravni podaci poziva."));
+        return;
+    }
+    const EncodableValue* idValue = call.arguments.member(audio::kId);
+    const QString* id = idValue ? idValue->string() : nullptr;
+    State& s = state();
+    if (id && s.active.value() == *id) {
+        if (call.method == audio::kError) s.error.set(*id);
+        s.active.set(std::nullopt);
+    }
+    result.success();
+}
+
+// Runs `done` once the future has finished, on the UI thread, with no object to outlive.
+template <typename T, typename Done>
+void afterwards(const QFuture<T>& future, Done done) {
+    auto* watcher = new QFutureWatcher<T>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
+QFuture<void> doneFuture() {
+    return QtFuture::makeReadyFuture();
+}
+
+}  // namespace
+
+ObservableId& CardAudio::active() {
+    return state().active;
+}
+
+ObservableId& CardAudio::error() {
+    return state().error;
+}
+
+QString CardAudio::nextId() {
+    return QStringLiteral("audio-%1").arg(state().counter++);
+}
+
+void CardAudio::initialize() {
+    State& s = state();
+    if (s.channel && s.channel->messenger() == hostMessenger()) return;
+    s.channel = std::make_unique<MethodChannel>(hostMessenger(), audio::kName);
+    s.channel->setMethodCallHandler(handleHostCall);
+}
+
+QFuture<void> CardAudio::play(const QString& id, const SharedBytes& bytes, const QString& mime) {
+    initialize();
+    State& s = state();
+    s.error.set(std::nullopt);
+    s.active.set(id);
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> call;
+    try {
+        call = PlatformPorts::audio().play(id, bytes, mime);
+    } catch (...) {
+        call = QtFuture::makeExceptionalFuture(std::current_exception());
+    }
+    afterwards(call, [promise, id](QFuture<void> finished) {
+        bool ok = !finished.isCanceled();
+        try {
+            finished.waitForFinished();
+        } catch (...) {
+            ok = false;
+        }
+        State& s = state();
+        if (!ok && s.active.value() == id) {
+            s.active.set(std::nullopt);
+            s.error.set(id);
+        }
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> CardAudio::stop(const QString& id) {
+    State& s = state();
+    if (s.active.value() != id) return doneFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> call;
+    try {
+        call = PlatformPorts::audio().stop(id);
+    } catch (...) {
+        call = doneFuture();
+    }
+    afterwards(call, [promise, id](QFuture<void> finished) {
+        try {
+            finished.waitForFinished();
+        } catch (...) {
+            // The host stops on its own when it cannot answer; the state is cleared anyway.
+        }
+        State& s = state();
+        if (s.active.value() == id) s.active.set(std::nullopt);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> CardAudio::stopActive() {
+    const auto id = state().active.value();
+    return id ? stop(*id) : doneFuture();
+}

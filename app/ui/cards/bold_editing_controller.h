@@ -1,0 +1,49 @@
+#pragma once
+
+#include "domain/skrib_document.h"
+#include "ui/shell/ui_export.h"
+
+#include <QPointer>
+#include <QTextDocument>
+
+#include <functional>
+#include <memory>
+
+class BoldHighlighter;
+
+// Keeps a side's text and bold spans in step with every edit of its document. The side is not
+// owned: the editor keeps it alive as long as the controller. An edit is located by the common
+// beginning and end of the old and new text (rebaseBoldRanges), never by where the toolkit says
+// the change was, so typing the same letter before or after its twin gives the same spans.
+class SKRIB_UI_EXPORT BoldEditingController {
+public:
+    inline static constexpr int maxLength = 20'000;
+
+    explicit BoldEditingController(CardSide* side);
+    ~BoldEditingController();
+    BoldEditingController(const BoldEditingController&) = delete;
+    BoldEditingController& operator=(const BoldEditingController&) = delete;
+
+    QTextDocument* document() const { return document_.get(); }
+    CardSide* side() const { return side_; }
+    // The document's text as the side holds it: no-break spaces and line separators kept.
+    QString text() const;
+
+    // Sets the text as an edit (the spans are rebased like any other).
+    void setText(const QString& text);
+    // Bold on or off for [start, end) in either order; nothing when collapsed or negative.
+    void toggleBold(int start, int end);
+
+    // Called after each change of the side's text, and after a toggle.
+    std::function<void()> onChanged;
+
+private:
+    void documentChanged();
+    void rehighlight();
+
+    CardSide* side_;
+    std::unique_ptr<QTextDocument> document_;
+    std::unique_ptr<BoldHighlighter> highlighter_;
+    QString text_;
+    bool trimming_ = false;
+};

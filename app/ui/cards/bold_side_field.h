@@ -1,0 +1,42 @@
+#pragma once
+
+#include "domain/skrib_document.h"
+#include "ui/shell/ui_export.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class BoldEditingController;
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+
+// A side's text field in the editor: the bold button over a three-line plain-text field. Bold is
+// set and cleared only through the button. The field stays bound to the side it was made with.
+class SKRIB_UI_EXPORT BoldSideField : public QWidget {
+    Q_OBJECT
+public:
+    BoldSideField(CardSide* side, const QString& label, bool enabled, std::function<void()> onChanged,
+                  QWidget* parent = nullptr);
+    ~BoldSideField() override;
+
+    void setFieldEnabled(bool enabled);
+
+    BoldEditingController* controller() const { return controller_.get(); }
+    QPlainTextEdit* editor() const { return editor_; }
+    QToolButton* boldButton() const { return bold_; }
+    QLabel* label() const { return label_; }
+
+private:
+    void updateButton();
+
+    std::unique_ptr<BoldEditingController> controller_;
+    std::function<void()> onChanged_;
+    bool enabled_;
+    QToolButton* bold_;
+    QLabel* hint_;
+    QLabel* label_;
+    QPlainTextEdit* editor_;
+};

@@ -1,0 +1,123 @@
+#include "ui/cards/bounded_image.h"
+
+#include "data/background_task.h"
+#include "data/images/image_reading.h"
+#include "ui/shell/assets.h"
+#include "ui/shell/future_watch.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+struct Entry {
+    SharedBytes::Weak buffer;
+    QFuture<QImage> image;
+};
+
+// Keyed by the buffer's address and the bound; an entry counts only while its weak reference
+// still leads to that very buffer, so a reused address never finds another picture.
+std::map<std::pair<const void*, int>, Entry>& cache() {
+    static auto* map = new std::map<std::pair<const void*, int>, Entry>();
+    return *map;
+}
+
+int& started() {
+    static int n = 0;
+    return n;
+}
+
+}  // namespace
+
+QFuture<QImage> BoundedImage::decode(const SharedBytes& bytes, int cacheWidth) {
+    auto& map = cache();
+    for (auto it = map.begin(); it != map.end();) it = it->second.buffer.expired() ? map.erase(it) : std::next(it);
+    const auto key = std::make_pair(bytes.identity(), cacheWidth);
+    auto found = map.find(key);
+    if (found != map.end() && found->second.buffer.lock().sameBuffer(bytes)) return found->second.image;
+    ++started();
+    // The worker holds the bytes, not the buffer: the cache never keeps a picture's buffer alive.
+    const QByteArray data = bytes.bytes();
+    QFuture<QImage> image = runInBackground([data, cacheWidth] { return decodeImageBounded(data, cacheWidth); });
+    map[key] = Entry{bytes.weak(), image};
+    return image;
+}
+
+int BoundedImage::decodesStarted() {
+    return started();
+}
+
+BoundedImage::BoundedImage(const SharedBytes& bytes, ImageFit fit, BoundedImageOptions options, QWidget* parent)
+    : QWidget(parent), fit_(fit), options_(std::move(options)) {
+    if (!options_.excludeFromSemantics) setAccessibleName(options_.semanticLabel);
+    if (options_.width && options_.height) setFixedSize(*options_.width, *options_.height);
+    else if (options_.height) setFixedHeight(*options_.height);
+    else if (options_.width) setFixedWidth(*options_.width);
+    if (!bytes) {
+        finished(QImage());
+        return;
+    }
+    whenFinished(decode(bytes, std::max(1, options_.cacheWidth)), this, [this](QFuture<QImage> future) {
+        QImage image;
+        try {
+            if (auto decoded = resultOf(future)) image = *decoded;
+        } catch (...) {
+        }
+        finished(image);
+    });
+}
+
+void BoundedImage::finished(const QImage& image) {
+    if (!image.isNull()) {
+        image_ = image;
+        state_ = State::shown;
+        update();
+    } else {
+        state_ = State::failed;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (options_.errorBuilder) {
+            error_ = options_.errorBuilder(this);
+        } else {
+            auto* label = new QLabel(QStringLiteral("Sliku nije moguće prikazati."), this);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            error_ = label;
+        }
+        if (error_) layout->addWidget(error_);
+    }
+    emit ready();
+}
+
+QSize BoundedImage::sizeHint() const {
+    if (error_) return error_->sizeHint();
+    const int w = options_.width.value_or(image_.isNull() ? 0 : image_.width());
+    const int h = options_.height.value_or(image_.isNull() ? 0 : image_.height());
+    return QSize(w, h);
+}
+
+void BoundedImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void BoundedImage::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(rect());
+    if (fit_ == ImageFit::contain) {
+        p.drawImage(Assets::fitRect(image_.size(), box), image_);
+        return;
+    }
+    // Cover: the picture fills the box and the overflow is cut off around the centre.
+    const QSizeF source = image_.size();
+    const double scale = std::max(box.width() / source.width(), box.height() / source.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    const QRectF part((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                      shown.height());
+    p.drawImage(box, image_, part);
+}

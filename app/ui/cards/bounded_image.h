@@ -1,0 +1,63 @@
+#pragma once
+
+#include "domain/shared_bytes.h"
+#include "ui/shell/ui_export.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// How a decoded picture fills its box.
+enum class ImageFit { contain, cover };
+
+struct BoundedImageOptions {
+    int cacheWidth = 1200;  // the bound in physical pixels, on either side
+    std::optional<int> width, height;  // the element's size in logical pixels
+    // What shows when the bytes cannot be decoded; a short default text without it.
+    std::function<QWidget*(QWidget* parent)> errorBuilder;
+    QString semanticLabel;
+    bool excludeFromSemantics = false;
+};
+
+// A stored picture shown at a bounded size: the bytes are decoded on a worker, scaled to fit
+// inside cacheWidth × cacheWidth (never enlarged, EXIF orientation applied), and the result is
+// shared by every element that shows the same buffer with the same bound while that buffer lives.
+class SKRIB_UI_EXPORT BoundedImage : public QWidget {
+    Q_OBJECT
+public:
+    BoundedImage(const SharedBytes& bytes, ImageFit fit, BoundedImageOptions options = {}, QWidget* parent = nullptr);
+
+    // The decoded picture (null until ready or after a failure).
+    const QImage& image() const { return image_; }
+    bool isReady() const { return state_ != State::loading; }
+    bool failed() const { return state_ == State::failed; }
+    // The element shown instead after a failure.
+    QWidget* errorWidget() const { return error_; }
+
+    QSize sizeHint() const override;
+
+    // The decode of one buffer at one bound, shared with every other element asking the same.
+    static QFuture<QImage> decode(const SharedBytes& bytes, int cacheWidth);
+    // Decodes that have been started since the program began (for tests and diagnostics).
+    static int decodesStarted();
+
+signals:
+    void ready();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class State { loading, shown, failed };
+    void finished(const QImage& image);
+
+    ImageFit fit_;
+    BoundedImageOptions options_;
+    State state_ = State::loading;
+    QImage image_;
+    QWidget* error_ = nullptr;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/host/audio_info.h"
+#include "domain/audio_quality.h"
+#include "domain/skrib_document.h"
+#include "ui/shell/ui_export.h"
+
+#include <QObject>
+
+#include <optional>
+
+// The state of the trim and purpose dialog without widgets: the clip's inspection, the chosen
+// purpose and range, and saving through AudioProcessor.
+class SKRIB_UI_EXPORT AudioEditController : public QObject {
+    Q_OBJECT
+public:
+    AudioEditController(const SharedBytes& bytes, const QString& mime, QObject* parent = nullptr);
+
+    const SharedBytes& bytes() const { return bytes_; }
+    const QString& mime() const { return mime_; }
+    const std::optional<AudioInfo>& info() const { return info_; }
+    double rangeStart() const { return start_; }
+    double rangeEnd() const { return end_; }
+    AudioQuality quality() const { return quality_; }
+    const std::optional<QString>& error() const { return error_; }
+    bool busy() const { return busy_; }
+
+    // "Izvorni zapis: n KB", n the size / 1024 rounded half away from zero.
+    QString sizeText() const;
+    // "m:ss – m:ss · odabrano m:ss" of the rounded range.
+    QString selectionText() const;
+
+    // Asks the host for the duration (once, on opening).
+    void load();
+    void setQuality(AudioQuality quality);
+    void setRange(double start, double end);
+    void save();
+
+signals:
+    void changed();
+    // The saved side; emitted once.
+    void saved(const CardSide& side);
+
+private:
+    SharedBytes bytes_;
+    QString mime_;
+    std::optional<AudioInfo> info_;
+    double start_ = 0, end_ = 1;
+    AudioQuality quality_ = AudioQuality::speech;
+    std::optional<QString> error_;
+    bool busy_ = false;
+};

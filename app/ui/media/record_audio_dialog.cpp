@@ -1,0 +1,143 @@
+#include "ui/media/record_audio_dialog.h"
+
+#include "ui/media/audio_control.h"
+#include "ui/media/audio_edit_dialog.h"
+#include "ui/media/media_icons.h"
+#include "ui/media/recording_controller.h"
+#include "ui/shell/future_watch.h"
+#include "ui/shell/theme.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+RecordAudioDialog::RecordAudioDialog(QWidget* context, RecordingClock::Factory clock)
+    : MediaDialog(context, QStringLiteral("Snimi zvučni zapis"), 440) {
+    setObjectName(QStringLiteral("record-audio-dialog"));
+    controller_ = new RecordingController(std::move(clock), this);
+    QVBoxLayout* column = body();
+    intro_ = new QLabel(
+        QStringLiteral("Snimanje traje najviše 5 minuta. Mikrofon se uključuje tek nakon pritiska na Počni snimati."),
+        this);
+    intro_->setTextFormat(Qt::PlainText);
+    intro_->setWordWrap(true);
+    column->addWidget(intro_);
+    clock_ = new QLabel(this);
+    clock_->setObjectName(QStringLiteral("recording-clock"));
+    clock_->setTextFormat(Qt::PlainText);
+    clock_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::scheme().error.name()));
+    clock_->setAccessibleDescription(QStringLiteral("live"));
+    column->addWidget(clock_);
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("recording-message"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    column->addWidget(message_);
+    main_ = Theme::outlinedButton(QString(), this);
+    main_->setObjectName(QStringLiteral("recording-main"));
+    column->addWidget(main_);
+
+    cancel_ = Theme::textButton(QStringLiteral("Odustani"), this);
+    use_ = Theme::filledButton(QStringLiteral("Upotrijebi snimku"), this);
+    actions()->addWidget(cancel_);
+    actions()->addWidget(use_);
+
+    connect(controller_, &RecordingController::changed, this, [this] { refresh(); });
+    connect(main_, &QPushButton::clicked, this, [this] {
+        if (controller_->recording()) controller_->finish();
+        else controller_->start();
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
+    connect(use_, &QPushButton::clicked, this, [this] { useRecording(); });
+    // Closing is cancelling, in whatever state.
+    connect(this, &ModalOverlay::finished, controller_, &RecordingController::close);
+    setInitialFocus(main_);
+    refresh();
+}
+
+RecordAudioDialog::~RecordAudioDialog() {
+    controller_->close();
+}
+
+void RecordAudioDialog::refresh() {
+    const RecordingController& c = *controller_;
+    clock_->setVisible(c.recording());
+    if (c.recording() && clock_->text() != c.clockText()) {
+        clock_->setText(c.clockText());
+        QAccessibleValueChangeEvent event(clock_, c.clockText());
+        QAccessible::updateAccessibility(&event);
+    }
+    // The control is made per recording, so another recording gets its own.
+    const bool showAudio = c.bytes() && !c.busy();
+    if (audio_ && (!showAudio || !audio_->bytes().sameBuffer(c.bytes()))) {
+        delete audio_.data();
+        audio_ = nullptr;
+    }
+    if (showAudio && !audio_) {
+        audio_ = new AudioControl(c.bytes(), c.mime(), QStringLiteral("Nova snimka"), this);
+        body()->insertWidget(body()->indexOf(message_), audio_);
+    }
+    message_->setText(c.message().value_or(QString()));
+    message_->setVisible(c.message().has_value());
+    const QColor colour = Theme::scheme().primary;
+    if (c.recording()) {
+        main_->setIcon(media_icons::stop(colour));
+        main_->setText(QStringLiteral("Zaustavi snimanje"));
+    } else {
+        main_->setIcon(media_icons::microphone(colour));
+        main_->setText(c.bytes() ? QStringLiteral("Snimi ponovno") : QStringLiteral("Počni snimati"));
+    }
+    const bool locked = c.busy() || trimming_;
+    main_->setEnabled(!locked);
+    cancel_->setEnabled(!locked);
+    use_->setEnabled(c.bytes() && !c.recording() && !locked);
+    setBlocking(c.busy());
+    relayout();
+}
+
+void RecordAudioDialog::useRecording() {
+    const RecordingController& c = *controller_;
+    if (!c.bytes() || c.recording() || c.busy()) return;
+    trimming_ = true;
+    refresh();
+    whenFinished(editAudio(this, c.bytes(), c.mime()), this, [this](QFuture<std::optional<CardSide>> future) {
+        trimming_ = false;
+        std::optional<CardSide> side;
+        try {
+            if (auto r = resultOf(future)) side = *r;
+        } catch (...) {
+        }
+        if (side) {
+            result_ = side;
+            done(true);
+            return;
+        }
+        refresh();
+    });
+}
+
+QFuture<std::optional<CardSide>> recordAudio(QWidget* context, RecordingClock::Factory clock) {
+    auto promise = std::make_shared<QPromise<std::optional<CardSide>>>();
+    promise->start();
+    QFuture<std::optional<CardSide>> future = promise->future();
+    auto answer = [promise](std::optional<CardSide> side) {
+        if (promise->future().isFinished()) return;
+        promise->addResult(std::move(side));
+        promise->finish();
+    };
+    if (!context || !context->window()) {
+        answer(std::nullopt);
+        return future;
+    }
+    auto* dialog = new RecordAudioDialog(context, std::move(clock));
+    QObject::connect(dialog, &ModalOverlay::finished, [dialog, answer](bool ok) {
+        answer(ok ? dialog->result() : std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [answer] { answer(std::nullopt); });
+    dialog->open();
+    return future;
+}

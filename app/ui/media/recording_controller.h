@@ -1,0 +1,59 @@
+#pragma once
+
+#include "data/host/recorded_audio.h"
+#include "ui/media/recording_clock.h"
+#include "ui/shell/ui_export.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class MethodChannel;
+struct MethodCall;
+class MethodResult;
+
+// The state of the recording dialog and its calls to the host's recorder, without widgets.
+// One call to the host at a time (`busy`); the host's "finished" and "interrupted" are heard
+// while the controller lives and until close().
+class SKRIB_UI_EXPORT RecordingController : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingController(RecordingClock::Factory clock = RecordingClock::system, QObject* parent = nullptr);
+    ~RecordingController() override;
+
+    bool recording() const { return recording_; }
+    bool busy() const { return busy_; }
+    int seconds() const { return seconds_; }
+    const SharedBytes& bytes() const { return bytes_; }
+    const QString& mime() const { return mime_; }
+    const std::optional<QString>& message() const { return message_; }
+    // "● Snimanje m:ss".
+    QString clockText() const;
+
+    void start();
+    void finish();
+    // Stops the clock, stops listening to the host and asks it to drop any open recording.
+    void close();
+
+signals:
+    void changed();
+
+private:
+    void accept(const RecordedAudio& audio);
+    void handleHostCall(const MethodCall& call, const MethodResult& result);
+    void startClock();
+    void stopClock();
+
+    RecordingClock::Factory clockFactory_;
+    std::unique_ptr<RecordingClock> clock_;
+    std::unique_ptr<MethodChannel> channel_;
+    bool recording_ = false;
+    bool busy_ = false;
+    int seconds_ = 0;
+    SharedBytes bytes_;
+    QString mime_;
+    std::optional<QString> message_;
+    bool closed_ = false;
+    int accepted_ = 0;  // recordings accepted so far
+};

@@ -1,0 +1,88 @@
+#include "data/host/card_audio.h"
+#include "support/fake_media_host.h"
+#include "support/pump_events.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CardAudioTest : public ::testing::Test {
+protected:
+    FakeMediaHost& host = FakeMediaHost::instance();
+    const SharedBytes clip{FakeMediaHost::wav(500)};
+    const QString wavType = QStringLiteral("audio/wav");
+    void SetUp() override { host.reset(); }
+    void TearDown() override {
+        host.holdAudio = false;
+        host.answerAll();
+        pumpUntilFinished(CardAudio::stopActive());
+        host.reset();
+    }
+    static std::optional<QString> active() { return CardAudio::active().value(); }
+    static std::optional<QString> error() { return CardAudio::error().value(); }
+};
+
+TEST_F(CardAudioTest, IdsAreUnique) {
+    const QString a = CardAudio::nextId(), b = CardAudio::nextId();
+    EXPECT_TRUE(a.startsWith(QStringLiteral("audio-")));
+    EXPECT_NE(a, b);
+}
+
+TEST_F(CardAudioTest, SecondPlayTakesOverAndTheFirstLateFailureChangesNothing) {
+    host.holdAudio = true;
+    CardAudio::play(QStringLiteral("audio-a"), clip, wavType);
+    EXPECT_EQ(active(), QStringLiteral("audio-a"));
+    CardAudio::play(QStringLiteral("audio-b"), clip, wavType);
+    EXPECT_EQ(active(), QStringLiteral("audio-b"));
+    pumpEvents();
+    ASSERT_EQ(host.held.size(), 2);
+    host.playRefusal = QStringLiteral("Zvučni zapis nije moguće reproducirati.");
+    host.answer();  // a's play fails, but a is no longer active
+    pumpEvents();
+    EXPECT_EQ(active(), QStringLiteral("audio-b"));
+    EXPECT_FALSE(error());
+    host.playRefusal.reset();
+    host.answer();
+    pumpEvents();
+    EXPECT_EQ(active(), QStringLiteral("audio-b"));
+    EXPECT_EQ(host.playingId, QStringLiteral("audio-b"));
+}
+
+TEST_F(CardAudioTest, FailedPlayMarksTheErrorUntilTheNextPlay) {
+    host.playRefusal = QStringLiteral("Zvučni zapis nije moguće reproducirati.");
+    ASSERT_TRUE(pumpUntilFinished(CardAudio::play(QStringLiteral("audio-x"), clip, wavType)));
+    EXPECT_FALSE(active());
+    EXPECT_EQ(error(), QStringLiteral("audio-x"));
+    host.playRefusal.reset();
+    CardAudio::play(QStringLiteral("audio-y"), clip, wavType);
+    EXPECT_FALSE(error());
+}
+
+TEST_F(CardAudioTest, HostEventsCountOnlyForTheActiveId) {
+    ASSERT_TRUE(pumpUntilFinished(CardAudio::play(QStringLiteral("audio-1"), clip, wavType)));
+    host.sendAudio(QStringLiteral("completed"), EncodableMap{{"id", "audio-0"}});
+    host.sendAudio(QStringLiteral("completed"), EncodableMap{});
+    host.sendAudio(QStringLiteral("completed"), EncodableValue(QStringLiteral("audio-1")));
+    pumpEvents();
+    EXPECT_EQ(active(), QStringLiteral("audio-1"));
+
+    host.failPlayback();
+    ASSERT_TRUE(pumpUntil([] { return !active(); }));
+    EXPECT_EQ(error(), QStringLiteral("audio-1"));
+
+    ASSERT_TRUE(pumpUntilFinished(CardAudio::play(QStringLiteral("audio-2"), clip, wavType)));
+    host.completePlayback();
+    ASSERT_TRUE(pumpUntil([] { return !active(); }));
+    EXPECT_FALSE(error());
+}
+
+TEST_F(CardAudioTest, StopOfAnIdleIdSendsNothing) {
+    ASSERT_TRUE(pumpUntilFinished(CardAudio::stop(QStringLiteral("audio-none"))));
+    EXPECT_TRUE(host.calls.isEmpty());
+    ASSERT_TRUE(pumpUntilFinished(CardAudio::play(QStringLiteral("audio-3"), clip, wavType)));
+    ASSERT_TRUE(pumpUntilFinished(CardAudio::stop(QStringLiteral("audio-3"))));
+    EXPECT_EQ(host.calls.last().method, QStringLiteral("stop"));
+    EXPECT_FALSE(active());
+}
+
+}  // namespace

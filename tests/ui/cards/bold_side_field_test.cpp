@@ -1,0 +1,201 @@
+#include "support/ui_test_support.h"
+
+#include "support/pump_events.h"
+#include "ui/cards/bold_editing_controller.h"
+#include "ui/cards/bold_side_field.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+class BoldSideFieldTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        win = window(600, 400);
+        column = new QVBoxLayout(win.get());
+    }
+    BoldSideField* make(const QString& text, BoldRanges ranges, bool enabled = true) {
+        side.text = text;
+        side.boldRanges = std::move(ranges);
+        field = new BoldSideField(&side, QStringLiteral("Pitanje"), enabled, [this] { ++changes; }, win.get());
+        delete previous;
+        previous = field;
+        column->insertWidget(0, field);
+        pumpEvents();
+        field->editor()->setFocus();
+        return field;
+    }
+    void placeCursor(int position, int anchor = -1) {
+        QTextCursor cursor = field->editor()->textCursor();
+        cursor.setPosition(anchor < 0 ? position : anchor);
+        if (anchor >= 0) cursor.setPosition(position, QTextCursor::KeepAnchor);
+        field->editor()->setTextCursor(cursor);
+    }
+    void type(const QString& text) { QTest::keyClicks(field->editor(), text); }
+    // The stretches shown in bold, as the editor lays them out (UTF-16 offsets of the side's text).
+    BoldRanges shownBold() const {
+        BoldRanges shown;
+        for (QTextBlock b = field->editor()->document()->begin(); b.isValid(); b = b.next())
+            for (const QTextLayout::FormatRange& r : b.layout()->formats())
+                if (r.format.fontWeight() == 700) shown.append({b.position() + r.start, b.position() + r.start + r.length});
+        return shown;
+    }
+
+    std::unique_ptr<QWidget> win;
+    QVBoxLayout* column = nullptr;
+    QPointer<BoldSideField> previous;
+    CardSide side;
+    BoldSideField* field = nullptr;
+    int changes = 0;
+};
+
+TEST_F(BoldSideFieldTest, TypingInsideAtTheStartAndRightAfterASpan) {
+    struct Case {
+        const char* name;
+        int at;
+        BoldRanges expected;
+    };
+    // "abcdefghij" with "fghij" bold.
+    const Case cases[] = {
+        {"inside", 7, {{5, 12}}},
+        {"at the first offset", 5, {{5, 12}}},
+        {"right after the last character", 10, {{5, 10}}},
+        {"before the span", 2, {{7, 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(QStringLiteral("abcdefghij"), {{5, 10}});
+        placeCursor(c.at);
+        type(QStringLiteral("xy"));
+        EXPECT_EQ(side.text.size(), 12);
+        EXPECT_EQ(side.boldRanges, c.expected);
+        EXPECT_EQ(shownBold(), c.expected);
+        EXPECT_EQ(changes, 2);
+        changes = 0;
+    }
+}
+
+TEST_F(BoldSideFieldTest, SameLetterTypedBeforeItsTwinIsLocatedByTheCommonBeginning) {
+    make(QStringLiteral("ab"), {{1, 2}});
+    placeCursor(0);
+    type(QStringLiteral("a"));
+    EXPECT_EQ(side.text, QStringLiteral("aab"));
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{1, 3}}));
+}
+
+TEST_F(BoldSideFieldTest, DeletingShortensOrRemovesASpan) {
+    make(QStringLiteral("abcdefghij"), {{5, 10}});
+    placeCursor(8, 6);
+    QTest::keyClick(field->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{5, 8}}));
+    placeCursor(8, 4);
+    QTest::keyClick(field->editor(), Qt::Key_Delete);
+    EXPECT_EQ(side.text, QStringLiteral("abcd"));
+    EXPECT_TRUE(side.boldRanges.isEmpty());
+    EXPECT_TRUE(shownBold().isEmpty());
+}
+
+TEST_F(BoldSideFieldTest, ToggleMakesPartOfASpanPlainAndAPartlyBoldSelectionBold) {
+    make(QStringLiteral("abcdefghij"), {{0, 10}});
+    QToolButton* bold = field->boldButton();
+    EXPECT_EQ(bold->toolTip(), QStringLiteral("Podebljaj odabrani tekst"));
+    EXPECT_FALSE(bold->isEnabled());  // collapsed cursor
+    placeCursor(5, 3);
+    ASSERT_TRUE(bold->isEnabled());
+    QTest::mouseClick(bold, Qt::LeftButton);
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{0, 3}, {5, 10}}));
+    EXPECT_EQ(shownBold(), (BoldRanges{{0, 3}, {5, 10}}));
+    EXPECT_EQ(side.text, QStringLiteral("abcdefghij"));
+    EXPECT_EQ(changes, 1);
+    // Selected from right to left, partly bold: all of it becomes bold.
+    placeCursor(2, 6);
+    QTest::mouseClick(bold, Qt::LeftButton);
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{0, 10}}));
+}
+
+TEST_F(BoldSideFieldTest, NoKeyCombinationForBold) {
+    make(QStringLiteral("abcdefghij"), {});
+    placeCursor(5, 0);
+    QTest::keyClick(field->editor(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(side.boldRanges.isEmpty());
+    EXPECT_EQ(side.text, QStringLiteral("abcdefghij"));
+}
+
+TEST_F(BoldSideFieldTest, ButtonFollowsTheFieldsEnabledState) {
+    make(QStringLiteral("abcdefghij"), {}, false);
+    placeCursor(5, 0);
+    EXPECT_FALSE(field->editor()->isEnabled());
+    EXPECT_FALSE(field->boldButton()->isEnabled());
+    field->setFieldEnabled(true);
+    EXPECT_TRUE(field->boldButton()->isEnabled());
+}
+
+TEST_F(BoldSideFieldTest, PastedRichTextArrivesPlainAndSpansAreRebased) {
+    make(QStringLiteral("abcdefghij"), {{5, 10}});
+    auto* mime = new QMimeData();
+    mime->setHtml(QStringLiteral("<b style=\"color:red\">XY</b>"));
+    mime->setText(QStringLiteral("XY"));
+    QApplication::clipboard()->setMimeData(mime);
+    placeCursor(2);
+    field->editor()->paste();
+    EXPECT_EQ(side.text, QStringLiteral("abXYcdefghij"));
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{7, 12}}));
+    // The document carries no formatting of its own: bold is only what the spans say.
+    for (QTextBlock b = field->editor()->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            EXPECT_NE(it.fragment().charFormat().fontWeight(), 700);
+            EXPECT_FALSE(it.fragment().charFormat().foreground().color() == QColor(Qt::red));
+        }
+    EXPECT_EQ(shownBold(), (BoldRanges{{7, 12}}));
+}
+
+TEST_F(BoldSideFieldTest, NoBreakSpacesAndLineSeparatorsSurviveTheRoundTrip) {
+    const QString text = QStringLiteral("a\u00A0b\u2028c\nd");
+    make(text, {{4, 5}});
+    placeCursor(int(text.size()));
+    type(QStringLiteral("e"));
+    EXPECT_EQ(side.text, text + QStringLiteral("e"));
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{4, 5}}));
+    EXPECT_EQ(shownBold(), (BoldRanges{{4, 5}}));
+}
+
+TEST_F(BoldSideFieldTest, InputBeyondTwentyThousandUnitsIsCutOff) {
+    make(QString(19'998, QLatin1Char('a')), {});
+    auto* mime = new QMimeData();
+    mime->setText(QStringLiteral("xyz😀"));
+    QApplication::clipboard()->setMimeData(mime);
+    placeCursor(3);
+    field->editor()->paste();
+    EXPECT_EQ(side.text.size(), 20'000);
+    EXPECT_EQ(side.text.mid(0, 6), QStringLiteral("aaaxya"));
+    EXPECT_EQ(field->controller()->text(), side.text);
+    // A surrogate pair is never split at the limit.
+    make(QString(19'999, QLatin1Char('a')), {});
+    mime = new QMimeData();
+    mime->setText(QStringLiteral("😀"));
+    QApplication::clipboard()->setMimeData(mime);
+    placeCursor(0);
+    field->editor()->paste();
+    EXPECT_EQ(side.text, QString(19'999, QLatin1Char('a')));
+}
+
+TEST_F(BoldSideFieldTest, FieldIsThreeLinesTallInTheSidesFontSize) {
+    side.fontSize = 40.0;
+    make(QStringLiteral("a\nb\nc\nd\ne"), {});
+    EXPECT_EQ(field->editor()->font().pixelSize(), 40);
+    const int line = QFontMetrics(field->editor()->font()).lineSpacing();
+    EXPECT_GE(field->editor()->height(), 3 * line);
+    EXPECT_LT(field->editor()->height(), 4 * line);
+    QTest::keyClick(field->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    EXPECT_EQ(side.text, QStringLiteral("a\nb\nc\nd\ne\n"));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "support/ui_test_support.h"
+
+#include "support/picture_builder.h"
+#include "support/pump_events.h"
+#include "ui/cards/bounded_image.h"
+
+#include <QLabel>
+
+namespace {
+
+class BoundedImageTest : public UiTest {
+protected:
+    QSize decodedSize(const QByteArray& bytes, int bound) {
+        BoundedImageOptions options;
+        options.cacheWidth = bound;
+        BoundedImage image(SharedBytes(bytes), ImageFit::contain, options);
+        EXPECT_TRUE(pumpUntil([&] { return image.isReady(); }, 20000));
+        return image.image().size();
+    }
+};
+
+TEST_F(BoundedImageTest, DecodesToTheBoundNeverLarger) {
+    struct Case {
+        const char* name;
+        QSize picture;
+        int bound;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"landscape, default bound", {4000, 3000}, 1200, {1200, 900}},
+        {"landscape, small bound", {4000, 3000}, 180, {180, 135}},
+        {"portrait", {1000, 3000}, 1200, {400, 1200}},
+        {"small picture", {300, 200}, 1200, {300, 200}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray jpeg = pictures::encoded(pictures::gradient(c.picture.width(), c.picture.height()), "JPEG", 80);
+        EXPECT_EQ(decodedSize(jpeg, c.bound), c.expected) << c.name;
+    }
+}
+
+TEST_F(BoundedImageTest, OrientationIsApplied) {
+    const QByteArray jpeg = pictures::withExifOrientation(
+        pictures::encoded(pictures::gradient(800, 400), "JPEG", 80), 6);  // rotated a quarter turn
+    EXPECT_EQ(decodedSize(jpeg, 200), QSize(100, 200));
+}
+
+TEST_F(BoundedImageTest, SameBufferIsDecodedOncePerBound) {
+    const SharedBytes bytes(pictures::encoded(pictures::gradient(600, 400), "PNG"));
+    const int before = BoundedImage::decodesStarted();
+    BoundedImage a(bytes, ImageFit::contain), b(bytes, ImageFit::cover);
+    ASSERT_TRUE(pumpUntil([&] { return a.isReady() && b.isReady(); }));
+    EXPECT_EQ(BoundedImage::decodesStarted(), before + 1);
+    BoundedImageOptions small;
+    small.cacheWidth = 100;
+    BoundedImage c(bytes, ImageFit::contain, small);
+    // Equal content in another buffer is decoded on its own.
+    BoundedImage d(SharedBytes(QByteArray(bytes.constData(), bytes.size())), ImageFit::contain);
+    ASSERT_TRUE(pumpUntil([&] { return c.isReady() && d.isReady(); }));
+    EXPECT_EQ(BoundedImage::decodesStarted(), before + 3);
+    EXPECT_EQ(c.image().size(), QSize(100, 67));
+}
+
+TEST_F(BoundedImageTest, ABufferMadeAfterAnotherWentAwayIsDecodedAfresh) {
+    const int before = BoundedImage::decodesStarted();
+    for (int i = 0; i < 10; ++i) {
+        // Same size each time, so a freed address is likely to come back.
+        const SharedBytes bytes(pictures::encoded(pictures::filled(100 + i, 50, QColor(10 * i, 0, 0)), "PNG"));
+        BoundedImage image(bytes, ImageFit::contain);
+        ASSERT_TRUE(pumpUntil([&] { return image.isReady(); }));
+        EXPECT_EQ(image.image().width(), 100 + i);
+    }
+    EXPECT_EQ(BoundedImage::decodesStarted(), before + 10);
+}
+
+TEST_F(BoundedImageTest, UndecodableBytesShowTheCallersErrorDisplay) {
+    BoundedImageOptions options;
+    options.errorBuilder = [](QWidget* parent) { return new QLabel(QStringLiteral("nema slike"), parent); };
+    BoundedImage image(SharedBytes(QByteArray("certainly not a picture")), ImageFit::cover, options);
+    ASSERT_TRUE(pumpUntil([&] { return image.isReady(); }));
+    EXPECT_TRUE(image.failed());
+    auto* label = qobject_cast<QLabel*>(image.errorWidget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("nema slike"));
+}
+
+TEST_F(BoundedImageTest, CoverFillsTheBoxAndContainFitsInside) {
+    auto win = window(400, 400);
+    const QByteArray png = pictures::encoded(pictures::filled(200, 100, QColor(255, 0, 0)), "PNG");
+    BoundedImageOptions box;
+    box.width = 100;
+    box.height = 100;
+    auto* cover = new BoundedImage(SharedBytes(png), ImageFit::cover, box, win.get());
+    auto* contain = new BoundedImage(SharedBytes(png), ImageFit::contain, box, win.get());
+    contain->move(150, 0);
+    cover->show();
+    contain->show();
+    ASSERT_TRUE(pumpUntil([&] { return cover->isReady() && contain->isReady(); }));
+    const QImage a = cover->grab().toImage(), b = contain->grab().toImage();
+    EXPECT_EQ(countNear(a, a.rect(), Qt::red), 100 * 100);
+    EXPECT_NEAR(countNear(b, b.rect(), Qt::red), 100 * 50, 200);
+}
+
+}  // namespace
