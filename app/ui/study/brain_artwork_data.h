@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/ui_export.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -24,8 +26,8 @@ struct Connection {
     std::size_t coordCount;
 };
 
-extern const CircleRecord circles[circleCount];
-extern const Connection connections[connectionCount];
+extern SKRIB_UI_EXPORT const CircleRecord circles[circleCount];
+extern SKRIB_UI_EXPORT const Connection connections[connectionCount];
 constexpr std::uint32_t connectionColor = 0xFFBBBDBF;
 
 }  // namespace BrainArtworkData
