@@ -3,6 +3,7 @@
 #include "ui/study/brain_artwork.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,10 @@ void BrainSvgPainter::paint(QPainter& painter, QSizeF size) const {
 
     const double t = clockValue(animation_);
     const auto& circles = brainCircles();
+    // Each circle grows about its own centre; setting the transform directly is the same as saving,
+    // translating to the centre, scaling, translating back and restoring, without copying the
+    // painter's whole state 233 times a frame.
+    const QTransform frame = painter.transform();
     for (int i = 0; i < int(circles.size()); ++i) {
         const auto& circle = circles[std::size_t(i)];
         if (!animate_) {
@@ -139,13 +144,10 @@ void BrainSvgPainter::paint(QPainter& painter, QSizeF size) const {
         }
         const double p = 1 + 0.5 * std::sin(2 * std::numbers::pi * (pulseSpeed(i) * std::fmod(t, 1.0) + pulsePhase(i)));
         const QPointF c = circle.center();
-        painter.save();
-        painter.translate(c);
-        painter.scale(p, p);
-        painter.translate(-c);
+        painter.setTransform(QTransform(p, 0, 0, p, c.x() * (1 - p), c.y() * (1 - p)) * frame);
         painter.fillPath(circle.path(), circleColor(i, t));
-        painter.restore();
     }
+    painter.setTransform(frame);
     painter.restore();
 }
 
