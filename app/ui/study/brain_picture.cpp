@@ -1,16 +1,20 @@
 #include "ui/study/brain_picture.h"
 
-#include "ui/shell/assets.h"
+#include "ui/study/brain_artwork.h"
+#include "ui/study/brain_svg_painter.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QVariantAnimation>
-
-#include <cmath>
 
 BrainPicture::BrainPicture(QVariantAnimation* motion, bool animate, QWidget* parent)
     : QWidget(parent), motion_(motion), animate_(animate) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Painted on its own: each tick repaints this widget alone, nothing around it is rebuilt.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (motion_)
+        connect(motion_, &QVariantAnimation::valueChanged, this, [this] {
+            if (animate_) update();
+        });
 }
 
 void BrainPicture::setAnimate(bool animate) {
@@ -24,23 +28,12 @@ QSize BrainPicture::sizeHint() const {
 }
 
 QRectF BrainPicture::pictureRect() const {
-    return Assets::fitRect(QSizeF(aspect, 1.0), QRectF(rect()));
+    const QSizeF size = this->size();
+    const double s = BrainSvgPainter::scaleFor(size);
+    return QRectF(BrainSvgPainter::offsetFor(size), QSizeF(BrainArtwork::frameWidth * s, BrainArtwork::frameHeight * s));
 }
 
 void BrainPicture::paintEvent(QPaintEvent*) {
-    const QRectF target = pictureRect();
-    if (target.isEmpty()) return;
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels(int(std::lround(target.width() * dpr)), int(std::lround(target.height() * dpr)));
-    // The vector picture is rendered once per size; painting is then a copy.
-    if (cache_.size() != pixels) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter ip(&image);
-        QSvgRenderer(QStringLiteral(":/assets/images/brain.svg")).render(&ip, QRectF(QPointF(), QSizeF(pixels)));
-        ip.end();
-        cache_ = QPixmap::fromImage(image);
-    }
     QPainter p(this);
-    p.drawPixmap(target, cache_, QRectF(cache_.rect()));
+    BrainSvgPainter(motion_, animate_).paint(p, QSizeF(size()));
 }

@@ -2,14 +2,13 @@
 
 #include "ui/shell/ui_export.h"
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 class QVariantAnimation;
 
-// The introduction's brain picture, drawn whole and centred at the size it is given. For now it is
-// a still picture: the animation it is given only says whether it would move.
+// The animated brain picture, drawn whole and centred at the size it is given. It repaints on every
+// tick of its clock while `animate` holds and stands still otherwise.
 class SKRIB_UI_EXPORT BrainPicture : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +20,7 @@ public:
     bool animate() const { return animate_; }
     void setAnimate(bool animate);
 
-    // Where the picture is drawn, in the widget's coordinates.
+    // Where the artwork's frame is drawn, in the widget's coordinates.
     QRectF pictureRect() const;
 
     // As wide as allowed: the box's width is set through the maximum width.
@@ -33,5 +32,4 @@ protected:
 private:
     QPointer<QVariantAnimation> motion_;
     bool animate_;
-    QPixmap cache_;
 };

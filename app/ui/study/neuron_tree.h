@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/shell/ui_export.h"
+
+#include <QPointF>
+#include <QRgb>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One body of the celebration's tree. Times are growth progress from 0 to 1.
+struct NeuronNode {
+    QPointF position;    // unit coordinates of the canvas
+    double radius;       // share of the canvas's shortest side
+    double linkStart;    // the link from the parent starts to grow
+    double arrival;      // the link reaches this node; its body starts to grow
+    double fullSizeAt;   // the body is full grown
+    QRgb color;
+    std::optional<int> parent;  // index in the same list; none for the root
+
+    bool operator==(const NeuronNode&) const = default;
+};
+
+// The edge the tree grows from.
+enum class NeuronDirection { bottomToTop, topToBottom, leftToRight, rightToLeft };
+SKRIB_UI_EXPORT QString toString(NeuronDirection direction);
+
+// The artwork's chromatic circle colours in their first order, and the same moved 35 % toward white.
+SKRIB_UI_EXPORT const std::vector<QRgb>& neuronPalette();
+SKRIB_UI_EXPORT const std::vector<QRgb>& neuronSoftPalette();
+
+// A tree of 21 nodes for the seed; the same seed always gives the same tree.
+SKRIB_UI_EXPORT std::vector<NeuronNode> generateNeurons(std::int64_t seed);
+// Maps a position of a tree growing from the bottom onto the given direction.
+SKRIB_UI_EXPORT QPointF orientNeuron(QPointF position, NeuronDirection direction);
+// The growth triangle: 0 at 0, 1 at 0.5, 0 at 1.
+SKRIB_UI_EXPORT double neuronGrowthAt(double x);
