@@ -1,5 +1,6 @@
 #include "host_window.h"
 
+#include "page_reader_service.h"
 #include "platform/window_messages.h"
 #include "shell_integration.h"
 
@@ -17,6 +18,7 @@ bool HostWindow::onWindowCreated() {
     }
     engine_->plugins().registerStandardPlugins();
     shellIntegration_ = std::make_unique<ShellIntegration>(engine_->messenger(), this);
+    pageReader_ = std::make_unique<PageReaderService>(engine_->messenger(), this);
     setContentWindow(engine_->view());
     // Hidden until the application has drawn its first frame.
     if (engine_->firstFrameReported())
@@ -32,6 +34,7 @@ void HostWindow::onWindowDestroying() { releaseServices(); }
 void HostWindow::releaseServices() {
     // The services go before the engine: they may still answer the application's calls.
     shellIntegration_.reset();
+    pageReader_.reset();
     engine_.reset();
 }
 
@@ -40,5 +43,6 @@ bool HostWindow::processMessage(QEvent* message) {
         if (message->type() == window_message::copyDataType()) static_cast<CopyDataEvent*>(message)->result = 1;
         return true;
     }
+    if (pageReader_ && pageReader_->handleWindowMessage(message)) return true;
     return NativeWindow::processMessage(message);
 }

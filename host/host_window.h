@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class PageReaderService;
 class ShellIntegration;
 
 // The main window with the embedded application. It starts the engine when its native
@@ -30,4 +31,5 @@ private:
     EngineProject project_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<ShellIntegration> shellIntegration_;
+    std::unique_ptr<PageReaderService> pageReader_;
 };
