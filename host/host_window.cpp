@@ -1,6 +1,7 @@
 #include "host_window.h"
 
 #include "native_services.h"
+#include "page_reader_service.h"
 #include "platform/window_messages.h"
 #include "shell_integration.h"
 
@@ -19,6 +20,7 @@ bool HostWindow::onWindowCreated() {
     engine_->plugins().registerStandardPlugins();
     shellIntegration_ = std::make_unique<ShellIntegration>(engine_->messenger(), this);
     nativeServices_ = std::make_unique<NativeServices>(engine_->messenger(), this);
+    pageReader_ = std::make_unique<PageReaderService>(engine_->messenger(), this);
     setContentWindow(engine_->view());
     // Hidden until the application has drawn its first frame.
     if (engine_->firstFrameReported())
@@ -35,6 +37,7 @@ void HostWindow::releaseServices() {
     // The services go before the engine: they may still answer the application's calls.
     shellIntegration_.reset();
     nativeServices_.reset();
+    pageReader_.reset();
     engine_.reset();
 }
 
@@ -44,5 +47,6 @@ bool HostWindow::processMessage(QEvent* message) {
         return true;
     }
     if (nativeServices_ && nativeServices_->handleWindowMessage(message)) return true;
+    if (pageReader_ && pageReader_->handleWindowMessage(message)) return true;
     return NativeWindow::processMessage(message);
 }

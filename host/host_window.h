@@ -6,6 +6,7 @@
 #include <memory>
 
 class NativeServices;
+class PageReaderService;
 class ShellIntegration;
 
 // The main window with the embedded application. It starts the engine when its native
@@ -32,4 +33,5 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<ShellIntegration> shellIntegration_;
     std::unique_ptr<NativeServices> nativeServices_;
+    std::unique_ptr<PageReaderService> pageReader_;
 };

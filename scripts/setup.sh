@@ -8,6 +8,7 @@ packages=(
   qt6-l10n-tools libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libsimdjson-dev libpugixml-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libtesseract-dev tesseract-ocr tesseract-ocr-hrv tesseract-ocr-eng libpoppler-qt6-dev
   unzip desktop-file-utils shared-mime-info xvfb xauth imagemagick xdg-utils
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/encodable_value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <optional>
+
+// What the page reader's worker sees of the service that started it.
+class OcrScanHost {
+public:
+    virtual ~OcrScanHost() = default;
+    virtual const std::atomic<bool>& cancelFlag() const = 0;
+    virtual const std::atomic<bool>& shutdownFlag() const = 0;
+    // Stores the newest progress sentence and tells the main thread.
+    virtual void setScanProgress(const QString& text) = 0;
+    // One more page entry made; the new count.
+    virtual qint64 countProcessedEntry() = 0;
+    // Stores the scan's one outcome (entries, or a code with its message) and tells the main thread.
+    virtual void handOver(std::optional<EncodableList> entries, QString code, QString message) = 0;
+};
+
+// The worker's body: reads every photo and every PDF page of `paths`, reports progress, and hands
+// the outcome to the host once.
+void runOcrScan(OcrScanHost& host, QStringList paths);

@@ -1,0 +1,46 @@
+#include "platform/pdf_pages.h"
+
+#include <poppler-qt6.h>
+
+namespace {
+
+bool abortCallback(const QVariant& closure) {
+    const auto* shouldAbort = reinterpret_cast<const std::function<bool()>*>(closure.value<quintptr>());
+    return *shouldAbort && (*shouldAbort)();
+}
+
+}  // namespace
+
+std::unique_ptr<PdfPages> PdfPages::load(const QString& path) {
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    // A locked document must not be asked anything else: counting its pages crashes.
+    if (!document || document->isLocked()) return nullptr;
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    std::unique_ptr<PdfPages> pages(new PdfPages());
+    pages->document_ = std::move(document);
+    return pages;
+}
+
+PdfPages::~PdfPages() = default;
+
+int PdfPages::pageCount() const { return document_->numPages(); }
+
+QSizeF PdfPages::pageSize(int index) const {
+    const std::unique_ptr<Poppler::Page> page = document_->page(index);
+    return page ? page->pageSizeF() : QSizeF();
+}
+
+QImage PdfPages::render(int index, QSize pixels, const std::function<bool()>& shouldAbort) const {
+    const std::unique_ptr<Poppler::Page> page = document_->page(index);
+    if (!page) return {};
+    const QSizeF points = page->pageSizeF();
+    if (points.width() <= 0 || points.height() <= 0) return {};
+    const double xres = 72.0 * pixels.width() / points.width();
+    const double yres = 72.0 * pixels.height() / points.height();
+    QImage image = page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height(), Poppler::Page::Rotate0,
+                                       nullptr, nullptr, &abortCallback,
+                                       QVariant::fromValue(reinterpret_cast<quintptr>(&shouldAbort)));
+    if (shouldAbort && shouldAbort()) return {};
+    return image;
+}
