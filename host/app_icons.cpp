@@ -1,24 +1,42 @@
 #include "app_icons.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
+
+#include <algorithm>
+
+namespace {
+
+// The picture's box when fitted whole and centred into a square of `edge`.
+QRectF fittedBox(QSize picture, int edge) {
+    if (picture.isEmpty()) return QRectF(0, 0, edge, edge);
+    const double scale = std::min(double(edge) / picture.width(), double(edge) / picture.height());
+    const QSizeF size(picture.width() * scale, picture.height() * scale);
+    return QRectF(QPointF((edge - size.width()) / 2, (edge - size.height()) / 2), size);
+}
+
+}  // namespace
 
 namespace app_icons {
 
+QByteArray brandMarkPng() {
+    QFile file(QStringLiteral(":/brand/logo_clean.png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray programSvg() {
-    // Two study cards, one turned, on a blue tile.
+    // The brand mark the screens show, whole and centred on a square (the desktop's icon files are
+    // looked up as SVG in the scalable folder, so the picture goes in as it is).
+    const QImage mark = QImage::fromData(brandMarkPng(), "PNG");
+    const QRectF box = fittedBox(mark.size(), 256);
     return QByteArray(R"svg(<?xml version="1.0" encoding="UTF-8"?>
-<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
-  <rect x="8" y="8" width="240" height="240" rx="48" fill="#2f6fd6"/>
-  <rect x="52" y="58" width="132" height="96" rx="14" fill="#a9c6f5" transform="rotate(-12 118 106)"/>
-  <rect x="72" y="92" width="132" height="96" rx="14" fill="#ffffff"/>
-  <rect x="92" y="118" width="72" height="12" rx="6" fill="#2f6fd6"/>
-  <rect x="92" y="142" width="92" height="10" rx="5" fill="#9bb3d9"/>
-  <rect x="92" y="162" width="56" height="10" rx="5" fill="#9bb3d9"/>
-</svg>
-)svg");
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="256" height="256" viewBox="0 0 256 256">
+  <image x=")svg") + QByteArray::number(box.x(), 'f', 2) + "\" y=\"" + QByteArray::number(box.y(), 'f', 2) +
+           "\" width=\"" + QByteArray::number(box.width(), 'f', 2) + "\" height=\"" +
+           QByteArray::number(box.height(), 'f', 2) + "\" xlink:href=\"data:image/png;base64," +
+           brandMarkPng().toBase64() + "\"/>\n</svg>\n";
 }
 
 QByteArray documentSvg() {
@@ -49,13 +67,16 @@ QByteArray packSvg() {
 }
 
 QIcon programIcon() {
-    QSvgRenderer renderer(programSvg());
+    const QImage mark = QImage::fromData(brandMarkPng(), "PNG");
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
+        // Scaled down by area, not by a painter's bilinear sampling, so small sizes stay crisp.
+        const QSize fitted = mark.size().scaled(size, size, Qt::KeepAspectRatio);
         QPainter painter(&image);
-        renderer.render(&painter);
+        painter.drawImage(QPoint((size - fitted.width()) / 2, (size - fitted.height()) / 2),
+                          mark.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         painter.end();
         icon.addPixmap(QPixmap::fromImage(image));
     }

@@ -2,8 +2,40 @@
 
 #include "native_services.h"
 #include "page_reader_service.h"
+#include "platform/window_background.h"
 #include "platform/window_messages.h"
 #include "shell_integration.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Calls `painted` once, after the window's first expose on screen (Qt paints it while handling it).
+class FirstExposeWatch : public QObject {
+public:
+    FirstExposeWatch(QWindow* window, std::function<void()> painted)
+        : QObject(window), window_(window), painted_(std::move(painted)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
+            QTimer::singleShot(0, window_, painted_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow* window_;
+    std::function<void()> painted_;
+};
+
+}  // namespace
 
 HostWindow::HostWindow(EngineProject project) : project_(std::move(project)) {}
 
@@ -11,6 +43,7 @@ HostWindow::~HostWindow() { releaseServices(); }
 
 bool HostWindow::onWindowCreated() {
     if (!NativeWindow::onWindowCreated()) return false;
+    setMinimumSize(kMinimumSize);
     releaseServices();
     engine_ = std::make_unique<Engine>(project_);
     if (!engine_->start(this) || !engine_->view()) {
@@ -24,11 +57,26 @@ bool HostWindow::onWindowCreated() {
     setContentWindow(engine_->view());
     // Hidden until the application has drawn its first frame.
     if (engine_->firstFrameReported())
-        showNativeWindow();
+        showFirstFrame();
     else
-        connect(engine_.get(), &Engine::firstFrameReady, this, &HostWindow::showNativeWindow);
+        connect(engine_.get(), &Engine::firstFrameReady, this, &HostWindow::showFirstFrame);
     engine_->forceRedraw();
     return true;
+}
+
+void HostWindow::showFirstFrame() {
+    // The display shows this frame from the moment the window maps, until Qt's own first paint
+    // (which comes a visible moment later) covers it.
+    // A first pass delivers the size the hidden window's pages have not seen yet; the layouts it
+    // asks for are settled before the frame is taken, so the frame is the one Qt then paints.
+    grab();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage frame = grab().toImage();
+    if (window_background::setFrame(this, frame)) {
+        const QRgb colour = frame.pixel(0, 0);
+        new FirstExposeWatch(windowHandle(), [this, colour] { window_background::setColour(this, colour); });
+    }
+    showNativeWindow();
 }
 
 void HostWindow::onWindowDestroying() { releaseServices(); }

@@ -17,6 +17,9 @@ public:
     static inline const QString kTitle = QStringLiteral("Veltrimo");
     static constexpr QPoint kOrigin{10, 10};
     static constexpr QSize kSize{1280, 720};
+    // The narrow layout's six destinations keep their labels whole, and the introduction's
+    // buttons and page counter fit, from here on.
+    static constexpr QSize kMinimumSize{480, 560};
 
     explicit HostWindow(EngineProject project);
     ~HostWindow() override;
@@ -27,6 +30,7 @@ protected:
     void onWindowDestroying() override;
 
 private:
+    void showFirstFrame();
     void releaseServices();
 
     EngineProject project_;

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -60,11 +63,19 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // Before any window exists, standard error is the only place a start can explain itself.
     const std::optional<SingleInstancePaths> paths = singleInstancePaths();
-    if (!paths) return 1;
+    if (!paths) {
+        std::fputs("skribbets: nema sigurne privatne mape za pokretanje. XDG_RUNTIME_DIR mora biti mapa "
+                   "ovog korisnika s pravima 0700, a mapa ~/.cache (XDG_CACHE_HOME) mapa ovog korisnika u koju "
+                   "drugi ne mogu pisati.\n",
+                   stderr);
+        return 1;
+    }
     InstanceLock lock;
     switch (lock.acquire(paths->lockFile)) {
     case InstanceLock::State::Failed:
+        std::fprintf(stderr, "skribbets: nije moguće zaključati %s.\n", QFile::encodeName(paths->lockFile).constData());
         return 1;
     case InstanceLock::State::HeldElsewhere: {
         QCoreApplication app(qtArgc, argv);

@@ -6,7 +6,8 @@
 
 // The user's private folder for the single-instance lock and the hand-off socket:
 // "skribbets" inside $XDG_RUNTIME_DIR when that is a folder of ours with mode 0700,
-// else a per-user folder of mode 0700 in the temporary folder. Every folder on the way
+// else inside "skribbets-runtime" (mode 0700) in the user's own cache folder, never in the
+// shared temporary folder, where anyone may take a name first. Every folder on the way
 // is checked to be a real folder (no symlink) owned by this user, so no other user can
 // plant a socket or a lock there. None when no such folder can be made.
 std::optional<QString> privateRuntimeFolder();

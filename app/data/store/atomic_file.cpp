@@ -2,13 +2,13 @@
 #include "data/file_descriptor.h"
 
 #include "data/file_system_error.h"
+#include "data/store/private_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -53,10 +53,12 @@ template <typename Fill>
 void writeFile(const QString& path, bool sync, Fill fill) {
     int fd;
     do {
-        fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_files::kFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) fail(path, errno);
     FileDescriptor file(fd);
+    // A companion left by an older version keeps its wider mode through O_TRUNC.
+    if (::fchmod(file.get(), private_files::kFileMode) != 0) fail(path, errno);
     fill(file.get());
     if (sync && ::fsync(file.get()) != 0) fail(path, errno);
     if (file.close() != 0) fail(path, errno);
@@ -108,9 +110,7 @@ void removeIfPresent(const QString& path) {
 }  // namespace
 
 void AtomicFile::makeFolder(const QString& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(nativePath(folder).toStdString()), error);
-    if (error) fail(folder, error.value());
+    private_files::makeFolders(folder);
 }
 
 bool AtomicFile::isFile(const QString& path) {

@@ -31,6 +31,7 @@ QString noticeDamagedDeck(const QString& fileName) {
 const QString kNoticeRestoredOrganization = QStringLiteral("Vraćena je prethodna organizacija biblioteke.");
 const QString kNoticeRebuiltOrganization = QStringLiteral("Vraćena je osnovna organizacija biblioteke.");
 const QString kNoticeDamagedDraft = QStringLiteral("Oštećeni izrada kartica nacrt nije učitan.");
+const QString kNoticeRestoredDraft = QStringLiteral("Vraćen je ranije spremljeni nacrt izrade kartica.");
 
 // A session file that is at least a JSON object; anything else is damage, never a session.
 std::optional<Json> sessionObject(const QByteArray& bytes) {
@@ -400,7 +401,11 @@ QFuture<std::optional<AiCardsProject>> FileLibraryRepository::aiCardsProject() {
             if (candidate == file && !hasFile) continue;
             try {
                 if (const auto bytes = AtomicFile::read(candidate))
-                    if (auto project = decodeDraft(*bytes)) return project;
+                    if (auto project = decodeDraft(*bytes)) {
+                        // The user's last saved draft was damaged: say that this one is older.
+                        if (candidate == backup && hasFile) addWarning(kNoticeRestoredDraft);
+                        return project;
+                    }
             } catch (const std::exception&) {
             }
         }

@@ -1,11 +1,12 @@
 #include "data/store/small_file.h"
 #include "data/file_descriptor.h"
+#include "data/file_system_error.h"
+#include "data/store/private_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
@@ -45,14 +46,14 @@ std::optional<QByteArray> readSmallFile(const QString& path, qint64 maxBytes) {
 
 void writeFileReplacing(const QString& path, const QByteArray& bytes) {
     const QString parent = QFileInfo(path).absolutePath();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(parent).toStdString()), ec);
-    if (ec) throw std::system_error(ec, parent.toStdString());
+    private_files::makeFolders(parent);  // FileSystemError is a std::system_error
 
     const QString temporary = path + QStringLiteral(".tmp");
     const QByteArray temporaryName = QFile::encodeName(temporary);
-    FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_files::kFileMode));
     if (fd.get() < 0) raise(errno, temporary);
+    // A ".tmp" left by an older version keeps its wider mode through O_TRUNC.
+    if (::fchmod(fd.get(), private_files::kFileMode) != 0) raise(errno, temporary);
     qint64 written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd.get(), bytes.constData() + written, size_t(bytes.size() - written));

@@ -3,10 +3,12 @@
 #include "ui/shell/app_navigation_icon.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/brand.h"
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -74,7 +76,7 @@ void HomeBottomBarItem::paintEvent(QPaintEvent*) {
         shape.addRoundedRect(pill, 18, 18);
         p.fillPath(shape, QColor::fromRgba(indicator));
     }
-    if (hasFocus()) {
+    if (FocusVisibility::shows(this)) {
         QPainterPath ring;
         ring.addRoundedRect(pill.adjusted(-2, -2, 2, 2), 20, 20);
         p.strokePath(ring, QPen(ink, 2));
@@ -92,6 +94,15 @@ void HomeBottomBarItem::paintEvent(QPaintEvent*) {
     const QRect labelBox(2, 50, width() - 4, 20);
     p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop,
                QFontMetrics(font()).elidedText(text(), Qt::ElideRight, labelBox.width()));
+}
+
+void HomeBottomBarItem::keyPressEvent(QKeyEvent* event) {
+    // Enter chooses the destination as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 HomeBottomBar::HomeBottomBar(const QStringList& labels, QWidget* parent) : QWidget(parent) {

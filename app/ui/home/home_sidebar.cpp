@@ -3,9 +3,11 @@
 #include "ui/shell/app_navigation_icon.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/brand.h"
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/theme.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,6 +53,7 @@ HomeNavigationEntry::HomeNavigationEntry(int index, const QString& label, QWidge
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(12);
     auto* icon = new AppNavigationIcon(index, this);
+    icon->setOutlined(true);  // on the blue sidebar
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
     auto* text = new QLabel(label, this);
@@ -78,7 +81,16 @@ void HomeNavigationEntry::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(box, 14, 14);
     if (selected_) p.fillPath(shape, QColor::fromRgba(HomeSidebar::selectedBackground));
     else if (underMouse() && isEnabled()) p.fillPath(shape, QColor(255, 255, 255, 20));
-    if (hasFocus()) p.strokePath(shape, QPen(QColor(255, 255, 255, 200), 2));
+    if (FocusVisibility::shows(this)) p.strokePath(shape, QPen(QColor(255, 255, 255, 200), 2));
+}
+
+void HomeNavigationEntry::keyPressEvent(QKeyEvent* event) {
+    // Enter chooses the entry as Space does, as it does on every other control.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void HomeNavigationEntry::changeEvent(QEvent* event) {

@@ -12,6 +12,7 @@
 #include "ui/shell/text_block.h"
 #include "ui/shell/theme.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -203,7 +204,7 @@ IntroductionScreen::IntroductionScreen(Completion onComplete, bool allowBack, QW
                           int(dark.blue() * a + disabledBorder.blue() * (1 - a)));
     back_->setObjectName(QStringLiteral("introduction-back"));
     back_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; }"
-                                        " QPushButton:focus { border: 2px solid %1; }"
+                                        " QPushButton[focusVisible=\"true\"]:focus { border: 2px solid %1; }"
                                         " QPushButton:disabled { color: %2; border-color: %3; }")
                              .arg(cssColour(dark), cssColour(dark, 0.38), disabledBorder.name()));
     next_ = Theme::filledButton(QStringLiteral("Sljedeće"), footer);
@@ -231,8 +232,11 @@ IntroductionScreen::IntroductionScreen(Completion onComplete, bool allowBack, QW
         });
     }
 
-    // As shortcuts, so that a focused button cannot take the arrow key of Alt+Left first.
-    for (const QKeySequence& key : {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back)}) {
+    // As shortcuts, so that a focused button cannot take the arrow key of Alt+Left first. Shown again
+    // from the home screen, Escape leaves it too, as it leaves every other page opened over home.
+    QList<QKeySequence> backKeys = {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back)};
+    if (allowBack_) backKeys.append(QKeySequence(Qt::Key_Escape));
+    for (const QKeySequence& key : backKeys) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -358,6 +362,9 @@ void IntroductionScreen::updatePictureBoxes() {
         auto* scroll = static_cast<QScrollArea*>(pager_->page(i));
         scroll->widget()->setMinimumHeight(pagerHeight);
     }
+    // Settled now, not after the next paint: otherwise a page that no longer fits gets its scroll
+    // bar one frame late, and the first frame differs from the second.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void IntroductionScreen::resizeEvent(QResizeEvent* event) {
@@ -395,6 +402,12 @@ void IntroductionScreen::move(int page) {
 void IntroductionScreen::setCompleting(bool on) {
     completing_ = on;
     updateFooter();
+    // The disabled buttons gave the focus away; the keyboard (and the back shortcut, which needs the
+    // focus inside) gets it back when the screen stays.
+    if (!on && isVisible() && !ModalOverlay::topmost()) {
+        QWidget* focus = window()->focusWidget();
+        if (!(focus && isAncestorOf(focus))) next_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void IntroductionScreen::complete() {

@@ -2,13 +2,17 @@
 
 #include "domain/format_error.h"
 #include "ui/shell/assets.h"
+#include "ui/shell/browser_opener.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
 
-#include <QDesktopServices>
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -112,6 +116,9 @@ ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(cont
         url->setObjectName(QStringLiteral("research-url-%1").arg(i));
         url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         url->setCursor(Qt::IBeamCursor);
+        url->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(url, &QLabel::customContextMenuRequested, this,
+                [this, url](const QPoint& position) { showAddressMenu(url, position); });
         cardColumn->addWidget(url);
         auto* open = Theme::textButton(QStringLiteral("Otvori istraživanje"), card);
         open->setObjectName(QStringLiteral("introduction-source-%1").arg(i));
@@ -153,12 +160,37 @@ QRect ResearchSheet::panelGeometry() const {
 }
 
 void ResearchSheet::openSource(int index) {
+    const auto failed = [](QWidget* context) {
+        showError(context, FormatError(QStringLiteral(
+                               "Preglednik nije moguće otvoriti. Poveznicu možeš kopirati iz popisa izvora.")));
+    };
     try {
         const QUrl url(researchSources().at(index).url);
-        const bool opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
-        if (!opened)
-            throw FormatError(QStringLiteral("Preglednik nije moguće otvoriti. Poveznicu možeš kopirati iz popisa izvora."));
+        if (opener()) {
+            if (!opener()(url)) failed(this);
+            return;
+        }
+        // The window stays the context: the answer may come after the sheet has been closed.
+        QPointer<QWidget> context(window());
+        browser_opener::open(url, context, [context, failed](bool opened) {
+            if (!opened && context) failed(context);
+        });
     } catch (...) {
         showError(this, std::current_exception());
     }
+}
+
+void ResearchSheet::showAddressMenu(QLabel* address, const QPoint& position) {
+    QMenu menu(address);
+    menu.setObjectName(QStringLiteral("research-url-menu"));
+    QAction* copy = menu.addAction(QStringLiteral("Kopiraj"));
+    QAction* all = menu.addAction(QStringLiteral("Odaberi sve"));
+    connect(copy, &QAction::triggered, address, [address] {
+        // The selection when there is one, else the whole address.
+        const QString selected = address->selectedText();
+        QGuiApplication::clipboard()->setText(selected.isEmpty() ? address->text() : selected);
+    });
+    connect(all, &QAction::triggered, address, [address] { address->setSelection(0, int(address->text().size())); });
+    emit addressMenuShown(&menu);
+    menu.exec(address->mapToGlobal(position));
 }

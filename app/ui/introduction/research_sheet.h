@@ -6,7 +6,11 @@
 #include <QList>
 #include <QUrl>
 
+#include <QMenu>
+
 #include <functional>
+
+class QLabel;
 
 // One study the introduction cites.
 struct SKRIB_UI_EXPORT ResearchSource {
@@ -31,11 +35,16 @@ public:
     // Replaces the browser hand-off (for tests); an empty function restores it.
     static void setUrlOpener(UrlOpener opener);
 
+signals:
+    // The address's context menu ("Kopiraj", "Odaberi sve"), just before it is shown (for tests).
+    void addressMenuShown(QMenu* menu);
+
 protected:
     QRect panelGeometry() const override;
 
 private:
     void openSource(int index);
+    void showAddressMenu(QLabel* address, const QPoint& position);
 
     double rise_ = 1.0;  // 0 below the window, 1 in place
 };

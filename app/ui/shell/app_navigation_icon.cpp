@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPainter>
 
+#include <cmath>
+
 AppNavigationIcon::AppNavigationIcon(int index, QWidget* parent) : QWidget(parent), index_(index) {
     setFixedSize(edge, edge);
 }
@@ -13,6 +15,12 @@ void AppNavigationIcon::setIndex(int index) {
     if (index == index_) return;
     // Pictures are compiled in and decoded at once, so the old one stays until the new one paints.
     index_ = index;
+    update();
+}
+
+void AppNavigationIcon::setOutlined(bool on) {
+    if (on == outlined_) return;
+    outlined_ = on;
     update();
 }
 
@@ -37,6 +45,28 @@ void AppNavigationIcon::paintEvent(QPaintEvent*) {
         Assets::icon(QStringLiteral("more_horiz"), palette().color(foregroundRole())).paint(&p, box);
         return;
     }
-    const QPixmap pm = Assets::fitted(asset, box.size(), devicePixelRatioF());
-    p.drawPixmap(Assets::fitRect(pm.deviceIndependentSize(), box), pm, QRectF(pm.rect()));
+    // Fitted a little smaller when outlined, so that the outline stays inside the box.
+    constexpr int inset = 2;
+    const QRect pictureBox = outlined_ ? box.adjusted(inset, inset, -inset, -inset) : box;
+    const QPixmap pm = Assets::fitted(asset, pictureBox.size(), devicePixelRatioF());
+    const QRectF target = Assets::fitRect(pm.deviceIndependentSize(), pictureBox);
+    if (outlined_) {
+        // The picture's shape in white, drawn around it in a ring of offsets.
+        QPixmap shape(pm.size());
+        shape.setDevicePixelRatio(pm.devicePixelRatio());
+        shape.fill(Qt::transparent);
+        {
+            QPainter s(&shape);
+            s.drawPixmap(0, 0, pm);
+            s.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            s.fillRect(QRectF(QPointF(0, 0), pm.deviceIndependentSize()), Qt::white);
+        }
+        constexpr int steps = 16;
+        for (int i = 0; i < steps; ++i) {
+            const double angle = 2 * M_PI * i / steps;
+            p.drawPixmap(target.translated(outline * std::cos(angle), outline * std::sin(angle)), shape,
+                         QRectF(shape.rect()));
+        }
+    }
+    p.drawPixmap(target, pm, QRectF(pm.rect()));
 }

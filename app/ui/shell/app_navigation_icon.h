@@ -11,11 +11,16 @@ class SKRIB_UI_EXPORT AppNavigationIcon : public QWidget {
     Q_OBJECT
 public:
     static constexpr int edge = 32;
+    static constexpr double outline = 1.5;  // px, see setOutlined
 
     explicit AppNavigationIcon(int index, QWidget* parent = nullptr);
 
     int index() const { return index_; }
     void setIndex(int index);
+    // A light outline around the picture, for dark backgrounds: the pictures' own blues and darks
+    // would otherwise run into a blue sidebar.
+    void setOutlined(bool on);
+    bool isOutlined() const { return outlined_; }
 
     // The picture's asset path, empty for the three dots.
     static QString assetFor(int index);
@@ -29,4 +34,5 @@ protected:
 
 private:
     int index_;
+    bool outlined_ = false;
 };

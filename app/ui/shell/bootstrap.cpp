@@ -5,6 +5,7 @@
 #include "data/store/file_introduction_store.h"
 #include "data/store/file_library_repository.h"
 #include "data/store/file_mascot_store.h"
+#include "data/store/private_folder.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/future_watch.h"
 #include "ui/introduction/introduction_gate.h"
@@ -83,6 +84,8 @@ void Bootstrap::load() {
     QFuture<LoadedFolder> step = runInBackground([lookup] {
         const QString folder = lookup();
         if (folder.isEmpty()) throw std::runtime_error("no application-support folder");
+        // Closed to other users, an older folder of ours too: it holds every deck and draft.
+        private_files::makePrivateFolder(folder);
         // A new selection every attempt, written back for the next launch.
         return LoadedFolder{folder, FileMascotStore(folder + QStringLiteral("/mascot_selection.json")).drawNextLaunch()};
     });

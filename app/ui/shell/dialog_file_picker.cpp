@@ -34,17 +34,32 @@ QFuture<QStringList> chosenFiles(QFileDialog* dialog) {
     return promise->future();
 }
 
-QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& filter, QFileDialog::FileMode mode) {
-    auto* dialog = new QFileDialog(parent, title, QString(), filter);
+// The user's documents folder, or the home folder when there is none.
+QString startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// Qt's own dialog, so that every text of it is ours or the toolkit's Croatian one (a desktop's own
+// dialog speaks the desktop's language); the labels that Qt's Croatian texts leave in another
+// wording are set here.
+QFileDialog* prepared(QFileDialog* dialog, QFileDialog::AcceptMode mode) {
     dialog->setObjectName(QStringLiteral("file-dialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(mode);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Mapa:"));
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Naziv datoteke:"));
+    dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Vrsta datoteke:"));
+    dialog->setLabelText(QFileDialog::Accept, mode == QFileDialog::AcceptSave ? QStringLiteral("Spremi")
+                                                                              : QStringLiteral("Otvori"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Odustani"));
     return dialog;
 }
 
-QString saveFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& filter, QFileDialog::FileMode mode) {
+    auto* dialog = prepared(new QFileDialog(parent, title, startFolder(), filter), QFileDialog::AcceptOpen);
+    dialog->setFileMode(mode);
+    return dialog;
 }
 
 }  // namespace
@@ -64,9 +79,8 @@ QFuture<QStringList> DialogFilePicker::openFiles(const QString& title, const QSt
 
 QFuture<std::optional<QString>> DialogFilePicker::saveFile(const QString& title, const QString& proposedName,
                                                            const QString& defaultSuffix) {
-    auto* dialog = new QFileDialog(parent_, title, saveFolder() + QLatin1Char('/') + proposedName);
-    dialog->setObjectName(QStringLiteral("file-dialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    auto* dialog = prepared(new QFileDialog(parent_, title, startFolder() + QLatin1Char('/') + proposedName),
+                            QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(defaultSuffix);
     const QString ending = QLatin1Char('.') + defaultSuffix.toLower();

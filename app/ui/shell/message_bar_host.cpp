@@ -74,6 +74,8 @@ void MessageBarHost::showNext() {
     place();
     show();
     raise();
+    // The bars of a layout that is not settled yet (a window just made) move once it is.
+    QTimer::singleShot(0, this, [this] { if (showing_) place(); });
     timer_->start(std::max(1, int(std::lround(current_.durationMs * timeScale))));
     QAccessibleEvent alert(label_, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
@@ -90,17 +92,36 @@ void MessageBarHost::closeCurrent() {
     showNext();
 }
 
+int MessageBarHost::bottomEdge() const {
+    // Above a navigation bar along the window's foot (the narrow layout's), so that it stays usable.
+    QWidget* window = parentWidget();
+    int bottom = window->height();
+    for (QWidget* bar : window->findChildren<QWidget*>()) {
+        if (bar == this || bar->property("role").toString() != QLatin1String("navigationBar") ||
+            !bar->isVisibleTo(window))
+            continue;
+        const QRect box(bar->mapTo(window, QPoint(0, 0)), bar->size());
+        if (box.bottom() >= window->height() - 1 && box.top() > 0) bottom = std::min(bottom, box.top());
+    }
+    return bottom;
+}
+
 void MessageBarHost::place() {
     QWidget* window = parentWidget();
     const int w = window->width();
-    const int h = std::min(window->height(), layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
-                                                                            : sizeHint().height());
-    setGeometry(0, window->height() - h, w, h);
+    const int bottom = bottomEdge();
+    const int h = std::min(bottom, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
+                                                                 : sizeHint().height());
+    setGeometry(0, bottom - h, w, h);
 }
 
 bool MessageBarHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize && showing_) place();
+        if (event->type() == QEvent::Resize && showing_) {
+            place();
+            // Again once the window's layout has placed its bars for the new size.
+            QTimer::singleShot(0, this, [this] { if (showing_) place(); });
+        }
         // A page or dialog added later must not cover the bar.
         if (event->type() == QEvent::ChildAdded && showing_) QTimer::singleShot(0, this, [this] { if (showing_) raise(); });
     }

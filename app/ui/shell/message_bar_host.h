@@ -11,7 +11,8 @@
 class QLabel;
 class QTimer;
 
-// The message bars of one window: a bar along the window's bottom edge with one text, shown one at a
+// The message bars of one window: a bar along the window's bottom edge (above a navigation bar that
+// runs along it, a widget whose "role" property is "navigationBar") with one text, shown one at a
 // time in the order requested, each for its own time, then closed by itself.
 class SKRIB_UI_EXPORT MessageBarHost : public QWidget {
     Q_OBJECT
@@ -45,6 +46,7 @@ private:
     void showNext();
     void closeCurrent();
     void place();
+    int bottomEdge() const;
 
     struct Bar {
         QString text;

@@ -1,5 +1,7 @@
 #include "ui/shell/theme.h"
 
+#include "ui/shell/focus_visibility.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QPushButton>
@@ -183,32 +185,38 @@ QPalette Theme::palette() {
     return p;
 }
 
+namespace {
+// The dark blue of the introduction's texts: it stands out on the primary blue, white and light blue.
+constexpr QRgb focusRing = 0xFF17445B;
+}  // namespace
+
 QString Theme::styleSheet(double k) {
     const Scheme& s = scheme();
     const QString primary = css(s.primary);
     const QString disabledFill = css(withAlpha(s.onSurface, 0.12));
     const QString disabledText = css(withAlpha(s.onSurface, 0.38));
     QString sheet;
-    // Buttons keep a transparent 2 px border so that the keyboard focus ring does not move the text;
-    // a style sheet's min sizes are of the contents, so the padding and border are taken off the buttons'
-    // overall minimum sizes.
+    // Buttons keep a transparent 2 px border so that the keyboard focus ring does not move the text.
+    // The ring shows only after a move by keyboard (FocusVisibility); on a filled button it is the dark
+    // blue, as the light container colour vanishes on the blue fill and on the introduction's page;
+    // min sizes are of the contents, so the padding and border are taken off buttons' overall minimum sizes.
     sheet += QStringLiteral(
                  "QPushButton[variant=\"filled\"] { background: %1; color: %2; border: 2px solid transparent;"
                  " border-radius: 14px; padding: 12px 18px; min-width: 24px; min-height: %3; font-size: %4;"
                  " font-weight: 600; }"
                  "QPushButton[variant=\"filled\"]:hover { background: %5; }"
                  "QPushButton[variant=\"filled\"]:pressed { background: %6; }"
-                 "QPushButton[variant=\"filled\"]:focus { border-color: %7; }"
+                 "QPushButton[variant=\"filled\"][focusVisible=\"true\"]:focus { border-color: %7; }"
                  "QPushButton[variant=\"filled\"]:disabled { background: %8; color: %9; }")
                  .arg(primary, css(s.onPrimary), px(24, 1.0), px(16, k), css(s.primary.lighter(112)),
-                      css(s.primary.darker(112)), css(s.primaryContainer), disabledFill, disabledText);
+                      css(s.primary.darker(112)), css(QColor::fromRgba(focusRing)), disabledFill, disabledText);
     sheet += QStringLiteral(
                  "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
                  " border-radius: 14px; padding: 11px 15px; min-width: 32px; min-height: %3; font-size: %4;"
                  " font-weight: 500; }"
                  "QPushButton[variant=\"outlined\"]:hover { background: %5; }"
                  "QPushButton[variant=\"outlined\"]:pressed { background: %6; }"
-                 "QPushButton[variant=\"outlined\"]:focus { border: 2px solid %2; padding: 10px 14px; }"
+                 "QPushButton[variant=\"outlined\"][focusVisible=\"true\"]:focus { border: 2px solid %2; padding: 10px 14px; }"
                  "QPushButton[variant=\"outlined\"]:disabled { color: %7; border-color: %8; }")
                  .arg(primary, css(s.outline), px(24, 1.0), px(14, k), css(withAlpha(s.primary, 0.08)),
                       css(withAlpha(s.primary, 0.14)), disabledText, css(opaqueMix(s.onSurface, 0.12)));
@@ -218,7 +226,7 @@ QString Theme::styleSheet(double k) {
                  " font-weight: 500; }"
                  "QPushButton[variant=\"text\"]:hover { background: %4; }"
                  "QPushButton[variant=\"text\"]:pressed { background: %5; }"
-                 "QPushButton[variant=\"text\"]:focus { border-color: %6; }"
+                 "QPushButton[variant=\"text\"][focusVisible=\"true\"]:focus { border-color: %6; }"
                  "QPushButton[variant=\"text\"]:disabled { color: %7; }")
                  .arg(primary, px(24, 1.0), px(14, k), css(withAlpha(s.primary, 0.08)), css(withAlpha(s.primary, 0.14)),
                       css(opaqueMix(s.primary, 0.5)), disabledText);
@@ -259,6 +267,7 @@ void Theme::apply(QApplication& app) {
 }
 
 void Theme::apply(QApplication& app, double textScale) {
+    FocusVisibility::install(app);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(palette());
     QFont base = app.font();

@@ -43,13 +43,16 @@ TEST_F(LibraryStoreDraftTest, InvalidDraftIsStampedButNotWritten) {
     EXPECT_FALSE(folder_.exists("ai_cards_draft.json"));
 }
 
+constexpr const char* kDamaged = "Oštećeni izrada kartica nacrt nije učitan.";
+constexpr const char* kRestored = "Vraćen je ranije spremljeni nacrt izrade kartica.";
+
 // What `aiCardsProject` makes of the draft file and its backup.
 struct DraftCase {
     const char* name;
     const char* file;    // "newer", "damaged", nullptr: missing
     const char* backup;  // "older", "damaged", nullptr: missing
     const char* loaded;  // title, or nullptr
-    bool notice;
+    const char* notice;  // the one warning, or nullptr
 };
 // Cases are named in test names and failure output by their name.
 void PrintTo(const DraftCase& c, std::ostream* os) { *os << c.name; }
@@ -68,17 +71,17 @@ TEST_P(LibraryStoreDraftDamageTest, DamagedDraftGivesWayToItsBackupOrAWarning) {
     const auto loaded = await(store_->aiCardsProject());
     EXPECT_EQ(loaded ? std::optional(loaded->title) : std::nullopt,
               c.loaded ? std::optional(QString::fromUtf8(c.loaded)) : std::nullopt);
-    EXPECT_EQ(store_->warnings(), c.notice ? QStringList{"Oštećeni izrada kartica nacrt nije učitan."} : QStringList{});
+    EXPECT_EQ(store_->warnings(), c.notice ? QStringList{QString::fromUtf8(c.notice)} : QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LibraryStoreDraftDamageTest,
-                         ::testing::Values(DraftCase{"good", "newer", "older", "Novija", false},
-                                           DraftCase{"missingFile", nullptr, "older", "Starija", false},
-                                           DraftCase{"damagedFileGoodBackup", "damaged", "older", "Starija", false},
-                                           DraftCase{"damagedFileNoBackup", "damaged", nullptr, nullptr, true},
-                                           DraftCase{"bothDamaged", "damaged", "damaged", nullptr, true},
-                                           DraftCase{"missingFileDamagedBackup", nullptr, "damaged", nullptr, true},
-                                           DraftCase{"none", nullptr, nullptr, nullptr, false}),
+                         ::testing::Values(DraftCase{"good", "newer", "older", "Novija", nullptr},
+                                           DraftCase{"missingFile", nullptr, "older", "Starija", nullptr},
+                                           DraftCase{"damagedFileGoodBackup", "damaged", "older", "Starija", kRestored},
+                                           DraftCase{"damagedFileNoBackup", "damaged", nullptr, nullptr, kDamaged},
+                                           DraftCase{"bothDamaged", "damaged", "damaged", nullptr, kDamaged},
+                                           DraftCase{"missingFileDamagedBackup", nullptr, "damaged", nullptr, kDamaged},
+                                           DraftCase{"none", nullptr, nullptr, nullptr, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryStoreDraftTest, DamagedDraftNeverReplacesAGoodBackup) {

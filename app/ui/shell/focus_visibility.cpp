@@ -1,0 +1,60 @@
+#include "ui/shell/focus_visibility.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QScrollArea>
+#include <QStyle>
+
+namespace {
+const char* const kProperty = "focusVisible";
+}
+
+void FocusVisibility::install(QApplication& app) {
+    if (app.findChild<FocusVisibility*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    app.installEventFilter(new FocusVisibility(&app));
+}
+
+bool FocusVisibility::shows(const QWidget* widget) {
+    return widget && widget->hasFocus() && widget->property(kProperty).toBool();
+}
+
+void FocusVisibility::mark(QWidget* widget, bool visible) {
+    const QVariant now = widget->property(kProperty);
+    if (now.isValid() && now.toBool() == visible) return;
+    widget->setProperty(kProperty, visible);
+    // Style sheet rules read properties only when the widget is polished again.
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+bool FocusVisibility::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        keyboardLast_ = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        keyboardLast_ = false;
+        // A click on the control that already has the focus hides its mark too.
+        if (auto* focus = QApplication::focusWidget()) mark(focus, false);
+        break;
+    case QEvent::FocusIn: {
+        if (!watched->isWidgetType()) break;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                            reason == Qt::ShortcutFocusReason ||
+                            (keyboardLast_ && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason);
+        mark(static_cast<QWidget*>(watched), byKeys);
+        break;
+    }
+    case QEvent::Polish:
+        // Exactly the plain scroll area: text fields and lists are scroll areas too, and keep their focus.
+        if (watched->metaObject() == &QScrollArea::staticMetaObject)
+            static_cast<QWidget*>(watched)->setFocusPolicy(Qt::NoFocus);
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/shell/ui_export.h"
+
+#include <QObject>
+
+class QApplication;
+class QWidget;
+
+// The keyboard focus mark shows only when the user moves by keyboard: a control that takes the focus
+// from a click or a tap shows none. A widget with the focus carries the property "focusVisible"
+// (true or false), which the style sheet's focus rules ask for and custom-painted controls read
+// through shows(). Plain scroll areas take no focus at all, so Tab never stops where nothing shows.
+class SKRIB_UI_EXPORT FocusVisibility : public QObject {
+    Q_OBJECT
+public:
+    // Once per application; later calls do nothing.
+    static void install(QApplication& app);
+    // Whether `widget` has the focus and its mark should show.
+    static bool shows(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit FocusVisibility(QObject* parent) : QObject(parent) {}
+    void mark(QWidget* widget, bool visible);
+
+    bool keyboardLast_ = false;
+};
