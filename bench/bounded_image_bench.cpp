@@ -19,7 +19,7 @@ namespace {
 // A grainy photo-like JPEG of close to 25 MiB (but not over it).
 const QByteArray& picture() {
     static const QByteArray bytes = [] {
-        QImage image(4000, 2800, QImage::Format_RGB32);
+        QImage image(5300, 3700, QImage::Format_RGB32);
         QRandomGenerator random(7);
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));

@@ -40,6 +40,7 @@ TEST_F(AudioProcessorTest, CallsLeaveOneAtATimeInOrder) {
     QFuture<AudioInfo> fa = AudioProcessor::inspect(a, wavType);
     QFuture<AudioInfo> fb = AudioProcessor::inspect(b, wavType);
     QFuture<AudioInfo> fc = AudioProcessor::inspect(c, wavType);
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; }));
     pumpEvents();
     // The host would refuse a second job with "busy": none reaches it.
     ASSERT_EQ(host.held.size(), 1);

@@ -34,8 +34,7 @@ TEST_F(CardAudioTest, SecondPlayTakesOverAndTheFirstLateFailureChangesNothing) {
     EXPECT_EQ(active(), QStringLiteral("audio-a"));
     CardAudio::play(QStringLiteral("audio-b"), clip, wavType);
     EXPECT_EQ(active(), QStringLiteral("audio-b"));
-    pumpEvents();
-    ASSERT_EQ(host.held.size(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 2; }));
     host.playRefusal = QStringLiteral("Zvučni zapis nije moguće reproducirati.");
     host.answer();  // a's play fails, but a is no longer active
     pumpEvents();

@@ -32,6 +32,7 @@ TEST_F(AudioControlTest, PlayingBTakesOverFromA) {
     QTest::mouseClick(b->button(), Qt::LeftButton);
     EXPECT_EQ(caption(a), QStringLiteral("Reproduciraj zvuk — Pitanje"));
     EXPECT_EQ(caption(b), QStringLiteral("Zaustavi zvuk — Odgovor"));
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 2; }));
     host.holdAudio = false;
     host.answerAll();
     pumpEvents();

@@ -53,6 +53,10 @@ TEST_F(AudioEditDialogTest, LoadsThenOffersThePurposesAndTheRange) {
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
     EXPECT_EQ(dialog->sizeLabel()->text(), QStringLiteral("Izvorni zapis: 1938 KB"));
+    // The dialog and its play control ask for the same buffer: one inspection.
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; }));
+    pumpEvents();
+    EXPECT_EQ(host.held.size(), 1);
     host.answer();
     waitReady();
     EXPECT_FALSE(dialog->loadingBar()->isVisible());
