@@ -169,8 +169,9 @@ TEST_F(LiveAudioTest, ClipPlaysToItsEndAndCompletedCarriesItsId) {
     ASSERT_TRUE(pumpUntil([&] { return !receivedOn("completed").empty(); }, 20000));
     const qint64 elapsed = timer.elapsed();
     std::cout << "completed after " << elapsed << " ms\n";
-    EXPECT_GE(elapsed, 2900);  // played through, not ended at once
-    EXPECT_LE(elapsed, 8000);  // about the clip's length, with room for a loaded machine
+    // Played through, not ended at once; how much later it ends depends on the machine's load
+    // (about 3.2 s when idle), so only the 20 s wait above bounds it.
+    EXPECT_GE(elapsed, 2900);
     ASSERT_EQ(receivedOn("completed").size(), 1u);
     EXPECT_EQ(idOf(receivedOn("completed").front()), "karta-1");
     EXPECT_TRUE(receivedOn("error").empty());
