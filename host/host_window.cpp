@@ -15,7 +15,6 @@ bool HostWindow::onWindowCreated() {
         engine_.reset();
         return false;
     }
-    engine_->plugins().registerStandardPlugins();
     shellIntegration_ = std::make_unique<ShellIntegration>(engine_->messenger(), this);
     setContentWindow(engine_->view());
     // Hidden until the application has drawn its first frame.

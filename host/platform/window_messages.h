@@ -4,19 +4,9 @@
 #include <QEvent>
 #include <QtGlobal>
 
-// Events that stand in for the main window's messages. Worker threads post private
-// messages to the window (QCoreApplication::postEvent), so their results are handled on the
-// main thread; the window offers every one to its services in a fixed order.
+// Events that stand in for the main window's messages; the window offers every one to its
+// services in a fixed order.
 namespace window_message {
-
-// A private message: its offset above the first application message number.
-constexpr QEvent::Type appMessage(int offset) { return static_cast<QEvent::Type>(QEvent::User + offset); }
-
-constexpr QEvent::Type kRecognitionProgressMessage = appMessage(0x29);
-constexpr QEvent::Type kRecognitionDoneMessage = appMessage(0x2A);
-constexpr QEvent::Type kShareFilePreparedMessage = appMessage(0x2B);
-constexpr QEvent::Type kAudioProcessingDoneMessage = appMessage(0x34);
-constexpr QEvent::Type kMediaPlayerEventMessage = appMessage(0x35);
 
 // A tagged block of bytes that another process sent to the window; answered by `result`.
 QEvent::Type copyDataType();
@@ -24,14 +14,6 @@ QEvent::Type copyDataType();
 QEvent::Type restoreType();
 
 }  // namespace window_message
-
-class AppMessageEvent : public QEvent {
-public:
-    AppMessageEvent(QEvent::Type type, quintptr wParam = 0, qintptr lParam = 0)
-        : QEvent(type), wParam(wParam), lParam(lParam) {}
-    const quintptr wParam;
-    const qintptr lParam;
-};
 
 class CopyDataEvent : public QEvent {
 public:

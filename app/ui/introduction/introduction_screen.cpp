@@ -2,6 +2,7 @@
 
 #include "ui/shell/assets.h"
 #include "ui/shell/axol_mascot.h"
+#include "ui/shell/back_shortcuts.h"
 #include "ui/study/brain_picture.h"
 #include "ui/introduction/introduction_pager.h"
 #include "ui/shell/message_bar_host.h"
@@ -20,7 +21,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -231,14 +231,9 @@ IntroductionScreen::IntroductionScreen(Completion onComplete, bool allowBack, QW
         });
     }
 
-    // As shortcuts, so that a focused button cannot take the arrow key of Alt+Left first.
-    for (const QKeySequence& key : {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (requestBack()) emit closeRequested();
-        });
-    }
+    addBackShortcuts(this, BackKeys::BackOnly, [this] {
+        if (requestBack()) emit closeRequested();
+    });
 
     topBar_->setFixedHeight(topBarHeight());
     animate_ = settings_ ? !settings_->disableAnimations() && !settings_->accessibleNavigation() : true;

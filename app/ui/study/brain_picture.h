@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -10,7 +9,7 @@ class QVariantAnimation;
 
 // The introduction's brain picture, drawn whole and centred at the size it is given. For now it is
 // a still picture: the animation it is given only says whether it would move.
-class SKRIB_UI_EXPORT BrainPicture : public QWidget {
+class BrainPicture : public QWidget {
     Q_OBJECT
 public:
     static constexpr double aspect = 761.41 / 623.67;
