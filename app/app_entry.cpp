@@ -1,4 +1,4 @@
-#include "app_start.h"
+#include "core/app_start.h"
 #include "data/host/host_messenger.h"
 #include "ui/shell/bootstrap.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_start.h"
+#include "core/app_start.h"
 
 #include <QLibrary>
 #include <QObject>

@@ -7,15 +7,9 @@ PluginRegistry::~PluginRegistry() {
 }
 
 bool PluginRegistry::registerPlugin(const QString& name, std::unique_ptr<QObject> plugin) {
-    if (name.isEmpty() || contains(name)) return false;
+    if (!plugin || name.isEmpty() || contains(name)) return false;
     entries_.push_back({name, std::move(plugin)});
     return true;
-}
-
-void PluginRegistry::registerStandardPlugins() {
-    registerPlugin(kSecureStorage);
-    registerPlugin(kShare);
-    registerPlugin(kUrlLauncher);
 }
 
 bool PluginRegistry::contains(const QString& name) const {

@@ -50,7 +50,6 @@ bool HostWindow::onWindowCreated() {
         engine_.reset();
         return false;
     }
-    engine_->plugins().registerStandardPlugins();
     shellIntegration_ = std::make_unique<ShellIntegration>(engine_->messenger(), this);
     nativeServices_ = std::make_unique<NativeServices>(engine_->messenger(), this);
     pageReader_ = std::make_unique<PageReaderService>(engine_->messenger(), this);

@@ -29,7 +29,7 @@ int runFirstInstance(char** argv, const QStringList& arguments, const SingleInst
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // Ties the window to the registered desktop entry (its name and icon).
-    QGuiApplication::setDesktopFileName(QStringLiteral("skribbets"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SKRIB_PRODUCT_NAME));
     QApplication::setWindowIcon(app_icons::programIcon());
 
     registerFileTypes();  // best effort on every start

@@ -31,7 +31,4 @@ public:
                                    const EncodableValue& details = {}) const;
     // An empty reply gives NotImplemented; anything malformed throws CodecError.
     Envelope decodeEnvelope(const QByteArray& reply) const;
-
-private:
-    const StandardMessageCodec& values_ = StandardMessageCodec::instance();
 };

@@ -4,9 +4,8 @@
 #include <QEvent>
 #include <QtGlobal>
 
-// Events that stand in for the main window's messages. Worker threads post private
-// messages to the window (QCoreApplication::postEvent), so their results are handled on the
-// main thread; the window offers every one to its services in a fixed order.
+// Events that stand in for the main window's messages; the window offers every one to its
+// services in a fixed order.
 namespace window_message {
 
 // A private message: its offset above the first application message number.
@@ -14,10 +13,8 @@ constexpr QEvent::Type appMessage(int offset) { return static_cast<QEvent::Type>
 
 constexpr QEvent::Type kRecognitionProgressMessage = appMessage(0x29);
 constexpr QEvent::Type kRecognitionDoneMessage = appMessage(0x2A);
-constexpr QEvent::Type kShareFilePreparedMessage = appMessage(0x2B);
 constexpr QEvent::Type kAudioProcessingDoneMessage = appMessage(0x34);
-constexpr QEvent::Type kMediaPlayerEventMessage = appMessage(0x35);
-constexpr QEvent::Type kAudioPlayerEventMessage = kMediaPlayerEventMessage;
+constexpr QEvent::Type kAudioPlayerEventMessage = appMessage(0x35);
 
 // A tagged block of bytes that another process sent to the window; answered by `result`.
 QEvent::Type copyDataType();
@@ -28,6 +25,7 @@ QEvent::Type mciNotifyType();
 
 }  // namespace window_message
 
+// A private message posted to the window, with the two values it carries.
 class AppMessageEvent : public QEvent {
 public:
     AppMessageEvent(QEvent::Type type, quintptr wParam = 0, qintptr lParam = 0)

@@ -136,16 +136,18 @@ TEST(Engine, DestroyingItRemovesTheApplicationsView) {
     EXPECT_TRUE(view.isNull());
 }
 
-TEST(PluginRegistry, RegistersTheStandardPluginsInOrderAndEachNameOnce) {
+TEST(PluginRegistry, KeepsEachNameOnceWithItsObjectInOrder) {
     PluginRegistry registry;
-    registry.registerStandardPlugins();
-    EXPECT_EQ(registry.names(), QStringList({"secure storage", "share", "URL launcher"}));
-    EXPECT_FALSE(registry.registerPlugin("share"));
-    auto* body = new QObject;
-    EXPECT_TRUE(registry.registerPlugin("extra", std::unique_ptr<QObject>(body)));
-    EXPECT_EQ(registry.plugin("extra"), body);
-    EXPECT_EQ(registry.plugin("share"), nullptr);
-    EXPECT_TRUE(registry.contains("share"));
+    auto* storage = new QObject;
+    EXPECT_TRUE(registry.registerPlugin("secure storage", std::unique_ptr<QObject>(storage)));
+    EXPECT_TRUE(registry.registerPlugin("share", std::make_unique<QObject>()));
+    EXPECT_FALSE(registry.registerPlugin("secure storage", std::make_unique<QObject>())) << "a name once";
+    EXPECT_FALSE(registry.registerPlugin("URL launcher", nullptr)) << "no empty entries";
+    EXPECT_FALSE(registry.registerPlugin("", std::make_unique<QObject>()));
+    EXPECT_EQ(registry.names(), QStringList({"secure storage", "share"}));
+    EXPECT_EQ(registry.plugin("secure storage"), storage);
+    EXPECT_EQ(registry.plugin("URL launcher"), nullptr);
+    EXPECT_FALSE(registry.contains("URL launcher"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/skrib_document.h"
-#include "ui/shell/ui_export.h"
 
 #include <QPointer>
 #include <QTextDocument>
@@ -15,7 +14,7 @@ class BoldHighlighter;
 // owned: the editor keeps it alive as long as the controller. An edit is located by the common
 // beginning and end of the old and new text (rebaseBoldRanges), never by where the toolkit says
 // the change was, so typing the same letter before or after its twin gives the same spans.
-class SKRIB_UI_EXPORT BoldEditingController {
+class BoldEditingController {
 public:
     inline static constexpr int maxLength = 20'000;
 

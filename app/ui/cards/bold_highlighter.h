@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/bold_range.h"
-#include "ui/shell/ui_export.h"
 
 #include <QTextCharFormat>
 
@@ -10,7 +9,7 @@ class QTextDocument;
 // Shows a side's bold spans in an editable document without touching its text: the pieces of
 // formattedSideText are laid over each block as display formats, so the cursor, the input method
 // and the undo history stay as they are.
-class SKRIB_UI_EXPORT BoldHighlighter {
+class BoldHighlighter {
 public:
     explicit BoldHighlighter(QTextDocument* document) : document_(document) {}
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/skrib_document.h"
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
@@ -15,7 +14,7 @@ class QToolButton;
 
 // A side's text field in the editor: the bold button over a three-line plain-text field. Bold is
 // set and cleared only through the button. The field stays bound to the side it was made with.
-class SKRIB_UI_EXPORT BoldSideField : public QWidget {
+class BoldSideField : public QWidget {
     Q_OBJECT
 public:
     BoldSideField(CardSide* side, const QString& label, bool enabled, std::function<void()> onChanged,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/shared_bytes.h"
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 #include <QImage>
@@ -25,7 +24,7 @@ struct BoundedImageOptions {
 // A stored picture shown at a bounded size: the bytes are decoded on a worker, scaled to fit
 // inside cacheWidth × cacheWidth (never enlarged, EXIF orientation applied), and the result is
 // shared by every element that shows the same buffer with the same bound while that buffer lives.
-class SKRIB_UI_EXPORT BoundedImage : public QWidget {
+class BoundedImage : public QWidget {
     Q_OBJECT
 public:
     BoundedImage(const SharedBytes& bytes, ImageFit fit, BoundedImageOptions options = {}, QWidget* parent = nullptr);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/bold_range.h"
-#include "ui/shell/ui_export.h"
 
 #include <QList>
 #include <QTextCharFormat>
@@ -10,7 +9,7 @@ class QTextCursor;
 
 // A run of a side's text that is wholly inside or wholly outside every bold span (and the composing
 // range): UTF-16 offsets, end exclusive.
-struct SKRIB_UI_EXPORT SideTextPiece {
+struct SideTextPiece {
     int start = 0;
     int end = 0;
     bool bold = false;
@@ -21,11 +20,11 @@ struct SKRIB_UI_EXPORT SideTextPiece {
 // The text cut at 0, its length, every span's ends and, when it is not collapsed, the composing
 // range's ends; each piece bold when a span covers it, underlined when it lies in the composing
 // range. An empty text gives no pieces. A composing range with a negative end is none.
-SKRIB_UI_EXPORT QList<SideTextPiece> sideTextPieces(const QString& text, const BoldRanges& ranges,
+QList<SideTextPiece> sideTextPieces(const QString& text, const BoldRanges& ranges,
                                                     int composingStart = -1, int composingEnd = -1);
 
 // Inserts the text at the cursor as those pieces, each in `style` with weight 700 or an underline
 // added; pieces inherit everything else from `style`. Never parses markup.
-SKRIB_UI_EXPORT void formattedSideText(QTextCursor& cursor, const QString& text, const BoldRanges& ranges,
+void formattedSideText(QTextCursor& cursor, const QString& text, const BoldRanges& ranges,
                                        const QTextCharFormat& style, int composingStart = -1,
                                        int composingEnd = -1);

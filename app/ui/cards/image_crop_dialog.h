@@ -2,7 +2,6 @@
 
 #include "domain/skrib_document.h"
 #include "ui/media/media_dialog.h"
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 #include <QImage>
@@ -18,7 +17,7 @@ class RangeSlider;
 // "Izrezi sliku": a preview of the picked picture, the region across and down, and on "Primijeni"
 // the region (or the untouched file when the whole picture is chosen) brought under the deck
 // limit by the optimizer.
-class SKRIB_UI_EXPORT ImageCropDialog : public MediaDialog {
+class ImageCropDialog : public MediaDialog {
     Q_OBJECT
 public:
     ImageCropDialog(QWidget* context, const SharedBytes& image);
@@ -70,4 +69,4 @@ private:
 
 // Opens the dialog for the picture of `side` (its other fields ignored); gives a side holding only
 // `image` and `mime`, or none when cancelled or when the window goes away.
-SKRIB_UI_EXPORT QFuture<std::optional<CardSide>> cropImage(QWidget* context, const CardSide& side);
+QFuture<std::optional<CardSide>> cropImage(QWidget* context, const CardSide& side);

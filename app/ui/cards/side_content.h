@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/skrib_document.h"
-#include "ui/shell/ui_export.h"
 
 #include <QFrame>
 
@@ -11,7 +10,7 @@ class QTextEdit;
 
 // One side of a card for reading: its audio control, its text (selectable, with bold spans) and its
 // picture, top to bottom, each as wide as the view.
-class SKRIB_UI_EXPORT SideContent : public QWidget {
+class SideContent : public QWidget {
     Q_OBJECT
 public:
     static constexpr int pictureHeight = 260;
@@ -40,7 +39,7 @@ private:
 };
 
 // An answer side on green: the content with an inner margin, every text and outlined button white.
-class SKRIB_UI_EXPORT AnswerPanel : public QFrame {
+class AnswerPanel : public QFrame {
     Q_OBJECT
 public:
     static constexpr QRgb green = 0xFF04B400;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -9,7 +8,7 @@
 class QPushButton;
 
 // The narrow layout's app bar: the brand as its title and, only when asked for, a leading back button.
-class SKRIB_UI_EXPORT HomeAppBar : public QWidget {
+class HomeAppBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int height = 64;
@@ -27,7 +26,7 @@ private:
 };
 
 // One destination of the bottom navigation bar: the icon in its indicator, the label under it.
-class SKRIB_UI_EXPORT HomeBottomBarItem : public QAbstractButton {
+class HomeBottomBarItem : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr QRgb indicator = 0xFF71CBFF;
@@ -50,7 +49,7 @@ private:
 };
 
 // The narrow layout's bottom navigation bar with the six destinations.
-class SKRIB_UI_EXPORT HomeBottomBar : public QWidget {
+class HomeBottomBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int height = 80;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/shell/empty_panel.h"
-#include "ui/shell/ui_export.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,7 +15,7 @@ class QWheelEvent;
 // The home screen's content area: the spinner while busy, the load-error panel after a failed
 // reload, else the shown destination. Destination 0 takes the full width; the others are at most
 // 1200 px wide at the top centre, and the empty strips beside them pass the mouse wheel on.
-class SKRIB_UI_EXPORT HomeContent : public QWidget {
+class HomeContent : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { Loading, LoadError, Destination };

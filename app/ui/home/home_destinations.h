@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/mascot_selection.h"
-#include "ui/shell/ui_export.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +15,7 @@ class QWidget;
 // The six destinations of the home screen, by number. Each scrolls vertically with its own scroll
 // position, so it keeps its place while the user moves between destinations. Their contents come in
 // later versions; for now each shows its heading, its page mascot and a panel saying so.
-class SKRIB_UI_EXPORT HomeDestinations : public QObject {
+class HomeDestinations : public QObject {
     Q_OBJECT
 public:
     struct Actions {

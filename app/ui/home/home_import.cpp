@@ -94,8 +94,9 @@ QFuture<void> Home::importDeck(const SkribDocument& deck, bool fromPath) {
             return;
         }
         // Never filed: the library destination will show its top level.
-        if (fromPath) currentCategoryId_.reset();
-        const bool known = std::any_of(documents_.cbegin(), documents_.cend(),
+        if (fromPath) controller_->setCurrentCategory(std::nullopt);
+        const QList<SkribDocument>& documents = controller_->documents();
+        const bool known = std::any_of(documents.cbegin(), documents.cend(),
                                        [&](const SkribDocument& d) { return d.id == deck.id; });
         const QFuture<bool> asCopy =
             known ? confirm(this, QStringLiteral("Skup već postoji"),
@@ -124,8 +125,10 @@ QFuture<void> Home::importDeck(const SkribDocument& deck, bool fromPath) {
                     return;
                 }
                 const std::optional<QString> category =
-                    selectedTab_ == libraryTab ? currentCategoryId_ : std::optional<QString>();
-                selectedTab_ = libraryTab;
+                    controller_->destination() == HomeController::libraryDestination ? controller_->currentCategoryId()
+                                                                                     : std::nullopt;
+                // After the reload the library is shown, at the level it was left at.
+                controller_->openLibraryAt(controller_->currentCategoryId(), false);
                 if (!category) {
                     flow->finish();
                     return;

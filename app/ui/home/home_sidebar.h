@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
+#include "ui/shell/theme.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -12,7 +12,7 @@ class QScrollArea;
 class QWheelEvent;
 
 // One destination entry: the destination's icon and label on a rounded, optionally marked background.
-class SKRIB_UI_EXPORT HomeNavigationEntry : public QAbstractButton {
+class HomeNavigationEntry : public QAbstractButton {
     Q_OBJECT
 public:
     HomeNavigationEntry(int index, const QString& label, QWidget* parent = nullptr);
@@ -36,11 +36,11 @@ private:
 // The wide layout's sidebar on the primary colour: the brand, the line under it, the six entries in a
 // list that scrolls when the window is too low, 190 px of space, and the leaf over its foot. Wheel
 // events over it scroll the shown destination, unless its own list can scroll.
-class SKRIB_UI_EXPORT HomeSidebar : public QWidget {
+class HomeSidebar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 224;
-    static constexpr QRgb background = 0xFF087CB8;
+    static constexpr QRgb background = Theme::seed;
     static constexpr QRgb selectedBackground = 0x33FFFFFF;
     static constexpr int footSpace = 190;
     static inline const QString leafAsset = QStringLiteral("assets/images/sidebar_sunlit_leaf.png");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -16,7 +15,7 @@ class QStackedLayout;
 // Shows the first-run introduction once, then the child (the home screen), which is made only when
 // it is first shown. Asks the store once, when built: the splash while it answers; the introduction
 // when it was not seen or the question failed; the child when it was seen.
-class SKRIB_UI_EXPORT IntroductionGate : public QWidget {
+class IntroductionGate : public QWidget {
     Q_OBJECT
 public:
     using ChildFactory = std::function<QWidget*()>;

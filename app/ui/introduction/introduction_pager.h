@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QList>
 #include <QPointer>
@@ -11,7 +10,7 @@
 
 // Pages side by side, one shown at a time; the pointer drags them sideways and a release settles on
 // the nearest page (or the next one in the direction of a quick swipe).
-class SKRIB_UI_EXPORT IntroductionPager : public QWidget {
+class IntroductionPager : public QWidget {
     Q_OBJECT
 public:
     static constexpr int slideMs = 250;

@@ -2,6 +2,7 @@
 
 #include "ui/shell/assets.h"
 #include "ui/shell/axol_mascot.h"
+#include "ui/shell/back_shortcuts.h"
 #include "ui/study/brain_picture.h"
 #include "ui/introduction/introduction_pager.h"
 #include "ui/shell/message_bar_host.h"
@@ -21,7 +22,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -232,17 +232,10 @@ IntroductionScreen::IntroductionScreen(Completion onComplete, bool allowBack, QW
         });
     }
 
-    // As shortcuts, so that a focused button cannot take the arrow key of Alt+Left first. Shown again
-    // from the home screen, Escape leaves it too, as it leaves every other page opened over home.
-    QList<QKeySequence> backKeys = {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back)};
-    if (allowBack_) backKeys.append(QKeySequence(Qt::Key_Escape));
-    for (const QKeySequence& key : backKeys) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (requestBack()) emit closeRequested();
-        });
-    }
+    // Shown again from the home screen, Escape leaves it too, as it leaves every other page opened over home.
+    addBackShortcuts(this, allowBack_ ? BackKeys::BackAndEscape : BackKeys::BackOnly, [this] {
+        if (requestBack()) emit closeRequested();
+    });
 
     topBar_->setFixedHeight(topBarHeight());
     animate_ = settings_ ? !settings_->disableAnimations() && !settings_->accessibleNavigation() : true;

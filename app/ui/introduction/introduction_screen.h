@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 #include <QList>
@@ -17,20 +16,20 @@ class QPushButton;
 class QVariantAnimation;
 
 // One page of the introduction.
-struct SKRIB_UI_EXPORT IntroductionPage {
+struct IntroductionPage {
     QString title;
     QString body;
     QString tip;
 };
 
-SKRIB_UI_EXPORT const QList<IntroductionPage>& introductionPages();
+const QList<IntroductionPage>& introductionPages();
 
 // The first-run introduction: five pages with a pager, a footer of dots and buttons, and the research
 // sheet on the last page. What finishing means is the caller's onComplete; the screen stores nothing.
 //
 // The back action (Alt+Left, the mouse's back button, the Back key, or a caller's requestBack())
 // closes the screen only when allowBack is set; otherwise it finishes the introduction.
-class SKRIB_UI_EXPORT IntroductionScreen : public QWidget {
+class IntroductionScreen : public QWidget {
     Q_OBJECT
 public:
     using Completion = std::function<QFuture<void>()>;

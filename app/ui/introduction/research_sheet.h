@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/shell/modal_overlay.h"
-#include "ui/shell/ui_export.h"
 
 #include <QList>
 #include <QUrl>
@@ -13,7 +12,7 @@
 class QLabel;
 
 // One study the introduction cites.
-struct SKRIB_UI_EXPORT ResearchSource {
+struct ResearchSource {
     QString authors;  // "authors · year · journal"
     QString summary;
     QString title;
@@ -21,10 +20,10 @@ struct SKRIB_UI_EXPORT ResearchSource {
 };
 
 // The two studies, in the order shown.
-SKRIB_UI_EXPORT const QList<ResearchSource>& researchSources();
+const QList<ResearchSource>& researchSources();
 
 // The sheet of studies that rises from the bottom of the window.
-class SKRIB_UI_EXPORT ResearchSheet : public ModalOverlay {
+class ResearchSheet : public ModalOverlay {
     Q_OBJECT
 public:
     // Opens an address in the user's browser; false when it could not.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/shared_bytes.h"
-#include "ui/shell/ui_export.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +13,7 @@ class QPushButton;
 // The play/stop button of one clip, its duration once known and its playback error. The clip
 // stops when the control goes away and whenever the application stops being the active one.
 // Owners that show a side's clip make a new control for another buffer (or call setClip).
-class SKRIB_UI_EXPORT AudioControl : public QWidget {
+class AudioControl : public QWidget {
     Q_OBJECT
 public:
     AudioControl(const SharedBytes& bytes, const QString& mime, const QString& label, QWidget* parent = nullptr);

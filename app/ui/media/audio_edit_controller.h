@@ -3,7 +3,6 @@
 #include "data/host/audio_info.h"
 #include "domain/audio_quality.h"
 #include "domain/skrib_document.h"
-#include "ui/shell/ui_export.h"
 
 #include <QObject>
 
@@ -11,7 +10,7 @@
 
 // The state of the trim and purpose dialog without widgets: the clip's inspection, the chosen
 // purpose and range, and saving through AudioProcessor.
-class SKRIB_UI_EXPORT AudioEditController : public QObject {
+class AudioEditController : public QObject {
     Q_OBJECT
 public:
     AudioEditController(const SharedBytes& bytes, const QString& mime, QObject* parent = nullptr);

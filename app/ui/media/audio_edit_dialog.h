@@ -2,7 +2,6 @@
 
 #include "domain/skrib_document.h"
 #include "ui/media/media_dialog.h"
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 
@@ -18,7 +17,7 @@ class RangeSlider;
 
 // "Uredi zvuk": the clip's size and duration, its purpose and the part to keep; "Spremi zvuk"
 // closes with the clip kept or re-encoded.
-class SKRIB_UI_EXPORT AudioEditDialog : public MediaDialog {
+class AudioEditDialog : public MediaDialog {
     Q_OBJECT
 public:
     AudioEditDialog(QWidget* context, const SharedBytes& bytes, const QString& mime);
@@ -63,5 +62,5 @@ private:
 
 // Stops the playing clip, then opens the dialog over context's window; gives the side holding
 // only `audio` and `audioType`, or none when cancelled or when context has gone.
-SKRIB_UI_EXPORT QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& bytes,
+QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& bytes,
                                                            const QString& mime);

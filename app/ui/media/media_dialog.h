@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/shell/modal_overlay.h"
-#include "ui/shell/ui_export.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -11,7 +10,7 @@ class QVBoxLayout;
 // The frame of the media dialogs over the window: a title, a scrolling body of a fixed width and
 // a row of actions. A click beside the panel does not close it; while `blocking` is set, neither
 // Escape nor the back action does.
-class SKRIB_UI_EXPORT MediaDialog : public ModalOverlay {
+class MediaDialog : public ModalOverlay {
     Q_OBJECT
 public:
     MediaDialog(QWidget* context, const QString& title, int bodyWidth);

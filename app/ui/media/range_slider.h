@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
@@ -10,7 +9,7 @@
 // last touched) asks for a new range through `requested`; the owner decides and shows what it
 // takes with setValues, so a refused move leaves the handles where they were. With divisions the
 // values snap to that many equal steps; without, they are continuous.
-class SKRIB_UI_EXPORT RangeSlider : public QWidget {
+class RangeSlider : public QWidget {
     Q_OBJECT
 public:
     explicit RangeSlider(QWidget* parent = nullptr);

@@ -3,7 +3,6 @@
 #include "domain/skrib_document.h"
 #include "ui/media/media_dialog.h"
 #include "ui/media/recording_clock.h"
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -17,7 +16,7 @@ class RecordingController;
 
 // "Snimi zvučni zapis": records through the host, plays the recording back and hands it through
 // the trim dialog. Closing it in any state asks the host to drop what is still open.
-class SKRIB_UI_EXPORT RecordAudioDialog : public MediaDialog {
+class RecordAudioDialog : public MediaDialog {
     Q_OBJECT
 public:
     explicit RecordAudioDialog(QWidget* context, RecordingClock::Factory clock = RecordingClock::system);
@@ -51,5 +50,5 @@ private:
 
 // Opens the dialog over context's window; gives a side holding only `audio` and `audioType`, or
 // none when cancelled or when the window goes away.
-SKRIB_UI_EXPORT QFuture<std::optional<CardSide>> recordAudio(QWidget* context,
+QFuture<std::optional<CardSide>> recordAudio(QWidget* context,
                                                              RecordingClock::Factory clock = RecordingClock::system);

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <functional>
 #include <memory>
 
 // The recording dialog's one-second clock, replaceable so that tests can tick it by hand.
-class SKRIB_UI_EXPORT RecordingClock {
+class RecordingClock {
 public:
     virtual ~RecordingClock() = default;
     // Calls `tick` once a second until stop() or destruction.

@@ -2,7 +2,6 @@
 
 #include "data/host/recorded_audio.h"
 #include "ui/media/recording_clock.h"
-#include "ui/shell/ui_export.h"
 
 #include <QObject>
 
@@ -16,7 +15,7 @@ class MethodResult;
 // The state of the recording dialog and its calls to the host's recorder, without widgets.
 // One call to the host at a time (`busy`); the host's "finished" and "interrupted" are heard
 // while the controller lives and until close().
-class SKRIB_UI_EXPORT RecordingController : public QObject {
+class RecordingController : public QObject {
     Q_OBJECT
 public:
     explicit RecordingController(RecordingClock::Factory clock = RecordingClock::system, QObject* parent = nullptr);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPixmap>
 #include <QWidget>
 
 // The icon of a home-screen destination (0 to 5): a picture for 0 to 4, three dots for 5 drawn
 // in the widget's text colour.
-class SKRIB_UI_EXPORT AppNavigationIcon : public QWidget {
+class AppNavigationIcon : public QWidget {
     Q_OBJECT
 public:
     static constexpr int edge = 32;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QColor>
 #include <QIcon>
@@ -11,7 +10,7 @@
 
 // The pictures compiled into the application, by the asset paths the screens and stored settings
 // use ("assets/images/Axol 3.png"), and the small monochrome icons of the controls.
-class SKRIB_UI_EXPORT Assets {
+class Assets {
 public:
     // The decoded picture, or a null image when the asset does not exist.
     static QImage image(const QString& asset);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QSizeF>
 #include <QWidget>
 
 // A mascot picture fitted whole into a box of a given height and placed at an alignment. It takes
 // no pointer input, so whatever lies beneath it stays usable.
-class SKRIB_UI_EXPORT AxolMascot : public QWidget {
+class AxolMascot : public QWidget {
     Q_OBJECT
 public:
     // The artwork's aspect ratio, width to height.
@@ -38,5 +37,5 @@ private:
 
 // The size of a page mascot for a window of a given width in logical pixels (the home screen's
 // sidebar taken off from 1000 px on).
-SKRIB_UI_EXPORT QSizeF pageMascotSize(double windowWidth);
-SKRIB_UI_EXPORT QSizeF pageMascotSize(const QWidget* context);
+QSizeF pageMascotSize(double windowWidth);
+QSizeF pageMascotSize(const QWidget* context);

@@ -2,7 +2,6 @@
 
 #include "domain/mascot_selection.h"
 #include "ui/home/home.h"
-#include "ui/shell/ui_export.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -20,7 +19,7 @@ class PageStack;
 // support folder and makes the settings stores and the library store. The splash while it runs; the
 // storage failure view when it fails (its retry runs the whole step again, and only the newest
 // attempt's outcome is shown); the introduction gate with the home screen when it succeeds.
-class SKRIB_UI_EXPORT Bootstrap : public QWidget {
+class Bootstrap : public QWidget {
     Q_OBJECT
 public:
     // Gives the support folder's path; an empty path or a failure means it cannot be determined.
@@ -74,7 +73,7 @@ private:
 
 // The application's entry: makes the toolkit ready (Croatian locale and texts, the light theme),
 // picks the file to open from the host's arguments and starts the root under parent.
-SKRIB_UI_EXPORT Bootstrap* startApplication(const QStringList& arguments, QWidget* parent,
+Bootstrap* startApplication(const QStringList& arguments, QWidget* parent,
                                             Bootstrap::Services services = {});
 // The toolkit part of it, once per process.
-SKRIB_UI_EXPORT void prepareToolkit();
+void prepareToolkit();

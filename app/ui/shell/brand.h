@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
 class QLabel;
 
 // The brand mark: the logo and the product name, which shrinks (never grows) to fit its space.
-class SKRIB_UI_EXPORT Brand : public QWidget {
+class Brand : public QWidget {
     Q_OBJECT
 public:
     static constexpr int namePixelSize = 23;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QObject>
 #include <QString>
@@ -16,9 +15,9 @@ namespace browser_opener {
 
 // Calls `done` on the thread of `context`, unless that is gone by then, with true when xdg-open
 // ended with status 0. Only http and https addresses are handed over; others give false at once.
-SKRIB_UI_EXPORT void open(const QUrl& url, QObject* context, std::function<void(bool opened)> done);
+void open(const QUrl& url, QObject* context, std::function<void(bool opened)> done);
 
 // The program run in place of "xdg-open" (for tests); an empty name restores it.
-SKRIB_UI_EXPORT void setProgram(const QString& program);
+void setProgram(const QString& program);
 
 }  // namespace browser_opener

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
 class QVariantAnimation;
 
 // The indeterminate circular progress indicator in the primary colour; it turns only while shown.
-class SKRIB_UI_EXPORT BusySpinner : public QWidget {
+class BusySpinner : public QWidget {
     Q_OBJECT
 public:
     static constexpr int edge = 40;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/shell/modal_overlay.h"
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 
@@ -10,7 +9,7 @@ class QPushButton;
 
 // The yes/no question over the current page: "Odustani" and an action button. Anything but the
 // action button answers no; focus starts on "Odustani", so Enter never confirms by accident.
-class SKRIB_UI_EXPORT ConfirmDialog : public ModalOverlay {
+class ConfirmDialog : public ModalOverlay {
     Q_OBJECT
 public:
     ConfirmDialog(QWidget* context, const QString& title, const QString& message,
@@ -30,5 +29,5 @@ private:
 
 // Asks and gives the answer once the dialog has closed; false when context has no window or the
 // window goes away first.
-SKRIB_UI_EXPORT QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message,
+QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message,
                                       const QString& action = QStringLiteral("Obriši"));

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "data/transfer/file_picker.h"
-#include "ui/shell/ui_export.h"
 
 #include <QPointer>
 #include <QWidget>
 
 // The file dialogs of the system, window-modal over `parent`'s window.
-class SKRIB_UI_EXPORT DialogFilePicker : public FilePicker {
+class DialogFilePicker : public FilePicker {
 public:
     explicit DialogFilePicker(QWidget* parent);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -9,7 +8,7 @@ class QLabel;
 class QPushButton;
 
 // The empty-state card: an icon in the primary colour, a title, a message and an optional button.
-class SKRIB_UI_EXPORT EmptyPanel : public QFrame {
+class EmptyPanel : public QFrame {
     Q_OBJECT
 public:
     // action, when given, is taken over by the panel.

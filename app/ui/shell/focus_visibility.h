@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QObject>
 
@@ -11,7 +10,7 @@ class QWidget;
 // from a click or a tap shows none. A widget with the focus carries the property "focusVisible"
 // (true or false), which the style sheet's focus rules ask for and custom-painted controls read
 // through shows(). Plain scroll areas take no focus at all, so Tab never stops where nothing shows.
-class SKRIB_UI_EXPORT FocusVisibility : public QObject {
+class FocusVisibility : public QObject {
     Q_OBJECT
 public:
     // Once per application; later calls do nothing.

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
 // The page shown while storage and the introduction flag load: the launch logo on light blue.
-class SKRIB_UI_EXPORT LaunchSplash : public QWidget {
+class LaunchSplash : public QWidget {
     Q_OBJECT
 public:
     static constexpr QRgb background = 0xFF71CBFF;

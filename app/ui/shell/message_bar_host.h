@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPointer>
 #include <QQueue>
@@ -14,7 +13,7 @@ class QTimer;
 // The message bars of one window: a bar along the window's bottom edge (above a navigation bar that
 // runs along it, a widget whose "role" property is "navigationBar") with one text, shown one at a
 // time in the order requested, each for its own time, then closed by itself.
-class SKRIB_UI_EXPORT MessageBarHost : public QWidget {
+class MessageBarHost : public QWidget {
     Q_OBJECT
 public:
     static constexpr int errorMs = 6000;
@@ -60,11 +59,11 @@ private:
 };
 
 // The sentence shown for a failure: a format error's own message, otherwise the generic one.
-SKRIB_UI_EXPORT QString errorText(const std::exception_ptr& error);
-SKRIB_UI_EXPORT QString errorText(const std::exception& error);
+QString errorText(const std::exception_ptr& error);
+QString errorText(const std::exception& error);
 
 // Shows the failure in a 6-second bar of context's window; returns at once.
-SKRIB_UI_EXPORT void showError(QWidget* context, const std::exception_ptr& error);
-SKRIB_UI_EXPORT void showError(QWidget* context, const std::exception& error);
+void showError(QWidget* context, const std::exception_ptr& error);
+void showError(QWidget* context, const std::exception& error);
 // Shows a notice in a 4-second bar of context's window; returns at once.
-SKRIB_UI_EXPORT void showMessage(QWidget* context, const QString& text);
+void showMessage(QWidget* context, const QString& text);

@@ -1,10 +1,10 @@
 #include "ui/shell/modal_overlay.h"
 
+#include "ui/shell/back_shortcuts.h"
+
 #include <QApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QPainter>
-#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,12 +62,7 @@ ModalOverlay::ModalOverlay(QWidget* context) : QWidget(context ? context->window
     setFocusPolicy(Qt::NoFocus);
     hide();
     if (parentWidget()) parentWidget()->installEventFilter(this);
-    // As shortcuts, so that a focused button cannot take the arrow key of Alt+Left first.
-    for (const QKeySequence& back : {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back)}) {
-        auto* shortcut = new QShortcut(back, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { done(false); });
-    }
+    addBackShortcuts(this, BackKeys::BackOnly, [this] { done(false); });
 }
 
 ModalOverlay::~ModalOverlay() {

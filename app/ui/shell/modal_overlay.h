@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPointer>
 #include <QWidget>
 
 // A modal layer over a whole window: a dimmed backdrop with one panel on it. A click on the backdrop,
 // Escape and the back action dismiss it; keyboard focus and shortcuts stay inside it while it is open.
-class SKRIB_UI_EXPORT ModalOverlay : public QWidget {
+class ModalOverlay : public QWidget {
     Q_OBJECT
 public:
     // The overlay covers context's window.

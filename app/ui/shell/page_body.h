@@ -1,12 +1,11 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
 // Holds one child at the top centre, no wider than a maximum; narrower spaces give it their full width.
 // A child that expands vertically gets the full height, any other its own height.
-class SKRIB_UI_EXPORT MaxWidthBox : public QWidget {
+class MaxWidthBox : public QWidget {
     Q_OBJECT
 public:
     MaxWidthBox(QWidget* child, int maxWidth, QWidget* parent = nullptr);
@@ -29,7 +28,7 @@ private:
 };
 
 // The frame of a full page: its content at the top centre, at most 820 logical pixels wide.
-class SKRIB_UI_EXPORT PageBody : public MaxWidthBox {
+class PageBody : public MaxWidthBox {
     Q_OBJECT
 public:
     static constexpr int maxContentWidth = 820;

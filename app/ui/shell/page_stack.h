@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,7 +12,7 @@ class QStackedLayout;
 // The application's route stack: one root page (the splash, the failure view or the introduction
 // gate with the home screen) and the full pages pushed over it. Only the top page is shown. Dialogs
 // are modal overlays over the window; while one is open, no page counts as being on top.
-class SKRIB_UI_EXPORT PageStack : public QWidget {
+class PageStack : public QWidget {
     Q_OBJECT
 public:
     explicit PageStack(QWidget* parent = nullptr);

@@ -1,17 +1,16 @@
 #include "ui/shell/placeholder_page.h"
 
 #include "ui/shell/assets.h"
+#include "ui/shell/back_shortcuts.h"
 #include "ui/shell/empty_panel.h"
 #include "ui/shell/page_body.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 EmptyPanel* comingLaterPanel(const QString& message, QPushButton* action, QWidget* parent) {
@@ -58,12 +57,7 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& message, Q
     column->addWidget(new PageBody(content, this), 1);
 
     connect(back_, &QPushButton::clicked, this, &PlaceholderPage::requestBack);
-    for (const QKeySequence& key :
-         {QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back), QKeySequence(Qt::Key_Escape)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &PlaceholderPage::requestBack);
-    }
+    addBackShortcuts(this, BackKeys::BackAndEscape, [this] { requestBack(); });
     setFocusProxy(back_);
 }
 

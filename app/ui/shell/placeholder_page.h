@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
@@ -10,7 +9,7 @@ class QPushButton;
 // A full page that the application does not have yet: a bar with a back button and a titled panel
 // saying the page comes later. The back action (the button, Escape, Alt+Left, the mouse's back
 // button) closes it on its page stack.
-class SKRIB_UI_EXPORT PlaceholderPage : public QWidget {
+class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:
     PlaceholderPage(const QString& title, const QString& message, QWidget* parent = nullptr);
@@ -28,5 +27,5 @@ private:
 };
 
 // The panel of a destination or page that comes later, with an optional button.
-SKRIB_UI_EXPORT EmptyPanel* comingLaterPanel(const QString& message, QPushButton* action = nullptr,
+EmptyPanel* comingLaterPanel(const QString& message, QPushButton* action = nullptr,
                                              QWidget* parent = nullptr);

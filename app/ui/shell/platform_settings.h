@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QObject>
 #include <QStringList>
@@ -9,7 +8,7 @@ class QFileSystemWatcher;
 
 // The desktop's motion, assistive-technology and text-size preferences, which Qt has no query for.
 // Screens read them through current(); tests install their own values with setCurrent().
-class SKRIB_UI_EXPORT PlatformSettings : public QObject {
+class PlatformSettings : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -33,7 +32,7 @@ signals:
 // "0"/"false") and SKRIBBETS_TEXT_SCALE (a factor from 0.5 to 4) take precedence; otherwise the
 // GTK setting gtk-enable-animations from the user's settings.ini files, which GNOME keeps in step
 // with its own switch. Accessible navigation follows Qt's accessibility activation.
-class SKRIB_UI_EXPORT DesktopPlatformSettings : public PlatformSettings {
+class DesktopPlatformSettings : public PlatformSettings {
     Q_OBJECT
 public:
     explicit DesktopPlatformSettings(QObject* parent = nullptr);
@@ -58,7 +57,7 @@ private:
 };
 
 // Fixed values, changed by the program; for tests and for callers that decide themselves.
-class SKRIB_UI_EXPORT FixedPlatformSettings : public PlatformSettings {
+class FixedPlatformSettings : public PlatformSettings {
     Q_OBJECT
 public:
     explicit FixedPlatformSettings(QObject* parent = nullptr) : PlatformSettings(parent) {}

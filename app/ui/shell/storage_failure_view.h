@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
@@ -8,7 +7,7 @@ class QPushButton;
 
 // The plain page shown when the application's storage cannot be set up: "Lokalna pohrana nije
 // dostupna." over a "Pokušaj ponovno" button, which stays enabled while a retry runs.
-class SKRIB_UI_EXPORT StorageFailureView : public QWidget {
+class StorageFailureView : public QWidget {
     Q_OBJECT
 public:
     explicit StorageFailureView(QWidget* parent = nullptr);

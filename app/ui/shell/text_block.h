@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QTextDocument>
 #include <QWidget>
 
 // A wrapped block of plain text with its own font, colour, alignment and line height (a multiple of
 // the font size). The text is never read as markup.
-class SKRIB_UI_EXPORT TextBlock : public QWidget {
+class TextBlock : public QWidget {
     Q_OBJECT
 public:
     explicit TextBlock(const QString& text = {}, QWidget* parent = nullptr);

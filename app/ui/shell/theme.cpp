@@ -60,7 +60,7 @@ double seedHue() {
 
 Theme::Scheme makeScheme() {
     Theme::Scheme s;
-    const QColor brand = QColor::fromRgba(0xFF087CB8);
+    const QColor brand = QColor::fromRgba(Theme::seed);
     const QColor light = QColor::fromRgba(0xFF71CBFF);
     s.primary = s.secondary = s.outline = s.surfaceTint = s.inverseSurface = brand;
     s.onPrimary = s.onSecondary = Qt::white;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,7 +18,7 @@ class QWidget;
 //   QPushButton "variant": "filled", "outlined" or "text" (see the button helpers);
 //   QFrame "card": true (flat white card, 20 px corners, 1 px border);
 //   QWidget "role": "appBar" or "navigationBar" (surface background).
-class SKRIB_UI_EXPORT Theme {
+class Theme {
 public:
     // The colour scheme: generated tones of the seed colour, with the brand's own entries.
     struct Scheme {

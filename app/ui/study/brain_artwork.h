@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPainterPath>
 #include <QPointF>
@@ -10,7 +9,7 @@
 #include <vector>
 
 // One filled shape of the brain artwork, in frame units (761.41 by 623.67, y downward).
-class SKRIB_UI_EXPORT BrainVectorPart {
+class BrainVectorPart {
 public:
     BrainVectorPart(QPainterPath path, QRgb color) : path_(std::move(path)), color_(color) {}
 
@@ -31,6 +30,6 @@ constexpr double frameHeight = 623.67;
 }  // namespace BrainArtwork
 
 // The neuron bodies, in their fixed order (the order sets each one's pulse and colour swing).
-SKRIB_UI_EXPORT const std::vector<BrainVectorPart>& brainCircles();
+const std::vector<BrainVectorPart>& brainCircles();
 // The two grey networks drawn under the circles.
-SKRIB_UI_EXPORT const std::vector<BrainVectorPart>& brainConnections();
+const std::vector<BrainVectorPart>& brainConnections();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +25,8 @@ struct Connection {
     std::size_t coordCount;
 };
 
-extern SKRIB_UI_EXPORT const CircleRecord circles[circleCount];
-extern SKRIB_UI_EXPORT const Connection connections[connectionCount];
+extern const CircleRecord circles[circleCount];
+extern const Connection connections[connectionCount];
 constexpr std::uint32_t connectionColor = 0xFFBBBDBF;
 
 }  // namespace BrainArtworkData

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +8,7 @@ class QVariantAnimation;
 
 // The animated brain picture, drawn whole and centred at the size it is given. It repaints on every
 // tick of its clock while `animate` holds and stands still otherwise.
-class SKRIB_UI_EXPORT BrainPicture : public QWidget {
+class BrainPicture : public QWidget {
     Q_OBJECT
 public:
     static constexpr double aspect = 761.41 / 623.67;

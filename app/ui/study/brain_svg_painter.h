@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QColor>
 #include <QPointer>
@@ -14,7 +13,7 @@ class QPainter;
 // Draws the brain artwork scaled to fit its canvas and centred. While `animate` holds, each circle
 // pulses at its own speed and phase and most drift toward a similar colour of the artwork and back,
 // driven by a repeating clock running from 0 to 1.
-class SKRIB_UI_EXPORT BrainSvgPainter {
+class BrainSvgPainter {
 public:
     static constexpr double fitWidth = 809.41;   // the frame with 24 units free on every side
     static constexpr double fitHeight = 671.67;

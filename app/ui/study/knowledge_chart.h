@@ -2,7 +2,6 @@
 
 #include "domain/knowledge_chart_data.h"
 #include "domain/study_session.h"
-#include "ui/shell/ui_export.h"
 
 #include <QWidget>
 
@@ -12,7 +11,7 @@ class QLabel;
 
 // For one deck: how many questions were not known on the first pass of each finished run, as a
 // line over the runs under the title "Graf znanja". Shows the session; changes nothing.
-class SKRIB_UI_EXPORT KnowledgeChart : public QWidget {
+class KnowledgeChart : public QWidget {
     Q_OBJECT
 public:
     // `height` is the whole chart's height, title included; `compact` gives the smaller title.

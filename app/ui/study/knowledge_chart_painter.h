@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/knowledge_chart_data.h"
-#include "ui/shell/ui_export.h"
 
 #include <QList>
 #include <QSizeF>
@@ -11,7 +10,7 @@
 class QPainter;
 
 // Paints the plot of the knowledge chart: axes, grid, labels, the line of the runs and their dots.
-class SKRIB_UI_EXPORT KnowledgeChartPainter {
+class KnowledgeChartPainter {
 public:
     KnowledgeChartPainter(std::shared_ptr<const KnowledgeChartData> data, double textScale,
                           Qt::LayoutDirection direction = Qt::LeftToRight)

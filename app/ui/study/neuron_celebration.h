@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 #include "ui/study/neuron_growth_painter.h"
 
 #include <QPointer>
@@ -15,7 +14,7 @@ class PlatformSettings;
 // Wraps the study page. Above the page, when needed, a white overlay that swallows input: while
 // nothing plays it follows the page's completion fade; once per activation, unless motion is
 // reduced, it grows and retracts a tree of neurons and then fades out over the page.
-class SKRIB_UI_EXPORT NeuronCelebration : public QWidget {
+class NeuronCelebration : public QWidget {
     Q_OBJECT
 public:
     static constexpr int durationMs = 1730;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 #include "ui/study/neuron_tree.h"
 
 #include <QSizeF>
@@ -11,7 +10,7 @@ class QPainter;
 
 // Paints the celebration's tree at one moment: links growing from parent to child, then bodies
 // growing from their centre; retracting, both vanish in the order they grew.
-class SKRIB_UI_EXPORT NeuronGrowthPainter {
+class NeuronGrowthPainter {
 public:
     NeuronGrowthPainter(std::shared_ptr<const std::vector<NeuronNode>> nodes, double progress, bool retracting)
         : nodes_(std::move(nodes)), progress_(progress), retracting_(retracting) {}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPointF>
 #include <QRgb>
@@ -24,15 +23,15 @@ struct NeuronNode {
 
 // The edge the tree grows from.
 enum class NeuronDirection { bottomToTop, topToBottom, leftToRight, rightToLeft };
-SKRIB_UI_EXPORT QString toString(NeuronDirection direction);
+QString toString(NeuronDirection direction);
 
 // The artwork's chromatic circle colours in their first order, and the same moved 35 % toward white.
-SKRIB_UI_EXPORT const std::vector<QRgb>& neuronPalette();
-SKRIB_UI_EXPORT const std::vector<QRgb>& neuronSoftPalette();
+const std::vector<QRgb>& neuronPalette();
+const std::vector<QRgb>& neuronSoftPalette();
 
 // A tree of 21 nodes for the seed; the same seed always gives the same tree.
-SKRIB_UI_EXPORT std::vector<NeuronNode> generateNeurons(std::int64_t seed);
+std::vector<NeuronNode> generateNeurons(std::int64_t seed);
 // Maps a position of a tree growing from the bottom onto the given direction.
-SKRIB_UI_EXPORT QPointF orientNeuron(QPointF position, NeuronDirection direction);
+QPointF orientNeuron(QPointF position, NeuronDirection direction);
 // The growth triangle: 0 at 0, 1 at 0.5, 0 at 1.
-SKRIB_UI_EXPORT double neuronGrowthAt(double x);
+double neuronGrowthAt(double x);

@@ -3,7 +3,6 @@
 #include "data/store/library_repository.h"
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
-#include "ui/shell/ui_export.h"
 
 #include <QFuture>
 #include <QObject>
@@ -14,7 +13,7 @@
 
 // The study page without its widgets: chooses the session on opening, takes every step through one
 // save path (saved before it is shown), and asks its view for the motion between steps.
-class SKRIB_UI_EXPORT StudyController : public QObject {
+class StudyController : public QObject {
     Q_OBJECT
 public:
     enum class Motion { exit, completion };

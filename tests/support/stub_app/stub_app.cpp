@@ -8,7 +8,7 @@
 // Built in variants for the loader's tests: SKRIB_STUB_ABI_VERSION overrides the interface
 // version it reports, SKRIB_STUB_NO_ENTRY leaves the entry out.
 #include "channels/windows_integration.h"
-#include "app_start.h"
+#include "core/app_start.h"
 #include "core/method_channel.h"
 #include "first_frame_watcher.h"
 

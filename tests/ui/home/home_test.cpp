@@ -23,25 +23,9 @@ namespace {
 const MascotSelection kMascots({"assets/images/Axol 1.png", "assets/images/Axol 2.png", "assets/images/Axol 3.png",
                                 "assets/images/Axol 4.png", "assets/images/Axol 5.png", "assets/images/Axol 6.png"});
 
-LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent) {
-    LibraryCategory::Fields f;
-    f.id = id;
-    f.parentId = parent;
-    f.createdAt = samples::time("2025-01-01T00:00:00Z");
-    f.updatedAt = f.createdAt;
-    return LibraryCategory(name, 0, f);
-}
-
-SkribDocument deck(const QString& id, const QString& title) {
-    SkribDocument d = samples::deck(2);
-    d.id = id;
-    d.title = title;
-    return d;
-}
-
 QStringList deckTitles(const Home* home) {
     QStringList titles;
-    for (const SkribDocument& d : home->documents()) titles << d.title;
+    for (const SkribDocument& d : home->controller().documents()) titles << d.title;
     titles.sort();
     return titles;
 }
@@ -85,12 +69,12 @@ protected:
         home = new Home(repository ? *repository : *store, kMascots, openPath, services());
         stack->setRoot(home);
         stack->show();
-        ASSERT_TRUE(pumpUntil([&] { return !home->isLoading(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
         pumpEvents();
     }
 
     bool idle() {
-        return pumpUntil([&] { return !home->isLoading() && !home->isDraining(); });
+        return pumpUntil([&] { return !home->controller().isBusy() && !home->controller().isDraining(); });
     }
 
     void answer(bool yes) {
@@ -100,67 +84,71 @@ protected:
     }
 
     QPushButton* importButton() { return find<QPushButton>(home, "destination-import"); }
+    HomeSidebar* sidebar() const { return home->findChild<HomeSidebar*>(); }
+    HomeAppBar* appBar() const { return home->findChild<HomeAppBar*>(); }
+    HomeBottomBar* bottomBar() const { return home->findChild<HomeBottomBar*>(); }
+    HomeContent* content() const { return home->findChild<HomeContent*>(); }
 };
 
 // ---- Layout ----
 
 TEST_F(HomeTest, SidebarFromAThousandPixelsAndBarsBelow) {
     open(1000, 700);
-    EXPECT_TRUE(home->sidebar()->isVisible());
-    EXPECT_FALSE(home->appBar()->isVisible());
-    EXPECT_FALSE(home->bottomBar()->isVisible());
-    EXPECT_EQ(home->sidebar()->geometry(), QRect(0, 0, 224, 700));
-    EXPECT_EQ(home->content()->geometry(), QRect(224, 0, 776, 700));
-    const QImage shot = home->sidebar()->grab().toImage();
+    EXPECT_TRUE(sidebar()->isVisible());
+    EXPECT_FALSE(appBar()->isVisible());
+    EXPECT_FALSE(bottomBar()->isVisible());
+    EXPECT_EQ(sidebar()->geometry(), QRect(0, 0, 224, 700));
+    EXPECT_EQ(content()->geometry(), QRect(224, 0, 776, 700));
+    const QImage shot = sidebar()->grab().toImage();
     EXPECT_EQ(shot.pixel(3, 350), 0xFF087CB8u) << "the sidebar's primary colour";
-    EXPECT_EQ(find<QLabel>(home->sidebar(), "sidebar-tagline")->text(), "Učite što želite, svojim tempom.");
+    EXPECT_EQ(find<QLabel>(sidebar(), "sidebar-tagline")->text(), "Učite što želite, svojim tempom.");
     QStringList labels;
-    for (HomeNavigationEntry* e : home->sidebar()->entries()) labels << e->text();
+    for (HomeNavigationEntry* e : sidebar()->entries()) labels << e->text();
     EXPECT_EQ(labels, QStringList({"Početna", "Učenje", "Biblioteka", "Napredak", "AI izrada", "Više"}));
-    EXPECT_TRUE(home->sidebar()->entries()[0]->isSelected());
+    EXPECT_TRUE(sidebar()->entries()[0]->isSelected());
     // The leaf lies 35 px left of and 40 px below the page's bottom-left corner and takes no clicks.
-    EXPECT_EQ(home->sidebar()->leafRect(), QRect(-35, 700 + 40 - 370, 295, 370));
+    EXPECT_EQ(sidebar()->leafRect(), QRect(-35, 700 + 40 - 370, 295, 370));
 
     win->resize(999, 700);
     pumpEvents();
-    EXPECT_FALSE(home->sidebar()->isVisible());
-    EXPECT_TRUE(home->appBar()->isVisible());
-    EXPECT_TRUE(home->bottomBar()->isVisible());
-    EXPECT_EQ(home->content()->geometry().width(), 999);
-    EXPECT_FALSE(home->appBar()->backButton()->isVisible());
-    EXPECT_TRUE(home->bottomBar()->items()[0]->isSelected());
+    EXPECT_FALSE(sidebar()->isVisible());
+    EXPECT_TRUE(appBar()->isVisible());
+    EXPECT_TRUE(bottomBar()->isVisible());
+    EXPECT_EQ(content()->geometry().width(), 999);
+    EXPECT_FALSE(appBar()->backButton()->isVisible());
+    EXPECT_TRUE(bottomBar()->items()[0]->isSelected());
 }
 
 TEST_F(HomeTest, EntriesSwitchDestinationsInBothLayouts) {
     open(1280, 720);
-    QTest::mouseClick(home->sidebar()->entries()[3], Qt::LeftButton);
-    EXPECT_EQ(home->selectedTab(), 3);
-    EXPECT_TRUE(home->content()->destinationPage(3)->isVisible());
-    EXPECT_FALSE(home->content()->destinationPage(0)->isVisible());
-    EXPECT_TRUE(home->sidebar()->entries()[3]->isSelected());
-    EXPECT_FALSE(home->sidebar()->entries()[0]->isSelected());
+    QTest::mouseClick(sidebar()->entries()[3], Qt::LeftButton);
+    EXPECT_EQ(home->controller().destination(), 3);
+    EXPECT_TRUE(content()->destinationPage(3)->isVisible());
+    EXPECT_FALSE(content()->destinationPage(0)->isVisible());
+    EXPECT_TRUE(sidebar()->entries()[3]->isSelected());
+    EXPECT_FALSE(sidebar()->entries()[0]->isSelected());
 
     win->resize(800, 600);
     pumpEvents();
-    EXPECT_TRUE(home->bottomBar()->items()[3]->isSelected());
-    QTest::mouseClick(home->bottomBar()->items()[5], Qt::LeftButton);
-    EXPECT_EQ(home->selectedTab(), 5);
-    EXPECT_TRUE(home->content()->destinationPage(5)->isVisible());
+    EXPECT_TRUE(bottomBar()->items()[3]->isSelected());
+    QTest::mouseClick(bottomBar()->items()[5], Qt::LeftButton);
+    EXPECT_EQ(home->controller().destination(), 5);
+    EXPECT_TRUE(content()->destinationPage(5)->isVisible());
 }
 
 TEST_F(HomeTest, WideWindowsCentreDestinationsWithWheelStrips) {
     open(1700, 400);  // low, so every destination scrolls
-    HomeContent* content = home->content();
-    EXPECT_EQ(content->width(), 1476);
-    EXPECT_EQ(content->destinationPage(0)->width(), 1476) << "the home destination takes the full width";
-    EXPECT_FALSE(content->leftStrip()->isVisible());
+    HomeContent* area = content();
+    EXPECT_EQ(area->width(), 1476);
+    EXPECT_EQ(area->destinationPage(0)->width(), 1476) << "the home destination takes the full width";
+    EXPECT_FALSE(area->leftStrip()->isVisible());
 
-    home->select(1);
+    home->controller().select(1);
     pumpEvents();
-    EXPECT_EQ(content->destinationPage(1)->geometry(), QRect(138, 0, 1200, 400));
-    ASSERT_TRUE(content->leftStrip()->isVisible());
-    EXPECT_EQ(content->leftStrip()->geometry(), QRect(0, 0, 138, 400));
-    EXPECT_EQ(content->rightStrip()->geometry(), QRect(1338, 0, 138, 400));
+    EXPECT_EQ(area->destinationPage(1)->geometry(), QRect(138, 0, 1200, 400));
+    ASSERT_TRUE(area->leftStrip()->isVisible());
+    EXPECT_EQ(area->leftStrip()->geometry(), QRect(0, 0, 138, 400));
+    EXPECT_EQ(area->rightStrip()->geometry(), QRect(1338, 0, 138, 400));
 
     // The wheel over a strip or the sidebar scrolls the destination, clamped to its range.
     QScrollBar* bar = home->tabScroll(1)->verticalScrollBar();
@@ -170,14 +158,14 @@ TEST_F(HomeTest, WideWindowsCentreDestinationsWithWheelStrips) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
     };
-    wheel(content->leftStrip(), -120);
+    wheel(area->leftStrip(), -120);
     const int afterOne = bar->value();
     EXPECT_GT(afterOne, 0);
-    wheel(home->sidebar(), -120);
+    wheel(sidebar(), -120);
     EXPECT_GT(bar->value(), afterOne);
-    wheel(content->rightStrip(), 120 * 50);
+    wheel(area->rightStrip(), 120 * 50);
     EXPECT_EQ(bar->value(), 0);
-    wheel(content->rightStrip(), -120 * 50);
+    wheel(area->rightStrip(), -120 * 50);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(home->tabScroll(0)->verticalScrollBar()->value(), 0) << "each destination keeps its own position";
 }
@@ -190,13 +178,13 @@ TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(picker->opened, 1);
-    EXPECT_TRUE(home->isLoading());
-    EXPECT_TRUE(home->content()->spinner()->isVisible());
-    for (HomeNavigationEntry* e : home->sidebar()->entries()) EXPECT_FALSE(e->isEnabled());
+    EXPECT_TRUE(home->controller().isBusy());
+    EXPECT_TRUE(content()->spinner()->isVisible());
+    for (HomeNavigationEntry* e : sidebar()->entries()) EXPECT_FALSE(e->isEnabled());
 
     // A second action of any kind is refused while the first runs.
     bool ran = false;
-    QFuture<void> refused = home->guarded([&] {
+    QFuture<void> refused = home->controller().guarded([&] {
         ran = true;
         return QtFuture::makeReadyFuture();
     });
@@ -205,7 +193,7 @@ TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
 
     picker->answer(std::nullopt);  // cancelled: nothing written, the library reloaded all the same
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(home->sidebar()->entries()[0]->isEnabled());
+    EXPECT_TRUE(sidebar()->entries()[0]->isEnabled());
     QTest::mouseClick(importButton(), Qt::LeftButton);
     EXPECT_EQ(picker->opened, 2) << "idle again: the action runs";
     picker->answer(std::nullopt);
@@ -215,7 +203,7 @@ TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
 TEST_F(HomeTest, AFailedActionIsShownAndTheLibraryReloaded) {
     open();
     BarLog bars(win.get());
-    QFuture<void> done = home->guarded([this]() -> QFuture<void> {
+    QFuture<void> done = home->controller().guarded([this]() -> QFuture<void> {
         store->save(deck("deck-x", "Spremljeno prije greške")).waitForFinished();
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(FormatError("Upiši naslov skupa.")));
     });
@@ -231,8 +219,8 @@ TEST_F(HomeTest, APickedDeckIsSavedUnfiledWithoutAQuestion) {
     ASSERT_TRUE(idle());
     EXPECT_EQ(openQuestion(), nullptr);
     EXPECT_EQ(deckTitles(home), QStringList{"Biologija"});
-    EXPECT_EQ(home->selectedTab(), 2) << "the library destination is shown afterwards";
-    EXPECT_FALSE(home->organization().documentCategories.contains("deck-bio"));
+    EXPECT_EQ(home->controller().destination(), 2) << "the library destination is shown afterwards";
+    EXPECT_FALSE(home->controller().organization().documentCategories.contains("deck-bio"));
 }
 
 // ---- Handed-over files ----
@@ -253,9 +241,9 @@ TEST_F(HomeTest, FilesHandedOverWhileIdleAreAskedAboutInArrivalOrder) {
     answer(false);
     ASSERT_TRUE(idle());
     EXPECT_EQ(deckTitles(home), QStringList{"Anatomija"});
-    EXPECT_TRUE(home->pendingPaths().isEmpty());
-    EXPECT_EQ(home->selectedTab(), 2);
-    EXPECT_EQ(home->currentCategoryId(), std::nullopt);
+    EXPECT_TRUE(home->controller().pendingPaths().isEmpty());
+    EXPECT_EQ(home->controller().destination(), 2);
+    EXPECT_EQ(home->controller().currentCategoryId(), std::nullopt);
 }
 
 TEST_F(HomeTest, AFileHandedOverDuringAnImportWaitsForItsQuestion) {
@@ -263,7 +251,7 @@ TEST_F(HomeTest, AFileHandedOverDuringAnImportWaitsForItsQuestion) {
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
     ASSERT_TRUE(waitForQuestion("Uvesti skup?"));
     host.handOver(files.deck("b.skribbet", "deck-b", "Botanika"));
-    ASSERT_TRUE(pumpUntil([&] { return home->pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
     pumpEvents();
     EXPECT_TRUE(openQuestion()->message().contains("Anatomija")) << "no second dialog over the first";
 
@@ -279,15 +267,15 @@ TEST_F(HomeTest, AFileHandedOverUnderADialogOfNoActionWaitsForTheNextTrigger) {
     // A question asked before an action, answered "Odustani": no action runs, so nothing is taken.
     QFuture<bool> asked = confirm(home, "Obrisati skup?", "„Anatomija” · 3 kartica.");
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
-    ASSERT_TRUE(pumpUntil([&] { return home->pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
     answer(false);
     ASSERT_TRUE(pumpUntilFinished(asked));
     pumpEvents();
     EXPECT_EQ(openQuestion(), nullptr);
-    EXPECT_EQ(home->pendingPaths().size(), 1);
+    EXPECT_EQ(home->controller().pendingPaths().size(), 1);
 
     // The end of any guarded action is such a trigger.
-    home->guarded([] { return QtFuture::makeReadyFuture(); });
+    home->controller().guarded([] { return QtFuture::makeReadyFuture(); });
     ASSERT_TRUE(waitForQuestion("Uvesti skup?"));
     answer(true);
     ASSERT_TRUE(idle());
@@ -303,7 +291,7 @@ TEST_F(HomeTest, AFileHandedOverWhileAPageIsOpenWaitsForItToClose) {
     EXPECT_EQ(editor->title(), "Novi skup kartica");
 
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
-    ASSERT_TRUE(pumpUntil([&] { return home->pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
     pumpEvents();
     EXPECT_EQ(openQuestion(), nullptr);
 
@@ -318,12 +306,12 @@ TEST_F(HomeTest, AFileHandedOverWhileAPageIsOpenWaitsForItToClose) {
 
 TEST_F(HomeTest, TheIntroductionShownAgainClosesByTheBackActionThenTakesWaitingFiles) {
     open();
-    home->select(5);
+    home->controller().select(5);
     QTest::mouseClick(find<QPushButton>(home, "destination-introduction"), Qt::LeftButton);
     auto* intro = qobject_cast<IntroductionScreen*>(stack->top());
     ASSERT_NE(intro, nullptr);
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
-    ASSERT_TRUE(pumpUntil([&] { return home->pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
     EXPECT_EQ(openQuestion(), nullptr);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
@@ -345,7 +333,7 @@ TEST_F(HomeTest, AHandedOverDeckAlreadyInTheLibraryCanComeInAsACopy) {
     EXPECT_EQ(openQuestion()->actionButton()->text(), "Uvezi kopiju");
     answer(true);
     ASSERT_TRUE(idle());
-    ASSERT_EQ(home->documents().size(), 2);
+    ASSERT_EQ(home->controller().documents().size(), 2);
     const QString copyTitle = QString(190, QChar(u'ž')) + " (kopija)";
     EXPECT_TRUE(deckTitles(home).contains(copyTitle));
     EXPECT_TRUE(deckTitles(home).contains("Anatomija")) << "the original stays";
@@ -357,7 +345,7 @@ TEST_F(HomeTest, AFileOfAnotherKindFailsWithItsSentence) {
     host.handOver(files.dir.filePath("notes.docx"));
     ASSERT_TRUE(pumpUntil([&] { return bars.texts() == QStringList{"Odaberi .skribbet ili .skribbetpack datoteku."}; }));
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(home->documents().isEmpty());
+    EXPECT_TRUE(home->controller().documents().isEmpty());
 }
 
 // ---- Loading ----
@@ -370,8 +358,8 @@ TEST_F(HomeTest, AFailedFirstLoadKeepsTheStartUpPathAndTheHostQueueForTheFirstSu
     host.queue << files.deck("queued.skribbet", "deck-q", "Iz reda");
     open(1280, 720, files.deck("start.skribbet", "deck-s", "S naredbenog retka"), &blocked);
 
-    ASSERT_EQ(home->loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
-    EmptyPanel* panel = home->content()->loadErrorPanel();
+    ASSERT_EQ(home->controller().loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
+    EmptyPanel* panel = content()->loadErrorPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->title(), "Biblioteku nije moguće učitati.");
@@ -386,35 +374,6 @@ TEST_F(HomeTest, AFailedFirstLoadKeepsTheStartUpPathAndTheHostQueueForTheFirstSu
     answer(true);
     ASSERT_TRUE(idle());
     EXPECT_EQ(deckTitles(home), QStringList({"Iz reda", "S naredbenog retka"}));
-}
-
-TEST_F(HomeTest, OnlyTheNewestReloadIsApplied) {
-    for (const char* id : {"deck-a", "deck-b", "deck-c"}) store->save(deck(id, id)).waitForFinished();
-    open();
-    ASSERT_EQ(home->documents().size(), 3);
-    QFuture<void> older = home->reload();
-    store->deleteDocument("deck-a");
-    store->deleteDocument("deck-b");
-    QFuture<void> newer = home->reload();
-    ASSERT_TRUE(pumpUntilFinished(older));
-    EXPECT_TRUE(newer.isFinished()) << "an older reload ends with the newer one";
-    EXPECT_EQ(deckTitles(home), QStringList{"deck-c"});
-    pumpEvents();
-    EXPECT_EQ(deckTitles(home), QStringList{"deck-c"});
-}
-
-TEST_F(HomeTest, ARemovedCategoryTakesTheLibraryBackToItsTopLevel) {
-    LibraryOrganization tree;
-    tree.categories = {category("area", "Znanost", std::nullopt), category("topic", "Fizika", "area")};
-    store->saveOrganization(tree).waitForFinished();
-    open();
-    home->select(2);
-    home->setCurrentCategory("topic");
-    ASSERT_EQ(home->currentCategoryId(), std::optional<QString>("topic"));
-    tree.categories.removeLast();
-    store->saveOrganization(tree).waitForFinished();
-    ASSERT_TRUE(pumpUntilFinished(home->reload()));
-    EXPECT_EQ(home->currentCategoryId(), std::nullopt);
 }
 
 // ---- Back ----
@@ -436,8 +395,8 @@ TEST_F(HomeTest, TheBackAction) {
     };
     const auto escape = [this] { QTest::keyClick(home, Qt::Key_Escape); };
     const auto altLeft = [this] { QTest::keyClick(home, Qt::Key_Left, Qt::AltModifier); };
-    const auto mouseBack = [this] { QTest::mouseClick(home->content(), Qt::BackButton); };
-    const auto barButton = [this] { QTest::mouseClick(home->appBar()->backButton(), Qt::LeftButton); };
+    const auto mouseBack = [this] { QTest::mouseClick(content(), Qt::BackButton); };
+    const auto barButton = [this] { QTest::mouseClick(appBar()->backButton(), Qt::LeftButton); };
     const Case cases[] = {
         {"progress, Escape", 3, std::nullopt, escape, 0, std::nullopt, false},
         {"more, mouse back button", 5, std::nullopt, mouseBack, 0, std::nullopt, false},
@@ -447,27 +406,27 @@ TEST_F(HomeTest, TheBackAction) {
         {"home while idle", 0, std::nullopt, escape, 0, std::nullopt, true},
     };
     for (const Case& c : cases) {
-        home->select(c.tab);
-        home->setCurrentCategory(c.category);
+        home->controller().select(c.tab);
+        home->controller().setCurrentCategory(c.category);
         pumpEvents();
         home->setFocus();
-        EXPECT_EQ(home->appBar()->backButton()->isVisible(), c.tab == 2 && c.category.has_value()) << c.name;
+        EXPECT_EQ(appBar()->backButton()->isVisible(), c.tab == 2 && c.category.has_value()) << c.name;
         QSignalSpy passed(home, &Home::backPassedOn);
         c.back();
-        EXPECT_EQ(home->selectedTab(), c.expectedTab) << c.name;
-        EXPECT_EQ(home->currentCategoryId(), c.expectedCategory) << c.name;
+        EXPECT_EQ(home->controller().destination(), c.expectedTab) << c.name;
+        EXPECT_EQ(home->controller().currentCategoryId(), c.expectedCategory) << c.name;
         EXPECT_EQ(passed.count(), c.passedOn ? 1 : 0) << c.name;
     }
 
     // While busy the back action does nothing, and nothing goes on to the platform.
-    home->select(3);
+    home->controller().select(3);
     auto release = std::make_shared<QPromise<void>>();
     release->start();
-    home->guarded([release] { return release->future(); });
+    home->controller().guarded([release] { return release->future(); });
     QSignalSpy passed(home, &Home::backPassedOn);
     home->setFocus();
     escape();
-    EXPECT_EQ(home->selectedTab(), 3);
+    EXPECT_EQ(home->controller().destination(), 3);
     EXPECT_EQ(passed.count(), 0);
     release->finish();
     ASSERT_TRUE(idle());
@@ -504,8 +463,8 @@ TEST_F(HomeTest, ASavedAiDeckOpensTheLibraryAtItsCategory) {
     const SkribDocument saved = deck("deck-ai", "Stanica");
     store->save(saved).waitForFinished();
     ASSERT_TRUE(pumpUntilFinished(home->showSavedAiDeck(saved)));
-    EXPECT_EQ(home->selectedTab(), 2);
-    EXPECT_EQ(home->currentCategoryId(), std::optional<QString>("area"));
+    EXPECT_EQ(home->controller().destination(), 2);
+    EXPECT_EQ(home->controller().currentCategoryId(), std::optional<QString>("area"));
     EXPECT_EQ(bars.shown, (QList<std::pair<QString, int>>{{"Skup „Stanica” spremljen je u biblioteci (2 kartica).", 4000}}));
     EXPECT_EQ(deckTitles(home), QStringList{"Stanica"});
 }

@@ -7,6 +7,7 @@
 #include "core/method_channel.h"
 #include "data/transfer/file_picker.h"
 #include "data/host/windows_integration.h"
+#include "domain/library_category.h"
 #include "domain/skrib_document.h"
 #include "support/document_samples.h"
 #include "support/pump_events.h"
@@ -18,6 +19,24 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+// A category of the library's tree, made at a fixed time.
+inline LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent) {
+    LibraryCategory::Fields f;
+    f.id = id;
+    f.parentId = parent;
+    f.createdAt = samples::time("2025-01-01T00:00:00Z");
+    f.updatedAt = f.createdAt;
+    return LibraryCategory(name, 0, f);
+}
+
+// A deck of two cards with the given id and title.
+inline SkribDocument deck(const QString& id, const QString& title) {
+    SkribDocument d = samples::deck(2);
+    d.id = id;
+    d.title = title;
+    return d;
+}
 
 // The host's end of the shell-integration channel: it queues handed-over paths, announces each
 // one as a second instance's hand-off does, and gives the queue to "takeOpenFiles".

@@ -71,7 +71,7 @@ protected:
         return gate ? qobject_cast<Home*>(gate->child()) : nullptr;
     }
     bool homeLoaded() {
-        return pumpUntil([&] { return home() && home()->isVisible() && !home()->isLoading(); });
+        return pumpUntil([&] { return home() && home()->isVisible() && !home()->controller().isBusy(); });
     }
 };
 
@@ -174,7 +174,7 @@ TEST_F(BootstrapTest, AStartUpFileWaitsForTheIntroductionAndTheFirstLoad) {
     ASSERT_TRUE(waitForQuestion("Uvesti skup?"));
     EXPECT_TRUE(openQuestion()->message().contains("Iz naredbenog retka"));
     QTest::mouseClick(openQuestion()->actionButton(), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return home()->documents().size() == 1 && !home()->isLoading(); }));
+    ASSERT_TRUE(pumpUntil([&] { return home()->controller().documents().size() == 1 && !home()->controller().isBusy(); }));
 }
 
 TEST_F(BootstrapTest, TheEntryPicksTheFileAndSpeaksCroatian) {

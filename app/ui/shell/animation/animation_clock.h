@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -12,7 +11,7 @@ class QWidget;
 // A clock running from 0 to 1 over its duration, optionally repeating. Unlike Qt's finished signal,
 // `ended` fires however a run ends: it completes, it is stopped, or the clock is destroyed, so a wait
 // on it always ends. A clock with an owner widget pauses while the owner's tickers are switched off.
-class SKRIB_UI_EXPORT AnimationClock : public QVariantAnimation {
+class AnimationClock : public QVariantAnimation {
     Q_OBJECT
 public:
     explicit AnimationClock(int durationMs, QObject* parent = nullptr);

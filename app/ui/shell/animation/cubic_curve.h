@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 // A timing curve: the cubic Bézier from (0, 0) to (1, 1) through two control points, solved for x.
 // Qt's preset cubic easing curves have other shapes, so the screens use these.
-class SKRIB_UI_EXPORT CubicCurve {
+class CubicCurve {
 public:
     constexpr CubicCurve(double x1, double y1, double x2, double y2) : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
 

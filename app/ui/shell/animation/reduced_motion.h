@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 class PlatformSettings;
 
@@ -8,6 +7,6 @@ class PlatformSettings;
 // disable animations; the study screens, the celebration and the brain picture also stand still
 // while assistive technology navigates. Without settings, motion is allowed.
 namespace ReducedMotion {
-SKRIB_UI_EXPORT bool animationsDisabled(const PlatformSettings* settings);
-SKRIB_UI_EXPORT bool studyMotionReduced(const PlatformSettings* settings);
+bool animationsDisabled(const PlatformSettings* settings);
+bool studyMotionReduced(const PlatformSettings* settings);
 }  // namespace ReducedMotion

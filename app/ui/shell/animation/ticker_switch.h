@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/ui_export.h"
 
 #include <QObject>
 
@@ -8,7 +7,7 @@ class QWidget;
 
 // Turns every animation clock of a widget subtree off and on again. A clock owned by a widget in a
 // switched-off subtree pauses and resumes where it stood when the subtree is switched on again.
-class SKRIB_UI_EXPORT TickerSwitch : public QObject {
+class TickerSwitch : public QObject {
     Q_OBJECT
 public:
     // Switches the subtree below `root` (the root included).
