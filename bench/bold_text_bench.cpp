@@ -2,9 +2,8 @@
 // editor's bold display, against a plain compare of the same text in the same run.
 #include "domain/bold_ranges.h"
 
-// The display pieces live with the screens; the benchmark builds their two sources (QtGui only).
-#include "ui/cards/bold_highlighter.cpp"
-#include "ui/cards/formatted_side_text.cpp"
+#include "ui/cards/bold_highlighter.h"
+#include "ui/cards/formatted_side_text.h"
 
 #include <QGuiApplication>
 #include <QPlainTextDocumentLayout>

@@ -1,9 +1,6 @@
 // One frame of the animated brain picture at 1280 x 720, against a 16 ms frame budget.
-//
-// The benchmarks link only the core library, so the painter and its artwork are compiled in here.
-#include "ui/study/brain_artwork.cpp"
-#include "ui/study/brain_artwork_data.cpp"
-#include "ui/study/brain_svg_painter.cpp"
+#include "ui/study/brain_artwork.h"
+#include "ui/study/brain_svg_painter.h"
 
 #include <QImage>
 #include <QPainter>
