@@ -1,7 +1,8 @@
 // Crafted files that cost a careless reader far more than their size: a deck and a pack whose
 // manifest nests arrays millions deep, and a .pptx whose slide list names one large slide
 // thousands of times. Each is read once in a child process; the counters give the time until
-// it is refused (seconds) and the peak memory the reading added (MiB). Aims: under 0.05 s and
+// it is refused (seconds, and the child's CPU time, which includes its start after the fork) and
+// the peak memory the reading added (MiB). Aims: under 0.05 s and
 // 64 MiB each.
 #include "data/office/office_import.h"
 #include "domain/format_error.h"
@@ -33,6 +34,7 @@ long residentKiB() {
 
 struct Measured {
     double seconds = 0;
+    double cpuSeconds = 0;  // the child's own, which a loaded machine does not stretch
     double peakMiB = 0;
     bool refused = false;
 };
@@ -56,6 +58,8 @@ Measured measureInChild(const std::function<void()>& run) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         m.peakMiB = double(usage.ru_maxrss - before) / 1024.0;
+        m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         if (write(pipeEnds[1], &m, sizeof m) != sizeof m) _exit(1);
         _exit(0);
     }
@@ -72,11 +76,13 @@ void BM_Refused(benchmark::State& state, const QByteArray& file, const std::func
     for (auto _ : state) {
         const Measured m = measureInChild([&] { reader(file); });
         worst.seconds = std::max(worst.seconds, m.seconds);
+        worst.cpuSeconds = std::max(worst.cpuSeconds, m.cpuSeconds);
         worst.peakMiB = std::max(worst.peakMiB, m.peakMiB);
         if (!m.refused) state.SkipWithError("not refused");
     }
     state.counters["file_KiB"] = double(file.size()) / 1024.0;
     state.counters["seconds"] = worst.seconds;
+    state.counters["cpu_seconds"] = worst.cpuSeconds;
     state.counters["peak_MiB"] = worst.peakMiB;
 }
 

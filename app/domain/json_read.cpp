@@ -84,25 +84,6 @@ qsizetype closingQuote(const char* data, qsizetype size, qsizetype open) {
     }
 }
 
-// True when no array or object lies deeper than the limit. Runs before the parser allocates
-// anything, so a small archive inflating to megabytes of brackets costs only this scan.
-bool withinNestingLimit(const char* data, qsizetype size) {
-    int depth = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        switch (data[i]) {
-        case '"': i = closingQuote(data, size, i); break;
-        case '[':
-        case '{':
-            if (++depth > kJsonMaxDepth) return false;
-            break;
-        case ']':
-        case '}': --depth; break;
-        default: break;
-        }
-    }
-    return true;
-}
-
 // The parser refuses integers beyond the 64-bit ranges, which JSON allows and which earlier
 // readers took as floating-point numbers; each such integer gets ".0", so it reads as the same
 // floating-point value (or is refused as out of range, as before). Strings are left as they are.
@@ -210,10 +191,43 @@ std::string jsonUtf8(const QString& s) {
     return s.toStdString();
 }
 
+void JsonNestingScan::feed(const char* data, qint64 size) {
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        if (inString_) {
+            // Skip to the next quote or backslash.
+            for (; p < end; ++p) {
+                if (escaped_) {
+                    escaped_ = false;
+                } else if (*p == '\\') {
+                    escaped_ = true;
+                } else if (*p == '"') {
+                    inString_ = false;
+                    ++p;
+                    break;
+                }
+            }
+            continue;
+        }
+        switch (*p++) {
+        case '"': inString_ = true; break;
+        case '[':
+        case '{':
+            // Nesting deeper than the limit is refused before anything is allocated for it.
+            if (++depth_ > kJsonMaxDepth) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
+            break;
+        case ']':
+        case '}': --depth_; break;
+        default: break;
+        }
+    }
+}
+
 Json parseJsonText(const char* data, qsizetype size) {
     // The system never writes a byte-order mark and refuses it.
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
-    if (!withinNestingLimit(data, size)) syntaxError(data, size);
+    JsonNestingScan().feed(data, size);
     const std::string rewritten = withoutUnpairedSurrogateEscapes(data, size);
     const char* text = rewritten.empty() ? data : rewritten.data();
     const size_t length = rewritten.empty() ? static_cast<size_t>(size) : rewritten.size();

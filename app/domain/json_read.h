@@ -20,6 +20,19 @@ std::string jsonUtf8(const QString& s);
 // Arrays and objects nest at most this deep in any text read.
 inline constexpr int kJsonMaxDepth = 64;
 
+// Follows a JSON text piece by piece and raises FormatError "Neispravan JSON zapis." as soon as
+// arrays and objects nest deeper than kJsonMaxDepth, so a manifest can be refused while it is
+// still being inflated.
+class JsonNestingScan {
+public:
+    void feed(const char* data, qint64 size);
+
+private:
+    int depth_ = 0;
+    bool inString_ = false;
+    bool escaped_ = false;
+};
+
 // A whole JSON text in strict UTF-8 without a byte-order mark. Malformed UTF-8 raises FormatError
 // "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis." (nesting deeper than kJsonMaxDepth too). An escaped unpaired
 // surrogate (\ud800, as earlier writers left them) reads as U+FFFD, so no string read here holds one.

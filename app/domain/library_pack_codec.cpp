@@ -93,7 +93,9 @@ LibraryPack read(const QByteArray& bytes) {
 
     const ZipEntry* manifestEntry = entries.find(QString::fromLatin1(kManifest));
     if (!manifestEntry) fail(u"Paket nema opis sadržaja.");
-    const Json manifest = parseJsonText(SafeZip::unpack(*manifestEntry));
+    // Watched while inflated: a small archive may hold megabytes of nesting.
+    JsonNestingScan nesting;
+    const Json manifest = parseJsonText(SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); }));
     if (!manifest.is_object()) throw std::invalid_argument("manifest is not an object");
 
     const Json* format = member(manifest, "format");

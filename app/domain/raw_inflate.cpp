@@ -7,9 +7,10 @@
 
 namespace {
 constexpr qint64 kInflateSlice = 64 * 1024;
+constexpr qint64 kWatchedPiece = 256 * 1024;
 }
 
-RawInflate inflateRaw(QByteArrayView stored, char* out, qint64 capacity) {
+RawInflate inflateRaw(QByteArrayView stored, char* out, qint64 capacity, const InflateWatch& watch) {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
     struct Closer {
@@ -32,7 +33,8 @@ RawInflate inflateRaw(QByteArrayView stored, char* out, qint64 capacity) {
         char probe[64];
         const bool full = result.produced == capacity;
         z.next_out = reinterpret_cast<Bytef*>(full ? probe : out + result.produced);
-        z.avail_out = full ? uInt(sizeof probe) : uInt(std::min<qint64>(capacity - result.produced, 1 << 30));
+        const qint64 piece = watch ? kWatchedPiece : qint64(1) << 30;
+        z.avail_out = full ? uInt(sizeof probe) : uInt(std::min<qint64>(capacity - result.produced, piece));
         const uInt before = z.avail_out;
         const int rc = inflate(&z, Z_NO_FLUSH);
         const qint64 produced = before - z.avail_out;
@@ -40,7 +42,10 @@ RawInflate inflateRaw(QByteArrayView stored, char* out, qint64 capacity) {
             result.outcome = RawInflate::Outcome::TooLong;
             return result;
         }
-        if (!full) result.produced += produced;
+        if (!full) {
+            if (watch && produced > 0) watch(out + result.produced, produced);
+            result.produced += produced;
+        }
         if (rc == Z_STREAM_END) return result;
         if (rc == Z_OK) continue;
         // No progress: either the next slice is due, or the stream is cut short or broken.

@@ -119,7 +119,7 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
     return result;
 }
 
-QByteArray SafeZip::unpack(const ZipEntry& entry) {
+QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch) {
     // An entry made by hand rather than by `entries` must still point inside its data.
     if (entry.offset < 0 || entry.compressedSize < 0 || entry.offset > entry.data.size() - entry.compressedSize ||
         entry.size < 0 || entry.size > kMaxEntrySize || (entry.method != 0 && entry.method != 8))
@@ -130,7 +130,7 @@ QByteArray SafeZip::unpack(const ZipEntry& entry) {
     const QByteArrayView stored = entry.bytes();
     qint64 held = 0;
     if (entry.method == 8) {
-        const RawInflate inflated = inflateRaw(stored, bytes.data(), entry.size);
+        const RawInflate inflated = inflateRaw(stored, bytes.data(), entry.size, watch);
         if (inflated.outcome == RawInflate::Outcome::TooLong) fail(kTooLong);
         if (inflated.outcome != RawInflate::Outcome::Complete) fail(u"Sažeti podaci ZIP zapisa su oštećeni.");
         held = inflated.produced;
@@ -138,6 +138,7 @@ QByteArray SafeZip::unpack(const ZipEntry& entry) {
         if (stored.size() > entry.size) fail(kTooLong);
         std::copy_n(stored.data(), stored.size(), bytes.data());
         held = stored.size();
+        if (watch) watch(bytes.constData(), held);
     }
     if (held != entry.size) fail(u"Oštećen ZIP zapis.");
     const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size()));

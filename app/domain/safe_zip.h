@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // One entry of an archive that passed every check of SafeZip::entries. `data` shares the
 // archive's bytes (no copy); `offset` and `compressedSize` locate the stored data in it.
@@ -52,5 +53,6 @@ public:
     static ZipEntries entries(const QByteArray& input, const Limits& limits);
     static ZipEntries entries(const QByteArray& input) { return entries(input, Limits{}); }
     // Exactly `entry.size` bytes, checked against the CRC-32; never more output than declared.
-    static QByteArray unpack(const ZipEntry& entry);
+    // `watch` sees the output piece by piece while it is inflated and may throw to stop early.
+    static QByteArray unpack(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch = {});
 };

@@ -31,7 +31,9 @@ SkribArchiveData::SkribArchiveData(const QByteArray& bytes) : input_(bytes) {
         if (entry.name != kManifestName && !isMediaName(entry.name)) namesValid = false;
     if (!namesValid) throw FormatError(QStringLiteral("Neispravan sadržaj skupa kartica."));
 
-    manifest_ = parseJsonText(SafeZip::unpack(*manifestEntry));
+    // Watched while inflated: a small archive may hold megabytes of nesting.
+    JsonNestingScan nesting;
+    manifest_ = parseJsonText(SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); }));
     if (!manifest_.is_object()) throw FormatError(QStringLiteral("Dokument je oštećen ili nema obavezna polja."));
     const auto format = manifest_.find("format");
     const auto version = manifest_.find("version");
