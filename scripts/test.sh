@@ -6,13 +6,14 @@
 #    stays a plain build in build/.
 #  - build-tsan: ThreadSanitizer over the threaded data code only, and its suite (tests/data/store:
 #    the library store, its serial worker and the pack import).
-# Both precompile the Qt and GoogleTest headers, which pays on a clean build without a compiler cache.
+# Precompiled headers (-DSKRIB_PCH=ON) are left off: measured, they saved about 5% on the
+# application's files and nothing on the tests', where optimising and instrumenting cost the time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DSKRIB_PCH=ON)
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g")
 cmake -S . -B build-asan "${common[@]}" -DSKRIB_SANITIZE=address -DSKRIB_BUILD_BENCH=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 cmake -S . -B build-tsan "${common[@]}" -DSKRIB_SANITIZE=thread -DSKRIB_BUILD_BENCH=OFF >/dev/null
