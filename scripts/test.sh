@@ -29,7 +29,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 # process that LeakSanitizer reports as leaks.
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+# The crash test's child is started by QProcess from a threaded process; it execs at once, so a thread
+# that the fork leaves behind cannot touch it (die_after_fork=0).
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp"
 
 status=0
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 || status=1
