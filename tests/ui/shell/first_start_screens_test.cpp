@@ -107,12 +107,12 @@ TEST_P(FirstStartScreens, IntroductionAndHomeShowWhole) {
     EXPECT_EQ(intro.pixel(2, 2), IntroductionScreen::background);
 
     QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->isLoading(); }));
+    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->controller().isBusy(); }));
     shot(QStringLiteral("home-%1.png").arg(size.name));
     EXPECT_EQ(cutTexts(home()), QStringList{});
     if (size.w < 1000) {
         // Every destination's label whole under its icon.
-        for (HomeBottomBarItem* item : home()->bottomBar()->items())
+        for (HomeBottomBarItem* item : home()->findChild<HomeBottomBar*>()->items())
             EXPECT_LE(QFontMetrics(item->font()).horizontalAdvance(item->text()), item->width() - 4)
                 << item->text().toStdString();
     }
@@ -129,8 +129,8 @@ TEST_F(FirstStartNarrow, AMessageBarStaysAboveTheBottomNavigation) {
     start(kMinimum.w, kMinimum.h);
     ASSERT_TRUE(pumpUntil([&] { return introduction() && introduction()->isVisible(); }));
     QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->isLoading(); }));
-    HomeBottomBar* bottom = home()->bottomBar();
+    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->controller().isBusy(); }));
+    HomeBottomBar* bottom = home()->findChild<HomeBottomBar*>();
     ASSERT_TRUE(bottom->isVisible());
 
     showMessage(home(), QStringLiteral("Skup je spremljen."));
