@@ -13,17 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include "support/window_stand_in.h"
 
-// Stands in for the main window: offers every posted message to the page reader.
-class WindowStandIn : public QObject {
-public:
-    PageReaderService* service = nullptr;
-    bool event(QEvent* e) override {
-        if (service && service->handleWindowMessage(e)) return true;
-        return QObject::event(e);
-    }
-};
+#include <memory>
 
 // The application's end of "skribbets/book_import" against the real page reader.
 class PageReaderFixture : public ::testing::Test {
@@ -43,7 +35,7 @@ protected:
     QTemporaryDir dir;
 
     void SetUp() override {
-        window.service = service.get();
+        window.handler = [this](QEvent* e) { return service && service->handleWindowMessage(e); };
         app.setMethodCallHandler([this](const MethodCall& call, const MethodResult& result) {
             if (call.method == "progress")
                 progress.append({call.arguments.member("processed")->toInteger().value_or(-1),
@@ -52,7 +44,7 @@ protected:
         });
     }
     void TearDown() override {
-        window.service = nullptr;
+        window.handler = nullptr;
         service.reset();
     }
 

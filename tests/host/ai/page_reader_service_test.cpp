@@ -122,7 +122,7 @@ TEST_F(PageReaderServiceTest, ClosingDuringAScanSendsNoAnswer) {
     page_samples::writePhoto(path("a.png"), {"Prva", "Druga", "Treća"});
     const auto answer = scan({path("a.png"), path("a.png"), path("a.png")});
     ASSERT_TRUE(pumpUntil([&] { return !progress.isEmpty(); }, 60'000));
-    window.service = nullptr;
+    window.handler = nullptr;
     service.reset();  // joins the worker
     pumpEvents();
     EXPECT_FALSE(answer->arrived);

@@ -12,18 +12,11 @@
 
 #include <unistd.h>
 
+#include "support/window_stand_in.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
-
-// Stands in for the main window: the posted messages of the services go to `handler`.
-class WindowStandIn : public QObject {
-public:
-    std::function<bool(QEvent*)> handler;
-
-protected:
-    bool event(QEvent* event) override { return (handler && handler(event)) || QObject::event(event); }
-};
 
 // What the application heard back from one call.
 struct CallOutcome {
