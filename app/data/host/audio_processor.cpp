@@ -55,7 +55,8 @@ const State::Entry* cached(const SharedBytes& bytes) {
     auto& map = state().metadata;
     auto it = map.find(bytes.identity());
     if (it == map.end()) return nullptr;
-    if (!it->second.buffer.lock().sameBuffer(bytes)) {
+    // A call the messenger dropped unanswered leaves a cancelled future: ask the host again.
+    if (!it->second.buffer.lock().sameBuffer(bytes) || it->second.info.isCanceled()) {
         map.erase(it);
         return nullptr;
     }
@@ -170,14 +171,19 @@ QFuture<AudioInfo> AudioProcessor::inspect(const SharedBytes& bytes, const QStri
     const void* key = bytes.identity();
     QFuture<AudioInfo> info =
         invokeQueued(ap::kInspect, clipArguments(bytes, mime))
-            .then([](const EncodableValue& reply) { return AudioInfo::decode(reply); })
-            .onFailed([weak, key]() -> AudioInfo {
-                // Forget the failure, so that the next request asks the host again.
-                auto& map = state().metadata;
-                auto it = map.find(key);
-                const SharedBytes buffer = weak.lock();
-                if (it != map.end() && buffer && it->second.buffer.lock().sameBuffer(buffer)) map.erase(it);
-                throw;  // runs inside the handler of the failure: passed on unchanged
+            // One continuation over the whole call: Qt's onFailed would read a result from a call
+            // the messenger dropped unanswered (a cancelled future), which holds none.
+            .then([weak, key](QFuture<EncodableValue> call) -> AudioInfo {
+                try {
+                    return AudioInfo::decode(call.result());
+                } catch (...) {
+                    // Forget the failure, so that the next request asks the host again.
+                    auto& map = state().metadata;
+                    auto it = map.find(key);
+                    const SharedBytes buffer = weak.lock();
+                    if (it != map.end() && buffer && it->second.buffer.lock().sameBuffer(buffer)) map.erase(it);
+                    throw;
+                }
             });
     remember(bytes, info);
     return info;

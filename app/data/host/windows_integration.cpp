@@ -33,8 +33,16 @@ void WindowsIntegration::handleHostCall(const MethodCall& call, const MethodResu
 
 QFuture<QStringList> WindowsIntegration::takeOpenFiles() {
     return channel_.invoke(wi::kTakeOpenFiles)
-        .then([](const EncodableValue& reply) {
+        // One continuation over the whole call: Qt's onFailed would read a result from a call the
+        // messenger dropped unanswered (a cancelled future), which holds none.
+        .then([](QFuture<EncodableValue> call) {
             QStringList paths;
+            EncodableValue reply;
+            try {
+                reply = call.result();
+            } catch (const NotImplementedError&) {
+                return paths;
+            }
             if (reply.isNull()) return paths;
             const EncodableList* list = reply.list();
             if (!list) throw ChannelError(QStringLiteral("invalid_reply"), QStringLiteral("Odgovor kanala nije valjan."));
@@ -45,8 +53,7 @@ QFuture<QStringList> WindowsIntegration::takeOpenFiles() {
                 paths << *path;
             }
             return paths;
-        })
-        .onFailed([](const NotImplementedError&) { return QStringList(); });
+        });
 }
 
 QFuture<FileActivationBatch> WindowsIntegration::takePendingFiles() {

@@ -1,17 +1,15 @@
 #include "data/office/office_import.h"
 
 #include "data/background_task.h"
+#include "data/office/office_package.h"
 #include "data/office/office_xml.h"
 #include "domain/format_error.h"
-#include "domain/raw_inflate.h"
 #include "domain/safe_zip.h"
 #include "domain/text.h"
 
 #include <QHash>
 #include <QStringList>
-#include <QUrl>
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -22,56 +20,6 @@ constexpr qsizetype kMaxCards = 2000;
 constexpr qsizetype kMaxTitle = 200;
 
 [[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
-
-// Work allowed for one import, parsing included: a generous multiple of what the archive
-// holds, so that no arrangement of its parts costs more than a bounded amount of time.
-class WorkBudget {
-public:
-    explicit WorkBudget(const ZipEntries& entries) {
-        for (const ZipEntry& entry : entries.list()) left_ += kUnitsPerByte * entry.size;
-    }
-    void charge(qint64 units) {
-        if (units > left_) throw std::length_error("Office import beyond its work budget");
-        left_ -= units;
-    }
-
-private:
-    static constexpr qint64 kUnitsPerByte = 8;
-    qint64 left_ = 1'000'000;
-};
-
-OfficeXml readPart(const ZipEntries& entries, const QString& name, WorkBudget& budget) {
-    const ZipEntry* entry = entries.find(name);
-    if (!entry) fail(u"Nedostaje dio Office dokumenta.");
-    budget.charge(entry->size);
-    // Never more than the declared size is held; a shorter part fails the size check.
-    QByteArray bytes(qsizetype(entry->size), Qt::Uninitialized);
-    qint64 held = 0;
-    if (entry->method == 0) {
-        if (entry->bytes().size() > entry->size) fail(u"Raspakirani zapis prelazi dopuštenu veličinu.");
-        std::copy_n(entry->bytes().data(), entry->bytes().size(), bytes.data());
-        held = entry->bytes().size();
-    } else {
-        const RawInflate inflated = inflateRaw(entry->bytes(), bytes.data(), entry->size);
-        if (inflated.outcome == RawInflate::Outcome::TooLong) fail(u"Raspakirani zapis prelazi dopuštenu veličinu.");
-        if (inflated.outcome == RawInflate::Outcome::Corrupt) fail(u"Sažeti podaci ZIP zapisa su oštećeni.");
-        held = inflated.produced;
-    }
-    bytes.truncate(qsizetype(held));
-    if (bytes.size() != entry->size ||
-        crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())) != entry->crc32)
-        fail(u"Oštećen XML zapis u Office arhivi.");
-    text::decodeUtf8Strict(bytes);
-    // No document type declaration, and so no entity, is ever processed.
-    if (bytes.contains("<!DOCTYPE") || bytes.contains("<!ENTITY")) fail(u"Nepodržan XML dokument.");
-    return OfficeXml::parse(bytes);
-}
-
-QString fileNameOf(const QString& name) {
-    QString path = name;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 // Without a final "." and the characters after it, when there is at least one.
 QString baseNameOf(const QString& fileName) {
@@ -122,8 +70,8 @@ bool isHeading(pugi::xml_node paragraph) {
     return level && OfficeXml::attribute(level, "val") != QLatin1String("9");
 }
 
-void readWord(const ZipEntries& entries, DeckBuilder& deck, WorkBudget& budget) {
-    OfficeXml xml = readPart(entries, QStringLiteral("word/document.xml"), budget);
+void readWord(const ZipEntries& entries, DeckBuilder& deck, OfficeWorkBudget& budget) {
+    OfficeXml xml = readOfficePart(entries, QStringLiteral("word/document.xml"), budget);
     const pugi::xml_node body = OfficeXml::firstElement(xml.root(), "body");
     if (!body) throw std::runtime_error("no body");
 
@@ -168,39 +116,6 @@ void readWord(const ZipEntries& entries, DeckBuilder& deck, WorkBudget& budget) 
     flush();
 }
 
-// Relationship ids of the presentation mapped to part names inside the archive.
-QHash<QString, QString> presentationRelationships(const ZipEntries& entries, WorkBudget& budget) {
-    OfficeXml xml = readPart(entries, QStringLiteral("ppt/_rels/presentation.xml.rels"), budget);
-    const QUrl base(QStringLiteral("ppt/presentation.xml"));
-    QHash<QString, QString> paths;
-    for (pugi::xml_node rel : OfficeXml::elements(xml.root(), "Relationship")) {
-        if (OfficeXml::attribute(rel, "TargetMode") == QLatin1String("External")) continue;
-        const auto id = OfficeXml::attribute(rel, "Id");
-        const auto target = OfficeXml::attribute(rel, "Target");
-        if (!id || !target) continue;
-        const QUrl reference(*target);
-        if (!reference.isValid()) fail(u"Neispravna adresa dijela Office dokumenta.");
-        const QUrl resolved = base.resolved(reference);
-        QString path = resolved.path(QUrl::FullyDecoded);
-        if (!resolved.scheme().isEmpty() || !resolved.authority().isEmpty() || path.contains(QLatin1String("..")))
-            continue;
-        if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
-        paths.insert(*id, path);
-    }
-    return paths;
-}
-
-// The relationship id of a slide entry: its first prefixed attribute named "id" (r:id), not
-// the plain numeric id.
-QString slideReference(pugi::xml_node slideId) {
-    for (pugi::xml_attribute a = slideId.first_attribute(); a; a = a.next_attribute()) {
-        const std::string_view name = a.name();
-        const auto colon = name.find(':');
-        if (colon != std::string_view::npos && name.substr(colon + 1) == "id") return QString::fromUtf8(a.value());
-    }
-    return {};
-}
-
 // What a slide gives: its title and the lines of its other shapes and table cells.
 struct SlideText {
     QString title;
@@ -232,35 +147,16 @@ void addSlide(const SlideText& slide, int number, DeckBuilder& deck) {
         deck.add(slideLabel, slide.title);
 }
 
-void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck, WorkBudget& budget) {
-    const QHash<QString, QString> paths = presentationRelationships(entries, budget);
-    OfficeXml presentation = readPart(entries, QStringLiteral("ppt/presentation.xml"), budget);
-    // Only the slide list of the presentation itself: section lists hold sldId elements too.
-    pugi::xml_node top = presentation.root().first_child();
-    while (top && top.type() != pugi::node_element) top = top.next_sibling();
-    pugi::xml_node list;
-    for (pugi::xml_node child = top.first_child(); child && !list; child = child.next_sibling())
-        if (child.type() == pugi::node_element && OfficeXml::localName(child) == "sldIdLst") list = child;
-
-    QList<pugi::xml_node> slideIds;
-    for (pugi::xml_node slideId = list.first_child(); slideId; slideId = slideId.next_sibling())
-        if (slideId.type() == pugi::node_element && OfficeXml::localName(slideId) == "sldId") slideIds.append(slideId);
-    // Every slide is a part of its own, so a list naming more slides than the archive has
-    // entries repeats parts.
-    if (slideIds.size() > entries.size()) throw std::length_error("more slides than parts");
-
+void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck, OfficeWorkBudget& budget) {
     // A part the list names again is read once; each card it gives is still charged.
     QHash<QString, SlideText> read;
     int number = 0;
-    for (pugi::xml_node slideId : slideIds) {
+    for (const QString& path : presentationSlidePaths(entries, budget)) {
         ++number;
-        const auto path = paths.constFind(slideReference(slideId));
-        if (path == paths.constEnd() || !path->startsWith(QLatin1String("ppt/slides/")))
-            fail(u"Neispravna veza na slajd.");
-        auto slide = read.constFind(*path);
+        auto slide = read.constFind(path);
         if (slide == read.constEnd()) {
-            OfficeXml xml = readPart(entries, *path, budget);
-            slide = read.insert(*path, readSlide(xml));
+            OfficeXml xml = readOfficePart(entries, path, budget);
+            slide = read.insert(path, readSlide(xml));
         }
         budget.charge(slide->title.size() + slide->lines.size());
         addSlide(*slide, number, deck);
@@ -272,8 +168,8 @@ void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck, WorkBudget& bu
 SkribDocument OfficeImport::decode(const QString& name, const QByteArray& bytes) {
     try {
         const ZipEntries entries = SafeZip::entries(bytes);
-        WorkBudget budget(entries);
-        const QString fileName = fileNameOf(name);
+        OfficeWorkBudget budget(entries);
+        const QString fileName = officeFileName(name);
         DeckBuilder deck(fileName);
         const QString lower = fileName.toLower();
         if (lower.endsWith(QLatin1String(".docx")))

@@ -172,3 +172,15 @@ TEST_F(WindowsIntegrationTest, ShareFailuresOfTheHostReachTheCallerUnchanged) {
 }
 
 }  // namespace
+
+// The host drops the call without answering (it is going away): the application's future ends
+// cancelled, with no result read from it.
+TEST_F(WindowsIntegrationTest, ACallTheHostDropsEndsCancelled) {
+    answer = [](const MethodCall&, const MethodResult&) {};  // the result goes out of scope unanswered
+    QFuture<QStringList> files = integration.takeOpenFiles();
+    ASSERT_TRUE(pumpUntilFinished(files));
+    EXPECT_TRUE(files.isCanceled());
+    QFuture<FileActivationBatch> batch = integration.takePendingFiles();
+    ASSERT_TRUE(pumpUntilFinished(batch));
+    EXPECT_TRUE(batch.isCanceled());
+}

@@ -128,7 +128,10 @@ void verify(LibraryFolder& folder, const Written& w, int kill) {
 }
 
 TEST(LibraryStoreCrashTest, KilledWritersLeaveEveryFileWholeInItsOldOrNewVersion) {
+    // At least kMinKills kills however slow the machine (a sanitizer build starts each child slowly),
+    // then more until kKills or the time budget.
     constexpr int kKills = 300;
+    constexpr int kMinKills = 50;
     constexpr qint64 kBudgetMs = 45'000;
     const QString child = QStringLiteral(SKRIB_BUILD_DIR "/store_crash_child");
     const quint32 seed = QRandomGenerator::system()->generate();
@@ -158,7 +161,7 @@ TEST(LibraryStoreCrashTest, KilledWritersLeaveEveryFileWholeInItsOldOrNewVersion
     clock.start();
     int kills = 0;
     qint64 reported = 0;
-    for (int run = 0; run < kKills && clock.elapsed() < kBudgetMs; ++run) {
+    for (int run = 0; run < kKills && (run < kMinKills || clock.elapsed() < kBudgetMs); ++run) {
         QProcess process;
         const qint64 first = qint64(run + 1) * 1'000'000;
         written.highest = std::max(written.highest, first);
@@ -190,8 +193,6 @@ TEST(LibraryStoreCrashTest, KilledWritersLeaveEveryFileWholeInItsOldOrNewVersion
     }
     std::cout << "kills survived: " << kills << " (" << reported << " finished writes)" << std::endl;
     ::testing::Test::RecordProperty("kills", kills);
-    // A loaded machine starts the children slowly; the budget then ends the test early.
-    EXPECT_GE(kills, 50) << "too few kills in the time budget";
 }
 
 }  // namespace

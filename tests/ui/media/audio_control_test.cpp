@@ -123,8 +123,9 @@ TEST_F(AudioControlTest, LeavingTheActiveStateStopsTheClip) {
     ASSERT_TRUE(pumpUntil([&] { return host.playingId.has_value(); }));
     // As the platform reports it when the window loses the focus.
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    ASSERT_TRUE(pumpUntil([&] { return !host.playingId; }));
-    EXPECT_EQ(caption(a), QStringLiteral("Reproduciraj zvuk — A"));
+    // The caption follows once the stop has gone through the event loop.
+    ASSERT_TRUE(pumpUntil([&] { return !host.playingId && !CardAudio::active().value(); }));
+    ASSERT_TRUE(pumpUntil([&] { return caption(a) == QStringLiteral("Reproduciraj zvuk — A"); })) << caption(a).toStdString();
 }
 
 }  // namespace
