@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test; exits non-zero on any failure.
-#  - build-asan: one optimised build (-O1 -g, assertions on) under AddressSanitizer and
-#    UndefinedBehaviorSanitizer that runs every suite, with the host program and the benchmarks
-#    (built, not run). It takes the place of a plain test build; the program scripts/run.sh starts
-#    stays a plain build in build/.
+#  - build-asan: one optimised build (-O1, line tables only, assertions on) under AddressSanitizer
+#    and UndefinedBehaviorSanitizer that runs every suite, with the host program. It takes the place
+#    of a plain test build; the program scripts/run.sh starts stays a plain build in build/, and the
+#    benchmarks are built and run by scripts/bench.sh (each links the whole screen library, which
+#    under the sanitizers costs minutes on a small machine).
 #  - build-tsan: ThreadSanitizer over the threaded data code only, and its suite (tests/data/store:
 #    the library store, its serial worker and the pack import).
 # Precompiled headers (-DSKRIB_PCH=ON) are left off: measured, they saved about 5% on the
@@ -13,8 +14,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g")
-cmake -S . -B build-asan "${common[@]}" -DSKRIB_SANITIZE=address -DSKRIB_BUILD_BENCH=ON >/dev/null
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
+cmake -S . -B build-asan "${common[@]}" -DSKRIB_SANITIZE=address -DSKRIB_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 cmake -S . -B build-tsan "${common[@]}" -DSKRIB_SANITIZE=thread -DSKRIB_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target store_tests store_crash_child

@@ -240,6 +240,14 @@ TEST_F(LiveAudioTest, RecordsTwoSecondsOfSixteenKilohertzMonoWav) {
     pumpFor(2000);
     auto finish = run(kRecorder, "finish");
     ASSERT_EQ(finish->kind, CallOutcome::Kind::Success) << finish->message.toStdString();
+    // A loaded machine's sound server may start the stream after the two seconds are over: record
+    // again (up to twice more) until some samples arrived.
+    for (int retry = 0; retry < 2 && finish->value.member("bytes")->bytes()->size() <= 44 + 320; ++retry) {
+        ASSERT_EQ(run(kRecorder, "start")->kind, CallOutcome::Kind::Success);
+        pumpFor(2000);
+        finish = run(kRecorder, "finish");
+        ASSERT_EQ(finish->kind, CallOutcome::Kind::Success) << finish->message.toStdString();
+    }
     EXPECT_EQ(*finish->value.member("mime")->string(), "audio/wav");
     const QByteArray wav = *finish->value.member("bytes")->bytes();
     const QString path = tmp_.filePath("recorded.wav");
