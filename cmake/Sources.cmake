@@ -1,19 +1,20 @@
-# Sources are collected per folder, so adding a file needs no edit here.
-function(skrib_sources out)
+# Sources are collected per folder, so adding a file needs no edit here. `mode` is GLOB for the
+# folders themselves or GLOB_RECURSE for whole trees (the application has one subfolder per area).
+function(skrib_glob_sources out mode)
   set(files)
   foreach(dir IN LISTS ARGN)
-    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    file(${mode} found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     list(APPEND files ${found})
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# The same over whole trees: the application's folders have one subfolder per area.
+function(skrib_sources out)
+  skrib_glob_sources(files GLOB ${ARGN})
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 function(skrib_sources_recursive out)
-  set(files)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-    list(APPEND files ${found})
-  endforeach()
+  skrib_glob_sources(files GLOB_RECURSE ${ARGN})
   set(${out} ${files} PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
 #include "ui/cards/image_crop_dialog.h"
 
+#include "ui/media/side_answer.h"
 #include "data/background_task.h"
 #include "data/images/image_crop.h"
 #include "data/images/image_optimizer.h"
@@ -248,23 +249,14 @@ void ImageCropDialog::saveFailed(const QString& message) {
 }
 
 QFuture<std::optional<CardSide>> cropImage(QWidget* context, const CardSide& side) {
-    auto promise = std::make_shared<QPromise<std::optional<CardSide>>>();
-    promise->start();
-    QFuture<std::optional<CardSide>> future = promise->future();
-    auto answer = [promise](std::optional<CardSide> side) {
-        if (promise->future().isFinished()) return;
-        promise->addResult(std::move(side));
-        promise->finish();
-    };
+    const SideAnswer answer;
+    QFuture<std::optional<CardSide>> future = answer.future();
     if (!context || !context->window()) {
         answer(std::nullopt);
         return future;
     }
     auto* dialog = new ImageCropDialog(context, side.image);
-    QObject::connect(dialog, &ModalOverlay::finished, [dialog, answer](bool ok) {
-        answer(ok ? dialog->result() : std::nullopt);
-    });
-    QObject::connect(dialog, &QObject::destroyed, [answer] { answer(std::nullopt); });
+    answer.follow(dialog);
     dialog->open();
     return future;
 }

@@ -1,5 +1,6 @@
 #include "ui/media/audio_edit_dialog.h"
 
+#include "ui/media/side_answer.h"
 #include "data/host/card_audio.h"
 #include "domain/audio_time.h"
 #include "ui/media/audio_control.h"
@@ -136,14 +137,8 @@ void AudioEditDialog::refresh() {
 }
 
 QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& bytes, const QString& mime) {
-    auto promise = std::make_shared<QPromise<std::optional<CardSide>>>();
-    promise->start();
-    QFuture<std::optional<CardSide>> future = promise->future();
-    auto answer = [promise](std::optional<CardSide> side) {
-        if (promise->future().isFinished()) return;
-        promise->addResult(std::move(side));
-        promise->finish();
-    };
+    const SideAnswer answer;
+    QFuture<std::optional<CardSide>> future = answer.future();
     QPointer<QWidget> caller(context);
     // A helper object outlives the stop even when the caller does not.
     auto* waiter = new QObject();
@@ -154,10 +149,7 @@ QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& 
             return;
         }
         auto* dialog = new AudioEditDialog(caller, bytes, mime);
-        QObject::connect(dialog, &ModalOverlay::finished, [dialog, answer](bool ok) {
-            answer(ok ? dialog->result() : std::nullopt);
-        });
-        QObject::connect(dialog, &QObject::destroyed, [answer] { answer(std::nullopt); });
+        answer.follow(dialog);
         dialog->open();
     });
     return future;

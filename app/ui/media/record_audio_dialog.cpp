@@ -1,5 +1,6 @@
 #include "ui/media/record_audio_dialog.h"
 
+#include "ui/media/side_answer.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_dialog.h"
 #include "ui/media/media_icons.h"
@@ -121,23 +122,14 @@ void RecordAudioDialog::useRecording() {
 }
 
 QFuture<std::optional<CardSide>> recordAudio(QWidget* context, RecordingClock::Factory clock) {
-    auto promise = std::make_shared<QPromise<std::optional<CardSide>>>();
-    promise->start();
-    QFuture<std::optional<CardSide>> future = promise->future();
-    auto answer = [promise](std::optional<CardSide> side) {
-        if (promise->future().isFinished()) return;
-        promise->addResult(std::move(side));
-        promise->finish();
-    };
+    const SideAnswer answer;
+    QFuture<std::optional<CardSide>> future = answer.future();
     if (!context || !context->window()) {
         answer(std::nullopt);
         return future;
     }
     auto* dialog = new RecordAudioDialog(context, std::move(clock));
-    QObject::connect(dialog, &ModalOverlay::finished, [dialog, answer](bool ok) {
-        answer(ok ? dialog->result() : std::nullopt);
-    });
-    QObject::connect(dialog, &QObject::destroyed, [answer] { answer(std::nullopt); });
+    answer.follow(dialog);
     dialog->open();
     return future;
 }

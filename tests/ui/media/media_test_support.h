@@ -26,7 +26,7 @@ protected:
         win.reset();
         pumpEvents();
         host.answerAll();
-        pumpUntilFinished(CardAudio::stopActive());
+        EXPECT_TRUE(pumpUntilFinished(CardAudio::stopActive()));
         pumpEvents();
         host.reset();
         UiTest::TearDown();
