@@ -40,8 +40,9 @@ protected:
     }
 
     std::shared_ptr<CallOutcome> run(const QString& method, const EncodableValue& arguments) {
+        // Only a guard against a hang: under the sanitizers on a loaded machine one encode can take minutes.
         auto outcome = call(kChannel, method, arguments);
-        EXPECT_TRUE(answered(outcome, 120000));
+        EXPECT_TRUE(answered(outcome, 600000));
         return outcome;
     }
 
