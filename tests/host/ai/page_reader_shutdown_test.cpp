@@ -18,18 +18,21 @@ QStringList manyLines() {
 TEST_F(PageReaderShutdownTest, ClosingDuringARecognitionDoesNotWaitForThePage) {
     page_samples::photo(manyLines(), QSize(1414, 2000)).save(path("a4.png"));
 
-    // How long the page takes when it is read to its end, on this machine now.
+    // How long reading the page takes when it runs to its end, on this machine now: from the
+    // sentence that starts the recognition to the answer.
+    const auto reading = [&] { return !progress.isEmpty() && progress.last().second == u"Čitam tekst fotografije…"_qs; };
     QElapsedTimer whole;
     whole.start();
     const auto full = scan({path("a4.png")});
+    ASSERT_TRUE(pumpUntil(reading, 120'000));
+    const qint64 readingStarted = whole.elapsed();
     ASSERT_TRUE(waitFor(full));
     ASSERT_EQ(full->outcome, "success");
-    const qint64 pageMs = whole.elapsed();
+    const qint64 pageMs = whole.elapsed() - readingStarted;
 
     progress.clear();
     const auto answer = scan({path("a4.png")});
-    ASSERT_TRUE(pumpUntil([&] { return !progress.isEmpty() && progress.last().second == u"Čitam tekst fotografije…"_qs; },
-                          120'000));
+    ASSERT_TRUE(pumpUntil(reading, 120'000));
     QElapsedTimer closing;
     closing.start();
     window.handler = nullptr;
@@ -37,7 +40,7 @@ TEST_F(PageReaderShutdownTest, ClosingDuringARecognitionDoesNotWaitForThePage) {
     const qint64 closeMs = closing.elapsed();
     pumpEvents();
     EXPECT_FALSE(answer->arrived) << "no answer at shut-down";
-    EXPECT_LT(closeMs, pageMs / 2) << "closing took " << closeMs << " ms; the page takes " << pageMs << " ms";
+    EXPECT_LT(closeMs, pageMs / 3) << "closing took " << closeMs << " ms; the page takes " << pageMs << " ms";
 }
 
 // Without recognition data no engine can be made: the sentence says so without naming a platform.
