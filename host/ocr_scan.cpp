@@ -2,7 +2,7 @@
 
 #include "channels/book_import.h"
 #include "picture_gaps.h"
-#include "platform/deadline_step.h"
+#include "platform/async_operation.h"
 #include "platform/pdf_pages.h"
 #include "platform/text_recognizer.h"
 
@@ -77,13 +77,11 @@ public:
     }
 
 private:
+    // A blocking step with its time-out; the wait gives up at once on a cancel or at shut-down.
     template <typename Work>
     std::invoke_result_t<Work> step(const char* name, int seconds, Work work) {
-        auto outcome = deadline_step::run(std::move(work), std::chrono::seconds(seconds), [this] { return stopRequested(); });
-        if (outcome.ending == deadline_step::Ending::Stopped) throw StepFailure(QStringLiteral("Obrada je prekinuta."));
-        if (outcome.ending == deadline_step::Ending::TimedOut)
-            throw StepFailure(QString::fromUtf8(name) + QStringLiteral(" traje predugo i prekinut je."));
-        return std::move(*outcome.result);
+        return runWithDeadline(std::move(work), std::chrono::seconds(seconds), [this] { return stopRequested(); },
+                               QString::fromUtf8(name));
     }
 
     int largestSide() const { return std::min(engine_.maxImageDimension(), kLongSide); }
@@ -109,8 +107,8 @@ private:
                 return timedOut;
             };
             QImage page = document->render(int(i), pixels, shouldAbort);
-            if (stopRequested()) throw StepFailure(QStringLiteral("Obrada je prekinuta."));
-            if (timedOut) throw StepFailure(QStringLiteral("Pretvaranje PDF stranice traje predugo i prekinut je."));
+            if (stopRequested()) throw StepFailure(async_wait::cancelledText());
+            if (timedOut) throw StepFailure(async_wait::timedOutText(QStringLiteral("Pretvaranje PDF stranice")));
             if (page.isNull()) throw StepFailure(QStringLiteral("PDF stranicu nije moguće pretvoriti u sliku."));
             if (page.width() > largestSide() || page.height() > largestSide())
                 page = page.scaled(largestSide(), largestSide(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -168,13 +166,13 @@ private:
     Page recognizePage(const QImage& bitmap) {
         TextRecognizer::Result result;
         const auto outcome = engine_.recognize(bitmap, [this] { return stopRequested(); }, 45'000, result);
-        if (outcome == TextRecognizer::Outcome::Cancelled) throw StepFailure(QStringLiteral("Obrada je prekinuta."));
+        if (outcome == TextRecognizer::Outcome::Cancelled) throw StepFailure(async_wait::cancelledText());
         if (outcome == TextRecognizer::Outcome::TimedOut)
-            throw StepFailure(QStringLiteral("Prepoznavanje teksta traje predugo i prekinut je."));
+            throw StepFailure(async_wait::timedOutText(QStringLiteral("Prepoznavanje teksta")));
         Page page{result.text, {}};
         for (const PictureGap& gap : pictureGaps(std::uint32_t(bitmap.height()), result.lineWords)) {
             if (qsizetype(page.candidates.size()) >= bi::kMaxCandidates) break;
-            if (stopRequested()) throw StepFailure(QStringLiteral("Obrada je prekinuta."));
+            if (stopRequested()) throw StepFailure(async_wait::cancelledText());
             const QByteArray png = bandAsPng(bitmap, int(gap.top), int(gap.bottom - gap.top));
             if (png.size() >= kMinCandidateBytes) page.candidates.emplace_back(png);
         }
@@ -229,7 +227,7 @@ void runOcrScan(OcrScanHost& host, QStringList paths) {
         const std::unique_ptr<TextRecognizer> engine = TextRecognizer::create();
         if (!engine) {
             code = bi::kOcrUnavailable;
-            message = QStringLiteral("Windows OCR nije dostupan. Instaliraj hrvatski ili engleski jezični paket.");
+            message = QStringLiteral("Prepoznavanje teksta nije dostupno. Instaliraj hrvatski ili engleski jezični paket.");
         } else {
             host.setScanProgress(QStringLiteral("OCR jezik: ") + engine->languageTag() + QStringLiteral("…"));
             Scan scan(host, *engine);
@@ -254,6 +252,9 @@ void runOcrScan(OcrScanHost& host, QStringList paths) {
     } catch (const StepFailure& e) {
         code = bi::kOcrFailed;
         message = QStringLiteral("Prepoznavanje teksta nije uspjelo: ") + e.sentence();
+    } catch (const AsyncWaitAborted& e) {
+        code = bi::kOcrFailed;
+        message = QStringLiteral("Prepoznavanje teksta nije uspjelo: ") + e.message();
     } catch (const std::bad_alloc&) {
         code = bi::kOcrFailed;
         message = QStringLiteral("Prepoznavanje teksta nije uspjelo: Nema dovoljno memorije.");

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <type_traits>
 #include <variant>
 
 // An operation that another thread completes: it finishes once, with a value or an error, and
@@ -114,13 +116,14 @@ QString cancelledText();
 QString timedOutText(const QString& stepName);
 }  // namespace async_wait
 
-// Blocks until the operation finishes, the cancel flag is raised or `timeout` has passed (the
-// flag is looked at every 100 ms, before the deadline). On cancel or time-out the operation is
-// asked to cancel and AsyncWaitAborted is raised; otherwise its result is returned, or its error
-// raised again. An operation finished by the first test is never cancelled.
+// Blocks until the operation finishes, `shouldStop` says yes or `timeout` has passed (the test is
+// made every 100 ms, before the deadline). On a stop or a time-out the operation is asked to
+// cancel and AsyncWaitAborted is raised with "Obrada je prekinuta." or the step's name followed by
+// " traje predugo i prekinut je."; otherwise its result is returned, or its error raised again. An
+// operation finished by the first test is never cancelled.
 template <typename T>
-T waitForAsync(AsyncOperation<T>& operation, std::chrono::seconds timeout, const std::atomic_bool* cancelFlag,
-               const QString& stepName) {
+T waitForAsyncUntil(AsyncOperation<T>& operation, std::chrono::milliseconds timeout,
+                    const std::function<bool()>& shouldStop, const QString& stepName) {
     auto state = std::make_shared<AsyncWaitState>();
     operation.setCompleted([state](typename AsyncOperation<T>::Status) {
         {
@@ -133,7 +136,7 @@ T waitForAsync(AsyncOperation<T>& operation, std::chrono::seconds timeout, const
     {
         std::unique_lock lock(state->mutex);
         while (!state->done) {
-            if (cancelFlag && cancelFlag->load()) {
+            if (shouldStop && shouldStop()) {
                 lock.unlock();
                 operation.cancel();
                 throw AsyncWaitAborted(async_wait::cancelledText().toStdString());
@@ -147,4 +150,29 @@ T waitForAsync(AsyncOperation<T>& operation, std::chrono::seconds timeout, const
         }
     }
     return operation.getResults();
+}
+
+// The same, stopped by a cancel flag (none: never).
+template <typename T>
+T waitForAsync(AsyncOperation<T>& operation, std::chrono::seconds timeout, const std::atomic_bool* cancelFlag,
+               const QString& stepName) {
+    return waitForAsyncUntil(
+        operation, timeout, [cancelFlag] { return cancelFlag && cancelFlag->load(); }, stepName);
+}
+
+// Runs one blocking step on a thread of its own as an operation and waits for it as above. A step
+// given up on is left to finish by itself and its result dropped, so it must own all it touches.
+template <typename Work>
+std::invoke_result_t<Work> runWithDeadline(Work work, std::chrono::milliseconds timeout,
+                                           const std::function<bool()>& shouldStop, const QString& stepName) {
+    using Result = std::invoke_result_t<Work>;
+    auto operation = AsyncOperation<Result>::create();
+    std::thread([operation, work = std::move(work)]() mutable {
+        try {
+            operation->complete(work());
+        } catch (...) {
+            operation->fail(std::current_exception());
+        }
+    }).detach();
+    return waitForAsyncUntil(*operation, timeout, shouldStop, stepName);
 }

@@ -13,6 +13,7 @@
 #include "ui/home/home_content.h"
 #include "ui/home/home_destinations.h"
 #include "ui/home/home_sidebar.h"
+#include "ui/ai/ai_cards_page_hook.h"
 #include "ui/introduction/introduction_screen.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/modal_overlay.h"
@@ -51,7 +52,9 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
         std::move(picker));
 
     destinations_ = new HomeDestinations(mascotSelection_,
-                                         {[this] { import(); }, [this] { showIntroductionAgain(); }}, this);
+                                         {[this] { import(); }, [this] { showIntroductionAgain(); },
+                                          [this](QScrollArea* scroll) { showAiPage(*this, repository_, services_.picker, scroll); }},
+                                         this);
     const auto forward = [this](QWheelEvent* event) { forwardPageScroll(event); };
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);
     appBar_ = new HomeAppBar(this);

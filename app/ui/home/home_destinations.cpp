@@ -118,6 +118,11 @@ void HomeDestinations::build(int index) {
         action->setObjectName(QStringLiteral("destination-introduction"));
         connect(action, &QPushButton::clicked, this, actions_.showIntroduction);
     }
+    if (index == 4 && actions_.aiPage) {
+        delete content;  // the AI page brings its own heading
+        actions_.aiPage(scroll);
+        return;
+    }
     column->addWidget(comingLaterPanel(QString::fromUtf8(messages[index]), action, content));
     column->addStretch(1);
     scroll->setWidget(content);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "domain/ai_cards_project.h"
+#include "domain/chat_gpt_card_result.h"
+#include "domain/library_organization.h"
+#include "domain/skrib_document.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class BookImportService;
+class LibraryRepository;
+
+// The AI page without its widgets: the one draft project, the page's busy, scanning and loading
+// flags and its status line, the source actions, the operations the generation panel calls back,
+// the draft review and the saving of the deck. The view listens to the signals and shows what it
+// finds; the controller never touches a widget. UI thread only; a step that resumes after the
+// controller is gone changes nothing.
+class AiCardsController : public QObject {
+    Q_OBJECT
+public:
+    using Confirm = std::function<QFuture<bool>(const QString& title, const QString& message, const QString& action)>;
+    using OnSaved = std::function<QFuture<void>(const SkribDocument& deck)>;
+    using Clock = std::function<UtcTime()>;
+
+    static inline const QString kUnfiled = QStringLiteral("__unfiled_ai__");
+
+    // repository and import are not owned and outlive the controller.
+    AiCardsController(LibraryRepository& repository, BookImportService& import, Confirm confirm, OnSaved onSaved,
+                      QObject* parent = nullptr, Clock clock = [] { return UtcTime::now(); });
+
+    // Reads the stored project once.
+    void load();
+
+    AiCardsProject& project() { return project_; }
+    const AiCardsProject& project() const { return project_; }
+    bool isLoading() const { return loading_; }
+    bool isBusy() const { return busy_; }
+    bool isScanning() const { return scanning_; }
+    const QString& message() const { return message_; }
+    // Counts up whenever the project is replaced by another one (loaded, copied, new).
+    quint64 projectGeneration() const { return generation_; }
+
+    // ---- Sources ----
+    void importPages();
+    void cancelScan();
+    void importOfficeText();
+    // A pasted text with its name, as the dialog gives them (trimmed, not blank).
+    void addTextSource(const QString& label, const QString& text);
+    void discardProject();
+
+    // ---- What the generation panel calls ----
+    // Saves the project; failures reach the caller.
+    QFuture<void> persist();
+    // True when the result replaced the drafts and was saved; false when the user declined or the
+    // page is gone; failures reach the caller and leave the project as it was.
+    QFuture<bool> importChatGptResult(const ChatGptCardResult& result);
+    void setPanelBusy(bool busy);
+    void setGenerationMode(const QString& mode);
+
+    // ---- Review ----
+    void setTitle(const QString& title);
+    void setCategory(const QString& value);  // a category id, or kUnfiled
+    QString categoryValue() const;
+    void setApproved(const QString& draftId, bool approved);
+    void approveAll();
+    void setImageChoice(const QString& draftId, qint64 choice);
+    void removeDraft(const QString& draftId);
+    void setQuestion(const QString& draftId, const QString& text);
+    void setAnswer(const QString& draftId, const QString& text);
+    // Saves the ready drafts as a new deck; reports its failures itself.
+    void saveDeck();
+    // "Spremi i nastavi kasnije".
+    void saveForLater();
+
+signals:
+    // Flags, message or project contents changed.
+    void changed();
+    // The project is another object now.
+    void projectReplaced();
+    // A failure for the user (the view shows its sentence).
+    void failed(std::exception_ptr error);
+    // A short notice in a message bar.
+    void notice(const QString& text);
+
+private:
+    AiCardDraft* draft(const QString& id);
+    void setBusy(bool busy, bool scanning = false);
+    void replaceProject(AiCardsProject project);
+    void persistQuietly();
+    void finishDeck(const SkribDocument& deck, bool filingFailed);
+    void failDeck(std::exception_ptr error);
+
+    LibraryRepository& repository_;
+    BookImportService& import_;
+    Confirm confirm_;
+    OnSaved onSaved_;
+    Clock clock_;
+
+    AiCardsProject project_;
+    bool loading_ = true;
+    bool busy_ = false;
+    bool scanning_ = false;
+    QString message_;
+    quint64 generation_ = 0;
+};

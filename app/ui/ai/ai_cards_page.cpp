@@ -1,0 +1,266 @@
+#include "ui/ai/ai_cards_page.h"
+
+#include "data/ai/ai_draft_deck.h"
+#include "data/ai/book_import_service.h"
+#include "data/host/host_messenger.h"
+#include "ui/ai/ai_cards_controller.h"
+#include "ui/ai/ai_draft_review.h"
+#include "ui/ai/ai_pending_panel.h"
+#include "ui/ai/ai_text_source_dialog.h"
+#include "ui/shell/busy_spinner.h"
+#include "ui/shell/confirm_dialog.h"
+#include "ui/shell/dialog_file_picker.h"
+#include "ui/shell/future_watch.h"
+#include "ui/shell/message_bar_host.h"
+#include "ui/shell/theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::BodyMedium) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(style));
+    return label;
+}
+
+QLabel* boldTitle(const QString& text, QWidget* parent, Theme::TextStyle style) {
+    QLabel* label = plainLabel(text, parent, style);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    Theme::makeCard(frame);
+    return frame;
+}
+
+const std::pair<const char*, const char*> kModes[] = {
+    {"ChatGPT - ručni prijenos", "manual"},
+    {"ChatGPT - povezani račun", "connected"},
+    {"Gemini - ručni prijenos", "gemini_manual"},
+    {"Gemini - povezani račun", "gemini_connected"},
+};
+
+}  // namespace
+
+AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganization& organization, QScrollArea* scroll,
+                         std::function<QFuture<void>(const SkribDocument&)> onSaved, Services services, QWidget* parent)
+    : QWidget(parent), picker_(std::move(services.picker)), panelFactory_(std::move(services.panelFactory)) {
+    setObjectName(QStringLiteral("ai-cards-page"));
+    if (!picker_) picker_ = std::make_shared<DialogFilePicker>(this);
+    import_ = std::make_unique<BookImportService>(services.messenger ? services.messenger : hostMessenger(), *picker_);
+    QPointer<AiCardsPage> self(this);
+    controller_ = std::make_unique<AiCardsController>(
+        repository, *import_,
+        [self](const QString& title, const QString& message, const QString& action) {
+            return self ? confirm(self, title, message, action) : QtFuture::makeReadyFuture(false);
+        },
+        std::move(onSaved));
+    if (!panelFactory_)
+        panelFactory_ = [](const QString&, AiCardsProject* project, AiGenerationPanel::PageHooks, QWidget* parent) {
+            return new AiPendingPanel(project, parent);
+        };
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 26, 20, 32);
+    outer->setSpacing(0);
+    loading_ = new BusySpinner(this);
+    loading_->setObjectName(QStringLiteral("ai-loading"));
+    outer->addWidget(loading_, 0, Qt::AlignCenter);
+
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("ai-content"));
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    outer->addWidget(content_);
+    outer->addStretch(1);
+
+    column->addWidget(boldTitle(QStringLiteral("Izrada kartica"), content_, Theme::TextStyle::HeadlineSmall));
+    column->addWidget(plainLabel(QStringLiteral("Pripremi tekst poglavlja, izradi pitanja uz ChatGPT ili Gemini i "
+                                                "pregledaj nacrte prije spremanja u biblioteku."),
+                                 content_));
+
+    QFrame* local = card(content_);
+    local->setObjectName(QStringLiteral("ai-local-card"));
+    auto* localColumn = new QVBoxLayout(local);
+    localColumn->setContentsMargins(20, 16, 20, 16);
+    localColumn->addWidget(boldTitle(QStringLiteral("Lokalna obrada"), local, Theme::TextStyle::TitleMedium));
+    localColumn->addWidget(plainLabel(QStringLiteral("Windows lokalno prepoznaje tekst fotografija i PDF-a. AI obradu "
+                                                     "odabireš zasebno; tekst se dijeli tek ručnim slanjem ili klikom na "
+                                                     "Generiraj."),
+                                      local));
+    column->addWidget(local);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    pages_ = Theme::filledButton(QStringLiteral("Dodaj fotografije ili PDF"), content_);
+    pages_->setObjectName(QStringLiteral("ai-add-pages"));
+    office_ = Theme::outlinedButton(QStringLiteral("Dodaj Word ili PowerPoint"), content_);
+    office_->setObjectName(QStringLiteral("ai-add-office"));
+    paste_ = Theme::outlinedButton(QStringLiteral("Zalijepi tekst"), content_);
+    paste_->setObjectName(QStringLiteral("ai-add-text"));
+    discard_ = Theme::textButton(QStringLiteral("Obriši nacrt"), content_);
+    discard_->setObjectName(QStringLiteral("ai-discard"));
+    for (QPushButton* b : {pages_, office_, paste_, discard_}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    progress_ = new QProgressBar(content_);
+    progress_->setObjectName(QStringLiteral("ai-progress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(4);
+    column->addWidget(progress_);
+    cancel_ = Theme::outlinedButton(QStringLiteral("Prekini obradu"), content_);
+    cancel_->setObjectName(QStringLiteral("ai-cancel-scan"));
+    column->addWidget(cancel_, 0, Qt::AlignLeft);
+    message_ = plainLabel(QString(), content_);
+    message_->setObjectName(QStringLiteral("ai-message"));
+    column->addWidget(message_);
+
+    sourceBox_ = new QWidget(content_);
+    auto* sourceColumn = new QVBoxLayout(sourceBox_);
+    sourceColumn->setContentsMargins(0, 0, 0, 0);
+    sourceColumn->setSpacing(14);
+    QFrame* summaryCard = card(sourceBox_);
+    summaryCard->setObjectName(QStringLiteral("ai-summary-card"));
+    auto* summaryColumn = new QVBoxLayout(summaryCard);
+    summaryColumn->setContentsMargins(20, 16, 20, 16);
+    summary_ = plainLabel(QString(), summaryCard, Theme::TextStyle::TitleSmall);
+    summary_->setObjectName(QStringLiteral("ai-summary"));
+    summaryColumn->addWidget(summary_);
+    wholeTextToggle_ = Theme::textButton(QStringLiteral("Prikaži cijeli tekst"), summaryCard);
+    wholeTextToggle_->setObjectName(QStringLiteral("ai-whole-text-toggle"));
+    wholeTextToggle_->setCheckable(true);
+    summaryColumn->addWidget(wholeTextToggle_, 0, Qt::AlignLeft);
+    // Its own scroll bar and a fixed height; open state and offset live with the widget.
+    wholeText_ = new QPlainTextEdit(summaryCard);
+    wholeText_->setObjectName(QStringLiteral("ai-whole-text"));
+    wholeText_->setReadOnly(true);
+    wholeText_->setFixedHeight(320);
+    wholeText_->setVisible(false);
+    summaryColumn->addWidget(wholeText_);
+    connect(wholeTextToggle_, &QPushButton::toggled, wholeText_, &QWidget::setVisible);
+    sourceColumn->addWidget(summaryCard);
+
+    sourceColumn->addWidget(plainLabel(QStringLiteral("Način izrade pitanja"), sourceBox_, Theme::TextStyle::LabelLarge));
+    mode_ = new QComboBox(sourceBox_);
+    mode_->setObjectName(QStringLiteral("ai-mode"));
+    for (const auto& [label, value] : kModes) mode_->addItem(QString::fromUtf8(label), QString::fromLatin1(value));
+    sourceColumn->addWidget(mode_);
+    panelSlot_ = new QVBoxLayout();
+    sourceColumn->addLayout(panelSlot_);
+    column->addWidget(sourceBox_);
+
+    review_ = new AiDraftReview(*controller_, content_);
+    review_->setOrganization(organization);
+    column->addWidget(review_);
+
+    connect(pages_, &QPushButton::clicked, controller_.get(), &AiCardsController::importPages);
+    connect(office_, &QPushButton::clicked, controller_.get(), &AiCardsController::importOfficeText);
+    connect(paste_, &QPushButton::clicked, this, &AiCardsPage::addTextSource);
+    connect(discard_, &QPushButton::clicked, controller_.get(), &AiCardsController::discardProject);
+    connect(cancel_, &QPushButton::clicked, controller_.get(), &AiCardsController::cancelScan);
+    connect(mode_, &QComboBox::activated, this,
+            [this](int index) { controller_->setGenerationMode(mode_->itemData(index).toString()); });
+    connect(controller_.get(), &AiCardsController::changed, this, &AiCardsPage::refresh);
+    connect(controller_.get(), &AiCardsController::projectReplaced, this, [this] {
+        if (panel_) panel_->setProject(&controller_->project());
+    });
+    connect(controller_.get(), &AiCardsController::failed, this,
+            [this](const std::exception_ptr& error) { showError(this, error); });
+    connect(controller_.get(), &AiCardsController::notice, this, [this](const QString& text) { showMessage(this, text); });
+
+    if (scroll) {
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(this);
+    }
+    refresh();
+    controller_->load();
+}
+
+AiCardsPage::~AiCardsPage() {
+    // The widgets that call the controller go first, then the controller with its pending steps.
+    controller_->disconnect(this);
+    delete content_;
+    controller_.reset();
+}
+
+void AiCardsPage::setOrganization(const LibraryOrganization& organization) { review_->setOrganization(organization); }
+
+void AiCardsPage::addTextSource() {
+    if (controller_->isBusy()) return;
+    whenFinished(AiTextSourceDialog::ask(this), this,
+                 [this](const QFuture<std::optional<AiTextSourceDialog::Text>>& f) {
+                     std::optional<AiTextSourceDialog::Text> text;
+                     try {
+                         text = resultOf(f).value_or(std::nullopt);
+                     } catch (...) {
+                     }
+                     if (text) controller_->addTextSource(text->label, text->text);
+                 });
+}
+
+void AiCardsPage::rebuildPanel() {
+    AiCardsProject& project = controller_->project();
+    const QString key = AiGenerationPanel::keyFor(project);
+    if (panel_ && key == panelKey_) return;
+    delete panel_;
+    panelKey_ = key;
+    AiCardsController* controller = controller_.get();
+    AiGenerationPanel::PageHooks hooks{
+        [controller] { return controller->persist(); },
+        [controller](const ChatGptCardResult& result) { return controller->importChatGptResult(result); },
+        [controller](bool busy) { controller->setPanelBusy(busy); }};
+    panel_ = panelFactory_(key, &project, std::move(hooks), sourceBox_);
+    if (panel_) panelSlot_->addWidget(panel_);
+}
+
+void AiCardsPage::refresh() {
+    const AiCardsController& c = *controller_;
+    const AiCardsProject& project = c.project();
+    loading_->setVisible(c.isLoading());
+    content_->setVisible(!c.isLoading());
+    if (c.isLoading()) return;
+    const bool busy = c.isBusy();
+    for (QPushButton* b : {pages_, office_, paste_, discard_}) b->setEnabled(!busy);
+    discard_->setVisible(!project.sources.isEmpty() || !project.drafts.isEmpty());
+    progress_->setVisible(busy);
+    cancel_->setVisible(busy && c.isScanning());
+    message_->setText(c.message());
+    message_->setVisible(!c.message().isEmpty());
+
+    const bool hasSources = !project.sources.isEmpty();
+    sourceBox_->setVisible(hasSources);
+    if (hasSources) {
+        summary_->setText(ai_draft::sourceSummary(project));
+        if (shownTextGeneration_ != c.projectGeneration() || shownTextSources_ != project.sources.size()) {
+            shownTextGeneration_ = c.projectGeneration();
+            shownTextSources_ = project.sources.size();
+            wholeText_->setPlainText(ai_draft::allSourceText(project));
+        }
+        const int shown = mode_->findData(project.generationMode);
+        if (shown >= 0 && shown != mode_->currentIndex()) mode_->setCurrentIndex(shown);
+        mode_->setEnabled(!busy);
+        rebuildPanel();
+        if (panel_) panel_->refresh(busy);
+    }
+    review_->setVisible(!project.drafts.isEmpty());
+    if (!project.drafts.isEmpty()) review_->refresh();
+}

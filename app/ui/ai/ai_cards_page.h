@@ -1,0 +1,86 @@
+#pragma once
+
+#include "domain/library_organization.h"
+#include "domain/skrib_document.h"
+#include "ui/ai/ai_generation_panel.h"
+
+#include <QFuture>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AiCardsController;
+class AiDraftReview;
+class BinaryMessenger;
+class BookImportService;
+class FilePicker;
+class LibraryRepository;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// What the AI page takes from the platform; left empty, each is the application's own.
+struct AiCardsPageServices {
+    BinaryMessenger* messenger = nullptr;   // hostMessenger() when left empty
+    std::shared_ptr<FilePicker> picker;     // the system's file dialogs when left empty
+    AiGenerationPanelFactory panelFactory;  // the panel of the generation modes; a placeholder when empty
+};
+
+// The home screen's AI destination: collecting source material for the one AI draft, the way
+// of generating, the generation panel, and the review of the drafts with the deck's saving. Thin
+// over AiCardsController; it is placed into the destination's scroll area and scrolls with it.
+class AiCardsPage : public QWidget {
+    Q_OBJECT
+public:
+    using Services = AiCardsPageServices;
+
+    // repository is not owned and outlives the page. onSaved gets each deck the page saved.
+    AiCardsPage(LibraryRepository& repository, const LibraryOrganization& organization, QScrollArea* scroll,
+                std::function<QFuture<void>(const SkribDocument&)> onSaved, Services services = {},
+                QWidget* parent = nullptr);
+    ~AiCardsPage() override;
+
+    // The library's category tree changed.
+    void setOrganization(const LibraryOrganization& organization);
+
+    AiCardsController& controller() const { return *controller_; }
+    AiDraftReview* review() const { return review_; }
+    AiGenerationPanel* panel() const { return panel_; }
+
+private:
+    void refresh();
+    void addTextSource();
+    void rebuildPanel();
+
+    std::shared_ptr<FilePicker> picker_;
+    std::unique_ptr<BookImportService> import_;
+    std::unique_ptr<AiCardsController> controller_;
+    AiGenerationPanelFactory panelFactory_;
+
+    QWidget* loading_;
+    QWidget* content_;
+    QPushButton* pages_;
+    QPushButton* office_;
+    QPushButton* paste_;
+    QPushButton* discard_;
+    QProgressBar* progress_;
+    QPushButton* cancel_;
+    QLabel* message_;
+    QWidget* sourceBox_;
+    QLabel* summary_;
+    QPushButton* wholeTextToggle_;
+    QPlainTextEdit* wholeText_;
+    QComboBox* mode_;
+    QVBoxLayout* panelSlot_;
+    AiGenerationPanel* panel_ = nullptr;
+    QString panelKey_;
+    // The sources the whole-text view shows: sources are only appended or replaced with the project.
+    quint64 shownTextGeneration_ = 0;
+    qsizetype shownTextSources_ = -1;
+    AiDraftReview* review_;
+};

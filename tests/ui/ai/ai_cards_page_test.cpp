@@ -1,0 +1,516 @@
+#include "ui/ai/ai_cards_page.h"
+
+#include "domain/format_error.h"
+
+#include "fake_page_reader.h"
+#include "support/fake_file_picker.h"
+#include "support/library_folder.h"
+#include "support/office_samples.h"
+#include "support/ui_test_support.h"
+#include "ui/ai/ai_cards_controller.h"
+#include "ui/ai/ai_draft_card.h"
+#include "ui/ai/ai_draft_review.h"
+#include "ui/ai/ai_text_source_dialog.h"
+#include "ui/shell/confirm_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kGeneric = "Radnja nije uspjela. Provjeri slobodan prostor i pristup datoteci pa pokušaj ponovno.";
+
+LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent, qint64 order = 0) {
+    LibraryCategory::Fields f;
+    f.id = id;
+    f.parentId = parent;
+    f.createdAt = UtcTime::fromMillis(1'735'689'600'000);
+    f.updatedAt = f.createdAt;
+    return LibraryCategory(name, order, f);
+}
+
+// Biologija > Stanica > Organeli, Biologija > Biljke, and Kemija.
+LibraryOrganization tree() {
+    LibraryOrganization o;
+    o.categories = {category("kemija", "Kemija", std::nullopt, 1), category("bio", "Biologija", std::nullopt, 0),
+                    category("biljke", "Biljke", "bio", 1), category("stanica", "Stanica", "bio", 0),
+                    category("organeli", "Organeli", "stanica")};
+    return o;
+}
+
+AiCardDraft draft(const QString& id, const QString& question, bool approved) {
+    AiCardDraft d;
+    d.id = id;
+    d.question = question;
+    d.answer = "Odgovor na " + question;
+    d.sourceLabel = "Ručni tekst";
+    d.approved = approved;
+    d.evidence = "izvorni citat";
+    d.importance = "core";
+    return d;
+}
+
+// The AI page in a 1280 x 720 window on a real library folder, with the fake host's page reader
+// and a file picker that answers for the user.
+class AiCardsPageTest : public UiTest {
+protected:
+    QTemporaryDir files;
+    LibraryFolder folder;
+    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
+    MessengerLink link;
+    FakePageReader host{link.hostSide()};
+    std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
+    std::unique_ptr<QWidget> win;
+    QScrollArea* scroll = nullptr;
+    AiCardsPage* page = nullptr;
+    QList<SkribDocument> saved;
+    QStringList messages;  // every status line shown, in order
+    QStringList bars;      // every message bar shown, in order, with its time in ms after " @"
+
+    void open(const LibraryOrganization& organization = {}, FileLibraryRepository* repository = nullptr) {
+        win = window(1280, 720);
+        scroll = new QScrollArea(win.get());
+        scroll->setGeometry(win->rect());
+        AiCardsPage::Services services;
+        services.messenger = link.appSide();
+        services.picker = picker;
+        page = new AiCardsPage(repository ? *repository : *store, organization, scroll,
+                               [this](const SkribDocument& deck) {
+                                   saved << deck;
+                                   return QtFuture::makeReadyFuture();
+                               },
+                               services);
+        scroll->show();
+        MessageBarHost* barHost = MessageBarHost::of(win.get());
+        QObject::connect(barHost, &MessageBarHost::barShown, page, [this, barHost](const QString& text) {
+            bars << text + " @" + QString::number(barHost->currentDurationMs());
+        });
+        QObject::connect(&controller(), &AiCardsController::changed, page, [this] {
+            if (messages.isEmpty() || messages.last() != controller().message()) messages << controller().message();
+        });
+        ASSERT_TRUE(pumpUntil([&] { return !controller().isLoading(); }));
+    }
+
+    AiCardsController& controller() const { return page->controller(); }
+    template <typename T = QWidget>
+    T* widget(const QString& name) const { return find<T>(page, name); }
+    // Present and shown (a panel that was never made counts as not shown).
+    bool shown(const QString& name) const {
+        const QWidget* w = page->findChild<QWidget*>(name);
+        return w && w->isVisibleTo(page);
+    }
+    QString text(const QString& name) const { return widget<QLabel>(name)->text(); }
+    void click(const QString& name) { QTest::mouseClick(widget<QAbstractButton>(name), Qt::LeftButton); }
+    bool idle() { return pumpUntil([&] { return !controller().isBusy(); }); }
+    // Whether a bar with that text has been shown (for its usual time).
+    bool barShown(const QString& text, int ms = 6000) {
+        return pumpUntil([&] { return bars.contains(text + " @" + QString::number(ms)); }, 8000);
+    }
+
+    AiCardsProject stored() {
+        // An empty project while nothing is stored, so a wait can poll it.
+        return store->aiCardsProject().result().value_or(AiCardsProject());
+    }
+    void storeProject(AiCardsProject project) { store->saveAiCardsProject(project).waitForFinished(); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        QFile file(files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QStringList photos(int count) {
+        QStringList paths;
+        for (int i = 1; i <= count; ++i) paths << writeFile(QString("stranica-%1.png").arg(i), FakePageReader::photo(i));
+        return paths;
+    }
+
+    AiTextSourceDialog* textDialog() const { return qobject_cast<AiTextSourceDialog*>(ModalOverlay::topmost()); }
+    void pasteText(const QString& label, const QString& body) {
+        click("ai-add-text");
+        ASSERT_TRUE(pumpUntil([&] { return textDialog() != nullptr; }));
+        AiTextSourceDialog* dialog = textDialog();
+        dialog->nameField()->clear();
+        dialog->nameField()->insert(label);
+        dialog->textField()->setPlainText(body);
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return textDialog() == nullptr; }));
+    }
+    ConfirmDialog* question() const { return qobject_cast<ConfirmDialog*>(ModalOverlay::topmost()); }
+};
+
+TEST_F(AiCardsPageTest, AFirstStartShowsTheHeadingTheLocalCardAndThreeSourceButtons) {
+    open();
+    EXPECT_FALSE(shown("ai-loading"));
+    const QStringList labels = [&] {
+        QStringList l;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisibleTo(page)) l << label->text();
+        return l;
+    }();
+    EXPECT_TRUE(labels.contains("Izrada kartica"));
+    EXPECT_TRUE(labels.contains("Lokalna obrada"));
+    for (const char* name : {"ai-add-pages", "ai-add-office", "ai-add-text"}) EXPECT_TRUE(shown(name)) << name;
+    for (const char* name : {"ai-discard", "ai-summary-card", "ai-mode", "ai-generation-panel", "ai-draft-review",
+                             "ai-progress", "ai-cancel-scan", "ai-message"})
+        EXPECT_FALSE(shown(name)) << name;
+    EXPECT_FALSE(folder.exists("ai_cards_draft.json")) << "opening the page writes nothing";
+}
+
+TEST_F(AiCardsPageTest, ThreePhotosTwoSlidesAndAPastedTextAreSummedUpAndStoredWithTheirPictures) {
+    open();
+    host.progress = {{1, QString("Čitam tekst fotografije…")}, {2, std::nullopt}};
+    picker->openManyAnswer = photos(3);
+    click("ai-add-pages");
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(host.scans.size(), 1);
+    EXPECT_EQ(host.scans[0], picker->openManyAnswer) << "the paths in the order chosen";
+    EXPECT_TRUE(messages.contains("Čitam odabrane stranice…"));
+    EXPECT_TRUE(messages.contains("Čitam tekst fotografije…"));
+    EXPECT_TRUE(messages.contains("Obrađeno stranica: 2")) << "the page's own line for a progress without text";
+    EXPECT_FALSE(shown("ai-message")) << "cleared once the pages are in";
+    EXPECT_EQ(text("ai-summary"), "Prepoznato stranica: 3");
+
+    picker->openAnswer = writeFile("Stanica.pptx", office_samples::pptx({{"Mitohondrij"}, {"Jezgra"}}));
+    click("ai-add-office");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(text("ai-message"), "Učitan tekst dokumenta.");
+
+    pasteText("Bilješke s predavanja", "  Ribosomi grade bjelančevine.  ");
+    ASSERT_TRUE(pumpUntil([&] { return controller().project().sources.size() == 6; }));
+    EXPECT_EQ(text("ai-summary"), "Prepoznato stranica: 3 · Učitano slajdova: 2 · Dodanih tekstova: 1");
+    EXPECT_TRUE(shown("ai-discard"));
+    EXPECT_TRUE(shown("ai-mode"));
+    EXPECT_TRUE(shown("ai-generation-panel"));
+
+    click("ai-whole-text-toggle");
+    EXPECT_TRUE(shown("ai-whole-text"));
+    const QString all = widget<QPlainTextEdit>("ai-whole-text")->toPlainText();
+    EXPECT_TRUE(all.startsWith("Tekst stranice stranica-1\n\nTekst stranice stranica-2")) << all.toStdString();
+    EXPECT_TRUE(all.endsWith("Jezgra\n\nRibosomi grade bjelančevine."));
+
+    pumpEvents();
+    saveScreenshot(win->grab().toImage(), "ai-page");
+
+    // The stored draft holds all six, the photos inside it as Base64, and reads back the same.
+    ASSERT_TRUE(pumpUntil([&] { return stored().sources.size() == 6; }));
+    const AiCardsProject back = stored();
+    EXPECT_EQ(back.sources[0].image.bytes(), FakePageReader::photo(0));
+    EXPECT_EQ(back.sources[0].imageMime, "image/png");
+    EXPECT_EQ(back.sources[3].label, "Stanica.pptx · slajd 1");
+    EXPECT_EQ(back.sources[5].label, "Bilješke s predavanja");
+    EXPECT_EQ(back.sources[5].text, "Ribosomi grade bjelančevine.");
+    EXPECT_TRUE(folder.contents("ai_cards_draft.json").contains(
+        "\"image\":{\"mime\":\"image/png\",\"base64\":\"" + FakePageReader::photo(0).toBase64() + "\"}"));
+}
+
+TEST_F(AiCardsPageTest, CancellingAScanLeavesTheSourcesAsTheyWere) {
+    AiCardsProject project;
+    project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Prije"}};
+    storeProject(project);
+    open();
+    host.hold = true;
+    picker->openManyAnswer = photos(2);
+    click("ai-add-pages");
+    ASSERT_TRUE(pumpUntil([&] { return host.scanHeld(); }));
+    EXPECT_TRUE(shown("ai-progress"));
+    ASSERT_TRUE(shown("ai-cancel-scan"));
+    EXPECT_FALSE(widget<QPushButton>("ai-add-text")->isEnabled());
+    EXPECT_TRUE(widget<QPushButton>("ai-cancel-scan")->isEnabled()) << "the one control that works while busy";
+
+    click("ai-cancel-scan");
+    EXPECT_TRUE(messages.contains("Prekidam obradu…"));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(host.cancels, 1);
+    EXPECT_EQ(text("ai-message"), "Obrada je prekinuta.");
+    EXPECT_EQ(controller().project().sources.size(), 1);
+    EXPECT_FALSE(shown("ai-cancel-scan"));
+    pumpEvents();
+    EXPECT_TRUE(bars.isEmpty()) << "a cancel is no failure";
+}
+
+TEST_F(AiCardsPageTest, PagesThatWouldBreakTheDraftsLimitsAreRefusedBeforeTheyAreShown) {
+    AiCardsProject project;
+    for (int i = 0; i < 79; ++i) project.sources.append(AiSourcePage{.label = QString("Dio %1").arg(i), .text = "t"});
+    storeProject(project);
+    open();
+
+    picker->openAnswer = writeFile("Dva.pptx", office_samples::pptx({{"Prvi"}, {"Drugi"}}));
+    click("ai-add-office");
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(barShown("Nacrt može sadržavati najviše 80 izvora.")) << bars.join(" | ").toStdString();
+    EXPECT_EQ(controller().project().sources.size(), 79);
+
+    picker->openManyAnswer = photos(2);
+    click("ai-add-pages");
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(barShown("Nacrt sadrži previše sadržaja.")) << bars.join(" | ").toStdString();
+    EXPECT_EQ(controller().project().sources.size(), 79) << "nothing shown that could not be saved";
+
+    // The draft can still be saved: the next source goes in and is stored.
+    pasteText("Zadnji", "Osamdeseti izvor");
+    ASSERT_TRUE(pumpUntil([&] { return stored().sources.size() == 80; }));
+}
+
+TEST_F(AiCardsPageTest, APastedNameIsCappedAtTwoHundredCharactersAndTheDraftStaysSaveable) {
+    open();
+    pasteText(QString(250, u'ž'), "Tekst poglavlja");
+    ASSERT_TRUE(pumpUntil([&] { return stored().sources.size() == 1; }));
+    EXPECT_EQ(stored().sources[0].label, QString(200, u'ž'));
+
+    // A blank name or text adds nothing and keeps the dialog open.
+    click("ai-add-text");
+    ASSERT_TRUE(pumpUntil([&] { return textDialog() != nullptr; }));
+    EXPECT_EQ(textDialog()->nameField()->text(), "Ručni tekst");
+    EXPECT_TRUE(textDialog()->textField()->hasFocus());
+    textDialog()->textField()->setPlainText("   ");
+    QTest::mouseClick(textDialog()->addButton(), Qt::LeftButton);
+    pumpEvents();
+    ASSERT_NE(textDialog(), nullptr);
+    QTest::mouseClick(textDialog()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return textDialog() == nullptr; }));
+    EXPECT_EQ(controller().project().sources.size(), 1);
+}
+
+TEST_F(AiCardsPageTest, SavesThatFailAreReported) {
+    // A library folder below a regular file: nothing can be written there.
+    const QString blocked = writeFile("datoteka", "x") + "/library";
+    FileLibraryRepository broken(blocked);
+    open({}, &broken);
+    pasteText("Ručni tekst", "Tekst");
+    ASSERT_TRUE(barShown(kGeneric)) << bars.join(" | ").toStdString();
+    EXPECT_EQ(controller().project().sources.size(), 1) << "the text stays on screen";
+}
+
+TEST_F(AiCardsPageTest, SaveAndContinueLaterSaysWhetherTheDraftWasSaved) {
+    AiCardsProject project;
+    project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
+    project.drafts = {draft("d1", "Što je stanica?", true)};
+    storeProject(project);
+    open();
+    click("ai-review-save-later");
+    ASSERT_TRUE(barShown("Nacrt je spremljen.", 4000)) << bars.join(" | ").toStdString();
+
+    // The temporary companion taken by a folder: the atomic write cannot start.
+    ASSERT_TRUE(QDir().mkpath(folder.file("ai_cards_draft.json.tmp")));
+    click("ai-review-save-later");
+    ASSERT_TRUE(barShown(kGeneric)) << bars.join(" | ").toStdString();
+    EXPECT_EQ(bars.size(), 2);
+}
+
+TEST_F(AiCardsPageTest, AResultReplacesTheDraftsOnlyWhenTheUserAgrees) {
+    AiCardsProject project;
+    project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
+    project.drafts = {draft("d1", "Staro pitanje?", true), draft("d2", "Drugo staro?", true)};
+    storeProject(project);
+    open();
+    const ChatGptCardResult result{"Stanica", {draft("n1", "Novo?", true), draft("n2", "Novije?", true),
+                                               draft("n3", "Najnovije?", true)}, {}};
+
+    QFuture<bool> declined = controller().importChatGptResult(result);
+    ASSERT_TRUE(pumpUntil([&] { return question() != nullptr; }));
+    EXPECT_EQ(question()->title(), "Zamijeniti postojeće nacrte?");
+    EXPECT_EQ(question()->message(),
+              "Novi prijedlozi zamijenit će pitanja u ovom nacrtu. Spremljeni skupovi se ne mijenjaju.");
+    EXPECT_EQ(question()->actionButton()->text(), "Zamijeni");
+    QTest::mouseClick(question()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntilFinished(declined));
+    EXPECT_FALSE(declined.result());
+    EXPECT_EQ(controller().project().drafts.size(), 2);
+    EXPECT_EQ(controller().project().title, "Novi skup iz knjige");
+
+    QFuture<bool> accepted = controller().importChatGptResult(result);
+    ASSERT_TRUE(pumpUntil([&] { return question() != nullptr; }));
+    QTest::mouseClick(question()->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntilFinished(accepted));
+    EXPECT_TRUE(accepted.result());
+    EXPECT_EQ(controller().project().drafts.size(), 3);
+    EXPECT_EQ(widget<QLineEdit>("ai-review-title")->text(), "Stanica") << "the title field starts again";
+    EXPECT_EQ(text("ai-message"), "Sve nove kartice su označene. Pregledaj pitanja i citate prije spremanja.");
+    EXPECT_EQ(stored().drafts.size(), 3);
+    EXPECT_EQ(stored().title, "Stanica");
+
+    // A blank title stops a result before anything changes.
+    widget<QLineEdit>("ai-review-title")->clear();
+    QTest::keyClicks(widget<QLineEdit>("ai-review-title"), " ");
+    QFuture<bool> blank = controller().importChatGptResult(result);
+    ASSERT_TRUE(pumpUntil([&] { return question() != nullptr; }));
+    QTest::mouseClick(question()->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntilFinished(blank));
+    try {
+        blank.waitForFinished();
+        ADD_FAILURE() << "no failure";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(e.message(), "Upiši naslov skupa.");
+    }
+    EXPECT_EQ(controller().project().drafts[0].id, "n1");
+}
+
+class AiReviewTest : public AiCardsPageTest {
+protected:
+    void openWithDrafts(int count, int approved) {
+        store->saveOrganization(tree()).waitForFinished();
+        AiCardsProject project;
+        project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
+        for (int i = 0; i < count; ++i)
+            project.drafts.append(draft(QString("d%1").arg(i), QString("Pitanje %1?").arg(i + 1), i < approved));
+        storeProject(project);
+        open(tree());
+    }
+    QList<AiDraftCard*> cards() const { return page->review()->cards(); }
+    void chooseCategory(const QString& label) {
+        QComboBox* box = widget<QComboBox>("ai-review-category");
+        const int index = box->findText(label);
+        ASSERT_GE(index, 0) << label.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+};
+
+TEST_F(AiReviewTest, FiveDraftsTwoApprovedThenAllApprovedAndSavedIntoASubTopic) {
+    openWithDrafts(5, 2);
+    EXPECT_EQ(text("ai-review-count"), "2 od 5 kartica odobreno");
+    ASSERT_EQ(cards().size(), 5);
+    EXPECT_FALSE(shown("ai-review-hint"));
+
+    QComboBox* box = widget<QComboBox>("ai-review-category");
+    QStringList labels;
+    for (int i = 0; i < box->count(); ++i) labels << box->itemText(i);
+    EXPECT_EQ(labels, (QStringList{"Nerazvrstano", "Biologija", "  Stanica", "    Organeli", "  Biljke", "Kemija"}));
+    EXPECT_EQ(box->currentText(), "Nerazvrstano");
+
+    click("ai-review-approve-all");
+    EXPECT_EQ(text("ai-review-count"), "5 od 5 kartica odobreno");
+    ASSERT_TRUE(pumpUntil([&] {
+        const AiCardsProject p = stored();
+        return std::all_of(p.drafts.begin(), p.drafts.end(), [](const AiCardDraft& d) { return d.approved; });
+    })) << "approving all saves at once";
+
+    chooseCategory("    Organeli");
+    QTest::keyClicks(widget<QLineEdit>("ai-review-title"), " - organeli");
+    pumpEvents();
+    // The review from its heading down.
+    scroll->verticalScrollBar()->setValue(page->review()->mapTo(page, QPoint(0, 0)).y() - 20);
+    pumpEvents();
+    saveScreenshot(win->grab().toImage(), "ai-review");
+
+    click("ai-review-save");
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(pumpUntil([&] { return saved.size() == 1; }));
+    const SkribDocument& deck = saved[0];
+    EXPECT_EQ(deck.title, "Novi skup iz knjige - organeli");
+    EXPECT_EQ(deck.cards.size(), 5);
+    EXPECT_EQ(deck.description, "Izrađeno iz 1 izvora uz pomoć umjetne inteligencije.");
+    EXPECT_EQ(text("ai-message"), "Skup „Novi skup iz knjige - organeli” spremljen je u biblioteci.");
+    EXPECT_FALSE(shown("ai-draft-review"));
+    EXPECT_FALSE(shown("ai-summary-card")) << "a new, empty project";
+    const QList<SkribDocument> library = store->list().result();
+    ASSERT_EQ(library.size(), 1);
+    EXPECT_EQ(library[0].id, deck.id);
+    EXPECT_EQ(store->organization().result().documentCategories.value(deck.id), "organeli");
+    EXPECT_FALSE(folder.exists("ai_cards_draft.json"));
+}
+
+TEST_F(AiReviewTest, AnApprovedDraftWithoutAnswerIsNotReady) {
+    openWithDrafts(1, 1);
+    EXPECT_TRUE(widget<QPushButton>("ai-review-save")->isEnabled());
+    cards()[0]->answerField()->clear();
+    EXPECT_FALSE(widget<QPushButton>("ai-review-save")->isEnabled());
+    EXPECT_FALSE(shown("ai-review-hint")) << "a draft is approved";
+    cards()[0]->approval()->click();
+    EXPECT_TRUE(shown("ai-review-hint"));
+    EXPECT_EQ(text("ai-review-count"), "0 od 1 kartica odobreno");
+}
+
+TEST_F(AiReviewTest, RemovingTheSecondOfThreeKeepsWhatWasTypedIntoTheThird) {
+    openWithDrafts(3, 3);
+    AiDraftCard* third = cards()[2];
+    third->questionField()->setPlainText("Upisano u treću?");
+    QTest::mouseClick(cards()[1]->deleteButton(), Qt::LeftButton);
+    pumpEvents();
+    ASSERT_EQ(cards().size(), 2);
+    EXPECT_EQ(cards()[1], third);
+    EXPECT_EQ(cards()[1]->questionField()->toPlainText(), "Upisano u treću?");
+    EXPECT_EQ(controller().project().drafts[1].question, "Upisano u treću?");
+    EXPECT_EQ(stored().drafts.size(), 3) << "a removal waits for the next save";
+}
+
+TEST_F(AiReviewTest, ADeletedCategoryIsFoundBeforeTheDeckIsWritten) {
+    openWithDrafts(2, 2);
+    chooseCategory("  Biljke");
+    LibraryOrganization without = tree();
+    without.categories.removeIf([](const LibraryCategory& c) { return c.id() == "biljke"; });
+    store->saveOrganization(without).waitForFinished();
+
+    click("ai-review-save");
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(barShown("Odabrana kategorija ne postoji.")) << bars.join(" | ").toStdString();
+    EXPECT_TRUE(store->list().result().isEmpty()) << "no deck written";
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(controller().project().drafts.size(), 2);
+
+    // Saving again unfiled makes the one deck.
+    chooseCategory("Nerazvrstano");
+    click("ai-review-save");
+    ASSERT_TRUE(pumpUntil([&] { return saved.size() == 1; }));
+    EXPECT_EQ(store->list().result().size(), 1);
+}
+
+TEST_F(AiReviewTest, AFilingThatFailsAfterTheWriteKeepsTheDeckAndSaysSo) {
+    openWithDrafts(2, 2);
+    chooseCategory("  Stanica");
+    // The index cannot be written any more, while the deck file can.
+    ASSERT_TRUE(QDir().mkpath(folder.file("library_index.json.tmp")));
+    click("ai-review-save");
+    ASSERT_TRUE(pumpUntil([&] { return saved.size() == 1; }));
+    EXPECT_TRUE(barShown("Skup „Novi skup iz knjige” spremljen je u biblioteci, ali nije razvrstan: odabranu "
+                         "kategoriju nije moguće spremiti."))
+        << bars.join(" | ").toStdString();
+    EXPECT_EQ(store->list().result().size(), 1);
+    EXPECT_FALSE(shown("ai-draft-review")) << "the draft is done with: no second deck from a retry";
+    EXPECT_FALSE(folder.exists("ai_cards_draft.json"));
+}
+
+TEST_F(AiReviewTest, ChangingTheProviderReplacesThePanelAndChangingTheWayKeepsIt) {
+    openWithDrafts(1, 1);
+    QComboBox* mode = widget<QComboBox>("ai-mode");
+    EXPECT_EQ(mode->currentText(), "ChatGPT - povezani račun");
+    AiGenerationPanel* chatGpt = page->panel();
+    ASSERT_NE(chatGpt, nullptr);
+    QPointer<AiGenerationPanel> watch(chatGpt);
+    mode->setCurrentIndex(0);
+    emit mode->activated(0);
+    EXPECT_EQ(page->panel(), chatGpt) << "manual and connected ChatGPT share one panel";
+    EXPECT_EQ(widget<QLabel>("ai-panel-title")->text(), "ChatGPT uz ručni prijenos");
+    mode->setCurrentIndex(3);
+    emit mode->activated(3);
+    pumpEvents();
+    EXPECT_TRUE(watch.isNull()) << "a Gemini mode starts a fresh panel";
+    EXPECT_EQ(widget<QLabel>("ai-panel-title")->text(), "Generiranje Google računom");
+    ASSERT_TRUE(pumpUntil([&] { return stored().generationMode == "gemini_connected"; }));
+}
+
+TEST_F(AiReviewTest, DiscardingAsksThenStartsAnEmptyProject) {
+    openWithDrafts(2, 1);
+    click("ai-discard");
+    ASSERT_TRUE(pumpUntil([&] { return question() != nullptr; }));
+    EXPECT_EQ(question()->title(), "Obrisati nacrt izrade kartica?");
+    EXPECT_EQ(question()->message(), "Izvorne stranice i pripremljena pitanja bit će uklonjeni.");
+    QTest::mouseClick(question()->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return controller().project().sources.isEmpty(); }));
+    EXPECT_FALSE(shown("ai-discard"));
+    EXPECT_FALSE(folder.exists("ai_cards_draft.json"));
+}
+
+}  // namespace
