@@ -117,23 +117,23 @@ qint64 stringBound(const QString& s) {
 // True when the deck's file is surely within 32 MiB, judged from lengths alone: the manifest's
 // longest possible text, every medium counted at each use, the headers and the worst deflate.
 // Most decks are far below the limit, so validation then needs no JSON text and no hash.
-bool surelyFits(const SkribDocument& d) {
+bool surelyFits(const SkribDocument& d, qint64 (*bound)(const QString&)) {
     // Generous room for the fixed member names, punctuation, numbers and times.
     constexpr qint64 kDeck = 400, kCard = 64, kSide = 128, kRange = 64, kMedium = 64 + 70, kHeaders = 2 * 70 + 76;
-    qint64 manifest = kDeck + stringBound(d.id) + stringBound(d.title) + stringBound(d.description) +
-                      stringBound(d.category) + stringBound(d.author) + stringBound(d.language);
+    qint64 manifest = kDeck + bound(d.id) + bound(d.title) + bound(d.description) +
+                      bound(d.category) + bound(d.author) + bound(d.language);
     qint64 media = 0, entries = 1;
     auto medium = [&](const SharedBytes& bytes, const std::optional<QString>& mime) {
         if (!bytes) return;
-        manifest += kMedium + stringBound(mime.value_or(QString()));
+        manifest += kMedium + bound(mime.value_or(QString()));
         media += bytes.size();
         ++entries;
     };
     medium(d.thumbnail, d.thumbnailMime);
     for (const SkribCard& card : d.cards) {
-        manifest += kCard + stringBound(card.id);
+        manifest += kCard + bound(card.id);
         for (const CardSide* side : {&card.question, &card.answer}) {
-            manifest += kSide + stringBound(side->text) + kRange * side->boldRanges.size();
+            manifest += kSide + bound(side->text) + kRange * side->boldRanges.size();
             medium(side->image, side->mime);
             medium(side->audio, side->audioType);
         }
@@ -142,6 +142,13 @@ bool surelyFits(const SkribDocument& d) {
                            static_cast<qint64>(compressBound(static_cast<uLong>(manifest)));
     return manifest + media <= kMaxDocumentBytes && archive <= kMaxDocumentBytes;
 }
+
+// Every UTF-16 unit takes at most six bytes in the text (an escaped control character).
+qint64 roughStringBound(const QString& s) { return 2 + 6 * static_cast<qint64>(s.size()); }
+
+// Most decks fit by far: the rough bound, which reads no text, tells so; the close one only
+// when it does not.
+bool surelyFits(const SkribDocument& d) { return surelyFits(d, roughStringBound) || surelyFits(d, stringBound); }
 
 SharedBytes readMedium(const JsonValue& medium, qint64 limit, SkribArchiveData* archive) {
     if (archive) {

@@ -86,34 +86,56 @@ std::string jsonUtf8(const QString& s) {
     return s.toStdString();
 }
 
+namespace {
+
+// What each byte means to the nesting scan, outside strings and inside them.
+enum : unsigned char { kPlain, kQuote, kOpen, kClose, kBackslash };
+
+struct ScanTables {
+    unsigned char outside[256] = {};
+    unsigned char inside[256] = {};
+    constexpr ScanTables() {
+        outside[static_cast<unsigned char>('"')] = kQuote;
+        outside[static_cast<unsigned char>('[')] = kOpen;
+        outside[static_cast<unsigned char>('{')] = kOpen;
+        outside[static_cast<unsigned char>(']')] = kClose;
+        outside[static_cast<unsigned char>('}')] = kClose;
+        inside[static_cast<unsigned char>('"')] = kQuote;
+        inside[static_cast<unsigned char>('\\')] = kBackslash;
+    }
+};
+constexpr ScanTables kScan;
+
+}  // namespace
+
 void JsonNestingScan::feed(const char* data, qint64 size) {
-    const char* p = data;
-    const char* const end = data + size;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* const end = p + size;
     while (p < end) {
         if (inString_) {
-            // Skip to the next quote or backslash.
-            for (; p < end; ++p) {
-                if (escaped_) {
-                    escaped_ = false;
-                } else if (*p == '\\') {
-                    escaped_ = true;
-                } else if (*p == '"') {
-                    inString_ = false;
-                    ++p;
-                    break;
-                }
+            if (escaped_) {
+                escaped_ = false;
+                ++p;
+                continue;
             }
+            // Skip to the next quote or backslash.
+            while (p < end && kScan.inside[*p] == kPlain) ++p;
+            if (p == end) break;
+            if (*p++ == '"')
+                inString_ = false;
+            else
+                escaped_ = true;
             continue;
         }
-        switch (*p++) {
-        case '"': inString_ = true; break;
-        case '[':
-        case '{':
+        while (p < end && kScan.outside[*p] == kPlain) ++p;
+        if (p == end) break;
+        switch (kScan.outside[*p++]) {
+        case kQuote: inString_ = true; break;
+        case kOpen:
             // Nesting deeper than the limit is refused before anything is allocated for it.
             if (++depth_ > kJsonMaxDepth) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
             break;
-        case ']':
-        case '}': --depth_; break;
+        case kClose: --depth_; break;
         default: break;
         }
     }
