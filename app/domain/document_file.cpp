@@ -3,6 +3,7 @@
 #include "domain/bold_ranges.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 #include "domain/legacy_json_stream.h"
 #include "domain/media_type.h"
 #include "domain/sha256.h"
@@ -29,22 +30,6 @@ const QString kManifestName = QStringLiteral("manifest.json");
 
 [[noreturn]] void fail(const QString& message) { throw FormatError(message); }
 
-const Json* member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-// Present and not null.
-const Json* given(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    return value && !value->is_null() ? value : nullptr;
-}
-
-const Json& requireObject(const Json* value) {
-    if (!value || !value->is_object()) fail(kDamaged);
-    return *value;
-}
-
 // Offsets outside int's range are invalid for any side text; clamping keeps them invalid.
 int clampedOffset(qint64 v) {
     return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -60,35 +45,18 @@ struct Manifest {
 Manifest buildManifest(const SkribDocument& document) {
     Manifest result;
     QSet<QString> seen;
-    auto reference = [&](const SharedBytes& bytes, const std::optional<QString>& mime) {
-        const QString name = QStringLiteral("media/") + bytes.sha256Hex();
+    auto reference = [&](const SharedBytes& bytes) {
+        QString name = QStringLiteral("media/") + bytes.sha256Hex();
         if (!seen.contains(name)) {
             seen.insert(name);
             result.media.append({name, bytes});
             result.mediaBytes += bytes.size();
         }
-        Json medium = Json::object();
-        medium["mime"] = jsonUtf8(mime.value_or(QString()));
-        medium["file"] = name.toStdString();
-        return medium;
+        return name;
     };
-
-    Json manifest = document.toJson(false);
-    manifest["version"] = 4;
-    Json cover;
-    if (document.thumbnail) cover = reference(document.thumbnail, document.thumbnailMime);
-    Json& cards = manifest["cards"];
-    for (qsizetype i = 0; i < document.cards.size(); ++i) {
-        const SkribCard& card = document.cards[i];
-        Json& cardJson = cards[static_cast<size_t>(i)];
-        for (const auto& [key, side] : {std::pair{"question", &card.question}, std::pair{"answer", &card.answer}}) {
-            Json& sideJson = cardJson[key];
-            if (side->image) sideJson["image"] = reference(side->image, side->mime);
-            if (side->audio) sideJson["audio"] = reference(side->audio, side->audioType);
-        }
-    }
-    if (document.thumbnail) manifest["thumbnail"] = std::move(cover);
-    result.text = manifest.dump();
+    // The cover is the first medium of the archive, though the manifest names it last.
+    if (document.thumbnail) reference(document.thumbnail);
+    result.text = skribManifestText(document, reference);
     return result;
 }
 
@@ -149,23 +117,23 @@ qint64 stringBound(const QString& s) {
 // True when the deck's file is surely within 32 MiB, judged from lengths alone: the manifest's
 // longest possible text, every medium counted at each use, the headers and the worst deflate.
 // Most decks are far below the limit, so validation then needs no JSON text and no hash.
-bool surelyFits(const SkribDocument& d) {
+bool surelyFits(const SkribDocument& d, qint64 (*bound)(const QString&)) {
     // Generous room for the fixed member names, punctuation, numbers and times.
     constexpr qint64 kDeck = 400, kCard = 64, kSide = 128, kRange = 64, kMedium = 64 + 70, kHeaders = 2 * 70 + 76;
-    qint64 manifest = kDeck + stringBound(d.id) + stringBound(d.title) + stringBound(d.description) +
-                      stringBound(d.category) + stringBound(d.author) + stringBound(d.language);
+    qint64 manifest = kDeck + bound(d.id) + bound(d.title) + bound(d.description) +
+                      bound(d.category) + bound(d.author) + bound(d.language);
     qint64 media = 0, entries = 1;
     auto medium = [&](const SharedBytes& bytes, const std::optional<QString>& mime) {
         if (!bytes) return;
-        manifest += kMedium + stringBound(mime.value_or(QString()));
+        manifest += kMedium + bound(mime.value_or(QString()));
         media += bytes.size();
         ++entries;
     };
     medium(d.thumbnail, d.thumbnailMime);
     for (const SkribCard& card : d.cards) {
-        manifest += kCard + stringBound(card.id);
+        manifest += kCard + bound(card.id);
         for (const CardSide* side : {&card.question, &card.answer}) {
-            manifest += kSide + stringBound(side->text) + kRange * side->boldRanges.size();
+            manifest += kSide + bound(side->text) + kRange * side->boldRanges.size();
             medium(side->image, side->mime);
             medium(side->audio, side->audioType);
         }
@@ -175,49 +143,114 @@ bool surelyFits(const SkribDocument& d) {
     return manifest + media <= kMaxDocumentBytes && archive <= kMaxDocumentBytes;
 }
 
-SharedBytes readMedium(const Json& medium, qint64 limit, SkribArchiveData* archive) {
+// Every UTF-16 unit takes at most six bytes in the text (an escaped control character).
+qint64 roughStringBound(const QString& s) { return 2 + 6 * static_cast<qint64>(s.size()); }
+
+// Most decks fit by far: the rough bound, which reads no text, tells so; the close one only
+// when it does not.
+bool surelyFits(const SkribDocument& d) { return surelyFits(d, roughStringBound) || surelyFits(d, stringBound); }
+
+SharedBytes readMedium(const JsonValue& medium, qint64 limit, SkribArchiveData* archive) {
     if (archive) {
-        if (medium.contains("base64")) fail(QStringLiteral("Neispravan medijski zapis."));
-        const Json* file = member(medium, "file");
-        return archive->resolve(file ? *file : Json(), limit);
+        if (medium.member("base64").present()) fail(QStringLiteral("Neispravan medijski zapis."));
+        return archive->resolve(medium.member("file"), limit);
     }
-    const Json* base64 = member(medium, "base64");
+    const JsonValue base64 = medium.member("base64");
     const qint64 maxLength = 4 * ((limit + 2) / 3);
-    if (!base64 || !base64->is_string() || static_cast<qint64>(base64->get_ref<const std::string&>().size()) > maxLength)
+    if (!base64.isString() || static_cast<qint64>(base64.utf8().size()) > maxLength)
         fail(QStringLiteral("Medijski zapis je prevelik ili neispravan."));
-    const std::string& encoded = base64->get_ref<const std::string&>();
+    const std::string_view encoded = base64.utf8();
     std::optional<QByteArray> decoded = decodeBase64(encoded.data(), static_cast<qsizetype>(encoded.size()));
     if (!decoded) fail(QStringLiteral("Neispravan Base64 zapis."));
     if (decoded->size() > limit) fail(QStringLiteral("Medijski zapis je prevelik."));
     return SharedBytes(std::move(*decoded));
 }
 
-bool mimeMatches(const std::optional<QString>& sniffed, const Json& medium) {
-    const Json* mime = member(medium, "mime");
-    return sniffed && mime && mime->is_string() && jsonString(*mime) == *sniffed;
+bool mimeMatches(const std::optional<QString>& sniffed, const JsonValue& medium) {
+    const JsonValue mime = medium.member("mime");
+    return sniffed && mime.isString() && mime.string() == *sniffed;
 }
 
-QString textField(const Json& object, const char* key, qsizetype maxLength) {
-    const Json* value = member(object, key);
-    if (value && value->is_string()) {
-        QString s = jsonString(*value);
+const JsonValue& requireObject(const JsonValue& value) {
+    if (!value.isObject()) fail(kDamaged);
+    return value;
+}
+
+QString textField(const JsonValue& object, const char* key, qsizetype maxLength) {
+    const JsonValue value = object.member(key);
+    if (value.isString()) {
+        QString s = value.string();
         if (s.size() <= maxLength) return s;
     }
     fail(QStringLiteral("Neispravno polje: %1.").arg(QLatin1StringView(key)));
 }
 
-UtcTime timeField(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (!value || !value->is_string()) fail(kDamaged);
-    const auto time = UtcTime::parseIso(jsonString(*value));
+UtcTime timeField(const JsonValue& object, const char* key) {
+    const JsonValue value = object.member(key);
+    if (!value.isString()) fail(kDamaged);
+    const auto time = UtcTime::parseIso(value.string());
     if (!time) fail(QStringLiteral("Neispravan zapis datuma i vremena."));
     return *time;
 }
 
-QString idField(const Json& object) {
-    const Json* value = member(object, "id");
-    if (!value || !value->is_string()) fail(QStringLiteral("Neispravan identifikator."));
-    return validId(jsonString(*value));
+QString idField(const JsonValue& object) {
+    const JsonValue value = object.member("id");
+    if (!value.isString()) fail(QStringLiteral("Neispravan identifikator."));
+    return validId(value.string());
+}
+
+CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
+    CardSide side;
+    const JsonValue textValue = json.member("text");
+    if (textValue.isString()) side.text = textValue.string();
+    if (!textValue.isString() || side.text.size() > kMaxSideText)
+        fail(QStringLiteral("Tekst kartice nije valjan (najviše 20.000 znakova)."));
+
+    if (const JsonValue ranges = json.member("boldRanges"); ranges.given()) {
+        const QString invalid = QStringLiteral("Neispravno podebljavanje teksta.");
+        if (!ranges.isArray() || ranges.size() > static_cast<size_t>(kMaxBoldRanges)) fail(invalid);
+        BoldRanges read;
+        read.reserve(static_cast<qsizetype>(ranges.size()));
+        for (const JsonValue range : ranges) {
+            if (!range.isObject()) fail(invalid);
+            const auto s = range.member("start").integer();
+            const auto e = range.member("end").integer();
+            if (!s || !e) fail(invalid);
+            read.append({clampedOffset(*s), clampedOffset(*e)});
+        }
+        validateBoldRanges(side.text, read);
+        side.boldRanges = mergeBoldRanges(read);
+    }
+    if (const JsonValue size = json.member("fontSize"); size.given()) {
+        const double value = size.isNumber() ? size.number() : std::nan("");
+        if (!size.isNumber() || !std::isfinite(value) || value < 12 || value > 64)
+            fail(QStringLiteral("Veličina slova mora biti između 12 i 64."));
+        side.fontSize = value;
+    }
+    if (const JsonValue image = json.member("image"); image.given()) {
+        const JsonValue& medium = requireObject(image);
+        SharedBytes bytes = readMedium(medium, kMaxImageBytes, media);
+        const auto sniffed = imageMime(bytes.bytes());
+        if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Podržane su PNG, JPEG i WebP slike."));
+        side.image = std::move(bytes);
+        side.mime = sniffed;
+    }
+    if (const JsonValue audio = json.member("audio"); audio.given()) {
+        const JsonValue& medium = requireObject(audio);
+        SharedBytes bytes = readMedium(medium, kMaxAudioBytes, media);
+        const auto sniffed = audioMime(bytes.bytes());
+        if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Neispravan zvučni zapis. Podržani su MP3, WAV i M4A."));
+        side.audio = std::move(bytes);
+        side.audioType = sniffed;
+    }
+    return side;
+}
+
+// `card` comes with an id of its own, which the file's replaces.
+void readCard(const JsonValue& json, SkribArchiveData* media, SkribCard& card) {
+    card.id = idField(json);
+    card.question = readSide(requireObject(json.member("question")), media);
+    card.answer = readSide(requireObject(json.member("answer")), media);
 }
 
 // Legacy files hold each medium inline; equal contents get one buffer, as archives give.
@@ -237,21 +270,20 @@ void shareEqualMedia(SkribDocument& document) {
         }
 }
 
-SkribDocument readDocument(const Json& root, SkribArchiveData* archive, bool requireContent) {
-    const Json* format = member(root, "format");
-    const Json* versionValue = member(root, "version");
-    const qint64 version = versionValue ? jsonInteger(*versionValue).value_or(0) : 0;
+SkribDocument readDocument(const JsonValue& root, SkribArchiveData* archive, bool requireContent) {
+    const JsonValue versionValue = root.member("version");
+    const qint64 version = versionValue.integer().value_or(0);
     const bool versionSupported = archive ? version == 4 : (version >= 1 && version <= 3);
-    if (!format || !format->is_string() || *format != "skribbet" || !versionSupported)
+    if (!(root.member("format") == "skribbet") || !versionSupported)
         fail(QStringLiteral("Nepodržan format ili verzija dokumenta."));
 
-    const Json* cards = member(root, "cards");
-    if (!cards || !cards->is_array()) fail(kDamaged);
-    if (cards->size() > static_cast<size_t>(kMaxCards)) fail(QStringLiteral("Previše kartica."));
+    const JsonValue cards = root.member("cards");
+    if (!cards.isArray()) fail(kDamaged);
+    if (cards.size() > static_cast<size_t>(kMaxCards)) fail(QStringLiteral("Previše kartica."));
 
     SkribDocument document;
-    if (const Json* thumbnail = given(root, "thumbnail")) {
-        const Json& medium = requireObject(thumbnail);
+    if (const JsonValue thumbnail = root.member("thumbnail"); thumbnail.given()) {
+        const JsonValue& medium = requireObject(thumbnail);
         SharedBytes bytes = readMedium(medium, kMaxImageBytes, archive);
         const auto sniffed = imageMime(bytes.bytes());
         if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Naslovna slika mora biti PNG, JPEG ili WebP slika."));
@@ -266,8 +298,14 @@ SkribDocument readDocument(const Json& root, SkribArchiveData* archive, bool req
     document.language = textField(root, "language", 40);
     document.createdAt = timeField(root, "createdAt");
     document.updatedAt = timeField(root, "updatedAt");
-    document.cards.reserve(static_cast<qsizetype>(cards->size()));
-    for (const Json& card : *cards) document.cards.append(SkribCard::fromJson(requireObject(&card), archive));
+    document.cards.reserve(static_cast<qsizetype>(cards.size()));
+    // One new card copied for each read one: a card made from nothing draws a fresh random id,
+    // which the file's replaces at once.
+    const SkribCard blank;
+    for (const JsonValue card : cards) {
+        document.cards.append(blank);
+        readCard(requireObject(card), archive, document.cards.last());
+    }
 
     if (!archive) shareEqualMedia(document);
     document.validate(requireContent);
@@ -302,59 +340,14 @@ qint64 predictedSkribArchiveSize(const SkribDocument& document) {
 }
 
 CardSide CardSide::fromJson(const Json& json, SkribArchiveData* media) {
-    CardSide side;
-    const Json* textValue = member(json, "text");
-    if (textValue && textValue->is_string()) side.text = jsonString(*textValue);
-    if (!textValue || !textValue->is_string() || side.text.size() > kMaxSideText)
-        fail(QStringLiteral("Tekst kartice nije valjan (najviše 20.000 znakova)."));
-
-    if (const Json* ranges = given(json, "boldRanges")) {
-        const QString invalid = QStringLiteral("Neispravno podebljavanje teksta.");
-        if (!ranges->is_array() || ranges->size() > static_cast<size_t>(kMaxBoldRanges)) fail(invalid);
-        BoldRanges read;
-        read.reserve(static_cast<qsizetype>(ranges->size()));
-        for (const Json& range : *ranges) {
-            if (!range.is_object()) fail(invalid);
-            const Json* start = member(range, "start");
-            const Json* end = member(range, "end");
-            const auto s = start ? jsonInteger(*start) : std::nullopt;
-            const auto e = end ? jsonInteger(*end) : std::nullopt;
-            if (!s || !e) fail(invalid);
-            read.append({clampedOffset(*s), clampedOffset(*e)});
-        }
-        validateBoldRanges(side.text, read);
-        side.boldRanges = mergeBoldRanges(read);
-    }
-    if (const Json* size = given(json, "fontSize")) {
-        const double value = size->is_number() ? size->get<double>() : std::nan("");
-        if (!size->is_number() || !std::isfinite(value) || value < 12 || value > 64)
-            fail(QStringLiteral("Veličina slova mora biti između 12 i 64."));
-        side.fontSize = value;
-    }
-    if (const Json* image = given(json, "image")) {
-        const Json& medium = requireObject(image);
-        SharedBytes bytes = readMedium(medium, kMaxImageBytes, media);
-        const auto sniffed = imageMime(bytes.bytes());
-        if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Podržane su PNG, JPEG i WebP slike."));
-        side.image = std::move(bytes);
-        side.mime = sniffed;
-    }
-    if (const Json* audio = given(json, "audio")) {
-        const Json& medium = requireObject(audio);
-        SharedBytes bytes = readMedium(medium, kMaxAudioBytes, media);
-        const auto sniffed = audioMime(bytes.bytes());
-        if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Neispravan zvučni zapis. Podržani su MP3, WAV i M4A."));
-        side.audio = std::move(bytes);
-        side.audioType = sniffed;
-    }
-    return side;
+    const JsonText text = JsonText::parse(compactJson(json));
+    return readSide(text.root(), media);
 }
 
 SkribCard SkribCard::fromJson(const Json& json, SkribArchiveData* media) {
+    const JsonText text = JsonText::parse(compactJson(json));
     SkribCard card;
-    card.id = idField(json);
-    card.question = CardSide::fromJson(requireObject(member(json, "question")), media);
-    card.answer = CardSide::fromJson(requireObject(member(json, "answer")), media);
+    readCard(text.root(), media, card);
     return card;
 }
 
@@ -371,9 +364,9 @@ SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent
             SkribArchiveData archive(bytes);
             return readDocument(archive.manifest(), &archive, requireContent);
         }
-        const Json root = parseJsonText(bytes);
-        if (!root.is_object()) fail(kDamaged);
-        return readDocument(root, nullptr, requireContent);
+        const JsonText text = JsonText::parse(bytes);
+        if (!text.root().isObject()) fail(kDamaged);
+        return readDocument(text.root(), nullptr, requireContent);
     } catch (const Json::exception&) {
         // A member of an unexpected JSON type that no rule names.
         fail(kDamaged);

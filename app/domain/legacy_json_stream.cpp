@@ -1,114 +1,37 @@
 #include "domain/legacy_json_stream.h"
 
 #include "domain/format_error.h"
-#include "domain/json_read.h"
+#include "domain/json_text_writer.h"
 #include "domain/sha256.h"
 
-#include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace {
 
-// Text gathered in a small buffer and handed to the hash when it fills; without a hash, only
-// its length is counted.
-class HashedText {
-public:
-    explicit HashedText(Sha256Stream* hash) : hash_(hash) {
-        if (hash_) buffer_.reserve(kChunk + 64);
-    }
-
-    void raw(const char* data, size_t size) {
-        length_ += static_cast<qint64>(size);
-        if (!hash_) return;
-        if (buffer_.size() + size > kChunk) flush();
-        if (size > kChunk) {
-            hash_->add(data, static_cast<qsizetype>(size));
-            return;
-        }
-        buffer_.append(data, size);
-    }
-    void raw(std::string_view s) { raw(s.data(), s.size()); }
-    void raw(char c) {
-        ++length_;
-        if (!hash_) return;
-        if (buffer_.size() >= kChunk) flush();
-        buffer_.push_back(c);
-    }
-    void integer(long long n) { raw(std::to_string(n)); }
-
-    // A JSON string escaped as the compact dump escapes it: the two-character forms for
-    // \b \t \n \f \r " and \, \u00xx for the other control characters, everything else as is.
-    void string(const std::string& utf8) {
-        raw('"');
-        const char* p = utf8.data();
-        const char* const end = p + utf8.size();
-        const char* run = p;
-        for (; p < end; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            raw(run, static_cast<size_t>(p - run));
-            run = p + 1;
-            switch (c) {
-            case '"': raw("\\\""); break;
-            case '\\': raw("\\\\"); break;
-            case '\b': raw("\\b"); break;
-            case '\t': raw("\\t"); break;
-            case '\n': raw("\\n"); break;
-            case '\f': raw("\\f"); break;
-            case '\r': raw("\\r"); break;
-            default: {
-                static const char digits[] = "0123456789abcdef";
-                const char escape[6] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]};
-                raw(escape, 6);
-            }
-            }
-        }
-        raw(run, static_cast<size_t>(p - run));
-        raw('"');
-    }
-    void string(const QString& s) { string(jsonUtf8(s)); }
-
-    // Base64 of the bytes, in slices of whole three-byte groups so the pieces join up.
-    void base64(const QByteArray& bytes) {
-        if (!hash_) {
-            length_ += 4 * ((bytes.size() + 2) / 3) + 2;
-            return;
-        }
-        raw('"');
-        constexpr qsizetype kSlice = 3 * 16 * 1024;
-        for (qsizetype at = 0; at < bytes.size(); at += kSlice) {
-            const QByteArray encoded = QByteArray::fromRawData(bytes.constData() + at, std::min(kSlice, bytes.size() - at)).toBase64();
-            raw(encoded.constData(), static_cast<size_t>(encoded.size()));
-        }
-        raw('"');
-    }
-
-    void flush() {
-        if (hash_) hash_->add(buffer_.data(), static_cast<qsizetype>(buffer_.size()));
-        buffer_.clear();
-    }
-    qint64 length() const { return length_; }
-
-private:
-    static constexpr size_t kChunk = 64 * 1024;
-    Sha256Stream* hash_;
-    std::string buffer_;
-    qint64 length_ = 0;
+// Where media go: inline as Base64 (the legacy text), named by file (the manifest), or nowhere.
+struct Form {
+    bool inlineMedia = false;
+    const std::function<QString(const SharedBytes&)>* fileOf = nullptr;
 };
 
-void medium(HashedText& out, const SharedBytes& bytes, const std::optional<QString>& mime) {
+void medium(JsonTextWriter& out, const Form& form, const SharedBytes& bytes, const std::optional<QString>& mime) {
     out.raw("{\"mime\":");
-    if (mime)
-        out.string(*mime);
-    else
-        out.raw("null");
-    out.raw(",\"base64\":");
-    out.base64(bytes.bytes());
+    if (form.fileOf) {
+        out.string(mime.value_or(QString()));
+        out.raw(",\"file\":");
+        out.string((*form.fileOf)(bytes));
+    } else {
+        if (mime)
+            out.string(*mime);
+        else
+            out.raw("null");
+        out.raw(",\"base64\":");
+        out.base64(bytes.bytes());
+    }
     out.raw('}');
 }
 
-void side(HashedText& out, const CardSide& side, bool includeMedia) {
+void side(JsonTextWriter& out, const CardSide& side, const Form& form) {
     out.raw("{\"text\":");
     out.string(side.text);
     if (!side.boldRanges.isEmpty()) {
@@ -127,16 +50,16 @@ void side(HashedText& out, const CardSide& side, bool includeMedia) {
     if (side.fontSize) {
         if (!std::isfinite(*side.fontSize)) throw FormatError(QStringLiteral("Veličina slova mora biti između 12 i 64."));
         out.raw(",\"fontSize\":");
-        out.raw(Json(*side.fontSize).dump());  // the dump's own number form
+        out.number(*side.fontSize);
     }
-    if (includeMedia) {
+    if (form.inlineMedia || form.fileOf) {
         if (side.image) {
             out.raw(",\"image\":");
-            medium(out, side.image, side.mime);
+            medium(out, form, side.image, side.mime);
         }
         if (side.audio) {
             out.raw(",\"audio\":");
-            medium(out, side.audio, side.audioType);
+            medium(out, form, side.audio, side.audioType);
         }
     }
     out.raw('}');
@@ -149,9 +72,9 @@ int legacyVersion(const SkribDocument& document) {
     return 1;
 }
 
-void write(HashedText& out, const SkribDocument& document, bool includeMedia) {
+void write(JsonTextWriter& out, const SkribDocument& document, const Form& form) {
     out.raw("{\"format\":\"skribbet\",\"version\":");
-    out.integer(legacyVersion(document));
+    out.integer(form.fileOf ? 4 : legacyVersion(document));
     const std::pair<const char*, const QString*> fields[] = {
         {",\"id\":", &document.id},           {",\"title\":", &document.title},   {",\"description\":", &document.description},
         {",\"category\":", &document.category}, {",\"author\":", &document.author}, {",\"language\":", &document.language},
@@ -160,9 +83,9 @@ void write(HashedText& out, const SkribDocument& document, bool includeMedia) {
         out.raw(key);
         out.string(*value);
     }
-    if (includeMedia && document.thumbnail) {
+    if (form.inlineMedia && document.thumbnail) {
         out.raw(",\"thumbnail\":");
-        medium(out, document.thumbnail, document.thumbnailMime);
+        medium(out, form, document.thumbnail, document.thumbnailMime);
     }
     out.raw(",\"createdAt\":");
     out.string(document.createdAt.toIso());
@@ -175,12 +98,18 @@ void write(HashedText& out, const SkribDocument& document, bool includeMedia) {
         first = false;
         out.string(card.id);
         out.raw(",\"question\":");
-        side(out, card.question, includeMedia);
+        side(out, card.question, form);
         out.raw(",\"answer\":");
-        side(out, card.answer, includeMedia);
+        side(out, card.answer, form);
         out.raw('}');
     }
-    out.raw("]}");
+    out.raw(']');
+    // The manifest's cover was added to the value after the legacy members, so it comes last.
+    if (form.fileOf && document.thumbnail) {
+        out.raw(",\"thumbnail\":");
+        medium(out, form, document.thumbnail, document.thumbnailMime);
+    }
+    out.raw('}');
     out.flush();
 }
 
@@ -188,13 +117,27 @@ void write(HashedText& out, const SkribDocument& document, bool includeMedia) {
 
 QString legacyJsonSha256(const SkribDocument& document, bool includeMedia) {
     Sha256Stream hash;
-    HashedText out(&hash);
-    write(out, document, includeMedia);
+    JsonTextWriter out(&hash);
+    write(out, document, Form{includeMedia, nullptr});
     return hash.hexDigest();
 }
 
 qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia) {
-    HashedText out(nullptr);
-    write(out, document, includeMedia);
+    JsonTextWriter out;
+    write(out, document, Form{includeMedia, nullptr});
     return out.length();
+}
+
+std::string legacyJsonText(const SkribDocument& document, bool includeMedia) {
+    std::string text;
+    JsonTextWriter out(&text);
+    write(out, document, Form{includeMedia, nullptr});
+    return text;
+}
+
+std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf) {
+    std::string text;
+    JsonTextWriter out(&text);
+    write(out, document, Form{false, &fileOf});
+    return text;
 }

@@ -2,7 +2,8 @@
 
 #include "domain/skrib_document.h"
 
-class Sha256Stream;
+#include <functional>
+#include <string>
 
 // The SHA-256 of a deck's legacy JSON text (SkribDocument::toJson(includeMedia) as compact
 // text) computed as the text is written piece by piece, without building the JSON value or
@@ -10,3 +11,10 @@ class Sha256Stream;
 QString legacyJsonSha256(const SkribDocument& document, bool includeMedia);
 // The length of that text in bytes, counted without writing it (media by their Base64 length).
 qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia);
+// That text itself.
+std::string legacyJsonText(const SkribDocument& document, bool includeMedia);
+
+// The version-4 manifest: the legacy text without media, of version 4, each medium written as
+// {"mime": its type or "", "file": fileOf(bytes)} and the cover last. fileOf is called for the
+// media of the cards in order, then for the cover.
+std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf);

@@ -18,35 +18,37 @@ bool SkribArchiveData::isMediaName(const QString& name) {
     return true;
 }
 
-SkribArchiveData::SkribArchiveData(const QByteArray& bytes) : input_(bytes) {
+SkribArchiveData::SkribArchiveData(const QByteArray& bytes) : input_(bytes), manifest_(readManifest(input_, entries_)) {}
+
+JsonText SkribArchiveData::readManifest(const QByteArray& input, ZipEntries& entries) {
     SafeZip::Limits limits;
     limits.maxEntries = 8002;
     limits.maxExpanded = kMaxDocumentBytes;
     limits.maxInput = kMaxDocumentBytes;
-    entries_ = SafeZip::entries(input_, limits);
+    entries = SafeZip::entries(input, limits);
 
-    const ZipEntry* manifestEntry = entries_.find(kManifestName);
+    const ZipEntry* manifestEntry = entries.find(kManifestName);
     bool namesValid = manifestEntry != nullptr;
-    for (const ZipEntry& entry : entries_.list())
+    for (const ZipEntry& entry : entries.list())
         if (entry.name != kManifestName && !isMediaName(entry.name)) namesValid = false;
     if (!namesValid) throw FormatError(QStringLiteral("Neispravan sadržaj skupa kartica."));
 
     // Watched while inflated: a small archive may hold megabytes of nesting.
     JsonNestingScan nesting;
-    manifest_ = parseJsonText(SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); }));
-    if (!manifest_.is_object()) throw FormatError(QStringLiteral("Dokument je oštećen ili nema obavezna polja."));
-    const auto format = manifest_.find("format");
-    const auto version = manifest_.find("version");
-    const bool supported = format != manifest_.end() && format->is_string() && *format == "skribbet" &&
-                           version != manifest_.end() && version->is_number_integer() && *version == 4;
+    JsonText manifest =
+        JsonText::parse(SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); }));
+    const JsonValue root = manifest.root();
+    if (!root.isObject()) throw FormatError(QStringLiteral("Dokument je oštećen ili nema obavezna polja."));
+    const bool supported = root.member("format") == "skribbet" && root.member("version").integer() == 4;
     if (!supported) throw FormatError(QStringLiteral("Nepodržana verzija sažetog skupa kartica."));
+    return manifest;
 }
 
-SharedBytes SkribArchiveData::resolve(const Json& file, qint64 limit) {
+SharedBytes SkribArchiveData::resolve(const JsonValue& file, qint64 limit) {
     const ZipEntry* entry = nullptr;
     QString name;
-    if (file.is_string()) {
-        name = jsonString(file);
+    if (file.isString()) {
+        name = file.string();
         if (isMediaName(name)) entry = entries_.find(name);
     }
     if (!entry || entry->size > limit) throw FormatError(QStringLiteral("Nedostaje medijski zapis ili je prevelik."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 #include "domain/safe_zip.h"
 #include "domain/shared_bytes.h"
 
@@ -16,18 +17,20 @@ public:
     explicit SkribArchiveData(const QByteArray& bytes);
 
     const ZipEntries& entries() const { return entries_; }
-    const Json& manifest() const { return manifest_; }
+    JsonValue manifest() const { return manifest_.root(); }
 
     // The bytes of the media entry that a "file" value names, at most `limit` long.
-    SharedBytes resolve(const Json& file, qint64 limit);
+    SharedBytes resolve(const JsonValue& file, qint64 limit);
     // Raises unless every media entry was referenced.
     void finish() const;
 
     static bool isMediaName(const QString& name);
 
 private:
+    static JsonText readManifest(const QByteArray& input, ZipEntries& entries);
+
     QByteArray input_;
     ZipEntries entries_;
     QHash<QString, SharedBytes> resolved_;
-    Json manifest_;
+    JsonText manifest_;
 };

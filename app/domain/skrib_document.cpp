@@ -4,6 +4,7 @@
 #include "domain/document_file.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
+#include "domain/legacy_json_stream.h"
 #include "domain/media_type.h"
 #include "domain/text.h"
 
@@ -103,7 +104,10 @@ Json SkribDocument::toJson(bool includeMedia) const {
     return json;
 }
 
-QByteArray SkribDocument::encodeLegacy() const { return QByteArray::fromStdString(toJson(true).dump()); }
+QByteArray SkribDocument::encodeLegacy() const {
+    const std::string text = legacyJsonText(*this, true);
+    return QByteArray::fromStdString(text);
+}
 
 // ---- validation and copies
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class Sha256Stream;
+
+// Compact JSON text written piece by piece, byte for byte as nlohmann's compact dump writes the
+// same value: into a string, into a hash through a small buffer, or only counted.
+class JsonTextWriter {
+public:
+    // Counts the length only.
+    JsonTextWriter() = default;
+    explicit JsonTextWriter(std::string* out) : out_(out) {}
+    explicit JsonTextWriter(Sha256Stream* hash);
+
+    void raw(const char* data, size_t size) {
+        length_ += static_cast<qint64>(size);
+        if (out_) {
+            out_->append(data, size);
+            return;
+        }
+        if (hash_) hashed(data, size);
+    }
+    void raw(std::string_view s) { raw(s.data(), s.size()); }
+    void raw(char c) {
+        ++length_;
+        if (out_) {
+            out_->push_back(c);
+            return;
+        }
+        if (!hash_) return;
+        if (buffer_.size() >= kChunk) flush();
+        buffer_.push_back(c);
+    }
+    void integer(long long n);
+    // A finite double in the dump's own number form.
+    void number(double x);
+
+    // A JSON string escaped as the dump escapes it: the two-character forms for \b \t \n \f \r "
+    // and \, \u00xx for the other control characters, everything else as is.
+    void string(std::string_view utf8);
+    // An unpaired surrogate becomes U+FFFD, as jsonUtf8 gives it.
+    void string(const QString& s);
+    // Base64 of the bytes as a JSON string.
+    void base64(const QByteArray& bytes);
+
+    // Hands what is buffered to the hash.
+    void flush();
+    qint64 length() const { return length_; }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    void hashed(const char* data, size_t size);
+
+    std::string* out_ = nullptr;
+    Sha256Stream* hash_ = nullptr;
+    std::string buffer_;
+    qint64 length_ = 0;
+};
