@@ -14,6 +14,7 @@
 #include "ui/home/home_destinations.h"
 #include "ui/home/home_sidebar.h"
 #include "ui/introduction/introduction_screen.h"
+#include "ui/library/library_page.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/modal_overlay.h"
 #include "ui/shell/page_stack.h"
@@ -51,7 +52,9 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
         std::move(picker));
 
     destinations_ = new HomeDestinations(mascotSelection_,
-                                         {[this] { import(); }, [this] { showIntroductionAgain(); }}, this);
+                                         {[this] { import(); }, [this] { showIntroductionAgain(); },
+                                          [this](AxolMascot* mascot) { return new LibraryPage(*this, mascot); }},
+                                         this);
     const auto forward = [this](QWheelEvent* event) { forwardPageScroll(event); };
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);
     appBar_ = new HomeAppBar(this);

@@ -21,6 +21,7 @@ public:
     struct Actions {
         std::function<void()> import;             // destination 0: a file picked by the user
         std::function<void()> showIntroduction;   // destination 5: the introduction again
+        std::function<QWidget*(AxolMascot* mascot)> libraryPage;  // destination 2, with its mascot
     };
 
     HomeDestinations(const MascotSelection& mascots, Actions actions, QObject* parent = nullptr);
