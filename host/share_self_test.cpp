@@ -1,10 +1,34 @@
 #include "share_self_test.h"
 
-#include <cstdio>
+#include "card_file_extension.h"
+#include "share_preparation.h"
+
+#include <atomic>
+#include <thread>
+
+namespace sp = share_preparation;
 
 bool checkShareAttachment(const QString& path) {
-    Q_UNUSED(path);
-    // No share service is connected on this system yet, so the test cannot pass.
-    std::fputs("Dijeljenje datoteka još nije dostupno na ovom sustavu.\n", stderr);
-    return false;
+    try {
+        if (!hasCardFileExtension(path)) return false;
+        // The same preparation as a share, on a worker of its own, joined at once.
+        std::optional<StorageFile> file;
+        QString error;
+        std::atomic_bool cancel = false;
+        std::thread worker([&] {
+            try {
+                file = sp::storageFileWithTimeout(path, cancel);
+            } catch (...) {
+                error = sp::kUnavailableText;
+            }
+        });
+        worker.join();
+        if (!error.isEmpty() || !file) return false;
+        SharePackage package;
+        sp::fillSharePackage(package, *file, sp::kSelfTestTitle);
+        if (!package.containsStorageItems()) return false;
+        return package.storageItems.size() == 1 && package.storageItems.constFirst() == file->path;
+    } catch (...) {
+        return false;
+    }
 }

@@ -4,13 +4,26 @@
 #include "channels/windows_integration.h"
 #include "domain/text.h"
 #include "platform/handoff_frame.h"
+#include "platform/desktop_share_sheet.h"
 #include "platform/native_window.h"
 #include "platform/window_messages.h"
+#include "share_preparation.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QtEndian>
 
-ShellIntegration::ShellIntegration(BinaryMessenger* messenger, NativeWindow* window)
-    : window_(window), channel_(std::make_unique<MethodChannel>(messenger, channels::windows_integration::kName)) {
+#include <stdexcept>
+
+namespace wi = channels::windows_integration;
+namespace sp = share_preparation;
+
+ShellIntegration::ShellIntegration(BinaryMessenger* messenger, NativeWindow* window, ShareSheetFactory sheetFactory)
+    : window_(window),
+      channel_(std::make_unique<MethodChannel>(messenger, channels::windows_integration::kName)),
+      sheetFactory_(std::move(sheetFactory)) {
+    if (!sheetFactory_)
+        sheetFactory_ = [](NativeWindow* w) -> std::unique_ptr<ShareSheet> { return std::make_unique<DesktopShareSheet>(w); };
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { handleMethodCall(call, result); });
     // Only now may a later start hand over a path: the channel to announce it exists.
@@ -18,8 +31,14 @@ ShellIntegration::ShellIntegration(BinaryMessenger* messenger, NativeWindow* win
 }
 
 ShellIntegration::~ShellIntegration() {
+    // The worker gives up its wait within 100 ms and posts nothing once closing is set.
+    closing_ = true;
+    if (shareWorker_.joinable()) shareWorker_.join();
+    if (shareSheet_) shareSheet_->setDataRequestedHandler({});
+    shareSheet_.reset();
     window_->setIntegrationReady(false);
     channel_->setMethodCallHandler({});
+    if (pendingShareResult_) std::exchange(pendingShareResult_, std::nullopt)->error(wi::kShareCancelled, sp::kClosingText);
     // Paths still queued are dropped: the application is going away with the window.
 }
 
@@ -31,8 +50,7 @@ void ShellIntegration::handleMethodCall(const MethodCall& call, const MethodResu
         openFiles_.clear();
         result.success(EncodableValue(std::move(paths)));
     } else if (call.method == channels::windows_integration::kShareFile) {
-        result.error(channels::windows_integration::kShareUnavailable,
-                     QStringLiteral("Dijeljenje datoteka još nije dostupno. Spremi datoteku za slanje."));
+        handleShareFile(call, result);
     } else {
         result.notImplemented();
     }
@@ -54,7 +72,114 @@ std::optional<QString> ShellIntegration::acceptedPath(const QByteArray& payload)
     return path;
 }
 
+// ---- Share ----
+
+namespace {
+
+// A string member of the request; a missing key or another type fails as a lookup would.
+QString stringArgument(const EncodableMap& arguments, const QString& key) {
+    const auto found = arguments.find(EncodableValue(key));
+    if (found == arguments.end()) throw std::out_of_range("map::at");
+    const QString* text = found->second.string();
+    if (!text) throw std::invalid_argument("bad variant access");
+    return *text;
+}
+
+}  // namespace
+
+void ShellIntegration::handleShareFile(const MethodCall& call, const MethodResult& result) {
+    if (pendingShareResult_) {
+        result.error(wi::kShareBusy, sp::kBusyText);
+        return;
+    }
+    const EncodableMap* arguments = call.arguments.map();
+    if (!arguments) {
+        result.error(wi::kShareUnavailable, sp::kMissingArgumentsText);
+        return;
+    }
+    QString path;
+    QString title;
+    try {
+        path = stringArgument(*arguments, wi::kPath);
+        title = stringArgument(*arguments, wi::kTitle);
+    } catch (const std::exception& e) {
+        result.error(wi::kShareUnavailable, QString::fromUtf8(e.what()));
+        return;
+    }
+    // Links followed; a folder named like a deck is no attachment.
+    if (!hasCardFileExtension(path) || !QFileInfo(path).isFile()) {
+        result.error(wi::kShareUnavailable, sp::kUnavailableText);
+        return;
+    }
+    if (shareWorker_.joinable()) shareWorker_.join();
+    shareTitle_ = title;
+    {
+        std::lock_guard lock(mutex_);
+        shareErrorText_.clear();
+        workerFile_.reset();
+    }
+    pendingShareResult_ = result;
+    try {
+        shareWorker_ = std::thread([this, path] { prepareShareFile(path); });
+    } catch (const std::exception& e) {
+        std::exchange(pendingShareResult_, std::nullopt)->error(wi::kShareUnavailable, QString::fromUtf8(e.what()));
+    }
+}
+
+void ShellIntegration::prepareShareFile(QString path) {
+    try {
+        StorageFile file = sp::storageFileWithTimeout(path, closing_);
+        std::lock_guard lock(mutex_);
+        workerFile_ = std::move(file);
+    } catch (...) {
+        const QString text = sp::failureText(std::current_exception());
+        std::lock_guard lock(mutex_);
+        shareErrorText_ = text;
+    }
+    if (!closing_) QCoreApplication::postEvent(window_, new AppMessageEvent(window_message::kShareFilePreparedMessage));
+}
+
+void ShellIntegration::onShareFilePrepared() {
+    if (!pendingShareResult_) return;
+    if (shareWorker_.joinable()) shareWorker_.join();
+    const MethodResult reply = *std::exchange(pendingShareResult_, std::nullopt);
+    try {
+        StorageFile file;
+        {
+            std::lock_guard lock(mutex_);
+            if (!shareErrorText_.isEmpty()) throw std::runtime_error(shareErrorText_.toStdString());
+            if (!workerFile_) throw std::runtime_error(sp::kUnavailableText.toStdString());
+            file = *workerFile_;
+        }
+        SharePackage check;
+        sp::fillSharePackage(check, file, shareTitle_);
+        if (!shareSheet_) {
+            shareSheet_ = sheetFactory_(window_);
+            shareSheet_->setDataRequestedHandler([this](ShareDataRequest& request) { onDataRequested(request); });
+        }
+        preparedShare_ = PreparedShare{file, shareTitle_};
+        shareSheet_->show();
+        reply.success();
+    } catch (...) {
+        reply.error(wi::kShareUnavailable, sp::failureText(std::current_exception()));
+    }
+}
+
+void ShellIntegration::onDataRequested(ShareDataRequest& request) {
+    try {
+        if (!preparedShare_) throw std::runtime_error(sp::kUnavailableText.toStdString());
+        sp::fillSharePackage(request.data(), preparedShare_->file, preparedShare_->title);
+    } catch (...) {
+        request.failWithDisplayText(sp::kSheetFailureText);
+        channel_->invokeMethod(wi::kShareFailed, EncodableValue(sp::kShareFailedText));
+    }
+}
+
 bool ShellIntegration::handleWindowMessage(QEvent* message) {
+    if (message->type() == window_message::kShareFilePreparedMessage) {
+        onShareFilePrepared();
+        return true;
+    }
     if (message->type() != window_message::copyDataType()) return false;
     const auto* copyData = static_cast<CopyDataEvent*>(message);
     if (copyData->tag != handoff::kOpenFileCopyDataTag) return false;

@@ -13,6 +13,7 @@ constexpr QEvent::Type appMessage(int offset) { return static_cast<QEvent::Type>
 
 constexpr QEvent::Type kRecognitionProgressMessage = appMessage(0x29);
 constexpr QEvent::Type kRecognitionDoneMessage = appMessage(0x2A);
+constexpr QEvent::Type kShareFilePreparedMessage = appMessage(0x2B);
 constexpr QEvent::Type kAudioProcessingDoneMessage = appMessage(0x34);
 constexpr QEvent::Type kAudioPlayerEventMessage = appMessage(0x35);
 

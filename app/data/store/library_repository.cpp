@@ -16,3 +16,7 @@ QFuture<void> LibraryRepository::assignDocument(const QString& documentId, const
         storeOrganization(organization);
     });
 }
+
+QFuture<void> LibraryRepository::changeOrganization(std::function<LibraryOrganization(LibraryOrganization)> change) {
+    return runOperation([this, change = std::move(change)] { storeOrganization(change(loadOrganization())); });
+}

@@ -37,6 +37,9 @@ public:
     // Files the deck in the category, or unfiles it (none); the category must exist
     // ("Odabrana kategorija ne postoji."). The index is written in both cases.
     QFuture<void> assignDocument(const QString& documentId, const std::optional<QString>& categoryId);
+    // Reads the stored tree, hands it to `change` and saves what it gives back, in one operation, so
+    // a filing written meanwhile is never undone. A failure of `change` writes nothing.
+    QFuture<void> changeOrganization(std::function<LibraryOrganization(LibraryOrganization)> change);
 
     // The deck's saved study session when it belongs to the deck, or a new run keeping the finished
     // runs of an earlier state of the deck, or none.

@@ -5,6 +5,7 @@
 #include "data/images/image_optimizer.h"
 #include "data/transfer/library_pack_tasks.h"
 #include "data/office/office_import.h"
+#include "data/transfer/file_reveal.h"
 #include "data/transfer/share_folder.h"
 #include "data/host/windows_integration.h"
 #include "domain/format_error.h"
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -284,8 +286,12 @@ QFuture<QString> DocumentTransfer::prepareSharedFile(const QByteArray& bytes, co
 }
 
 QFuture<void> DocumentTransfer::revealSharedFile(const QString& path) {
-    // Without the file manager's D-Bus interface the file cannot be selected; its folder is opened
+    // The file manager is asked to select the file; only where none answers is its folder opened,
     // through the desktop's own handler, which starts no shell.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    return QtFuture::makeReadyFuture();
+    return runInBackground([path] { return showItemInFileManager(path); })
+        .then(QCoreApplication::instance(), [path](bool shown) {
+            if (shown) return;
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
+                throw std::runtime_error("no file manager could show the folder");
+        });
 }

@@ -15,6 +15,7 @@
 #include "ui/home/home_sidebar.h"
 #include "ui/ai/ai_cards_page_hook.h"
 #include "ui/introduction/introduction_screen.h"
+#include "ui/library/library_page.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/modal_overlay.h"
 #include "ui/shell/page_stack.h"
@@ -53,7 +54,8 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
 
     destinations_ = new HomeDestinations(mascotSelection_,
                                          {[this] { import(); }, [this] { showIntroductionAgain(); },
-                                          [this](QScrollArea* scroll) { showAiPage(*this, repository_, services_.picker, scroll); }},
+                                          [this](QScrollArea* scroll) { showAiPage(*this, repository_, services_.picker, scroll); },
+                                          [this](AxolMascot* mascot) { return new LibraryPage(*this, mascot); }},
                                          this);
     const auto forward = [this](QWheelEvent* event) { forwardPageScroll(event); };
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);

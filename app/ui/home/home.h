@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/library_pack.h"
 #include "domain/mascot_selection.h"
 #include "domain/skrib_document.h"
 #include "ui/home/home_controller.h"
@@ -70,6 +71,13 @@ public:
     QScrollArea* tabScroll(int destination) const;
     const MascotSelection& mascotSelection() const { return mascotSelection_; }
     DocumentTransfer& transfer() const { return *transfer_; }
+    LibraryRepository& repository() const { return repository_; }
+    // The host's shell integration: handed-over files and the share sheet.
+    WindowsIntegration& integration() const;
+    // The deck preview and the deck copy that the library's deck tiles offer; set by the pages that
+    // provide them. Unset, the tiles' buttons do nothing.
+    std::function<void(const SkribDocument&)> previewDocumentHook;
+    std::function<void(const SkribDocument&)> duplicateDocumentHook;
 
 signals:
     // A back action that the home page lets through to the platform.
@@ -89,6 +97,7 @@ private:
     void layoutChrome();
     QFuture<void> runImport(std::optional<QString> path);
     QFuture<void> importDeck(const SkribDocument& deck, bool fromPath);
+    QFuture<void> importPack(const LibraryPack& pack);
 
     LibraryRepository& repository_;
     MascotSelection mascotSelection_;

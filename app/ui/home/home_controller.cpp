@@ -145,6 +145,13 @@ void HomeController::openLibraryAt(const std::optional<QString>& categoryId, boo
     if (fromStart) emit libraryStartRequested();
 }
 
+void HomeController::openLibraryAfterReload(const QString& categoryId) {
+    destination_ = libraryDestination;
+    currentCategoryId_ = categoryId;
+    emit stateChanged();
+    emit libraryStartRequested();
+}
+
 void HomeController::leaveLibraryLevel() {
     if (!currentCategoryId_) {
         select(homeDestination);

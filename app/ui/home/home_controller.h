@@ -86,6 +86,9 @@ public:
     // Shows the library destination at a category's level (as setCurrentCategory takes it);
     // fromStart asks the view to scroll the library page to its start.
     void openLibraryAt(const std::optional<QString>& categoryId, bool fromStart);
+    // The same for a category that only the coming reload brings (a pack just imported); when that
+    // reload does not find it, the top level.
+    void openLibraryAfterReload(const QString& categoryId);
     // One library level up; from the top level to destination 0.
     void leaveLibraryLevel();
     // The back action: false when it goes on to the platform (destination 0 while idle). While

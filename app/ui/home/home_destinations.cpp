@@ -97,6 +97,11 @@ void HomeDestinations::build(int index) {
     auto* mascot = new AxolMascot(mascotSelection_[index], mascotHeight(index), Qt::AlignCenter);
     mascot->setObjectName(QStringLiteral("destination-mascot-%1").arg(index));
     mascots_[index] = mascot;
+    if (index == 2 && actions_.libraryPage) {
+        delete content;
+        scroll->setWidget(actions_.libraryPage(mascot));
+        return;
+    }
     if (index != 4) {
         mascot->setParent(content);
         column->addWidget(mascot);

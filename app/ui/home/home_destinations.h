@@ -22,6 +22,7 @@ public:
         std::function<void()> import;             // destination 0: a file picked by the user
         std::function<void()> showIntroduction;   // destination 5: the introduction again
         std::function<void(QScrollArea*)> aiPage;  // destination 4: puts the AI page into its scroll area
+        std::function<QWidget*(AxolMascot* mascot)> libraryPage;  // destination 2, with its mascot
     };
 
     HomeDestinations(const MascotSelection& mascots, Actions actions, QObject* parent = nullptr);

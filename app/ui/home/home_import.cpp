@@ -6,8 +6,11 @@
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/text.h"
+#include "data/transfer/library_pack_tasks.h"
+#include "ui/library/pack_import_dialog.h"
 #include "ui/shell/confirm_dialog.h"
 #include "ui/shell/future_watch.h"
+#include "ui/shell/message_bar_host.h"
 
 #include <QPromise>
 
@@ -60,8 +63,15 @@ QFuture<void> Home::runImport(std::optional<QString> path) {
             return;
         }
         if (std::holds_alternative<LibraryPack>(*content)) {
-            // Packs are merged through the pack import dialog, which this version does not have yet.
-            fail(flow, std::make_exception_ptr(FormatError(QStringLiteral("Uvoz paketa još nije dostupan."))));
+            whenFinished(importPack(std::get<LibraryPack>(*content)), this, [flow](const QFuture<void>& imported) {
+                try {
+                    checkFinished(imported);
+                } catch (...) {
+                    fail(flow, std::current_exception());
+                    return;
+                }
+                flow->finish();
+            });
             return;
         }
         whenFinished(importDeck(std::get<SkribDocument>(*content), fromPath), this,
@@ -149,6 +159,58 @@ QFuture<void> Home::importDeck(const SkribDocument& deck, bool fromPath) {
                     }
                     flow->finish();
                 });
+            });
+        });
+    });
+    return flow->future();
+}
+
+QFuture<void> Home::importPack(const LibraryPack& pack) {
+    auto flow = std::make_shared<QPromise<void>>();
+    flow->start();
+    // The dialog is the pack's only confirmation; closing it imports nothing.
+    whenFinished(packImportDialog(this, pack, controller_->organization()), this,
+                 [this, flow, pack](const QFuture<std::optional<PackImportOptions>>& answer) {
+        const std::optional<PackImportOptions> options = resultOf(answer).value_or(std::nullopt);
+        if (!options) {
+            flow->finish();
+            return;
+        }
+        // Planned against the library as stored now, not the copy this page loaded.
+        QFuture<PackImportPlan> planned;
+        try {
+            planned = repository_.organization().then(this, [this, pack, options](const LibraryOrganization& tree) {
+                return repository_.list().then(this, [pack, options, tree](const QList<SkribDocument>& decks) {
+                    return planLibraryPackImport({pack, tree, decks, *options});
+                }).unwrap();
+            }).unwrap();
+        } catch (...) {
+            fail(flow, std::current_exception());
+            return;
+        }
+        whenFinished(planned, this, [this, flow](const QFuture<PackImportPlan>& result) {
+            PackImportPlan plan;
+            QFuture<void> written;
+            try {
+                plan = *resultOf(result);
+                written = repository_.importPack(plan);
+            } catch (...) {
+                fail(flow, std::current_exception());
+                return;
+            }
+            whenFinished(written, this, [this, flow, plan](const QFuture<void>& done) {
+                try {
+                    checkFinished(done);
+                } catch (...) {
+                    fail(flow, std::current_exception());
+                    return;
+                }
+                const std::optional<LibraryCategory> root = plan.organization.category(plan.rootCategoryId);
+                controller_->openLibraryAfterReload(plan.rootCategoryId);
+                showMessage(this, QStringLiteral("Uvezeno je ") + QString::number(plan.documents.size()) +
+                                      QStringLiteral(" skupova u „") + (root ? root->name() : QString()) +
+                                      QStringLiteral("”."));
+                flow->finish();
             });
         });
     });

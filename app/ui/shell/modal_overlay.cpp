@@ -62,7 +62,9 @@ ModalOverlay::ModalOverlay(QWidget* context) : QWidget(context ? context->window
     setFocusPolicy(Qt::NoFocus);
     hide();
     if (parentWidget()) parentWidget()->installEventFilter(this);
-    addBackShortcuts(this, BackKeys::BackOnly, [this] { done(false); });
+    addBackShortcuts(this, BackKeys::BackOnly, [this] {
+        if (canDismiss()) done(false);
+    });
 }
 
 ModalOverlay::~ModalOverlay() {
@@ -135,13 +137,13 @@ void ModalOverlay::paintEvent(QPaintEvent*) {
 void ModalOverlay::mousePressEvent(QMouseEvent* event) {
     // Only a click that starts and ends on the backdrop dismisses, so a drag out of the panel does not.
     pressOnBackdrop_ = !(panel_ && panel_->geometry().contains(event->position().toPoint()));
-    if (event->button() == Qt::BackButton) done(false);
+    if (event->button() == Qt::BackButton && canDismiss()) done(false);
     event->accept();
 }
 
 void ModalOverlay::mouseReleaseEvent(QMouseEvent* event) {
     const bool onBackdrop = !(panel_ && panel_->geometry().contains(event->position().toPoint()));
-    if (pressOnBackdrop_ && onBackdrop && event->button() == Qt::LeftButton) done(false);
+    if (pressOnBackdrop_ && onBackdrop && event->button() == Qt::LeftButton && canDismiss()) done(false);
     pressOnBackdrop_ = false;
     event->accept();
 }
@@ -152,7 +154,7 @@ void ModalOverlay::wheelEvent(QWheelEvent* event) {
 
 void ModalOverlay::keyPressEvent(QKeyEvent* event) {
     if (isDismissKey(event)) {
-        done(false);
+        if (canDismiss()) done(false);
         return;
     }
     event->accept();

@@ -30,6 +30,8 @@ signals:
     void finished(bool result);
 
 protected:
+    // False while the dialog must stay open: the backdrop, Escape and the back action do nothing.
+    virtual bool canDismiss() const { return true; }
     void setPanel(QWidget* panel);
     void setInitialFocus(QWidget* widget) { initialFocus_ = widget; }
     // The panel's place for the overlay's size; centred by default.

@@ -1,0 +1,106 @@
+#include "ui/library/category_tile.h"
+
+#include "ui/cards/bounded_image.h"
+#include "ui/library/library_dialog.h"
+#include "ui/shell/theme.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* folderIcon(QWidget* parent) {
+    auto* icon = new QLabel(parent);
+    icon->setObjectName(QStringLiteral("category-folder"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(parent->style()->standardIcon(QStyle::SP_DirIcon).pixmap(32, 32));
+    icon->setFixedSize(52, 52);
+    return icon;
+}
+
+}  // namespace
+
+CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategories, qsizetype decks, Actions actions,
+                           QWidget* parent)
+    : QFrame(parent), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("category-tile-") + category.id());
+    Theme::makeCard(this);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 8, 10);
+    row->setSpacing(12);
+    if (category.hasCover()) {
+        BoundedImageOptions options;
+        options.cacheWidth = 180;
+        options.width = 52;
+        options.height = 52;
+        options.errorBuilder = [](QWidget* p) { return folderIcon(p); };
+        auto* cover = new BoundedImage(category.thumbnail(), ImageFit::cover, options, this);
+        cover->setObjectName(QStringLiteral("category-cover"));
+        cover->setFixedSize(52, 52);
+        row->addWidget(cover);
+    } else {
+        row->addWidget(folderIcon(this));
+    }
+    title_ = category.name();
+    subtitle_ = QString::number(subcategories) + QStringLiteral(" podkategorija • ") + QString::number(decks) +
+                QStringLiteral(" skupova");
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    QLabel* title = plainLabel(title_, this);
+    title->setFont(Theme::font(Theme::TextStyle::TitleMedium));
+    QLabel* subtitle = plainLabel(subtitle_, this);
+    subtitle->setFont(Theme::font(Theme::TextStyle::BodySmall));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    auto* more = new QToolButton(this);
+    more->setObjectName(QStringLiteral("category-menu"));
+    more->setToolTip(QStringLiteral("Uredi kategoriju"));
+    more->setText(QStringLiteral("⋮"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    menu_ = new QMenu(more);
+    const auto entry = [this](const char* value, const QString& text, const std::function<void()>& run) {
+        QAction* action = menu_->addAction(text);
+        action->setData(QString::fromLatin1(value));
+        connect(action, &QAction::triggered, this, [run] {
+            if (run) run();
+        });
+    };
+    entry("share", QStringLiteral("Podijeli područje / temu"), actions_.share);
+    entry("rename", QStringLiteral("Uredi / naslovna slika"), actions_.rename);
+    entry("move", QStringLiteral("Premjesti"), actions_.move);
+    entry("delete", QStringLiteral("Obriši"), actions_.remove);
+    more->setMenu(menu_);
+    row->addWidget(more);
+}
+
+QString CategoryTile::title() const {
+    return title_;
+}
+
+QString CategoryTile::subtitle() const {
+    return subtitle_;
+}
+
+bool CategoryTile::trigger(const QString& value) {
+    for (QAction* action : menu_->actions()) {
+        if (action->data().toString() != value) continue;
+        action->trigger();
+        return true;
+    }
+    return false;
+}
+
+void CategoryTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && actions_.open)
+        actions_.open();
+    QFrame::mouseReleaseEvent(event);
+}

@@ -1,0 +1,101 @@
+#include "ui/library/deck_tile.h"
+
+#include "ui/library/deck_artwork.h"
+#include "ui/library/library_dialog.h"
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QString changedLine(const UtcTime& time) {
+    const QDate day = time.toDateTime().toLocalTime().date();
+    return QStringLiteral("Izmjena: %1.%2.%3.").arg(day.day()).arg(day.month()).arg(day.year());
+}
+
+}  // namespace
+
+DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>& session, Actions actions,
+                   const Artwork& artwork, QWidget* parent)
+    : QFrame(parent), title_(deck.title) {
+    setObjectName(QStringLiteral("deck-tile-") + deck.id);
+    Theme::makeCard(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+
+    auto* head = new QHBoxLayout();
+    head->setSpacing(12);
+    if (artwork) {
+        head->addWidget(artwork(deck, 64, this));
+    } else {
+        auto* art = new DeckArtwork(deck, 64, this);
+        art->setObjectName(QStringLiteral("deck-artwork"));
+        art->setFixedSize(64, 64);
+        head->addWidget(art);
+    }
+    QLabel* title = plainLabel(deck.title, this);
+    title->setObjectName(QStringLiteral("deck-title"));
+    title->setWordWrap(true);
+    QFont bold = Theme::font(Theme::TextStyle::TitleMedium);
+    bold.setBold(true);
+    title->setFont(bold);
+    head->addWidget(title, 1);
+    column->addLayout(head);
+
+    lines_ << QString::number(deck.cards.size()) + QStringLiteral(" kartica") +
+                  (deck.category.isEmpty() ? QString() : QStringLiteral(" • ") + deck.category);
+    lines_ << changedLine(deck.updatedAt);
+    if (session) {
+        const qsizetype known = session->total() - session->remaining().size();
+        lines_ << QString::number(known) + QStringLiteral(" / ") + QString::number(session->total()) +
+                      QStringLiteral(" naučeno") + (session->remaining().isEmpty() ? QStringLiteral(" • Završeno") : QString());
+    }
+    for (const QString& line : std::as_const(lines_)) {
+        QLabel* label = plainLabel(line, this);
+        label->setObjectName(QStringLiteral("deck-line"));
+        label->setFont(Theme::font(Theme::TextStyle::BodySmall));
+        column->addWidget(label);
+    }
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(6);
+    const auto add = [&](QPushButton* b, const QString& name, const std::function<void()>& run) {
+        b->setObjectName(name);
+        b->setParent(this);
+        row->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [run] {
+            if (run) run();
+        });
+    };
+    const bool going = session && !session->remaining().isEmpty();
+    add(Theme::filledButton(going ? QStringLiteral("Nastavi učiti") : QStringLiteral("Uči")), QStringLiteral("deck-study"),
+        actions.study);
+    add(Theme::outlinedButton(QStringLiteral("Pregled pitanja i odgovora")), QStringLiteral("deck-overview-") + deck.id,
+        actions.preview);
+    add(Theme::outlinedButton(QStringLiteral("Uredi")), QStringLiteral("deck-edit"), actions.edit);
+    add(Theme::outlinedButton(QStringLiteral("Poništi napredak")), QStringLiteral("deck-reset-") + deck.id, actions.reset);
+    const auto icon = [&](const QString& tooltip, QStyle::StandardPixmap pixmap, const QString& name,
+                          const std::function<void()>& run) {
+        QPushButton* b = Theme::textButton(QString());
+        b->setIcon(style()->standardIcon(pixmap));
+        b->setToolTip(tooltip.toHtmlEscaped());
+        b->setAccessibleName(tooltip);
+        add(b, name, run);
+    };
+    icon(QStringLiteral("Izradi kopiju skupa"), QStyle::SP_FileDialogNewFolder, QStringLiteral("deck-copy"), actions.duplicate);
+    icon(QStringLiteral("Premjesti skup"), QStyle::SP_ArrowRight, QStringLiteral("deck-move"), actions.move);
+    icon(QStringLiteral("Podijeli"), QStyle::SP_DriveNetIcon, QStringLiteral("deck-share"), actions.share);
+    icon(QStringLiteral("Izvezi .skribbet"), QStyle::SP_DialogSaveButton, QStringLiteral("deck-export"), actions.exportFile);
+    icon(QStringLiteral("Obriši skup"), QStyle::SP_TrashIcon, QStringLiteral("deck-delete"), actions.remove);
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
+QPushButton* DeckTile::button(const QString& name) const {
+    return findChild<QPushButton*>(name);
+}

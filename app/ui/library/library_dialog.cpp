@@ -1,0 +1,59 @@
+#include "ui/library/library_dialog.h"
+
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LibraryDialog::LibraryDialog(QWidget* context, const QString& title, int width)
+    : ModalOverlay(context), width_(width) {
+    card_ = new QWidget(this);
+    card_->setObjectName(QStringLiteral("library-dialog-panel"));
+    card_->setAttribute(Qt::WA_StyledBackground, true);
+    card_->setStyleSheet(QStringLiteral("#library-dialog-panel { background: white; border-radius: 28px; }"));
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(16);
+    title_ = plainLabel(title, card_);
+    title_->setObjectName(QStringLiteral("dialog-title"));
+    title_->setWordWrap(true);
+    title_->setFont(Theme::font(Theme::TextStyle::HeadlineSmall));
+    column->addWidget(title_);
+    content_ = new QVBoxLayout();
+    content_->setSpacing(10);
+    column->addLayout(content_, 1);
+    actions_ = new QHBoxLayout();
+    actions_->setSpacing(8);
+    actions_->addStretch(1);
+    column->addLayout(actions_);
+    setPanel(card_);
+}
+
+QString LibraryDialog::title() const {
+    return title_->text();
+}
+
+QPushButton* LibraryDialog::addCancel(const QString& text) {
+    QPushButton* cancel = Theme::textButton(text, card_);
+    cancel->setObjectName(QStringLiteral("dialog-cancel"));
+    actions_->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { done(false); });
+    return cancel;
+}
+
+QRect LibraryDialog::panelGeometry() const {
+    const int margin = 24;
+    const int w = std::min(width_, std::max(0, width() - 2 * margin));
+    QWidget* p = panel();
+    int h = p->hasHeightForWidth() ? p->heightForWidth(w) : p->sizeHint().height();
+    h = std::min(h, std::max(0, height() - 2 * margin));
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/shell/modal_overlay.h"
+
+#include <QFuture>
+#include <QPromise>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The frame of the library's dialogs: a white card with a title, a content column and a row of
+// actions at its foot.
+class LibraryDialog : public ModalOverlay {
+    Q_OBJECT
+public:
+    LibraryDialog(QWidget* context, const QString& title, int width = 480);
+
+    QString title() const;
+    QVBoxLayout* content() const { return content_; }
+    QHBoxLayout* actions() const { return actions_; }
+    QLabel* titleLabel() const { return title_; }
+
+    // A text button that closes the dialog with false.
+    QPushButton* addCancel(const QString& text = QStringLiteral("Odustani"));
+
+    // The panel's fixed width.
+    int panelWidth() const { return width_; }
+
+protected:
+    QRect panelGeometry() const override;
+
+private:
+    QWidget* card_;
+    QLabel* title_;
+    QVBoxLayout* content_;
+    QHBoxLayout* actions_;
+    int width_;
+};
+
+// Opens the dialog and gives `result()` once it has closed (none when it closed with false, or the
+// window went away first).
+template <typename T>
+QFuture<std::optional<T>> runDialog(ModalOverlay* dialog, std::function<std::optional<T>()> result) {
+    auto promise = std::make_shared<QPromise<std::optional<T>>>();
+    promise->start();
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &ModalOverlay::finished, [promise, answered, result](bool ok) {
+        if (*answered) return;
+        *answered = true;
+        promise->addResult(ok ? result() : std::nullopt);
+        promise->finish();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [promise, answered] {
+        if (*answered) return;
+        *answered = true;
+        promise->addResult(std::nullopt);
+        promise->finish();
+    });
+    dialog->open();
+    return promise->future();
+}
+
+// A plain-text label for outside text (names, titles, paths).
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);

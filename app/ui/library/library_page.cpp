@@ -1,0 +1,217 @@
+#include "ui/library/library_page.h"
+
+#include "ui/home/home.h"
+#include "ui/library/category_tile.h"
+#include "ui/library/deck_tile.h"
+#include "ui/library/library_actions.h"
+#include "ui/library/library_dialog.h"
+#include "ui/shell/axol_mascot.h"
+#include "ui/shell/theme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* sectionHeading(const QString& text, QWidget* parent, const QString& name) {
+    QLabel* label = plainLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(Theme::font(Theme::TextStyle::TitleMedium));
+    return label;
+}
+
+}  // namespace
+
+LibraryPage::LibraryPage(Home& home, AxolMascot* mascot, QWidget* parent)
+    : QWidget(parent), home_(home), actions_(new LibraryActions(home, this)) {
+    setObjectName(QStringLiteral("destination-2"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(20, 26, 20, 32);
+    column_->setSpacing(12);
+    path_ = pathRow();
+    column_->addWidget(path_);
+    if (mascot) {
+        mascot->setParent(this);
+        column_->addWidget(mascot);
+    }
+    body_ = body();
+    column_->addWidget(body_);
+    column_->addStretch(1);
+    connect(&home_.controller(), &HomeController::stateChanged, this, &LibraryPage::scheduleRebuild);
+}
+
+void LibraryPage::setCategorySort(CategorySort sort) {
+    sort_ = sort;
+    scheduleRebuild();
+}
+
+void LibraryPage::scheduleRebuild() {
+    // Later, not now: the change may come from a click inside a tile that the rebuild replaces.
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, &LibraryPage::rebuild);
+}
+
+void LibraryPage::rebuild() {
+    rebuildPending_ = false;
+    // While busy the content area shows the spinner in place of the page.
+    if (home_.controller().isBusy()) return;
+    // A tile's menu may still be running its own event loop: its tile goes after it has closed.
+    if (QApplication::activePopupWidget()) {
+        rebuildPending_ = true;
+        QTimer::singleShot(50, this, &LibraryPage::rebuild);
+        return;
+    }
+    QWidget* oldPath = path_;
+    QWidget* oldBody = body_;
+    path_ = pathRow();
+    body_ = body();
+    column_->replaceWidget(oldPath, path_);
+    column_->replaceWidget(oldBody, body_);
+    // Never from inside an event of the old widgets: the rebuild runs from its own timer.
+    delete oldPath;
+    delete oldBody;
+}
+
+QWidget* LibraryPage::pathRow() {
+    HomeController& c = home_.controller();
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("library-path"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(2);
+    QPushButton* top = Theme::textButton(QStringLiteral("Moja biblioteka"), row);
+    top->setObjectName(QStringLiteral("library-path-top"));
+    top->setEnabled(c.currentCategoryId().has_value());
+    connect(top, &QPushButton::clicked, this, [&c] { c.setCurrentCategory(std::nullopt); });
+    line->addWidget(top);
+    const QList<LibraryCategory> path = library_level::categoryPath(c.organization(), c.currentCategoryId());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        line->addWidget(plainLabel(QStringLiteral("›"), row));
+        QPushButton* step = Theme::textButton(path[i].name(), row);
+        step->setObjectName(QStringLiteral("library-path-") + path[i].id());
+        step->setEnabled(i + 1 < path.size());
+        const QString id = path[i].id();
+        connect(step, &QPushButton::clicked, this, [&c, id] { c.setCurrentCategory(id); });
+        line->addWidget(step);
+    }
+    line->addStretch(1);
+    return row;
+}
+
+QWidget* LibraryPage::body() {
+    HomeController& c = home_.controller();
+    const LibraryOrganization& organization = c.organization();
+    const std::optional<QString> level = c.currentCategoryId();
+    const std::optional<LibraryCategory> current = organization.category(level);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("library-body"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    QLabel* heading = plainLabel(current ? current->name() : QStringLiteral("Moja biblioteka"), body);
+    heading->setObjectName(QStringLiteral("library-heading"));
+    QFont headingFont = Theme::font(Theme::TextStyle::TitleLarge);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    QPushButton* create = Theme::filledButton(library_level::newCategoryLabel(organization, level), body);
+    create->setObjectName(QStringLiteral("library-new-category"));
+    QPushButton* newDeck = Theme::outlinedButton(QStringLiteral("Novi skup"), body);
+    newDeck->setObjectName(QStringLiteral("library-new-deck"));
+    QPushButton* import = Theme::outlinedButton(QStringLiteral("Uvezi skup / paket / Word / PowerPoint"), body);
+    import->setObjectName(QStringLiteral("library-import"));
+    connect(create, &QPushButton::clicked, actions_, &LibraryActions::createCategory);
+    connect(newDeck, &QPushButton::clicked, this, [this] { home_.edit(); });
+    connect(import, &QPushButton::clicked, this, [this] { home_.import(); });
+    buttons->addWidget(create);
+    buttons->addWidget(newDeck);
+    buttons->addWidget(import);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    for (const QString& warning : c.warnings()) {
+        QLabel* line = plainLabel(warning, body);
+        line->setObjectName(QStringLiteral("library-warning"));
+        line->setWordWrap(true);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, Theme::scheme().error);
+        line->setPalette(palette);
+        column->addWidget(line);
+    }
+
+    const QList<LibraryCategory> categories = library_level::sortedCategories(organization, level, sort_);
+    if (!categories.isEmpty()) {
+        auto* sortRow = new QHBoxLayout();
+        sortRow->addWidget(plainLabel(level ? QStringLiteral("Sortiranje podkategorija") : QStringLiteral("Sortiranje područja"), body));
+        auto* sort = new QComboBox(body);
+        sort->setObjectName(QStringLiteral("category-sort"));
+        sort->addItem(QStringLiteral("Datum · najnovije prvo"), int(CategorySort::Newest));
+        sort->addItem(QStringLiteral("Datum · najstarije prvo"), int(CategorySort::Oldest));
+        sort->addItem(QStringLiteral("Ime · A–Ž"), int(CategorySort::NameAsc));
+        sort->addItem(QStringLiteral("Ime · Ž–A"), int(CategorySort::NameDesc));
+        sort->setCurrentIndex(sort->findData(int(sort_)));
+        connect(sort, &QComboBox::activated, this,
+                [this, sort](int index) { setCategorySort(CategorySort(sort->itemData(index).toInt())); });
+        sortRow->addWidget(sort);
+        sortRow->addStretch(1);
+        column->addLayout(sortRow);
+        column->addWidget(sectionHeading(level ? QStringLiteral("Podkategorije") : QStringLiteral("Područja"), body,
+                                         QStringLiteral("library-categories-heading")));
+        for (const LibraryCategory& category : categories) {
+            const QString id = category.id();
+            LibraryActions* actions = actions_;
+            CategoryTile::Actions tileActions;
+            tileActions.open = [&c, id] { c.setCurrentCategory(id); };
+            tileActions.share = [actions, id] { actions->shareCategory(id); };
+            tileActions.rename = [actions, id] { actions->renameCategory(id); };
+            tileActions.move = [actions, id] { actions->moveCategory(id); };
+            tileActions.remove = [actions, id] { actions->deleteCategory(id); };
+            column->addWidget(new CategoryTile(category, organization.children(id).size(),
+                                               library_level::setCount(organization, id), tileActions, body));
+        }
+    }
+
+    column->addWidget(sectionHeading(level ? QStringLiteral("Skupovi kartica") : QStringLiteral("Nerazvrstano"), body,
+                                     QStringLiteral("library-decks-heading")));
+    const QList<SkribDocument> decks = library_level::documentsAtLevel(c.documents(), organization, level);
+    if (decks.isEmpty()) {
+        QLabel* none = plainLabel(level ? QStringLiteral("U ovoj kategoriji još nema skupova.")
+                                        : QStringLiteral("Nema nerazvrstanih skupova."),
+                                  body);
+        none->setObjectName(QStringLiteral("library-no-decks"));
+        column->addWidget(none);
+    }
+    for (const SkribDocument& deck : decks) {
+        Home* home = &home_;
+        LibraryActions* actions = actions_;
+        DeckTile::Actions deckActions;
+        deckActions.study = [home, deck] { home->study(deck); };
+        deckActions.preview = [home, deck] {
+            if (home->previewDocumentHook) home->previewDocumentHook(deck);
+        };
+        deckActions.edit = [home, deck] { home->edit(deck); };
+        deckActions.reset = [actions, deck] { actions->resetDocumentProgress(deck); };
+        deckActions.duplicate = [home, deck] {
+            if (home->duplicateDocumentHook) home->duplicateDocumentHook(deck);
+        };
+        deckActions.move = [actions, deck] { actions->moveDocument(deck); };
+        deckActions.share = [actions, deck] { actions->shareDocument(deck); };
+        deckActions.exportFile = [actions, deck] { actions->exportDocument(deck); };
+        deckActions.remove = [actions, deck] { actions->deleteDocument(deck); };
+        const auto saved = c.sessions().constFind(deck.id);
+        const std::optional<StudySession> session =
+            saved == c.sessions().constEnd() ? std::nullopt : std::optional<StudySession>(*saved);
+        column->addWidget(new DeckTile(deck, session, deckActions, {}, body));
+    }
+    return body;
+}

@@ -1,0 +1,167 @@
+#include "ui/library/pack_share_dialog.h"
+
+#include "domain/library_pack.h"
+#include "ui/library/library_level.h"
+#include "ui/shell/theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// From the shared category down to the deck's category, joined by " › ".
+QString pathFrom(const LibraryOrganization& organization, const QString& sharedId, const QString& categoryId) {
+    QStringList names;
+    bool inside = false;
+    for (const LibraryCategory& c : library_level::categoryPath(organization, categoryId)) {
+        if (c.id() == sharedId) inside = true;
+        if (inside) names << c.name();
+    }
+    return names.join(QStringLiteral(" › "));
+}
+
+}  // namespace
+
+PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& organization,
+                                 const QList<SkribDocument>& documents, const QString& categoryId)
+    : LibraryDialog(context, QString(), 520), organization_(organization), categoryId_(categoryId) {
+    setObjectName(QStringLiteral("pack-share-dialog"));
+    const std::optional<LibraryCategory> shared = organization.category(categoryId);
+    titleLabel()->setText(QStringLiteral("Podijeli „") + (shared ? shared->name() : QString()) + QStringLiteral("”"));
+    const QSet<QString> subtree = organization.subtree(categoryId);
+    categoryCount_ = subtree.size();
+    for (const SkribDocument& d : documents) {
+        const std::optional<QString> filed = organization.documentCategories.value(d.id);
+        if (filed && subtree.contains(*filed)) {
+            documents_.append(d);
+            selected_.insert(d.id);
+        }
+    }
+
+    summary_ = plainLabel(QString());
+    summary_->setObjectName(QStringLiteral("pack-share-summary"));
+    content()->addWidget(summary_);
+    QLabel* note = plainLabel(QStringLiteral("Paket uključuje područje s temama, podtemama i prilozima odabranih skupova."));
+    note->setWordWrap(true);
+    content()->addWidget(note);
+    limit_ = plainLabel(QStringLiteral("Odaberi najviše 100 skupova."));
+    limit_->setObjectName(QStringLiteral("pack-share-limit"));
+    QPalette palette = limit_->palette();
+    palette.setColor(QPalette::WindowText, Theme::scheme().error);
+    limit_->setPalette(palette);
+    content()->addWidget(limit_);
+
+    auto* bulk = new QHBoxLayout();
+    QPushButton* all = Theme::textButton(QStringLiteral("Označi sve"));
+    all->setObjectName(QStringLiteral("pack-select-all"));
+    QPushButton* none = Theme::textButton(QStringLiteral("Ukloni sve oznake"));
+    none->setObjectName(QStringLiteral("pack-select-none"));
+    bulk->addWidget(all);
+    bulk->addWidget(none);
+    bulk->addStretch(1);
+    content()->addLayout(bulk);
+
+    auto* list = new QWidget();
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    for (const SkribDocument& d : documents_) {
+        auto* row = new QWidget(list);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* box = new QCheckBox(row);
+        box->setObjectName(QStringLiteral("pack-select-") + d.id);
+        box->setChecked(true);
+        boxes_.append(box);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(0);
+        QLabel* title = plainLabel(d.title, row);
+        title->setFont(Theme::font(Theme::TextStyle::TitleSmall));
+        QLabel* subtitle = plainLabel(subtitleOf(d.id), row);
+        subtitle->setFont(Theme::font(Theme::TextStyle::BodySmall));
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        line->addWidget(box);
+        line->addLayout(texts, 1);
+        rows->addWidget(row);
+        const QString id = d.id;
+        connect(box, &QCheckBox::toggled, this, [this, id](bool on) { setTicked(id, on); });
+    }
+    rows->addStretch(1);
+    auto* scroll = new QScrollArea();
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    scroll->setMaximumHeight(380);
+    scroll->setMinimumHeight(std::min(380, int(documents_.size()) * 44));
+    content()->addWidget(scroll);
+
+    connect(all, &QPushButton::clicked, this, [this] {
+        for (QCheckBox* box : std::as_const(boxes_)) box->setChecked(true);
+    });
+    connect(none, &QPushButton::clicked, this, [this] {
+        for (QCheckBox* box : std::as_const(boxes_)) box->setChecked(false);
+    });
+
+    addCancel();
+    save_ = Theme::outlinedButton(QStringLiteral("Spremi paket"));
+    save_->setObjectName(QStringLiteral("pack-save"));
+    share_ = Theme::filledButton(QStringLiteral("Podijeli paket"));
+    share_->setObjectName(QStringLiteral("pack-share"));
+    actions()->addWidget(save_);
+    actions()->addWidget(share_);
+    connect(save_, &QPushButton::clicked, this, [this] {
+        choice_ = PackShareChoice{selected_, true};
+        done(true);
+    });
+    connect(share_, &QPushButton::clicked, this, [this] {
+        choice_ = PackShareChoice{selected_, false};
+        done(true);
+    });
+    refresh();
+}
+
+QString PackShareDialog::subtitleOf(const QString& documentId) const {
+    for (const SkribDocument& d : documents_) {
+        if (d.id != documentId) continue;
+        const QString filed = organization_.documentCategories.value(d.id).value_or(QString());
+        return QString::number(d.cards.size()) + QStringLiteral(" kartica · ") + pathFrom(organization_, categoryId_, filed);
+    }
+    return {};
+}
+
+QString PackShareDialog::summary() const {
+    return summary_->text();
+}
+
+bool PackShareDialog::limitShown() const {
+    return !limit_->isHidden();
+}
+
+void PackShareDialog::setTicked(const QString& id, bool ticked) {
+    if (ticked) selected_.insert(id);
+    else selected_.remove(id);
+    refresh();
+}
+
+void PackShareDialog::refresh() {
+    summary_->setText(QString::number(selected_.size()) + QStringLiteral(" od ") + QString::number(documents_.size()) +
+                      QStringLiteral(" skupova odabrano · ") + QString::number(categoryCount_) +
+                      QStringLiteral(" kategorija"));
+    const bool tooMany = selected_.size() > LibraryPack::kMaxDocuments;
+    limit_->setVisible(tooMany);
+    save_->setEnabled(!tooMany);
+    share_->setEnabled(!tooMany);
+    layoutPanel();
+}
+
+QFuture<std::optional<PackShareChoice>> packShareDialog(QWidget* context, const LibraryOrganization& organization,
+                                                        const QList<SkribDocument>& documents, const QString& categoryId) {
+    auto* dialog = new PackShareDialog(context, organization, documents, categoryId);
+    return runDialog<PackShareChoice>(dialog, [dialog] { return dialog->choice(); });
+}

@@ -1,0 +1,189 @@
+#include "ui/library/desktop_share_dialog.h"
+
+#include "core/channel_error.h"
+#include "data/broadcast_event.h"
+#include "support/ui_test_support.h"
+
+#include <QPromise>
+#include <QProgressBar>
+
+namespace {
+
+// The dialog over a window, with actions the test answers by hand.
+class ShareDialogTest : public UiTest {
+protected:
+    std::unique_ptr<QWidget> win;
+    BroadcastTextEvent errors;
+    std::shared_ptr<QPromise<void>> sharing;
+    std::shared_ptr<QPromise<std::optional<QString>>> saving;
+    int shares = 0;
+    QStringList revealed;
+    bool revealFails = false;
+    QFuture<void> closed;
+
+    void SetUp() override {
+        UiTest::SetUp();
+        win = window(900, 700);
+    }
+    void TearDown() override {
+        DesktopShareDialog::setShareTimeoutForTests(15000);
+        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
+        win.reset();
+        pumpEvents();
+        UiTest::TearDown();
+    }
+    DesktopShareDialog* open() {
+        DesktopShareDialog::Actions actions;
+        actions.fileName = "Biologija.skribbet";
+        actions.onShare = [this] {
+            ++shares;
+            sharing = std::make_shared<QPromise<void>>();
+            sharing->start();
+            return sharing->future();
+        };
+        actions.onSave = [this] {
+            saving = std::make_shared<QPromise<std::optional<QString>>>();
+            saving->start();
+            return saving->future();
+        };
+        actions.onOpenFolder = [this](const QString& path) {
+            revealed << path;
+            return revealFails ? QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("no")))
+                               : QtFuture::makeReadyFuture();
+        };
+        actions.errors = &errors;
+        closed = showShareDialog(win.get(), actions);
+        auto* d = qobject_cast<DesktopShareDialog*>(ModalOverlay::topmost());
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+    void fail(const QString& code, const QString& message) {
+        sharing->setException(std::make_exception_ptr(ChannelError(code, message)));
+        sharing->finish();
+    }
+    static bool buttonsEnabled(DesktopShareDialog* d) {
+        return d->closeButton()->isEnabled() && d->shareButton()->isEnabled() && d->saveButton()->isEnabled();
+    }
+};
+
+TEST_F(ShareDialogTest, SharesAtOnceAndCannotBeClosedUntilTheHostAnswers) {
+    DesktopShareDialog* d = open();
+    ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
+    EXPECT_TRUE(d->isBusy());
+    EXPECT_FALSE(buttonsEnabled(d));
+    EXPECT_TRUE(d->findChild<QProgressBar*>("share-progress")->isVisible());
+    EXPECT_EQ(d->hintText(), "Odaberite aplikaciju i primatelja u prozoru za dijeljenje. Ako aplikacija nije ponuđena "
+                             "ili ne prihvaća prilog, koristite Spremi za slanje.");
+    QTest::keyClick(d, Qt::Key_Escape);
+    QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3));
+    pumpEvents();
+    ASSERT_EQ(ModalOverlay::topmost(), d) << "open while busy";
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), "share-dialog-busy"));
+
+    sharing->finish();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    EXPECT_TRUE(buttonsEnabled(d));
+    EXPECT_FALSE(d->errorText());
+    // A failure the host reports later replaces the line.
+    errors.post("Sustav ne može pripremiti prilog. Pokušajte ponovno ili spremite datoteku za slanje.");
+    ASSERT_TRUE(pumpUntil([&] { return d->errorText().has_value(); }));
+    EXPECT_EQ(d->errorText(), "Sustav ne može pripremiti prilog. Pokušajte ponovno ili spremite datoteku za slanje.");
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntilFinished(closed));
+}
+
+struct FailureCase {
+    const char* name;
+    const char* code;
+    const char* message;
+    const char* shown;
+};
+
+TEST_F(ShareDialogTest, HostFailuresBecomeTheSentenceWithTheFirstCode) {
+    const QString sentence = "Dijeljenje nije dostupno. Možete pokušati ponovno ili spremiti prilog za slanje.";
+    const FailureCase cases[] = {
+        {"code", "share_unavailable", "Dijeljenje 0x80070002: No such file 0xDEADBEEF", "\nKôd pogreške: 0x80070002"},
+        {"upper-case digits", "share_unavailable", "x0x8007000Ey", "\nKôd pogreške: 0x8007000E"},
+        {"too short", "share_unavailable", "0x8007000", ""},
+        {"busy", "share_busy", "Prilog se već priprema.", ""},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopShareDialog* d = open();
+        ASSERT_TRUE(pumpUntil([&] { return sharing && d->isBusy(); }));
+        fail(c.code, c.message);
+        ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+        EXPECT_EQ(d->errorText(), sentence + QString::fromUtf8(c.shown));
+        d->done(false);
+        pumpEvents();
+        sharing.reset();
+    }
+}
+
+TEST_F(ShareDialogTest, AHostThatNeverAnswersEndsWithTheTimeOutSentence) {
+    DesktopShareDialog::setShareTimeoutForTests(200);
+    DesktopShareDialog* d = open();
+    ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }, 3000));
+    EXPECT_EQ(d->errorText(), "Priprema priloga je prekinuta ili traje predugo.");
+    EXPECT_TRUE(buttonsEnabled(d));
+    // A late answer changes nothing.
+    sharing->finish();
+    pumpEvents();
+    EXPECT_EQ(d->errorText(), "Priprema priloga je prekinuta ili traje predugo.");
+}
+
+TEST_F(ShareDialogTest, SaveForSendingThenShowTheFolder) {
+    DesktopShareDialog* d = open();
+    ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
+    sharing->finish();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+
+    // Cancelled: no message, nothing changes.
+    QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(saving);
+    saving->addResult(std::nullopt);
+    saving->finish();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    EXPECT_FALSE(d->errorText());
+    EXPECT_EQ(d->saveButton()->text(), "Spremi za slanje");
+
+    QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+    saving->addResult(QString("/home/ana/Biologija.skribbet"));
+    saving->finish();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    EXPECT_EQ(revealed, QStringList{"/home/ana/Biologija.skribbet"});
+    EXPECT_EQ(d->closeButton()->text(), "Zatvori");
+    EXPECT_EQ(d->saveButton()->text(), "Otvori mapu");
+    EXPECT_EQ(d->findChild<QLabel*>("share-saved-path")->text(), "/home/ana/Biologija.skribbet");
+    EXPECT_TRUE(d->hintText().startsWith("Datoteka je spremna za slanje."));
+
+    revealFails = true;
+    QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    EXPECT_EQ(d->errorText(), "Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji ispod.");
+    EXPECT_EQ(revealed.size(), 2);
+}
+
+TEST_F(ShareDialogTest, AFailedSaveKeepsTheBeforeSaveForm) {
+    DesktopShareDialog* d = open();
+    ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
+    sharing->finish();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+    saving->setException(std::make_exception_ptr(std::runtime_error("disk full")));
+    saving->finish();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    EXPECT_EQ(d->errorText(), "Datoteku nije moguće spremiti. Pokušajte drugu mapu.");
+    EXPECT_FALSE(d->savedPath());
+    EXPECT_EQ(d->closeButton()->text(), "Odustani");
+}
+
+TEST(ShareErrorCode, FindsTheFirstCodeOfEightDigits) {
+    EXPECT_EQ(errorCodeIn("a 0x1234abcd b 0x99999999"), QString("0x1234abcd"));
+    EXPECT_EQ(errorCodeIn("0X12345678"), std::nullopt) << "the x is lower case";
+    EXPECT_EQ(errorCodeIn("0x1234abcg"), std::nullopt);
+    EXPECT_EQ(errorCodeIn(""), std::nullopt);
+}
+
+}  // namespace
