@@ -130,8 +130,15 @@ TEST_F(ChatGptConnectionTest, SignOutTriesTheRevocationTwice) {
 }
 
 TEST_F(ChatGptConnectionTest, SignOutSendsTheTokenOnlyToTheConfiguredServer) {
+    // Another server on the same host that would take the token.
+    LocalHttpServer other;
+    int taken = 0;
+    other.on("/oauth/revoke", [&taken](QTcpSocket* socket) {
+        ++taken;
+        LocalHttpServer::answer(200, {})(socket);
+    });
     const QString port = QString::number(service.server().port());
-    for (const QString& endpoint : {QString("http://127.0.0.1:%1/oauth/revoke").arg(service.server().port() + 1),
+    for (const QString& endpoint : {QString("http://127.0.0.1:%1/oauth/revoke").arg(other.port()),
                                     QString("http://localhost:%1/oauth/revoke").arg(port),
                                     QString("https://127.0.0.1:%1/oauth/revoke").arg(port),
                                     QString("http://user@127.0.0.1:%1/oauth/revoke").arg(port)}) {
@@ -141,6 +148,7 @@ TEST_F(ChatGptConnectionTest, SignOutSendsTheTokenOnlyToTheConfiguredServer) {
         EXPECT_FALSE(connection->accounts()[0].refreshToken);
     }
     EXPECT_EQ(service.requestsTo("/oauth/revoke"), 0);
+    EXPECT_EQ(taken, 0);
 }
 
 TEST_F(ChatGptConnectionTest, SwitchingAccountsEmptiesTheModels) {
