@@ -57,8 +57,10 @@ TEST_P(ChatGptCancelAtEveryWait, FailsWithTheEpochsSentence) {
     connection->cancel();
     EXPECT_EQ(connection->transport().clients().size(), 0);
     EXPECT_EQ(c.operation == 2 ? failureOf(generation, 2000) : failureOf(operation, 2000), "Radnja je prekinuta.");
-    const bool storedBeforeTheWait = c.operation == 1 || std::string(c.path) == "/v1/models" && c.operation == 0;
-    if (!storedBeforeTheWait) EXPECT_EQ(entryText(), before);
+    const bool storedBeforeTheWait = c.operation == 1 || (std::string(c.path) == "/v1/models" && c.operation == 0);
+    if (!storedBeforeTheWait) {
+        EXPECT_EQ(entryText(), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

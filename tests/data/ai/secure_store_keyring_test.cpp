@@ -69,9 +69,10 @@ protected:
         return found;
     }
 
+    // Regular files only: the bus's socket comes and goes in the runtime folder.
     QStringList filesUnderHome() const {
         QStringList found;
-        QDirIterator it(home_.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(home_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) found << QDir(home_.path()).relativeFilePath(it.next());
         return found;
     }
