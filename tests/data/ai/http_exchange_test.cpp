@@ -96,8 +96,6 @@ TEST_P(HttpExchangeLimit, EndsTheExchangeWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, HttpExchangeLimit,
     testing::Values(
-        LimitCase{"open", HttpLimits{2000ms, 0ms, 2000ms, 2000ms, 1000, "Prevelik."}, LocalHttpServer::answer(200, "x"),
-                  HttpAbort::OpenTimeout, "(timed out)"},
         LimitCase{"head", HttpLimits{2000ms, 2000ms, 100ms, 2000ms, 1000, "Prevelik."}, [](QTcpSocket*) {},
                   HttpAbort::HeadTimeout, "(timed out)"},
         LimitCase{"bodySilence", HttpLimits{2000ms, 2000ms, 2000ms, 100ms, 1000, "Prevelik."}, headThenSilence(),
@@ -107,31 +105,52 @@ INSTANTIATE_TEST_SUITE_P(
                   "(no error)"}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
-TEST(HttpExchange, ConnectLimitEndsAConnectionThatIsNotAccepted) {
-    // A listener whose queue is full drops further connection attempts, so they never complete.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const quint16 port = ntohs(address.sin_port);
-    QList<QTcpSocket*> fillers;
-    for (int i = 0; i < 3; ++i) {
-        fillers << new QTcpSocket();
-        fillers.last()->connectToHost(QHostAddress::LocalHost, port);
+// A listener whose queue is full drops further connection attempts, so they never complete.
+class UnansweredListener {
+public:
+    UnansweredListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(fd_, 0) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            fillers_ << new QTcpSocket();
+            fillers_.last()->connectToHost(QHostAddress::LocalHost, port_);
+        }
+        pumpEvents();
     }
-    pumpEvents();
-    HttpClientSet clients;
-    HttpExchange exchange(clients, get(QUrl(QString("http://127.0.0.1:%1/x").arg(port))),
-                          HttpLimits{100ms, 5000ms, 5000ms, 5000ms, 1000, "Prevelik."});
-    EXPECT_EQ(failureOf(exchange.finished(), 3000), "(timed out)");
-    EXPECT_EQ(exchange.abortReason(), HttpAbort::ConnectTimeout) << httpAbortName(exchange.abortReason());
-    qDeleteAll(fillers);
-    ::close(listener);
+    ~UnansweredListener() {
+        qDeleteAll(fillers_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return ok_; }
+    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/x").arg(port_)); }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    quint16 port_ = 0;
+    QList<QTcpSocket*> fillers_;
+};
+
+TEST(HttpExchange, ConnectAndOpenLimitsEndARequestThatIsNeverSent) {
+    struct Case {
+        HttpLimits limits;
+        HttpAbort reason;
+    };
+    for (const Case& c : {Case{HttpLimits{100ms, 5000ms, 5000ms, 5000ms, 1000, "Prevelik."}, HttpAbort::ConnectTimeout},
+                          Case{HttpLimits{5000ms, 100ms, 5000ms, 5000ms, 1000, "Prevelik."}, HttpAbort::OpenTimeout}}) {
+        UnansweredListener listener;
+        ASSERT_TRUE(listener.ok());
+        HttpClientSet clients;
+        HttpExchange exchange(clients, get(listener.url()), c.limits);
+        EXPECT_EQ(failureOf(exchange.finished(), 3000), "(timed out)");
+        EXPECT_EQ(exchange.abortReason(), c.reason) << httpAbortName(exchange.abortReason());
+    }
 }
 
 TEST(HttpExchange, CloseFromOutsideEndsEveryOpenExchangeAtOnce) {
