@@ -13,8 +13,14 @@ LocalHttpServer::LocalHttpServer() {
                 // One request per connection is all the tests need.
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
                 if (end < 0 || socket->property("served").toBool()) return;
+                const QByteArray head = buffer->left(end);
+                qint64 length = 0;
+                for (const QByteArray& line : head.split('\n'))
+                    if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+                if (buffer->size() - (end + 4) < length) return;
                 socket->setProperty("served", true);
-                requests_ << buffer->left(end);
+                requests_ << head;
+                bodies_ << buffer->mid(end + 4, length);
                 serve(socket);
             });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -25,8 +25,10 @@ public:
     QUrl url(const QString& path) const;
     quint16 port() const { return server_.serverPort(); }
 
-    // Request heads as received, oldest first.
+    // Request heads as received, oldest first, and their bodies (read to their Content-Length
+    // before the handler runs).
     const QList<QByteArray>& requests() const { return requests_; }
+    const QList<QByteArray>& bodies() const { return bodies_; }
 
     // A complete response with "Content-Length" (unless `headers` has one) and "Connection: close".
     static QByteArray response(int status, const QByteArray& body, const Headers& headers = {});
@@ -41,4 +43,5 @@ private:
     QTcpServer server_;
     QHash<QString, Handler> handlers_;
     QList<QByteArray> requests_;
+    QList<QByteArray> bodies_;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Where the ChatGPT connection signs in and generates: settings of the build (their defaults are
+// the services' own addresses). Tests make their own, pointed at local servers.
+struct ChatGptSettings {
+    QString authOrigin;            // scheme, host and port; also the issuer of the ID tokens
+    QString apiOrigin;             // the API base address adds "/v1"
+    QString registrationClientId;  // the client id with which a first sign-in asks to be registered
+
+    static ChatGptSettings fromBuild();
+
+    QString apiBase() const { return apiOrigin + QStringLiteral("/v1"); }
+    QUrl authUrl(const QString& path) const { return QUrl(authOrigin + path); }
+    QUrl apiUrl(const QString& path) const { return QUrl(apiOrigin + path); }
+
+    // Empty when both addresses are plain https origins on port 443; else what is wrong.
+    QString productionProblem() const;
+};
+
+// The address is on exactly the origin (scheme, host and port, the scheme's default port
+// counting as given) and carries no user information.
+bool isOnOrigin(const QUrl& address, const QString& origin);
