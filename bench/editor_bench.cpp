@@ -64,9 +64,9 @@ protected:
     void storeOrganization(const LibraryOrganization&) override {}
 };
 
-// A noisy PNG of about 16 KiB: 2000 of them make a deck just under 32 MiB.
+// A noisy PNG of about 15 KiB: 2000 of them make a deck of about 30 MiB.
 QByteArray picture(quint32 seed) {
-    QImage image(70, 70, QImage::Format_RGB32);
+    QImage image(72, 72, QImage::Format_RGB32);
     QRandomGenerator random(seed);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random.generate() | 0xFF000000u);
@@ -80,14 +80,14 @@ QByteArray picture(quint32 seed) {
 SkribDocument deck(int cards) {
     SkribDocument d;
     d.title = QStringLiteral("Velik skup");
-    const QByteArray png = picture(7);
     for (int i = 0; i < cards; ++i) {
+        // Each card a picture of its own, as a real deck has them (equal pictures are stored once).
+        const QByteArray png = picture(quint32(i + 1));
         SkribCard card;
         card.question.text = QStringLiteral("Pitanje %1: koji je glavni grad države pod ovim brojem?").arg(i + 1);
         card.question.boldRanges = {{0, 7}};
         card.answer.text = QStringLiteral("Odgovor %1").arg(i + 1);
-        // Each card its own buffer, as a decoded file gives them.
-        card.answer.image = SharedBytes(QByteArray(png.constData(), png.size()));
+        card.answer.image = SharedBytes(png);
         card.answer.mime = QStringLiteral("image/png");
         d.cards.append(card);
     }
@@ -127,20 +127,33 @@ struct Shown {
     static void settle() {
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     }
-    // Through the page in steps of one screen, as a person scrolling would.
-    void scrollThrough(int steps) {
+    // From the first card on, one screen at a time, as a person scrolling would.
+    void scrollScreens(int screens) {
         QScrollBar* bar = page->scrollArea()->verticalScrollBar();
-        for (int i = 1; i <= steps; ++i) {
-            bar->setValue(int(qint64(bar->maximum()) * i / steps));
+        const int start = page->cardList()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y();
+        for (int i = 0; i < screens; ++i) {
+            bar->setValue(std::min(bar->maximum(), start + i * page->scrollArea()->viewport()->height()));
             settle();
         }
     }
 };
 
+void openPage(benchmark::State& state, const SkribDocument& d) {
+    for (auto _ : state) {
+        Shown shown(d);
+        benchmark::DoNotOptimize(shown.page->cardList()->count());
+        state.PauseTiming();
+        shown.window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// Opening and then ten screens of cards: the short deck's ten cards take about ten screens.
 void openAndScroll(benchmark::State& state, const SkribDocument& d) {
     for (auto _ : state) {
         Shown shown(d);
-        shown.scrollThrough(20);
+        shown.scrollScreens(10);
         benchmark::DoNotOptimize(shown.page->cardList()->builtCount());
         state.PauseTiming();
         state.counters["panels"] = double(shown.page->cardList()->builtCount());
@@ -149,6 +162,10 @@ void openAndScroll(benchmark::State& state, const SkribDocument& d) {
         state.ResumeTiming();
     }
 }
+void openOnlySmall(benchmark::State& state) { openPage(state, decks().small); }
+void openOnlyLarge(benchmark::State& state) { openPage(state, decks().large); }
+BENCHMARK(openOnlySmall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(openOnlyLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void openSmall(benchmark::State& state) { openAndScroll(state, decks().small); }
 void openLarge(benchmark::State& state) { openAndScroll(state, decks().large); }
 BENCHMARK(openSmall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -200,6 +217,7 @@ int main(int argc, char** argv) {
         if (x != reporter.perIteration.end() && y != reporter.perIteration.end() && y->second > 0)
             std::printf("%s / %s: %.2f\n", a, b, x->second / y->second);
     };
+    ratio("openOnlyLarge", "openOnlySmall");
     ratio("openLarge", "openSmall");
     ratio("keystrokeLarge", "keystrokeSmall");
     std::printf("deck of 2000 cards: %.1f MiB\n", double(encodeSkribArchive(decks().large).size()) / kMiB);

@@ -46,6 +46,8 @@ void LazyCardList::syncCards() {
         }
     }
     entries_ = std::move(entries);
+    indexOfCard_.clear();
+    for (int i = 0; i < entries_.size(); ++i) indexOfCard_.insert(entries_[i].card, i);
     for (int i = 0; i < entries_.size(); ++i)
         if (CardPanel* p = panels_.value(entries_[i].card)) p->setPosition(i, int(entries_.size()));
     relayout();
@@ -174,11 +176,22 @@ void LazyCardList::buildVisible() {
 
 bool LazyCardList::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
-        // A panel's content changed its height (a clip or a picture came or went).
-        for (Entry& entry : entries_)
-            if (CardPanel* p = panels_.value(entry.card)) entry.height = measure(p);
-        relayout();
-        scheduleBuild();
+        // A panel's content may have changed its height (a clip or a picture came or went); only
+        // the panels made are measured, and nothing moves unless one of them changed.
+        bool moved = false;
+        for (auto it = panels_.cbegin(); it != panels_.cend(); ++it) {
+            const int index = indexOfCard_.value(it.key(), -1);
+            if (index < 0) continue;
+            const int h = measure(it.value());
+            if (h != entries_[index].height) {
+                entries_[index].height = h;
+                moved = true;
+            }
+        }
+        if (moved) {
+            relayout();
+            scheduleBuild();
+        }
         return true;
     }
     return QWidget::event(event);

@@ -65,6 +65,7 @@ private:
     QPointer<QScrollArea> scroll_;
     QList<Entry> entries_;
     QHash<const SkribCard*, CardPanel*> panels_;
+    QHash<const SkribCard*, int> indexOfCard_;
     QList<int> tops_;
     int total_ = 0;
     int baseEstimate_ = 640;

@@ -239,6 +239,19 @@ TEST_P(EditorScreenshotTest, AThreeCardDeckWithPicturesAudioAndBoldText) {
     pumpEvents();
     ASSERT_NE(page->cardList()->builtPanel(0), nullptr);
     EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("editor-cards")));
+    // Further down: the first answer's picture and the second card's clip.
+    const int listTop = page->cardList()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y();
+    bar->setValue(listTop + page->cardList()->cardRect(1).y() - 330);
+    pumpEvents();
+    ASSERT_TRUE(pumpUntil([&] {
+        for (BoundedImage* image : page->findChildren<BoundedImage*>())
+            if (image->isVisible() && !image->isReady()) return false;
+        return true;
+    }, 20000));
+    pumpEvents();
+    ASSERT_NE(page->cardList()->builtPanel(1), nullptr);
+    EXPECT_NE(page->cardList()->builtPanel(1)->side(false)->audioControl(), nullptr);
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("editor-media")));
     bar->setValue(0);
     pumpEvents();
     ASSERT_TRUE(pumpUntil([&] { return page->details()->cover() && page->details()->cover()->isReady(); }, 20000));
