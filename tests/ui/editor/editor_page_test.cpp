@@ -538,6 +538,38 @@ TEST_F(EditorTest, ANewCategoryNameOfASiblingIsRefusedInTheDialog) {
     EXPECT_FALSE(controller().isDirty());
 }
 
+TEST_F(EditorTest, ANewTopicHangsUnderTheAreaChosenForTheDeck) {
+    saveTree({editorCategory("area-1", "Biologija", std::nullopt), editorCategory("area-2", "Kemija", std::nullopt, 1),
+              editorCategory("topic-1", "Stanice", QStringLiteral("area-1"))});
+    open(std::nullopt, QStringLiteral("area-2"));
+    EXPECT_EQ(page->details()->categoryBox()->currentText(), "Kemija");
+    QTest::mouseClick(page->details()->createButton(1), Qt::LeftButton);
+    auto* dialog = qobject_cast<NewCategoryDialog*>(ModalOverlay::topmost());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentBox()->currentText(), "Kemija");
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    pumpEvents();
+
+    // A subtopic offers the topics; with a topic chosen for the deck, that topic.
+    QComboBox* choice = page->details()->categoryBox();
+    choice->setCurrentIndex(choice->findData("topic-1"));
+    emit choice->activated(choice->currentIndex());
+    QTest::mouseClick(page->details()->createButton(2), Qt::LeftButton);
+    dialog = qobject_cast<NewCategoryDialog*>(ModalOverlay::topmost());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Nova podtema");
+    ASSERT_EQ(dialog->parentBox()->count(), 1);
+    EXPECT_EQ(dialog->parentBox()->currentText(), "  Stanice");
+}
+
+TEST_F(EditorTest, SubtopicsNeedATopicFirst) {
+    saveTree({editorCategory("area-1", "Biologija", std::nullopt)});
+    open();
+    QTest::mouseClick(page->details()->createButton(2), Qt::LeftButton);
+    EXPECT_EQ(barText(page), "Najprije napravi temu u području.");
+    EXPECT_EQ(ModalOverlay::topmost(), nullptr);
+}
+
 TEST_F(EditorTest, TopicsAndSubtopicsNeedAParentFirst) {
     open();
     QTest::mouseClick(page->details()->createButton(1), Qt::LeftButton);
