@@ -65,15 +65,7 @@ BoldSideField::BoldSideField(CardSide* side, const QString& label, bool enabled,
     editor_->setObjectName(QStringLiteral("side-text-field"));
     editor_->setDocument(controller_->document());
     editor_->setAccessibleName(label);
-    QFont font = Theme::font(Theme::TextStyle::BodyLarge);
-    const double size = side->fontSize.value_or(24.0);
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    editor_->setFont(font);
-    editor_->document()->setDefaultFont(font);
-    const QFontMetrics metrics(font);
-    const int frame = 2 * editor_->frameWidth() + 2 * int(std::ceil(editor_->document()->documentMargin())) +
-                      editor_->contentsMargins().top() + editor_->contentsMargins().bottom();
-    editor_->setFixedHeight(3 * metrics.lineSpacing() + frame);
+    setTextSize(side->fontSize.value_or(24.0));
     column->addWidget(editor_);
     column->addSpacing(16);
 
@@ -100,6 +92,17 @@ void BoldSideField::setFieldEnabled(bool enabled) {
     enabled_ = enabled;
     editor_->setEnabled(enabled);
     updateButton();
+}
+
+void BoldSideField::setTextSize(double size) {
+    QFont font = Theme::font(Theme::TextStyle::BodyLarge);
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    editor_->setFont(font);
+    editor_->document()->setDefaultFont(font);
+    const QFontMetrics metrics(font);
+    const int frame = 2 * editor_->frameWidth() + 2 * int(std::ceil(editor_->document()->documentMargin())) +
+                      editor_->contentsMargins().top() + editor_->contentsMargins().bottom();
+    editor_->setFixedHeight(3 * metrics.lineSpacing() + frame);
 }
 
 void BoldSideField::updateButton() {

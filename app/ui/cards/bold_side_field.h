@@ -22,6 +22,8 @@ public:
     ~BoldSideField() override;
 
     void setFieldEnabled(bool enabled);
+    // The text's size in logical pixels (the side's font size); the field keeps three lines.
+    void setTextSize(double size);
 
     BoldEditingController* controller() const { return controller_.get(); }
     QPlainTextEdit* editor() const { return editor_; }

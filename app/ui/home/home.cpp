@@ -9,6 +9,7 @@
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/dialog_file_picker.h"
 #include "ui/shell/future_watch.h"
+#include "ui/editor/editor_page.h"
 #include "ui/home/home_bars.h"
 #include "ui/home/home_content.h"
 #include "ui/home/home_destinations.h"
@@ -138,8 +139,11 @@ void Home::openPage(QWidget* page, bool reloadAfter) {
 }
 
 void Home::edit(std::optional<SkribDocument> deck) {
-    const QString title = deck ? deck->title : QStringLiteral("Novi skup kartica");
-    openPage(new PlaceholderPage(title, QStringLiteral("Uređivanje kartica stiže u sljedećoj verziji.")), true);
+    // A deck opens filed where it is; a new one in the library level shown, if any.
+    std::optional<QString> category;
+    if (deck) category = controller_->organization().documentCategories.value(deck->id);
+    else if (controller_->destination() == HomeController::libraryDestination) category = controller_->currentCategoryId();
+    openPage(new EditorPage(repository_, std::move(deck), category, *transfer_), true);
 }
 
 void Home::study(const SkribDocument& deck, bool) {

@@ -5,6 +5,7 @@
 #include "support/library_folder.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/empty_panel.h"
+#include "ui/editor/editor_page.h"
 #include "ui/home/home.h"
 #include "ui/home/home_bars.h"
 #include "ui/home/home_content.h"
@@ -286,9 +287,9 @@ TEST_F(HomeTest, AFileHandedOverWhileAPageIsOpenWaitsForItToClose) {
     open();
     home->edit();
     ASSERT_EQ(stack->pushedCount(), 1);
-    auto* editor = qobject_cast<PlaceholderPage*>(stack->top());
+    auto* editor = qobject_cast<EditorPage*>(stack->top());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->title(), "Novi skup kartica");
+    EXPECT_EQ(editor->title(), "Novi skup");
 
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
     ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));

@@ -1,0 +1,87 @@
+#include "ui/editor/card_panel.h"
+
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/editor_icons.h"
+#include "ui/editor/side_editor.h"
+#include "ui/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(editor_icons::icon(icon, Theme::scheme().onSurface));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+CardPanel::CardPanel(EditorController& controller, SkribCard* card, QWidget* parent)
+    : QFrame(parent), controller_(controller), card_(card) {
+    setObjectName(card->id);
+    Theme::makeCard(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+
+    auto* row = new QHBoxLayout();
+    header_ = new QLabel(this);
+    header_->setTextFormat(Qt::PlainText);
+    header_->setFont(Theme::font(Theme::TextStyle::TitleMedium));
+    header_->setObjectName(QStringLiteral("card-header"));
+    up_ = iconButton(QStringLiteral("up"), QStringLiteral("Pomakni gore"), this);
+    down_ = iconButton(QStringLiteral("down"), QStringLiteral("Pomakni dolje"), this);
+    delete_ = iconButton(QStringLiteral("delete"), QStringLiteral("Obriši karticu"), this);
+    row->addWidget(header_, 1);
+    row->addWidget(up_);
+    row->addWidget(down_);
+    row->addWidget(delete_);
+    column->addLayout(row);
+
+    question_ = new SideEditor(controller, card, false, this);
+    column->addWidget(question_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::scheme().outlineVariant.name()));
+    column->addWidget(divider);
+    answer_ = new SideEditor(controller, card, true, this);
+    column->addWidget(answer_);
+
+    connect(up_, &QToolButton::clicked, this, [this] { controller_.moveCard(card_, -1); });
+    connect(down_, &QToolButton::clicked, this, [this] { controller_.moveCard(card_, 1); });
+    connect(delete_, &QToolButton::clicked, this, [this] { controller_.removeCard(card_); });
+}
+
+void CardPanel::setPosition(int index, int count) {
+    if (index == index_ && count == count_) return;
+    index_ = index;
+    count_ = count;
+    header_->setText(QStringLiteral("Kartica ") + QString::number(index + 1));
+    updateMoves();
+}
+
+void CardPanel::updateMoves() {
+    up_->setEnabled(!busy_ && index_ > 0);
+    down_->setEnabled(!busy_ && index_ >= 0 && index_ < count_ - 1);
+    delete_->setEnabled(!busy_);
+}
+
+void CardPanel::setBusy(bool busy) {
+    busy_ = busy;
+    updateMoves();
+    question_->setBusy(busy);
+    answer_->setBusy(busy);
+}
+
+void CardPanel::refreshSide(bool answer) {
+    side(answer)->refresh();
+}

@@ -1,0 +1,293 @@
+#include "ui/editor/editor_page.h"
+
+#include "ui/cards/image_crop_dialog.h"
+#include "ui/editor/all_fonts_panel.h"
+#include "ui/editor/card_image_dialog.h"
+#include "ui/editor/card_panel.h"
+#include "ui/editor/deck_details_section.h"
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/editor_icons.h"
+#include "ui/editor/image_url_dialog.h"
+#include "ui/editor/lazy_card_list.h"
+#include "ui/editor/new_category_dialog.h"
+#include "ui/media/audio_control.h"
+#include "ui/media/audio_edit_dialog.h"
+#include "ui/media/record_audio_dialog.h"
+#include "ui/shell/back_shortcuts.h"
+#include "ui/shell/busy_spinner.h"
+#include "ui/shell/confirm_dialog.h"
+#include "ui/shell/message_bar_host.h"
+#include "ui/shell/page_body.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/theme.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(style));
+    return label;
+}
+
+}  // namespace
+
+EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocument> document,
+                       std::optional<QString> categoryId, DocumentTransfer transfer, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("editor-page"));
+    setAutoFillBackground(true);
+    const bool existing = document.has_value();
+    EditorPrompts& prompts = *this;
+    controller_ = std::make_unique<EditorController>(repository, std::move(document), std::move(categoryId),
+                                                     std::move(transfer), prompts);
+    EditorController& c = *controller_;
+    const QColor ink = Theme::scheme().primary;
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // App bar.
+    auto* bar = new QWidget(this);
+    bar->setProperty("role", QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setFixedHeight(64);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 16, 0);
+    row->setSpacing(8);
+    back_ = Theme::textButton(QString(), bar);
+    back_->setObjectName(QStringLiteral("page-back"));
+    back_->setIcon(editor_icons::icon(QStringLiteral("back"), Theme::scheme().onSurface));
+    back_->setIconSize(QSize(24, 24));
+    back_->setToolTip(QStringLiteral("Natrag"));
+    back_->setAccessibleName(QStringLiteral("Natrag"));
+    row->addWidget(back_);
+    title_ = new QLabel(existing ? QStringLiteral("Uredi skup") : QStringLiteral("Novi skup"), bar);
+    title_->setObjectName(QStringLiteral("page-title"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setProperty("role", QStringLiteral("appBarTitle"));
+    row->addWidget(title_, 1);
+    save_ = Theme::textButton(QStringLiteral("Spremi"), bar);
+    save_->setObjectName(QStringLiteral("editor-save"));
+    save_->setIcon(editor_icons::icon(QStringLiteral("save"), ink));
+    row->addWidget(save_);
+    page->addWidget(bar);
+
+    // One scrolling column.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("editor-scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(plainLabel(QStringLiteral("Pripremi svoj sljedeći uspjeh."), content,
+                                 Theme::TextStyle::HeadlineSmall));
+    if (existing) {
+        studyNote_ = plainLabel(QStringLiteral("Spremanje promjena započinje novu sesiju učenja za ovaj skup."), content,
+                                Theme::TextStyle::BodyMedium);
+        studyNote_->setObjectName(QStringLiteral("editor-study-note"));
+        column->addWidget(studyNote_);
+    }
+    details_ = new DeckDetailsSection(c, content);
+    column->addWidget(details_);
+
+    cardsHeading_ = plainLabel(QString(), content, Theme::TextStyle::TitleLarge);
+    cardsHeading_->setObjectName(QStringLiteral("editor-cards-heading"));
+    column->addWidget(cardsHeading_);
+    allFonts_ = new AllFontsPanel(c, content);
+    column->addWidget(allFonts_);
+    cards_ = new LazyCardList(c, content);
+    cards_->setScrollArea(scroll_);
+    column->addWidget(cards_);
+    addCard_ = Theme::outlinedButton(QStringLiteral("Dodaj karticu"), content);
+    addCard_->setObjectName(QStringLiteral("editor-add-card"));
+    addCard_->setIcon(editor_icons::icon(QStringLiteral("add"), ink));
+    column->addWidget(addCard_, 0, Qt::AlignLeft);
+
+    saveCards_ = Theme::filledButton(QStringLiteral("Spremi kartice"), content);
+    saveCards_->setObjectName(QStringLiteral("editor-save-cards"));
+    saveCards_->setIcon(editor_icons::icon(QStringLiteral("save"), Theme::scheme().onPrimary));
+    column->addWidget(saveCards_);
+    if (existing) {
+        saveCopy_ = Theme::outlinedButton(QStringLiteral("Spremi kao kopiju"), content);
+        saveCopy_->setObjectName(QStringLiteral("editor-save-copy"));
+        saveCopy_->setIcon(editor_icons::icon(QStringLiteral("copy"), ink));
+        column->addWidget(saveCopy_);
+        connect(saveCopy_, &QPushButton::clicked, &c, &EditorController::saveAsCopy);
+    }
+    auto* footer = plainLabel(QStringLiteral("Slike do 5 MB; MP3, WAV ili M4A zvučni zapis do 10 MB. Skup do 32 MB. "
+                                             "Svaka strana treba tekst, sliku ili zvučni zapis."),
+                              content, Theme::TextStyle::BodySmall);
+    footer->setObjectName(QStringLiteral("editor-footer"));
+    column->addWidget(footer);
+    spinner_ = new BusySpinner(content);
+    spinner_->setObjectName(QStringLiteral("editor-busy"));
+    column->addWidget(spinner_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    // The page body's width (at most PageBody::maxContentWidth, centred), by layouts: the card list's
+    // height changes as panels are made, and the scroll range must follow it.
+    auto* body = new QWidget();
+    auto* centring = new QHBoxLayout(body);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
+    content->setMaximumWidth(PageBody::maxContentWidth);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centring->addStretch(1);
+    centring->addWidget(content, 1000);
+    centring->addStretch(1);
+    scroll_->setWidget(body);
+    page->addWidget(scroll_, 1);
+
+    connect(back_, &QPushButton::clicked, this, &EditorPage::requestBack);
+    connect(save_, &QPushButton::clicked, &c, &EditorController::save);
+    connect(saveCards_, &QPushButton::clicked, &c, &EditorController::save);
+    connect(addCard_, &QPushButton::clicked, &c, &EditorController::addCard);
+    connect(&c, &EditorController::stateChanged, this, &EditorPage::refresh);
+    connect(&c, &EditorController::organizationChanged, details_, &DeckDetailsSection::refreshCategories);
+    connect(&c, &EditorController::coverChanged, details_, &DeckDetailsSection::refreshCover);
+    connect(&c, &EditorController::cardsChanged, this, &EditorPage::refreshCards);
+    connect(&c, &EditorController::sideChanged, cards_, &LazyCardList::refreshSide);
+    connect(&c, &EditorController::fontsChanged, this, [this] {
+        allFonts_->refresh();
+        cards_->refreshAllSides();
+    });
+    addBackShortcuts(this, BackKeys::BackAndEscape, [this] { requestBack(); });
+    refreshCards();
+    refresh();
+}
+
+EditorPage::~EditorPage() {
+    if (guardedWindow_) guardedWindow_->removeEventFilter(this);
+    // The controller's answers must not reach a page that is half gone.
+    controller_.reset();
+}
+
+QString EditorPage::title() const {
+    return title_->text();
+}
+
+void EditorPage::refresh() {
+    const EditorController& c = *controller_;
+    const bool busy = c.isBusy();
+    save_->setEnabled(!busy);
+    saveCards_->setEnabled(!busy);
+    if (saveCopy_) saveCopy_->setEnabled(!busy);
+    addCard_->setEnabled(c.canAddCard());
+    spinner_->setVisible(busy);
+    // Every control of the page follows the flag, one by one: the play controls stay usable.
+    if (busy != shownBusy_) {
+        shownBusy_ = busy;
+        details_->setBusy(busy);
+        allFonts_->setBusy(busy);
+        cards_->setBusy(busy);
+    }
+}
+
+void EditorPage::refreshCards() {
+    cardsHeading_->setText(QString::number(controller_->cards().size()) + QStringLiteral(" kartica"));
+    cards_->syncCards();
+    addCard_->setEnabled(controller_->canAddCard());
+}
+
+void EditorPage::requestBack() {
+    controller_->requestClose();
+}
+
+// ---- The window ----
+
+void EditorPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* win = window();
+    if (win != guardedWindow_) {
+        if (guardedWindow_) guardedWindow_->removeEventFilter(this);
+        guardedWindow_ = win;
+        if (win && win != this) win->installEventFilter(this);
+    }
+    cards_->buildVisible();
+}
+
+bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == guardedWindow_ && event->type() == QEvent::Close && !closingWindow_) {
+        EditorController& c = *controller_;
+        if (c.mayClose()) return false;
+        // Unsaved changes are not lost without a word: the window stays until the user discards
+        // them. While a save runs, it stays as well; the save closes the page when it is done.
+        event->ignore();
+        QPointer<QWidget> win = guardedWindow_;
+        c.askDiscard([this, win] {
+            if (!win) return;
+            closingWindow_ = true;
+            win->close();
+            closingWindow_ = false;
+        });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorPage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton) {
+        requestBack();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+// ---- Answers to the controller ----
+
+QFuture<bool> EditorPage::confirm(const QString& title, const QString& message, const QString& action) {
+    return ::confirm(this, title, message, action);
+}
+
+void EditorPage::showError(const std::exception_ptr& error) {
+    ::showError(this, error);
+}
+
+QFuture<std::optional<CardSide>> EditorPage::crop(const CardSide& picture) {
+    return cropImage(this, picture);
+}
+
+QFuture<std::optional<CardSide>> EditorPage::editAudio(const CardSide& clip) {
+    return ::editAudio(this, clip.audio, clip.audioType.value_or(QString()));
+}
+
+QFuture<std::optional<CardSide>> EditorPage::record() {
+    return recordAudio(this);
+}
+
+QFuture<std::optional<NewCategoryAnswer>> EditorPage::askNewCategory(int level, const QList<FlatCategory>& candidates,
+                                                                     const std::optional<QString>& presetParent) {
+    return ::askNewCategory(this, level, candidates, presetParent, controller_->organization());
+}
+
+QFuture<std::optional<QString>> EditorPage::askImageUrl() {
+    return imageUrlDialog(this);
+}
+
+QFuture<std::optional<CardImage>> EditorPage::chooseCardImage(const QList<CardImage>& images) {
+    return ::chooseCardImage(this, images);
+}
+
+void EditorPage::closeAfterFrame() {
+    update();
+    QTimer::singleShot(0, this, [this] {
+        emit closeRequested();
+        if (!isVisible()) return;
+        if (PageStack* stack = PageStack::of(this)) stack->close(this);
+    });
+}

@@ -1,0 +1,210 @@
+#include "ui/editor/lazy_card_list.h"
+
+#include "ui/editor/card_panel.h"
+#include "ui/editor/editor_controller.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+
+LazyCardList::LazyCardList(EditorController& controller, QWidget* parent) : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("card-list"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    syncCards();
+}
+
+void LazyCardList::setScrollArea(QScrollArea* scroll) {
+    scroll_ = scroll;
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisible(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scheduleBuild(); });
+}
+
+void LazyCardList::syncCards() {
+    const auto& cards = controller_.cards();
+    QHash<const SkribCard*, int> heights;
+    for (const Entry& e : entries_) heights.insert(e.card, e.height);
+    QList<Entry> entries;
+    entries.reserve(cards.size());
+    QSet<const SkribCard*> present;
+    for (const auto& card : cards) {
+        present.insert(card.get());
+        entries.append({card.get(), heights.value(card.get(), estimate(*card))});
+    }
+    // The panels of removed cards go; the others stay as they are.
+    for (auto it = panels_.begin(); it != panels_.end();) {
+        if (!present.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = panels_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    entries_ = std::move(entries);
+    indexOfCard_.clear();
+    for (int i = 0; i < entries_.size(); ++i) indexOfCard_.insert(entries_[i].card, i);
+    for (int i = 0; i < entries_.size(); ++i)
+        if (CardPanel* p = panels_.value(entries_[i].card)) p->setPosition(i, int(entries_.size()));
+    relayout();
+    scheduleBuild();
+}
+
+void LazyCardList::setBusy(bool busy) {
+    busy_ = busy;
+    for (CardPanel* p : std::as_const(panels_)) p->setBusy(busy);
+}
+
+void LazyCardList::refreshSide(const SkribCard* card, bool answer) {
+    if (CardPanel* p = panels_.value(card)) p->refreshSide(answer);
+}
+
+void LazyCardList::refreshAllSides() {
+    for (CardPanel* p : std::as_const(panels_)) {
+        p->refreshSide(false);
+        p->refreshSide(true);
+    }
+}
+
+CardPanel* LazyCardList::builtPanel(int index) const {
+    if (index < 0 || index >= entries_.size()) return nullptr;
+    return panels_.value(entries_[index].card);
+}
+
+CardPanel* LazyCardList::panel(int index) {
+    if (index < 0 || index >= entries_.size()) return nullptr;
+    if (CardPanel* p = builtPanel(index)) return p;
+    CardPanel* p = build(index);
+    relayout();
+    return p;
+}
+
+QRect LazyCardList::cardRect(int index) const {
+    if (index < 0 || index >= tops_.size()) return {};
+    return QRect(0, tops_[index], width(), entries_[index].height);
+}
+
+CardPanel* LazyCardList::build(int index) {
+    Entry& entry = entries_[index];
+    auto* p = new CardPanel(controller_, entry.card, this);
+    p->setPosition(index, int(entries_.size()));
+    p->setBusy(busy_);
+    panels_.insert(entry.card, p);
+    entry.height = measure(p);
+    // The first plain card sets the estimate of the cards not made yet, so the scroll range stays steady.
+    const SkribCard& card = *entry.card;
+    if (!estimateMeasured_ && width() > 100 && card.question.image.isNull() && card.answer.image.isNull() &&
+        card.question.audio.isNull() && card.answer.audio.isNull()) {
+        estimateMeasured_ = true;
+        baseEstimate_ = entry.height;
+        for (Entry& other : entries_)
+            if (!panels_.contains(other.card)) other.height = estimate(*other.card);
+    }
+    p->show();
+    return p;
+}
+
+int LazyCardList::estimate(const SkribCard& card) const {
+    int h = baseEstimate_;
+    for (const CardSide* side : {&card.question, &card.answer}) {
+        if (!side->image.isNull()) h += 220;
+        if (!side->audio.isNull()) h += 60;
+    }
+    return h;
+}
+
+int LazyCardList::measure(CardPanel* panel) const {
+    const int w = std::max(1, width());
+    if (panel->hasHeightForWidth()) return panel->heightForWidth(w);
+    return panel->sizeHint().height();
+}
+
+void LazyCardList::relayout() {
+    tops_.resize(entries_.size());
+    int y = 0;
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        tops_[i] = y;
+        if (CardPanel* p = panels_.value(entries_[i].card)) {
+            const QRect place(0, y, width(), entries_[i].height);
+            if (p->geometry() != place) p->setGeometry(place);
+        }
+        y += entries_[i].height + (i + 1 < entries_.size() ? spacing : 0);
+    }
+    if (y != total_) {
+        total_ = y;
+        updateGeometry();
+    }
+}
+
+void LazyCardList::scheduleBuild() {
+    if (buildScheduled_) return;
+    buildScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        buildScheduled_ = false;
+        buildVisible();
+    });
+}
+
+void LazyCardList::buildVisible() {
+    if (building_ || !scroll_ || !isVisible() || width() <= 0 || entries_.isEmpty()) return;
+    building_ = true;
+    // Panels made a little ahead of the scroll, so a wheel step shows ready panels.
+    for (int round = 0; round < 8; ++round) {
+        QWidget* viewport = scroll_->viewport();
+        const int top = mapFrom(viewport, QPoint(0, 0)).y();
+        const int margin = viewport->height() / 2;
+        const int from = top - margin, to = top + viewport->height() + margin;
+        const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), from);
+        int index = std::max(0, int(first - tops_.cbegin()) - 1);
+        bool made = false;
+        for (; index < entries_.size() && tops_[index] < to; ++index) {
+            if (tops_[index] + entries_[index].height < from) continue;
+            if (!builtPanel(index)) {
+                build(index);
+                made = true;
+            }
+        }
+        if (!made) break;
+        relayout();
+    }
+    building_ = false;
+}
+
+bool LazyCardList::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // A panel's content may have changed its height (a clip or a picture came or went); only
+        // the panels made are measured, and nothing moves unless one of them changed.
+        bool moved = false;
+        for (auto it = panels_.cbegin(); it != panels_.cend(); ++it) {
+            const int index = indexOfCard_.value(it.key(), -1);
+            if (index < 0) continue;
+            const int h = measure(it.value());
+            if (h != entries_[index].height) {
+                entries_[index].height = h;
+                moved = true;
+            }
+        }
+        if (moved) {
+            relayout();
+            scheduleBuild();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void LazyCardList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (Entry& entry : entries_)
+        if (CardPanel* p = panels_.value(entry.card)) entry.height = measure(p);
+    relayout();
+    scheduleBuild();
+}
+
+QSize LazyCardList::sizeHint() const {
+    return QSize(200, total_);
+}

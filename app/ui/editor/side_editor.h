@@ -1,0 +1,72 @@
+#pragma once
+
+#include "domain/skrib_document.h"
+#include "ui/cards/bounded_image.h"
+#include "ui/media/audio_control.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class BoldSideField;
+class EditorController;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+
+// The controls of one side of a card: recording and the clip, the text with bold spans, the font
+// size and the picture. Its widgets are made once and updated in place, so the text field keeps
+// its cursor, input method and undo history through every other edit; only a new clip gets a new
+// play control and a new picture a new view.
+class SideEditor : public QWidget {
+    Q_OBJECT
+public:
+    SideEditor(EditorController& controller, SkribCard* card, bool answer, QWidget* parent = nullptr);
+
+    // Shows what the side holds now (media, font size).
+    void refresh();
+    // Every control but the play control follows the page's busy flag.
+    void setBusy(bool busy);
+
+    QString label() const;
+    BoldSideField* field() const { return field_; }
+    QPushButton* recordButton() const { return record_; }
+    AudioControl* audioControl() const { return audio_; }
+    QPushButton* editAudioButton() const { return editAudio_; }
+    QPushButton* removeAudioButton() const { return removeAudio_; }
+    QPushButton* pickAudioButton() const { return pickAudio_; }
+    QLabel* fontLabel() const { return fontLabel_; }
+    QSlider* fontSlider() const { return slider_; }
+    QPushButton* defaultFontButton() const { return defaultFont_; }
+    BoundedImage* picture() const { return picture_; }
+    QPushButton* removeImageButton() const { return removeImage_; }
+    QPushButton* pickImageButton() const { return pickImage_; }
+
+private:
+    CardSide& side() const { return answer_ ? card_->answer : card_->question; }
+
+    EditorController& controller_;
+    SkribCard* card_;
+    bool answer_;
+    bool busy_ = false;
+    bool refreshing_ = false;
+    double shownSize_ = -1;
+
+    QPushButton* record_;
+    QWidget* audioRow_;
+    QVBoxLayout* audioColumn_;
+    QPointer<AudioControl> audio_;
+    QPushButton* editAudio_;
+    QPushButton* removeAudio_;
+    QPushButton* pickAudio_;
+    BoldSideField* field_;
+    QLabel* fontLabel_;
+    QSlider* slider_;
+    QPushButton* defaultFont_;
+    QWidget* pictureBox_;
+    QVBoxLayout* pictureColumn_;
+    QPointer<BoundedImage> picture_;
+    const void* pictureIdentity_ = nullptr;
+    QPushButton* removeImage_;
+    QPushButton* pickImage_;
+};

@@ -1,0 +1,226 @@
+// The editor on a deck of 2000 cards near 32 MiB against the same on a deck of 10: opening the page
+// and scrolling it through, and one keystroke in a side's text field. Panels are made as they come
+// into view, so the long deck should cost about what the short one does.
+#include "data/host/windows_integration.h"
+#include "data/store/library_repository.h"
+#include "data/transfer/document_transfer.h"
+#include "ui/cards/bold_side_field.h"
+#include "ui/editor/card_panel.h"
+#include "ui/editor/editor_page.h"
+#include "ui/editor/lazy_card_list.h"
+#include "ui/editor/side_editor.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/theme.h"
+
+#include "core/binary_messenger.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A store that holds nothing: the editor reads only the category tree when it opens.
+class EmptyStore : public LibraryRepository {
+public:
+    QFuture<QList<SkribDocument>> list() override { return QtFuture::makeReadyFuture(QList<SkribDocument>{}); }
+    QFuture<LibraryOrganization> organization() override { return QtFuture::makeReadyFuture(LibraryOrganization{}); }
+    QFuture<void> saveOrganization(const LibraryOrganization&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> save(const SkribDocument&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> deleteDocument(const QString&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<std::optional<StudySession>> session(const SkribDocument&) override {
+        return QtFuture::makeReadyFuture(std::optional<StudySession>{});
+    }
+    QFuture<void> saveSession(const StudySession&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> importPack(const PackImportPlan&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<std::optional<AiCardsProject>> aiCardsProject() override {
+        return QtFuture::makeReadyFuture(std::optional<AiCardsProject>{});
+    }
+    QFuture<void> saveAiCardsProject(AiCardsProject&) override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> deleteAiCardsProject() override { return QtFuture::makeReadyFuture(); }
+    QFuture<LibrarySnapshot> snapshot() override { return QtFuture::makeReadyFuture(LibrarySnapshot{}); }
+    QStringList warnings() const override { return {}; }
+
+protected:
+    QFuture<void> runOperation(std::function<void()> job) override {
+        job();
+        return QtFuture::makeReadyFuture();
+    }
+    LibraryOrganization loadOrganization() override { return {}; }
+    void storeOrganization(const LibraryOrganization&) override {}
+};
+
+// A noisy PNG of about 15 KiB: 2000 of them make a deck of about 30 MiB.
+QByteArray picture(quint32 seed) {
+    QImage image(72, 72, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random.generate() | 0xFF000000u);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+SkribDocument deck(int cards) {
+    SkribDocument d;
+    d.title = QStringLiteral("Velik skup");
+    for (int i = 0; i < cards; ++i) {
+        // Each card a picture of its own, as a real deck has them (equal pictures are stored once).
+        const QByteArray png = picture(quint32(i + 1));
+        SkribCard card;
+        card.question.text = QStringLiteral("Pitanje %1: koji je glavni grad države pod ovim brojem?").arg(i + 1);
+        card.question.boldRanges = {{0, 7}};
+        card.answer.text = QStringLiteral("Odgovor %1").arg(i + 1);
+        card.answer.image = SharedBytes(png);
+        card.answer.mime = QStringLiteral("image/png");
+        d.cards.append(card);
+    }
+    return d;
+}
+
+struct Decks {
+    SkribDocument small = deck(10);
+    SkribDocument large = deck(2000);
+};
+Decks& decks() {
+    static Decks d;
+    return d;
+}
+
+// The editor in a shown window of 1280 × 720 on a page stack.
+struct Shown {
+    EmptyStore store;
+    MessengerLink link;
+    WindowsIntegration integration{link.appSide()};
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    EditorPage* page = nullptr;
+
+    explicit Shown(const SkribDocument& d) {
+        window->resize(1280, 720);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* stack = new PageStack(window.get());
+        layout->addWidget(stack);
+        stack->setRoot(new QWidget());
+        window->show();
+        page = new EditorPage(store, d, std::nullopt,
+                              DocumentTransfer(integration, [] { return QDir::tempPath(); }, nullptr));
+        stack->push(page);
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+    // From the first card on, one screen at a time, as a person scrolling would.
+    void scrollScreens(int screens) {
+        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+        const int start = page->cardList()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y();
+        for (int i = 0; i < screens; ++i) {
+            bar->setValue(std::min(bar->maximum(), start + i * page->scrollArea()->viewport()->height()));
+            settle();
+        }
+    }
+};
+
+void openPage(benchmark::State& state, const SkribDocument& d) {
+    for (auto _ : state) {
+        Shown shown(d);
+        benchmark::DoNotOptimize(shown.page->cardList()->count());
+        state.PauseTiming();
+        shown.window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// Opening and then ten screens of cards: the short deck's ten cards take about ten screens.
+void openAndScroll(benchmark::State& state, const SkribDocument& d) {
+    for (auto _ : state) {
+        Shown shown(d);
+        shown.scrollScreens(10);
+        benchmark::DoNotOptimize(shown.page->cardList()->builtCount());
+        state.PauseTiming();
+        state.counters["panels"] = double(shown.page->cardList()->builtCount());
+        shown.window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+void openOnlySmall(benchmark::State& state) { openPage(state, decks().small); }
+void openOnlyLarge(benchmark::State& state) { openPage(state, decks().large); }
+BENCHMARK(openOnlySmall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(openOnlyLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void openSmall(benchmark::State& state) { openAndScroll(state, decks().small); }
+void openLarge(benchmark::State& state) { openAndScroll(state, decks().large); }
+BENCHMARK(openSmall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(openLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A letter typed into the first question and taken back, each handled and drawn.
+void keystroke(benchmark::State& state, const SkribDocument& d) {
+    Shown shown(d);
+    QPlainTextEdit* field = shown.page->cardList()->panel(0)->side(false)->field()->editor();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    bool typed = false;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier,
+                        typed ? QString() : QStringLiteral("x"));
+        QApplication::sendEvent(field, &press);
+        typed = !typed;
+        QCoreApplication::processEvents();
+        shown.window->repaint();
+    }
+}
+void keystrokeSmall(benchmark::State& state) { keystroke(state, decks().small); }
+void keystrokeLarge(benchmark::State& state) { keystroke(state, decks().large); }
+BENCHMARK(keystrokeSmall)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(keystrokeLarge)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> perIteration;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Theme::apply(app);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [&](const char* a, const char* b) {
+        const auto x = reporter.perIteration.find(a), y = reporter.perIteration.find(b);
+        if (x != reporter.perIteration.end() && y != reporter.perIteration.end() && y->second > 0)
+            std::printf("%s / %s: %.2f\n", a, b, x->second / y->second);
+    };
+    ratio("openOnlyLarge", "openOnlySmall");
+    ratio("openLarge", "openSmall");
+    ratio("keystrokeLarge", "keystrokeSmall");
+    std::printf("deck of 2000 cards: %.1f MiB\n", double(encodeSkribArchive(decks().large).size()) / kMiB);
+    benchmark::Shutdown();
+    return 0;
+}
