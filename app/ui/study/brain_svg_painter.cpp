@@ -52,7 +52,8 @@ public:
     // Draws the networks under `frame` (artwork units to logical pixels); false when the painter's
     // mapping is not a plain scale and shift, which the copy could not match.
     bool draw(QPainter& painter, const QTransform& frame) {
-        if (frame.type() > QTransform::TxScale || painter.device() == nullptr) return false;
+        if (frame.type() > QTransform::TxScale || painter.device() == nullptr || painter.viewTransformEnabled())
+            return false;
         const double dpr = painter.device()->devicePixelRatioF();
         const QTransform device = frame * QTransform::fromScale(dpr, dpr);
         const QRectF area = device.mapRect(bounds());

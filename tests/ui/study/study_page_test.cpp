@@ -377,6 +377,25 @@ TEST_F(StudyPageTest, ClearingAllProgressAsksFirst) {
     EXPECT_EQ(bars.first().first().toString(), "Sav napredak ovog skupa je obrisan.");
 }
 
+TEST_F(StudyPageTest, AFailedClearKeepsTheProgressAndShowsNoNotice) {
+    StudySession midRun = StudySession::start(deck, finishedRun(deck).history()).reveal().answer(true);
+    open(midRun);
+    settle();
+    QSignalSpy bars(MessageBarHost::of(page), &MessageBarHost::barShown);
+    store.failSaves = true;
+    click("study-reset-all");  // the bar's icon in the question state
+    pumpEvents();
+    ConfirmDialog* dialog = shownDialog(win.get());
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars.first().first().toString(), genericFailure);
+    EXPECT_EQ(blockName(), "study-card-b-1");
+    EXPECT_EQ(page->controller().session().history().size(), 1);
+    EXPECT_EQ(progress(), "1 / 3 naučeno • 2 preostalo");
+}
+
 TEST_F(StudyPageTest, ReturnToLibraryClosesThePage) {
     open(finishedRun(deck));
     settle();
