@@ -21,6 +21,7 @@
 #include "ui/shell/modal_overlay.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/study/study_page.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -146,8 +147,11 @@ void Home::edit(std::optional<SkribDocument> deck) {
     openPage(new EditorPage(repository_, std::move(deck), category, *transfer_), true);
 }
 
-void Home::study(const SkribDocument& deck, bool) {
-    openPage(new PlaceholderPage(deck.title, QStringLiteral("Učenje skupa stiže u sljedećoj verziji.")), true);
+void Home::study(const SkribDocument& deck, bool restartCompleted) {
+    const auto stored = controller_->sessions().constFind(deck.id);
+    std::optional<StudySession> session;
+    if (stored != controller_->sessions().constEnd()) session = *stored;
+    openPage(new StudyPage(repository_, deck, std::move(session), restartCompleted), true);
 }
 
 void Home::showIntroductionAgain() {

@@ -2,6 +2,8 @@
 
 #include "ui/study/brain_artwork.h"
 
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
 
@@ -41,6 +43,64 @@ std::uint32_t hashStep(int i) { return 1664525u * std::uint32_t(i + 1) + 1013904
 
 double clockValue(const QVariantAnimation* animation) {
     return animation ? animation->currentValue().toDouble() : 0.0;
+}
+
+// The grey networks never move: they are rasterised once per scale and sub-pixel position and then
+// copied onto each frame pixel for pixel. UI thread only, like every painter.
+class ConnectionLayer {
+public:
+    // Draws the networks under `frame` (artwork units to logical pixels); false when the painter's
+    // mapping is not a plain scale and shift, which the copy could not match.
+    bool draw(QPainter& painter, const QTransform& frame) {
+        if (frame.type() > QTransform::TxScale || painter.device() == nullptr || painter.viewTransformEnabled())
+            return false;
+        const double dpr = painter.device()->devicePixelRatioF();
+        const QTransform device = frame * QTransform::fromScale(dpr, dpr);
+        const QRectF area = device.mapRect(bounds());
+        const QPoint origin(int(std::floor(area.left())), int(std::floor(area.top())));
+        const double fx = device.dx() - origin.x(), fy = device.dy() - origin.y();
+        if (image_.isNull() || device.m11() != m11_ || device.m22() != m22_ || fx != fx_ || fy != fy_) {
+            const QSize size(int(std::ceil(area.right())) - origin.x() + 1, int(std::ceil(area.bottom())) - origin.y() + 1);
+            if (size.width() <= 0 || size.height() <= 0 || qint64(size.width()) * size.height() > 16'000'000) return false;
+            image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            image_.fill(Qt::transparent);
+            QPainter p(&image_);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setTransform(QTransform(device.m11(), 0, 0, device.m22(), fx, fy));
+            for (const auto& connection : brainConnections())
+                p.fillPath(connection.path(), QColor::fromRgba(connection.color()));
+            p.end();
+            image_.setDevicePixelRatio(dpr);
+            m11_ = device.m11();
+            m22_ = device.m22();
+            fx_ = fx;
+            fy_ = fy;
+        }
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(QPointF(origin.x() / dpr, origin.y() / dpr), image_);
+        painter.restore();
+        return true;
+    }
+
+private:
+    static const QRectF& bounds() {
+        static const QRectF all = [] {
+            QRectF r;
+            for (const auto& connection : brainConnections()) r |= connection.path().controlPointRect();
+            return r.adjusted(-1, -1, 1, 1);
+        }();
+        return all;
+    }
+
+    QImage image_;
+    double m11_ = 0, m22_ = 0, fx_ = 0, fy_ = 0;
+};
+
+ConnectionLayer& connectionLayer() {
+    static ConnectionLayer layer;
+    return layer;
 }
 
 }  // namespace
@@ -126,9 +186,13 @@ void BrainSvgPainter::paint(QPainter& painter, QSizeF size) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    const QTransform base = painter.worldTransform();
     painter.translate(offsetFor(size));
     painter.scale(s, s);
-    for (const auto& connection : brainConnections()) painter.fillPath(connection.path(), QColor::fromRgba(connection.color()));
+    // Only where no world transform other than a shift is set: the copy lands on device pixels.
+    if (base.type() > QTransform::TxTranslate || !connectionLayer().draw(painter, painter.worldTransform()))
+        for (const auto& connection : brainConnections())
+            painter.fillPath(connection.path(), QColor::fromRgba(connection.color()));
 
     const double t = clockValue(animation_);
     const auto& circles = brainCircles();

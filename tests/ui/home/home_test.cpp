@@ -12,6 +12,8 @@
 #include "ui/home/home_sidebar.h"
 #include "ui/introduction/introduction_screen.h"
 #include "ui/shell/page_stack.h"
+#include "ui/study/study_controller.h"
+#include "ui/study/study_page.h"
 #include "ui/shell/placeholder_page.h"
 
 #include <QScrollArea>
@@ -438,11 +440,13 @@ TEST_F(HomeTest, TheBackAction) {
 TEST_F(HomeTest, OutsideTextIsShownAsPlainText) {
     open();
     home->study(deck("deck-h", "<b>Podebljano</b> <img src=x>"));
-    auto* page = qobject_cast<PlaceholderPage*>(stack->top());
+    auto* page = qobject_cast<StudyPage*>(stack->top());
     ASSERT_NE(page, nullptr);
     auto* title = find<QLabel>(page, "page-title");
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     EXPECT_EQ(title->text(), "<b>Podebljano</b> <img src=x>");
+    // A never studied deck is saved at once; the page can be left once that is done.
+    ASSERT_TRUE(pumpUntil([&] { return !page->controller().saving(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(stack->pushedCount(), 0);
     ASSERT_TRUE(idle());

@@ -4,6 +4,9 @@
 #include "ui/study/brain_picture.h"
 #include "ui/study/brain_svg_painter.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -125,6 +128,46 @@ TEST_F(BrainRenderTest, MovesOnlyWhileAnimatedAndACycleLooksTheSame) {
     EXPECT_TRUE(render(BrainSvgPainter(&clock, false), QSize(1280, 720)).save(outputPath("brain.png")));
     clock.setCurrentTime(700);
     EXPECT_TRUE(render(BrainSvgPainter(&clock, true), QSize(1280, 720)).save(outputPath("brain_moving.png")));
+}
+
+// The artwork drawn shape by shape, as the painter would without keeping anything between frames.
+QImage renderDirectly(QSize size, QPointF shift) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double s = BrainSvgPainter::scaleFor(QSizeF(size) - QSizeF(shift.x(), shift.y()));
+    p.translate(shift + BrainSvgPainter::offsetFor(QSizeF(size) - QSizeF(shift.x(), shift.y())));
+    p.scale(s, s);
+    for (const auto& part : brainConnections()) p.fillPath(part.path(), QColor::fromRgba(part.color()));
+    for (const auto& part : brainCircles()) p.fillPath(part.path(), QColor::fromRgba(part.color()));
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+TEST_F(BrainRenderTest, TheKeptNetworkLayerPaintsWhatTheShapesPaint) {
+    // Sizes and sub-pixel shifts change what is kept; each picture matches the shapes drawn anew.
+    for (const auto& [size, shift] : {std::pair{QSize(640, 360), QPointF(0, 0)}, std::pair{QSize(500, 420), QPointF(0.5, 0.25)},
+                                      std::pair{QSize(640, 360), QPointF(3, 7)}}) {
+        QImage kept(size, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::white);
+        QPainter p(&kept);
+        p.translate(shift);
+        BrainSvgPainter(&clock, false).paint(p, QSizeF(size) - QSizeF(shift.x(), shift.y()));
+        p.end();
+        EXPECT_LE(largestDifference(kept, renderDirectly(size, shift)), 2) << size.width() << " " << shift.x();
+    }
 }
 
 TEST_F(BrainRenderTest, RepaintRule) {
