@@ -1,6 +1,6 @@
 #include "share_preparation.h"
 
-#include "platform/deadline_step.h"
+#include "platform/async_operation.h"
 
 #include <QFileInfo>
 
@@ -11,11 +11,14 @@ namespace share_preparation {
 StorageFile storageFileWithTimeout(const QString& path, const std::atomic_bool& cancel) {
     QString local = path;
     local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const auto outcome = deadline_step::run([local] { return storageFileFromPath(local); },
-                                            std::chrono::duration_cast<std::chrono::milliseconds>(kStorageFileTimeout),
-                                            [&cancel] { return cancel.load(); });
-    if (outcome.ending != deadline_step::Ending::Completed) throw std::runtime_error(kTimedOutText.toStdString());
-    return *outcome.result;
+    try {
+        return runWithDeadline([local] { return storageFileFromPath(local); },
+                               std::chrono::duration_cast<std::chrono::milliseconds>(kStorageFileTimeout),
+                               [&cancel] { return cancel.load(); }, QString());
+    } catch (const AsyncWaitAborted&) {
+        // Stopped or out of time: the share says the one sentence for both.
+        throw std::runtime_error(kTimedOutText.toStdString());
+    }
 }
 
 void fillSharePackage(SharePackage& package, const StorageFile& file, const QString& title) {
