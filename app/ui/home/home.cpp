@@ -11,6 +11,7 @@
 #include "ui/shell/future_watch.h"
 #include "ui/home/home_bars.h"
 #include "ui/home/home_content.h"
+#include "ui/home/home_dashboards.h"
 #include "ui/home/home_destinations.h"
 #include "ui/home/home_sidebar.h"
 #include "ui/introduction/introduction_screen.h"
@@ -50,8 +51,15 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
         fileActivation, services_.temporaryDirectory ? services_.temporaryDirectory : &userTemporaryDirectory,
         std::move(picker));
 
+    auto* dashboards = new HomeDashboards(*this);
     destinations_ = new HomeDestinations(mascotSelection_,
-                                         {[this] { import(); }, [this] { showIntroductionAgain(); }}, this);
+                                         {[this] { import(); }, [this] { showIntroductionAgain(); },
+                                          [dashboards](int i, QScrollArea* page) {
+                                              if (!HomeDashboards::isDashboard(i)) return false;
+                                              dashboards->prepare(i, page);
+                                              return true;
+                                          }},
+                                         this);
     const auto forward = [this](QWheelEvent* event) { forwardPageScroll(event); };
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);
     appBar_ = new HomeAppBar(this);

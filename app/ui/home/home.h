@@ -70,6 +70,7 @@ public:
     QScrollArea* tabScroll(int destination) const;
     const MascotSelection& mascotSelection() const { return mascotSelection_; }
     DocumentTransfer& transfer() const { return *transfer_; }
+    LibraryRepository& repository() const { return repository_; }
 
 signals:
     // A back action that the home page lets through to the platform.

@@ -21,6 +21,8 @@ public:
     struct Actions {
         std::function<void()> import;             // destination 0: a file picked by the user
         std::function<void()> showIntroduction;   // destination 5: the introduction again
+        // Fills a destination's page itself; false leaves it to the panel of what comes later.
+        std::function<bool(int index, QScrollArea* page)> dashboard;
     };
 
     HomeDestinations(const MascotSelection& mascots, Actions actions, QObject* parent = nullptr);
