@@ -90,6 +90,12 @@ void previewOpening(benchmark::State& state) {
     window.resize(1100, 900);
     window.show();
     settle();
+    // Once before timing: the first card sides ever built load fonts and styles.
+    auto* warm = new DeckOverviewPage(decks(1, 3).first(), false, &window);
+    warm->setGeometry(window.rect());
+    warm->show();
+    settle();
+    delete warm;
     for (auto _ : state) {
         auto* page = new DeckOverviewPage(deck, false, &window);
         page->setGeometry(window.rect());
@@ -99,7 +105,7 @@ void previewOpening(benchmark::State& state) {
         delete page;
     }
 }
-BENCHMARK(previewOpening)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(previewOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
