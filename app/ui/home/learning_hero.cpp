@@ -5,6 +5,7 @@
 #include "ui/shell/axol_mascot.h"
 #include "ui/shell/theme.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,6 +20,8 @@ QLabel* whiteLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // A narrow text column wraps its lines rather than cutting them.
+    label->setWordWrap(true);
     return label;
 }
 
@@ -49,6 +52,7 @@ LearningHero::LearningHero(std::function<void()> onStart, const QString& mascotA
     start_ = Theme::filledButton(QStringLiteral("Započni učenje"), text_);
     start_->setObjectName(QStringLiteral("hero-start"));
     start_->setLayoutDirection(Qt::RightToLeft);  // the arrow after the label
+    start_->setStyleSheet(QStringLiteral("padding-left: 12px; padding-right: 12px;"));
     connect(start_, &QPushButton::clicked, this, [this] {
         if (onStart_) onStart_();
     });
@@ -82,8 +86,15 @@ void LearningHero::place() {
     const double b = dashboard_layout::heroButtonWidth(a);
     const bool arrow = dashboard_layout::heroButtonHasArrow(b);
     start_->setIcon(arrow ? Assets::icon(QStringLiteral("arrow_forward"), Theme::scheme().onPrimary) : QIcon());
+    // Where the label and arrow would not fit the button's width, the label stands alone.
+    if (arrow && start_->sizeHint().width() > b) start_->setIcon(QIcon());
+    // In the narrowest column the padding gives way before the label is cut.
+    start_->setStyleSheet(QStringLiteral("padding-left: 12px; padding-right: 12px;"));
+    if (start_->sizeHint().width() > b) start_->setStyleSheet(QStringLiteral("padding-left: 2px; padding-right: 2px;"));
     start_->setFixedWidth(int(std::lround(b)));
-    const int textHeight = std::max(0, std::min(inner.height(), text_->sizeHint().height()));
+    const int wanted = text_->layout()->hasHeightForWidth() ? text_->layout()->totalHeightForWidth(int(std::lround(a)))
+                                                            : text_->sizeHint().height();
+    const int textHeight = std::max(0, std::min(inner.height(), wanted));
     text_->setGeometry(inner.left(), inner.bottom() + 1 - textHeight, int(std::lround(a)), textHeight);
     text_->setVisible(a > 0);
     if (std::abs(mascot_->boxHeight() - mascot.height()) > 0.01) mascot_->setBoxHeight(mascot.height());
@@ -96,7 +107,9 @@ void LearningHero::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect box = rect();
-    const QImage picture = Assets::image(backgroundAsset);
+    // Looked up once: the picture is optional, and a missing asset is not worth a warning per frame.
+    static const QImage picture =
+        QFile::exists(QStringLiteral(":/") + backgroundAsset) ? Assets::image(backgroundAsset) : QImage();
     if (!picture.isNull()) {
         // Cover fit: centred when wide, held at the right edge otherwise.
         const double scale = std::max(double(box.width()) / picture.width(), double(box.height()) / picture.height());
