@@ -198,6 +198,27 @@ TEST_F(DashboardsTest, TheHeroShrinksAsTheHomeListScrolls) {
     EXPECT_EQ(home->controller().destination(), 1);
 }
 
+TEST_F(DashboardsTest, DraggingTheHeroScrollsTheListAndTheWheelScrollsThePage) {
+    for (int i = 0; i < 8; ++i) stored(QStringLiteral("deck-%1").arg(i), QStringLiteral("Skup %1").arg(i), 2, i);
+    open(800, 900);
+    page(0);
+    auto* hero = home->findChild<HeroOverlay*>();
+    ASSERT_NE(hero, nullptr);
+    QScrollBar* bar = home->tabScroll(0)->verticalScrollBar();
+    QTest::mousePress(hero->hero(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 180), hero->mapToGlobal(QPointF(200, 180)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hero, &move);
+    EXPECT_EQ(bar->value(), 120) << "an upward drag of 120 scrolls the list by 120";
+    EXPECT_EQ(hero->height(), 330);
+    QTest::mouseRelease(hero, Qt::LeftButton, Qt::NoModifier, QPoint(200, 180));
+
+    QWheelEvent wheel(QPointF(200, 100), hero->mapToGlobal(QPointF(200, 100)), QPoint(0, -60), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(hero, &wheel);
+    EXPECT_EQ(bar->value(), 180) << "the wheel's 60 pixels down";
+}
+
 TEST_F(DashboardsTest, CopyingADeckFilesItBesideTheOriginal) {
     // A title of 200 characters whose 190th and 191st code units are one character.
     QString title = QString(189, QLatin1Char('a')) + QString::fromUtf8("😀") + QString(9, QLatin1Char('b'));
