@@ -12,6 +12,8 @@
 #include "ui/editor/editor_page.h"
 #include "ui/home/home_bars.h"
 #include "ui/home/home_content.h"
+#include "ui/home/home_dashboards.h"
+#include "ui/home/home_deck_actions.h"
 #include "ui/home/home_destinations.h"
 #include "ui/home/home_sidebar.h"
 #include "ui/ai/ai_cards_page_hook.h"
@@ -54,10 +56,19 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
         fileActivation, services_.temporaryDirectory ? services_.temporaryDirectory : &userTemporaryDirectory,
         std::move(picker));
 
+    auto* dashboards = new HomeDashboards(*this);
+    // The library's deck tiles offer the same preview and copy as the dashboards' deck cards.
+    previewDocumentHook = [dashboards](const SkribDocument& deck) { dashboards->deckActions().previewDocument(deck); };
+    duplicateDocumentHook = [dashboards](const SkribDocument& deck) { dashboards->deckActions().duplicateDocument(deck); };
     destinations_ = new HomeDestinations(mascotSelection_,
                                          {[this] { import(); }, [this] { showIntroductionAgain(); },
                                           [this](QScrollArea* scroll) { showAiPage(*this, repository_, services_.picker, scroll); },
-                                          [this](AxolMascot* mascot) { return new LibraryPage(*this, mascot); }},
+                                          [this](AxolMascot* mascot) { return new LibraryPage(*this, mascot); },
+                                          [dashboards](int i, QScrollArea* page) {
+                                              if (!HomeDashboards::isDashboard(i)) return false;
+                                              dashboards->prepare(i, page);
+                                              return true;
+                                          }},
                                          this);
     const auto forward = [this](QWheelEvent* event) { forwardPageScroll(event); };
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);

@@ -74,8 +74,8 @@ public:
     LibraryRepository& repository() const { return repository_; }
     // The host's shell integration: handed-over files and the share sheet.
     WindowsIntegration& integration() const;
-    // The deck preview and the deck copy that the library's deck tiles offer; set by the pages that
-    // provide them. Unset, the tiles' buttons do nothing.
+    // The deck preview and the deck copy that the library's deck tiles offer (the dashboards' own
+    // actions unless a test replaces them).
     std::function<void(const SkribDocument&)> previewDocumentHook;
     std::function<void(const SkribDocument&)> duplicateDocumentHook;
 

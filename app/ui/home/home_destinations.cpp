@@ -84,7 +84,9 @@ bool HomeDestinations::isBuilt(int index) const {
 }
 
 void HomeDestinations::build(int index) {
-    if (index < 0 || index >= 6 || isBuilt(index)) return;
+    if (index < 0 || index >= 6) return;
+    if (actions_.dashboard && actions_.dashboard(index, scrolls_[index])) return;
+    if (isBuilt(index)) return;
     QScrollArea* scroll = scrolls_[index];
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("destination-%1").arg(index));

@@ -13,8 +13,9 @@ class QScrollArea;
 class QWidget;
 
 // The six destinations of the home screen, by number. Each scrolls vertically with its own scroll
-// position, so it keeps its place while the user moves between destinations. Their contents come in
-// later versions; for now each shows its heading, its page mascot and a panel saying so.
+// position, so it keeps its place while the user moves between destinations. Their contents come
+// from the actions; a destination without one shows its heading, its page mascot and a panel saying
+// that it comes later.
 class HomeDestinations : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
         std::function<void()> showIntroduction;   // destination 5: the introduction again
         std::function<void(QScrollArea*)> aiPage;  // destination 4: puts the AI page into its scroll area
         std::function<QWidget*(AxolMascot* mascot)> libraryPage;  // destination 2, with its mascot
+        // Fills a destination's page itself; false leaves it to the panel of what comes later.
+        std::function<bool(int index, QScrollArea* page)> dashboard;
     };
 
     HomeDestinations(const MascotSelection& mascots, Actions actions, QObject* parent = nullptr);

@@ -1,0 +1,126 @@
+#include "ui/home/learning_hero.h"
+
+#include "ui/home/dashboard_layout.h"
+#include "ui/shell/assets.h"
+#include "ui/shell/axol_mascot.h"
+#include "ui/shell/theme.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QLabel* whiteLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // A narrow text column wraps its lines rather than cutting them.
+    label->setWordWrap(true);
+    return label;
+}
+
+QFont heroFont(double pixels, int weight, double spacing = 0) {
+    QFont f = Theme::font(pixels, weight);
+    if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return f;
+}
+
+}  // namespace
+
+LearningHero::LearningHero(std::function<void()> onStart, const QString& mascotAsset, QWidget* parent)
+    : QWidget(parent), onStart_(std::move(onStart)) {
+    setObjectName(QStringLiteral("learning-hero"));
+    text_ = new QWidget(this);
+    text_->setObjectName(QStringLiteral("hero-text"));
+    auto* column = new QVBoxLayout(text_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    title_ = whiteLabel(QStringLiteral("Poveži sorvilke"), text_);
+    caps_ = whiteLabel(QStringLiteral("UTVRDI SVOJE ZNANJE"), text_);
+    caps_->setFont(heroFont(11, 700, 1.5));
+    headline_[0] = whiteLabel(QStringLiteral("Mali koraci,"), text_);
+    headline_[1] = whiteLabel(QStringLiteral("velik napredak."), text_);
+    lines_ = whiteLabel(QStringLiteral("Tvoje kartice. Tvoj tempo.\nZnanje koje ostaje."), text_);
+    lines_->setObjectName(QStringLiteral("hero-lines"));
+    lines_->setFont(heroFont(14, 500));
+    start_ = Theme::filledButton(QStringLiteral("Započni učenje"), text_);
+    start_->setObjectName(QStringLiteral("hero-start"));
+    start_->setLayoutDirection(Qt::RightToLeft);  // the arrow after the label
+    start_->setStyleSheet(QStringLiteral("padding-left: 12px; padding-right: 12px;"));
+    connect(start_, &QPushButton::clicked, this, [this] {
+        if (onStart_) onStart_();
+    });
+    column->addStretch(1);
+    column->addWidget(title_);
+    column->addWidget(caps_);
+    column->addSpacing(12);
+    column->addWidget(headline_[0]);
+    column->addWidget(headline_[1]);
+    column->addWidget(lines_);
+    column->addSpacing(28);
+    column->addWidget(start_, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+    mascot_ = new AxolMascot(mascotAsset, 0, Qt::AlignBottom | Qt::AlignRight, this);
+    mascot_->setObjectName(QStringLiteral("destination-mascot-0"));
+    place();
+}
+
+void LearningHero::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void LearningHero::place() {
+    const bool wide = isWide();
+    const int margin = wide ? 32 : 20;
+    title_->setFont(heroFont(wide ? 20 : 18, 700));
+    for (QLabel* line : headline_) line->setFont(heroFont(wide ? 40 : 25, 800, -1));
+    const QSizeF mascot = pageMascotSize(this);
+    const QRect inner = rect().adjusted(margin, margin, -margin, -margin);
+    const double a = dashboard_layout::heroTextWidth(inner.width(), mascot.width());
+    const double b = dashboard_layout::heroButtonWidth(a);
+    const bool arrow = dashboard_layout::heroButtonHasArrow(b);
+    start_->setIcon(arrow ? Assets::icon(QStringLiteral("arrow_forward"), Theme::scheme().onPrimary) : QIcon());
+    // Where the label and arrow would not fit the button's width, the label stands alone.
+    if (arrow && start_->sizeHint().width() > b) start_->setIcon(QIcon());
+    // In the narrowest column the padding gives way before the label is cut.
+    start_->setStyleSheet(QStringLiteral("padding-left: 12px; padding-right: 12px;"));
+    if (start_->sizeHint().width() > b) start_->setStyleSheet(QStringLiteral("padding-left: 2px; padding-right: 2px;"));
+    start_->setFixedWidth(int(std::lround(b)));
+    const int wanted = text_->layout()->hasHeightForWidth() ? text_->layout()->totalHeightForWidth(int(std::lround(a)))
+                                                            : text_->sizeHint().height();
+    const int textHeight = std::max(0, std::min(inner.height(), wanted));
+    text_->setGeometry(inner.left(), inner.bottom() + 1 - textHeight, int(std::lround(a)), textHeight);
+    text_->setVisible(a > 0);
+    if (std::abs(mascot_->boxHeight() - mascot.height()) > 0.01) mascot_->setBoxHeight(mascot.height());
+    mascot_->setGeometry(int(std::lround(inner.right() + 1 - mascot.width())),
+                         int(std::lround(inner.bottom() + 1 - mascot.height())), int(std::lround(mascot.width())),
+                         int(std::lround(mascot.height())));
+}
+
+void LearningHero::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect box = rect();
+    // Looked up once: the picture is optional, and a missing asset is not worth a warning per frame.
+    static const QImage picture =
+        QFile::exists(QStringLiteral(":/") + backgroundAsset) ? Assets::image(backgroundAsset) : QImage();
+    if (!picture.isNull()) {
+        // Cover fit: centred when wide, held at the right edge otherwise.
+        const double scale = std::max(double(box.width()) / picture.width(), double(box.height()) / picture.height());
+        const QSizeF shown(box.width() / scale, box.height() / scale);
+        const double x = isWide() ? (picture.width() - shown.width()) / 2 : picture.width() - shown.width();
+        p.drawImage(QRectF(box), picture, QRectF(QPointF(x, (picture.height() - shown.height()) / 2), shown));
+        return;
+    }
+    // Without the picture, the brand's blue deepening towards the bottom.
+    QLinearGradient fill(box.topLeft(), box.bottomRight());
+    fill.setColorAt(0, QColor::fromRgba(0xFF0A8FD4));
+    fill.setColorAt(1, QColor::fromRgba(0xFF064F7A));
+    p.fillRect(box, fill);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class AxolMascot;
+class QLabel;
+class QPushButton;
+
+// The home destination's banner: a picture of neurons with the title, the headline, the start
+// button and the page mascot at its bottom right. Wide from 600 px.
+class LearningHero : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString backgroundAsset = QStringLiteral("assets/images/header_neurons.png");
+
+    LearningHero(std::function<void()> onStart, const QString& mascotAsset, QWidget* parent = nullptr);
+
+    bool isWide() const { return width() >= 600; }
+    QPushButton* startButton() const { return start_; }
+    AxolMascot* mascot() const { return mascot_; }
+    QWidget* textColumn() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    std::function<void()> onStart_;
+    QWidget* text_;
+    QLabel* title_;
+    QLabel* caps_;
+    QLabel* headline_[2];
+    QLabel* lines_;
+    QPushButton* start_;
+    AxolMascot* mascot_;
+};

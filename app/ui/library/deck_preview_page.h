@@ -1,0 +1,51 @@
+#pragma once
+
+#include "domain/skrib_document.h"
+#include "domain/study_session.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// A whole deck to read before studying it: every question with its answer, one card after another,
+// and a button that closes the page asking to study. The cards are built as they scroll into view,
+// so a deck of 2000 cards opens as fast as a small one. The page only reads.
+class DeckOverviewPage : public QWidget {
+    Q_OBJECT
+public:
+    DeckOverviewPage(const SkribDocument& document, bool resume, QWidget* parent = nullptr);
+
+    // A run the user has begun: cards left, and an answer given or the answer shown.
+    static bool resumes(const std::optional<StudySession>& session);
+
+    const SkribDocument& document() const { return document_; }
+    QPushButton* startButton() const { return start_; }
+    QScrollArea* list() const { return scroll_; }
+    // Cards built so far, from the first.
+    int builtCards() const { return built_; }
+    // Closes the page without a result (the back action).
+    void requestBack();
+
+signals:
+    // The start button: close with the request to study.
+    void studyRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fill();
+    QWidget* buildCard(int index);
+
+    SkribDocument document_;
+    QScrollArea* scroll_;
+    QWidget* items_;
+    QVBoxLayout* column_;
+    QPushButton* start_;
+    int built_ = 0;
+};

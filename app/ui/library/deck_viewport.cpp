@@ -1,0 +1,144 @@
+#include "ui/library/deck_viewport.h"
+
+#include "ui/library/deck_browser_state.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A card may be dropped from inside one of its own button's signals: it goes once that is over.
+void drop(QWidget* card) {
+    card->hide();
+    card->deleteLater();
+}
+
+}  // namespace
+
+DeckViewport::DeckViewport(int decks, DeckViewMode mode, bool largeText, DeckScrollPosition& position,
+                           CardFactory factory, QWidget* parent)
+    : QWidget(parent), decks_(std::max(0, decks)), mode_(mode), largeText_(largeText), position_(&position),
+      factory_(std::move(factory)) {
+    canvas_ = new QWidget(this);
+    canvas_->setObjectName(QStringLiteral("deck-canvas"));
+    bar_ = new QScrollBar(Qt::Vertical, this);
+    bar_->setObjectName(QStringLiteral("deck-scrollbar"));
+    bar_->setSingleStep(40);
+    connect(bar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (position_) position_->remember(value);
+        relayout(false);
+    });
+    connect(&position, &DeckScrollPosition::jumped, this, [this](int offset) { setOffset(offset); });
+}
+
+int DeckViewport::offset() const {
+    return bar_->value();
+}
+
+int DeckViewport::maximumOffset() const {
+    return bar_->maximum();
+}
+
+void DeckViewport::setOffset(int offset) {
+    bar_->setValue(std::clamp(offset, 0, bar_->maximum()));
+}
+
+bool DeckViewport::scrollbarAlwaysShown() const {
+    return deck_grid::scrollbarAlwaysShown(decks_, deck_grid::columns(mode_, width()));
+}
+
+QList<int> DeckViewport::builtCards() const {
+    QList<int> indexes = cards_.keys();
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void DeckViewport::setViewportWidth(int width) {
+    width = std::max(0, width);
+    setFixedSize(width, int(std::lround(deck_grid::viewportHeight(mode_, decks_, width, largeText_))));
+}
+
+void DeckViewport::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateBar();
+    relayout(true);
+}
+
+void DeckViewport::updateBar() {
+    const double content = deck_grid::contentHeight(mode_, decks_, width(), largeText_);
+    const int maximum = std::max(0, int(std::ceil(content - height())));
+    const int wanted = position_ ? position_->offset() : bar_->value();
+    const QSignalBlocker quiet(bar_);
+    bar_->setRange(0, maximum);
+    bar_->setPageStep(std::max(1, height()));
+    bar_->setValue(std::clamp(wanted, 0, maximum));
+    // Before it has a size the viewport keeps the offset it was given, for when it has one.
+    if (position_ && width() > 0 && height() > 0) position_->remember(bar_->value());
+    // The thumb stays in view when there are more decks than two full rows; otherwise it shows
+    // only when there is something to scroll, as usual.
+    const bool always = scrollbarAlwaysShown();
+    bar_->setVisible(always || maximum > 0);
+    const int barWidth = int(deck_grid::scrollbarGutter);
+    bar_->setGeometry(std::max(0, width() - barWidth), 0, barWidth, height());
+    bar_->raise();
+}
+
+void DeckViewport::relayout(bool rebuildAll) {
+    const double w = width();
+    canvas_->setGeometry(0, 0, std::max(0, width() - int(deck_grid::scrollbarGutter)), height());
+    if (rebuildAll && std::abs(w - builtWidth_) > 0.5) {
+        // Another width: every card gets another size, and the details look may change.
+        for (QWidget* card : std::as_const(cards_)) drop(card);
+        cards_.clear();
+        builtWidth_ = w;
+    }
+    if (decks_ == 0) return;
+    const int columns = deck_grid::columns(mode_, w);
+    const double rowHeight = deck_grid::cardHeight(mode_, largeText_) + deck_grid::gap;
+    const int top = bar_->value();
+    // One row of margin either side of what is in view.
+    const int firstRow = std::max(0, int(std::floor(top / rowHeight)) - 1);
+    const int lastRow = int(std::floor((top + height()) / rowHeight)) + 1;
+    const int first = firstRow * columns;
+    const int last = std::min(decks_ - 1, (lastRow + 1) * columns - 1);
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (it.key() < first || it.key() > last) {
+            drop(it.value());
+            it = cards_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = first; i <= last; ++i) {
+        const QRectF box = deck_grid::cardRect(i, mode_, w, largeText_);
+        QWidget* card = cards_.value(i);
+        if (!card) {
+            card = factory_ ? factory_(i, box.width(), canvas_) : nullptr;
+            if (!card) continue;
+            cards_.insert(i, card);
+        }
+        card->setGeometry(QRect(int(std::lround(box.x())), int(std::lround(box.y())) - top,
+                                int(std::lround(box.width())), int(std::lround(box.height()))));
+        card->show();
+    }
+}
+
+void DeckViewport::wheelEvent(QWheelEvent* event) {
+    if (bar_->maximum() <= 0) {
+        // Nothing to scroll here: the page behind scrolls instead.
+        event->ignore();
+        return;
+    }
+    double delta = 0;
+    if (!event->pixelDelta().isNull()) delta = -event->pixelDelta().y();
+    else delta = -event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * bar_->singleStep() / 3.0;
+    const int before = bar_->value();
+    setOffset(before + int(std::lround(delta)));
+    // At an end, the wheel goes on to the page.
+    if (bar_->value() == before) event->ignore();
+    else event->accept();
+}

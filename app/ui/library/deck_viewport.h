@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/library/deck_grid.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class DeckScrollPosition;
+class QScrollBar;
+
+// The deck browser's fixed-height window onto its cards. Only the rows in view, and one row either
+// side, exist as widgets; the rest are built as they scroll in and dropped as they scroll out. The
+// offset lives in a DeckScrollPosition, so a rebuilt viewport opens where the last one was.
+class DeckViewport : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the card at an index of the sorted decks, `width` wide, as a child of `parent`.
+    using CardFactory = std::function<QWidget*(int index, double width, QWidget* parent)>;
+
+    DeckViewport(int decks, DeckViewMode mode, bool largeText, DeckScrollPosition& position, CardFactory factory,
+                 QWidget* parent = nullptr);
+
+    int deckCount() const { return decks_; }
+    int offset() const;
+    int maximumOffset() const;
+    void setOffset(int offset);
+    QScrollBar* scrollBar() const { return bar_; }
+    bool scrollbarAlwaysShown() const;
+    // The indexes of the cards that exist now, in order.
+    QList<int> builtCards() const;
+    QWidget* card(int index) const { return cards_.value(index); }
+
+    // Its height follows from the width: set by the browser.
+    void setViewportWidth(int width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void relayout(bool rebuildAll);
+    void updateBar();
+
+    int decks_;
+    DeckViewMode mode_;
+    bool largeText_;
+    QPointer<DeckScrollPosition> position_;
+    CardFactory factory_;
+    QWidget* canvas_;
+    QScrollBar* bar_;
+    QHash<int, QWidget*> cards_;
+    double builtWidth_ = -1;
+};
