@@ -437,53 +437,37 @@ void EditorController::storeSideMedia(SkribCard* card, bool answer, const std::o
 }
 
 void EditorController::pickSideImage(SkribCard* card, bool answer) {
-    if (busy_ || !holds(card)) return;
-    setBusy(true);
-    std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
-    whenFinished(transfer_.pickImage(), this, [this, target, answer](const QFuture<std::optional<CardSide>>& picked) {
-        std::optional<CardSide> picture;
-        try {
-            picture = resultOf(picked).value_or(std::nullopt);
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        if (!picture) {
-            setBusy(false);
-            return;
-        }
-        whenFinished(prompts_.crop(*picture), this, [this, target, answer](const QFuture<std::optional<CardSide>>& cropped) {
-            try {
-                const std::optional<CardSide> result = resultOf(cropped).value_or(std::nullopt);
-                if (const auto card = target.lock()) storeSideMedia(card.get(), answer, result, true);
-            } catch (...) {
-                prompts_.showError(std::current_exception());
-            }
-            setBusy(false);
-        });
-    });
+    pickSideMedia(card, answer, true);
 }
 
 void EditorController::pickSideAudio(SkribCard* card, bool answer) {
+    pickSideMedia(card, answer, false);
+}
+
+// A picked picture goes through the crop dialog, a picked clip through the trim dialog, before the
+// side takes it; a side removed meanwhile takes nothing.
+void EditorController::pickSideMedia(SkribCard* card, bool answer, bool picture) {
     if (busy_ || !holds(card)) return;
     setBusy(true);
     std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
-    whenFinished(transfer_.pickAudio(), this, [this, target, answer](const QFuture<std::optional<CardSide>>& picked) {
-        std::optional<CardSide> clip;
+    const auto picking = picture ? transfer_.pickImage() : transfer_.pickAudio();
+    whenFinished(picking, this, [this, target, answer, picture](const QFuture<std::optional<CardSide>>& picked) {
+        std::optional<CardSide> media;
         try {
-            clip = resultOf(picked).value_or(std::nullopt);
+            media = resultOf(picked).value_or(std::nullopt);
         } catch (...) {
             fail(std::current_exception());
             return;
         }
-        if (!clip) {
+        if (!media) {
             setBusy(false);
             return;
         }
-        whenFinished(prompts_.editAudio(*clip), this, [this, target, answer](const QFuture<std::optional<CardSide>>& edited) {
+        const auto refining = picture ? prompts_.crop(*media) : prompts_.editAudio(*media);
+        whenFinished(refining, this, [this, target, answer, picture](const QFuture<std::optional<CardSide>>& refined) {
             try {
-                const std::optional<CardSide> result = resultOf(edited).value_or(std::nullopt);
-                if (const auto card = target.lock()) storeSideMedia(card.get(), answer, result, false);
+                const std::optional<CardSide> result = resultOf(refined).value_or(std::nullopt);
+                if (const auto card = target.lock()) storeSideMedia(card.get(), answer, result, picture);
             } catch (...) {
                 prompts_.showError(std::current_exception());
             }

@@ -133,6 +133,7 @@ private:
     std::optional<QString> categoryToFile() const;
     void storeCover(const std::optional<CardSide>& cropped);
     void cropCover(const CardSide& picture);
+    void pickSideMedia(SkribCard* card, bool answer, bool picture);
     void storeSideMedia(SkribCard* card, bool answer, const std::optional<CardSide>& media, bool image);
     void closed();
 

@@ -13,6 +13,7 @@
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_dialog.h"
 #include "ui/media/record_audio_dialog.h"
+#include "ui/shell/page_app_bar.h"
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/confirm_dialog.h"
@@ -59,25 +60,13 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
     page->setSpacing(0);
 
     // App bar.
-    auto* bar = new QWidget(this);
-    bar->setProperty("role", QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 16, 0);
-    row->setSpacing(8);
-    back_ = Theme::textButton(QString(), bar);
-    back_->setObjectName(QStringLiteral("page-back"));
+    const PageAppBar appBar =
+        makePageAppBar(existing ? QStringLiteral("Uredi skup") : QStringLiteral("Novi skup"), this);
+    QWidget* bar = appBar.bar;
+    QHBoxLayout* row = appBar.row;
+    back_ = appBar.back;
     back_->setIcon(editor_icons::icon(QStringLiteral("back"), Theme::scheme().onSurface));
-    back_->setIconSize(QSize(24, 24));
-    back_->setToolTip(QStringLiteral("Natrag"));
-    back_->setAccessibleName(QStringLiteral("Natrag"));
-    row->addWidget(back_);
-    title_ = new QLabel(existing ? QStringLiteral("Uredi skup") : QStringLiteral("Novi skup"), bar);
-    title_->setObjectName(QStringLiteral("page-title"));
-    title_->setTextFormat(Qt::PlainText);
-    title_->setProperty("role", QStringLiteral("appBarTitle"));
-    row->addWidget(title_, 1);
+    title_ = appBar.title;
     save_ = Theme::textButton(QStringLiteral("Spremi"), bar);
     save_->setObjectName(QStringLiteral("editor-save"));
     save_->setIcon(editor_icons::icon(QStringLiteral("save"), ink));

@@ -1,6 +1,7 @@
 #include "ui/library/deck_preview_page.h"
 
 #include "ui/cards/side_content.h"
+#include "ui/shell/page_app_bar.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/page_body.h"
@@ -45,26 +46,9 @@ DeckOverviewPage::DeckOverviewPage(const SkribDocument& document, bool resume, Q
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setProperty("role", QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 16, 0);
-    row->setSpacing(8);
-    auto* back = Theme::textButton(QString(), bar);
-    back->setObjectName(QStringLiteral("page-back"));
-    back->setIcon(Assets::icon(QStringLiteral("arrow_back"), Theme::scheme().onSurface));
-    back->setIconSize(QSize(24, 24));
-    back->setToolTip(QStringLiteral("Natrag"));
-    back->setAccessibleName(QStringLiteral("Natrag"));
-    row->addWidget(back);
-    auto* title = new QLabel(document_.title, bar);
-    title->setObjectName(QStringLiteral("page-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setProperty("role", QStringLiteral("appBarTitle"));
-    row->addWidget(title, 1);
-    page->addWidget(bar);
+    const PageAppBar bar = makePageAppBar(document_.title, this);
+    QPushButton* back = bar.back;
+    page->addWidget(bar.bar);
 
     scroll_ = new QScrollArea();
     scroll_->setObjectName(QStringLiteral("overview-list"));

@@ -1,3 +1,4 @@
+#include "ui/shell/page_app_bar.h"
 #include "ui/shell/placeholder_page.h"
 
 #include "ui/shell/assets.h"
@@ -27,26 +28,9 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& message, Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setProperty("role", QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 16, 0);
-    row->setSpacing(8);
-    back_ = Theme::textButton(QString(), bar);
-    back_->setObjectName(QStringLiteral("page-back"));
-    back_->setIcon(Assets::icon(QStringLiteral("arrow_back"), Theme::scheme().onSurface));
-    back_->setIconSize(QSize(24, 24));
-    back_->setToolTip(QStringLiteral("Natrag"));
-    back_->setAccessibleName(QStringLiteral("Natrag"));
-    row->addWidget(back_);
-    auto* heading = new QLabel(title, bar);
-    heading->setObjectName(QStringLiteral("page-title"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setProperty("role", QStringLiteral("appBarTitle"));
-    row->addWidget(heading, 1);
-    column->addWidget(bar);
+    const PageAppBar bar = makePageAppBar(title, this);
+    back_ = bar.back;
+    column->addWidget(bar.bar);
 
     auto* content = new QWidget(this);
     auto* inner = new QVBoxLayout(content);

@@ -3,6 +3,7 @@
 #include "data/host/card_audio.h"
 #include "data/store/library_repository.h"
 #include "ui/cards/side_content.h"
+#include "ui/shell/page_app_bar.h"
 #include "ui/shell/animation/animation_clock.h"
 #include "ui/shell/animation/reduced_motion.h"
 #include "ui/shell/assets.h"
@@ -172,25 +173,12 @@ bool StudyPage::reducedMotion() const {
 }
 
 void StudyPage::buildBar(QWidget* scaffold) {
-    bar_ = new QWidget(scaffold);
+    const PageAppBar appBar = makePageAppBar(controller_->document().title, scaffold, 8);
+    bar_ = appBar.bar;
     bar_->setObjectName(QStringLiteral("study-bar"));
-    bar_->setProperty("role", QStringLiteral("appBar"));
-    bar_->setAttribute(Qt::WA_StyledBackground, true);
-    bar_->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar_);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(8);
-    back_ = Theme::textButton(QString(), bar_);
-    back_->setObjectName(QStringLiteral("page-back"));
-    back_->setIconSize(QSize(24, 24));
-    back_->setToolTip(QStringLiteral("Natrag"));
-    back_->setAccessibleName(QStringLiteral("Natrag"));
-    row->addWidget(back_);
-    title_ = new QLabel(controller_->document().title, bar_);
-    title_->setObjectName(QStringLiteral("page-title"));
-    title_->setTextFormat(Qt::PlainText);
-    title_->setProperty("role", QStringLiteral("appBarTitle"));
-    row->addWidget(title_, 1);
+    QHBoxLayout* row = appBar.row;
+    back_ = appBar.back;
+    title_ = appBar.title;
     clearAll_ = Theme::textButton(QString(), bar_);
     clearAll_->setObjectName(QStringLiteral("study-reset-all"));
     clearAll_->setIcon(Assets::icon(QStringLiteral("restart_alt"), Theme::scheme().onSurface));
