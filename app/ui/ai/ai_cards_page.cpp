@@ -101,7 +101,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     auto* localColumn = new QVBoxLayout(local);
     localColumn->setContentsMargins(20, 16, 20, 16);
     localColumn->addWidget(boldTitle(QStringLiteral("Lokalna obrada"), local, Theme::TextStyle::TitleMedium));
-    localColumn->addWidget(plainLabel(QStringLiteral("Windows lokalno prepoznaje tekst fotografija i PDF-a. AI obradu "
+    localColumn->addWidget(plainLabel(QStringLiteral("Računalo lokalno prepoznaje tekst fotografija i PDF-a. AI obradu "
                                                      "odabireš zasebno; tekst se dijeli tek ručnim slanjem ili klikom na "
                                                      "Generiraj."),
                                       local));

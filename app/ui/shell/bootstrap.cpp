@@ -1,5 +1,6 @@
 #include "ui/shell/bootstrap.h"
 
+#include "data/ai/chat_gpt_connection.h"
 #include "data/background_task.h"
 #include "data/host/file_from_arguments.h"
 #include "data/store/file_introduction_store.h"
@@ -7,6 +8,7 @@
 #include "data/store/file_mascot_store.h"
 #include "data/store/private_folder.h"
 #include "ui/shell/assets.h"
+#include "ui/shell/browser_opener.h"
 #include "ui/shell/future_watch.h"
 #include "ui/introduction/introduction_gate.h"
 #include "ui/shell/launch_splash.h"
@@ -44,6 +46,8 @@ Bootstrap::Bootstrap(std::optional<QString> openPath, Services services, QWidget
     setObjectName(QStringLiteral("bootstrap"));
     setWindowTitle(QStringLiteral("Veltrimo"));
     if (!services_.supportFolder) services_.supportFolder = &Bootstrap::defaultSupportFolder;
+    // The AI sign-in opens its address in the user's browser.
+    ChatGptConnection::setSharedLauncher(&browser_opener::opened);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new PageStack(this);

@@ -1,6 +1,8 @@
 #include "ui/shell/browser_opener.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPromise>
 #include <QThread>
 #include <QTimer>
 
@@ -60,6 +62,17 @@ void open(const QUrl& url, QObject* context, std::function<void(bool)> done) {
     QObject::connect(waiter, &QThread::finished, context, [opened, done] { if (done) done(*opened); });
     QObject::connect(waiter, &QThread::finished, waiter, &QObject::deleteLater);
     waiter->start();
+}
+
+QFuture<bool> opened(const QUrl& url) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    open(url, QCoreApplication::instance(), [promise](bool ok) {
+        promise->addResult(ok);
+        promise->finish();
+    });
+    return future;
 }
 
 }  // namespace browser_opener

@@ -1,6 +1,7 @@
 #pragma once
 
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -16,6 +17,9 @@ namespace browser_opener {
 // Calls `done` on the thread of `context`, unless that is gone by then, with true when xdg-open
 // ended with status 0. Only http and https addresses are handed over; others give false at once.
 void open(const QUrl& url, QObject* context, std::function<void(bool opened)> done);
+
+// The same as a future, answered on the main thread (false when the program ends first).
+QFuture<bool> opened(const QUrl& url);
 
 // The program run in place of "xdg-open" (for tests); an empty name restores it.
 void setProgram(const QString& program);

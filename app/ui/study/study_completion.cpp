@@ -172,7 +172,10 @@ bool StudyCompletion::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // The history strip follows a mouse drag as it would a finger.
-    if (history_ && watched == history_->viewport()) {
+    const QEvent::Type type = event->type();
+    const bool mouseEvent =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (history_ && watched == history_->viewport() && mouseEvent) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         QScrollBar* bar = history_->horizontalScrollBar();
         switch (event->type()) {

@@ -15,7 +15,7 @@ protected:
     void TearDown() override {
         host.holdAudio = false;
         host.answerAll();
-        pumpUntilFinished(CardAudio::stopActive());
+        EXPECT_TRUE(pumpUntilFinished(CardAudio::stopActive()));
         host.reset();
     }
     static std::optional<QString> active() { return CardAudio::active().value(); }

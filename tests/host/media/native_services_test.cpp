@@ -150,7 +150,7 @@ protected:
     static void pumpFor(int ms) {
         QElapsedTimer timer;
         timer.start();
-        pumpUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
+        EXPECT_TRUE(pumpUntil([&] { return timer.elapsed() >= ms; }, ms + 1000));
     }
 
     int tones_ = 0;

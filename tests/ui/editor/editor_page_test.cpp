@@ -360,7 +360,8 @@ TEST_F(EditorTest, DeletingTheThirdOfFiveCardsKeepsTheOtherFieldsTheirTextAndCur
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return closed; }));
     QStringList ids, questions;
-    for (const SkribCard& c : decks()[0].cards) ids << c.id, questions << c.question.text;
+    const auto stored = decks();
+    for (const SkribCard& c : stored[0].cards) ids << c.id, questions << c.question.text;
     EXPECT_EQ(ids, QStringList({"c1", "c2", "c4", "c5"}));
     EXPECT_EQ(questions, QStringList({"Pitanje 1", "Pitanje 2", "PitXanje 4", "Pitanje 5"}));
 }

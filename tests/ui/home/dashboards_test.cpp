@@ -16,6 +16,8 @@
 #include "ui/shell/page_stack.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/study/knowledge_chart.h"
+#include "ui/study/study_controller.h"
+#include "ui/study/study_page.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -168,11 +170,12 @@ TEST_F(DashboardsTest, ContinueCardsOfActiveDecksAndTheFinishedOnlyOnProgress) {
     EXPECT_EQ(finished->findChild<QLabel*>("finished-counts")->text(), QString::fromUtf8("6 / 6 naučeno · Završeno"));
     EXPECT_EQ(progress->findChild<QWidget*>("finished-deck-e"), nullptr);
 
-    // "Nastavi" studies the deck: today the study hook's page.
+    // "Nastavi" studies the deck.
     QTest::mouseClick(anatomy->findChild<QPushButton*>("continue-study"), Qt::LeftButton);
-    auto* studyPage = qobject_cast<PlaceholderPage*>(stack->top());
+    auto* studyPage = qobject_cast<StudyPage*>(stack->top());
     ASSERT_NE(studyPage, nullptr);
-    EXPECT_EQ(studyPage->title(), "Anatomija");
+    EXPECT_EQ(studyPage->findChild<QLabel*>("page-title")->text(), "Anatomija");
+    ASSERT_TRUE(pumpUntil([&] { return !studyPage->controller().saving(); }));
 }
 
 TEST_F(DashboardsTest, TheHeroShrinksAsTheHomeListScrolls) {
@@ -274,11 +277,12 @@ TEST_F(DashboardsTest, ThePreviewStartsStudyOnlyFromItsButtonAndReloadsOnlyThen)
     preview = qobject_cast<DeckOverviewPage*>(stack->top());
     ASSERT_NE(preview, nullptr);
     QTest::mouseClick(preview->startButton(), Qt::LeftButton);
-    auto* study = qobject_cast<PlaceholderPage*>(stack->top());
+    auto* study = qobject_cast<StudyPage*>(stack->top());
     ASSERT_NE(study, nullptr) << "the study page opened through the home screen";
-    EXPECT_EQ(study->title(), "Pregled");
+    EXPECT_EQ(study->findChild<QLabel*>("page-title")->text(), "Pregled");
     EXPECT_FALSE(flow.isFinished());
-    QTest::mouseClick(study->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !study->controller().saving(); }));
+    QTest::mouseClick(study->findChild<QPushButton*>("page-back"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntilFinished(flow));
     EXPECT_TRUE(pumpUntil([&] { return home->controller().documents().constData() != library; }))
         << "the study page's closing reloaded";

@@ -124,3 +124,19 @@ TEST_F(ResearchBrowser, TheAddressMenuCopiesIt) {
 }
 
 }  // namespace
+
+// The sign-in's launcher: the same exit status, as a future.
+TEST_F(ResearchBrowser, TheFutureFormTellsWhetherTheBrowserOpened) {
+    for (const int status : {0, 3}) {
+        fakeOpener(status);
+        QFuture<bool> opened = browser_opener::opened(QUrl(QStringLiteral("https://example.org/a?b=c")));
+        ASSERT_TRUE(pumpUntilFinished(opened));
+        ASSERT_EQ(opened.resultCount(), 1);
+        EXPECT_EQ(opened.result(), status == 0) << status;
+    }
+    EXPECT_EQ(arguments(), QStringList({QStringLiteral("https://example.org/a?b=c"),
+                                        QStringLiteral("https://example.org/a?b=c")}));
+    QFuture<bool> refused = browser_opener::opened(QUrl(QStringLiteral("file:///etc/passwd")));
+    ASSERT_TRUE(pumpUntilFinished(refused));
+    EXPECT_FALSE(refused.result());
+}

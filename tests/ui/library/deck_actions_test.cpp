@@ -2,6 +2,9 @@
 
 #include "ui/library/desktop_share_dialog.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/editor/editor_page.h"
+#include "ui/study/study_controller.h"
+#include "ui/study/study_page.h"
 
 namespace {
 
@@ -137,13 +140,15 @@ TEST_F(DeckActionsTest, StudyEditPreviewAndCopyReachTheirPages) {
     click("Anatomija", "deck-copy");
     EXPECT_EQ(hooked, (QStringList{"preview Anatomija", "copy Anatomija"}));
     click("Anatomija", "deck-study");
-    auto* study = qobject_cast<PlaceholderPage*>(stack->top());
+    auto* study = qobject_cast<StudyPage*>(stack->top());
     ASSERT_NE(study, nullptr);
-    EXPECT_EQ(study->title(), "Anatomija");
-    QTest::mouseClick(study->backButton(), Qt::LeftButton);
+    EXPECT_EQ(study->findChild<QLabel*>("page-title")->text(), "Anatomija");
+    // The opening save ends before the page can be left.
+    ASSERT_TRUE(pumpUntil([&] { return !study->controller().saving(); }));
+    QTest::mouseClick(study->findChild<QPushButton*>("page-back"), Qt::LeftButton);
     ASSERT_TRUE(settled());
     click("Anatomija", "deck-edit");
-    ASSERT_NE(qobject_cast<PlaceholderPage*>(stack->top()), nullptr);
+    ASSERT_NE(qobject_cast<EditorPage*>(stack->top()), nullptr);
 }
 
 }  // namespace

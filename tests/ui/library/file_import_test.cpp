@@ -4,6 +4,7 @@
 #include "ui/library/pack_import_dialog.h"
 #include "ui/library/pack_share_dialog.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/editor/editor_page.h"
 
 #include <QCheckBox>
 
@@ -146,10 +147,9 @@ TEST_F(FileImportTest, AHandedOverPackAsksOnlyThroughItsDialog) {
 }
 
 TEST_F(FileImportTest, ADeckHandedOverWhileTheEditorIsOpenIsAskedAboutAfterItCloses) {
-    // The editor is not in this version: its stand-in page opens in its place.
     open();
     home->edit();
-    auto* editor = qobject_cast<PlaceholderPage*>(stack->top());
+    auto* editor = qobject_cast<EditorPage*>(stack->top());
     ASSERT_NE(editor, nullptr);
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
     ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));

@@ -60,12 +60,13 @@ protected:
     }
     QFileDialog* shownDialog() {
         QFileDialog* found = nullptr;
-        pumpUntil([&] {
+        // The caller checks for nullptr: a dialog that never shows is its failure.
+        const bool shown = pumpUntil([&] {
             for (QFileDialog* d : win->findChildren<QFileDialog*>())
                 if (d->isVisible()) found = d;
             return found != nullptr;
         });
-        return found;
+        return shown ? found : nullptr;
     }
 
     QTemporaryDir home_;
