@@ -13,6 +13,7 @@
 #include "ui/shell/theme.h"
 
 #include "core/binary_messenger.h"
+#include "support/empty_library_store.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -33,36 +34,6 @@
 #include <string>
 
 namespace {
-
-// A store that holds nothing: the editor reads only the category tree when it opens.
-class EmptyStore : public LibraryRepository {
-public:
-    QFuture<QList<SkribDocument>> list() override { return QtFuture::makeReadyFuture(QList<SkribDocument>{}); }
-    QFuture<LibraryOrganization> organization() override { return QtFuture::makeReadyFuture(LibraryOrganization{}); }
-    QFuture<void> saveOrganization(const LibraryOrganization&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> save(const SkribDocument&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> deleteDocument(const QString&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<std::optional<StudySession>> session(const SkribDocument&) override {
-        return QtFuture::makeReadyFuture(std::optional<StudySession>{});
-    }
-    QFuture<void> saveSession(const StudySession&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> importPack(const PackImportPlan&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<std::optional<AiCardsProject>> aiCardsProject() override {
-        return QtFuture::makeReadyFuture(std::optional<AiCardsProject>{});
-    }
-    QFuture<void> saveAiCardsProject(AiCardsProject&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> deleteAiCardsProject() override { return QtFuture::makeReadyFuture(); }
-    QFuture<LibrarySnapshot> snapshot() override { return QtFuture::makeReadyFuture(LibrarySnapshot{}); }
-    QStringList warnings() const override { return {}; }
-
-protected:
-    QFuture<void> runOperation(std::function<void()> job) override {
-        job();
-        return QtFuture::makeReadyFuture();
-    }
-    LibraryOrganization loadOrganization() override { return {}; }
-    void storeOrganization(const LibraryOrganization&) override {}
-};
 
 // A noisy PNG of about 15 KiB: 2000 of them make a deck of about 30 MiB.
 QByteArray picture(quint32 seed) {
@@ -105,7 +76,7 @@ Decks& decks() {
 
 // The editor in a shown window of 1280 × 720 on a page stack.
 struct Shown {
-    EmptyStore store;
+    EmptyLibraryStore store;  // the editor reads only the category tree when it opens
     MessengerLink link;
     WindowsIntegration integration{link.appSide()};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();

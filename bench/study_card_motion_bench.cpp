@@ -6,6 +6,7 @@
 #include "ui/shell/theme.h"
 #include "ui/study/study_controller.h"
 #include "ui/study/study_page.h"
+#include "support/empty_library_store.h"
 
 #include <QApplication>
 #include <QPromise>
@@ -14,36 +15,6 @@
 namespace {
 
 constexpr double frameBudgetNs = 16e6;
-
-// Saves nothing: the frame is what is measured.
-class NullStore : public LibraryRepository {
-public:
-    QFuture<void> saveSession(const StudySession&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<QList<SkribDocument>> list() override { return QtFuture::makeReadyFuture(QList<SkribDocument>{}); }
-    QFuture<LibraryOrganization> organization() override { return QtFuture::makeReadyFuture(LibraryOrganization{}); }
-    QFuture<void> saveOrganization(const LibraryOrganization&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> save(const SkribDocument&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> deleteDocument(const QString&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<std::optional<StudySession>> session(const SkribDocument&) override {
-        return QtFuture::makeReadyFuture(std::optional<StudySession>{});
-    }
-    QFuture<void> importPack(const PackImportPlan&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<std::optional<AiCardsProject>> aiCardsProject() override {
-        return QtFuture::makeReadyFuture(std::optional<AiCardsProject>{});
-    }
-    QFuture<void> saveAiCardsProject(AiCardsProject&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> deleteAiCardsProject() override { return QtFuture::makeReadyFuture(); }
-    QFuture<LibrarySnapshot> snapshot() override { return QtFuture::makeReadyFuture(LibrarySnapshot{}); }
-    QStringList warnings() const override { return {}; }
-
-protected:
-    QFuture<void> runOperation(std::function<void()> job) override {
-        job();
-        return QtFuture::makeReadyFuture();
-    }
-    LibraryOrganization loadOrganization() override { return {}; }
-    void storeOrganization(const LibraryOrganization&) override {}
-};
 
 void BM_StudyCardMotionFrame(benchmark::State& state) {
     SkribDocument deck;
@@ -56,7 +27,7 @@ void BM_StudyCardMotionFrame(benchmark::State& state) {
         card.answer.text = QStringLiteral("Zagreb, u sjeverozapadnoj Hrvatskoj, na rijeci Savi.");
         deck.cards.append(card);
     }
-    NullStore store;
+    EmptyLibraryStore store;  // the frame is what is measured
     FixedPlatformSettings settings;
     PlatformSettings::setCurrent(&settings);
     {

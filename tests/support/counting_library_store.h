@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/store/library_repository.h"
+#include "support/empty_library_store.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -10,7 +10,7 @@
 
 // A library store that keeps saved sessions in memory and counts them. A save can be made to fail
 // or to wait until the test lets it finish.
-class CountingLibraryStore : public LibraryRepository {
+class CountingLibraryStore : public EmptyLibraryStore {
 public:
     QList<StudySession> savedSessions;
     bool failSaves = false;
@@ -34,31 +34,6 @@ public:
         held_->start();
         return held_->future();
     }
-
-    QFuture<QList<SkribDocument>> list() override { return QtFuture::makeReadyFuture(QList<SkribDocument>{}); }
-    QFuture<LibraryOrganization> organization() override { return QtFuture::makeReadyFuture(LibraryOrganization{}); }
-    QFuture<void> saveOrganization(const LibraryOrganization&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> save(const SkribDocument&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> deleteDocument(const QString&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<std::optional<StudySession>> session(const SkribDocument&) override {
-        return QtFuture::makeReadyFuture(std::optional<StudySession>{});
-    }
-    QFuture<void> importPack(const PackImportPlan&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<std::optional<AiCardsProject>> aiCardsProject() override {
-        return QtFuture::makeReadyFuture(std::optional<AiCardsProject>{});
-    }
-    QFuture<void> saveAiCardsProject(AiCardsProject&) override { return QtFuture::makeReadyFuture(); }
-    QFuture<void> deleteAiCardsProject() override { return QtFuture::makeReadyFuture(); }
-    QFuture<LibrarySnapshot> snapshot() override { return QtFuture::makeReadyFuture(LibrarySnapshot{}); }
-    QStringList warnings() const override { return {}; }
-
-protected:
-    QFuture<void> runOperation(std::function<void()> job) override {
-        job();
-        return QtFuture::makeReadyFuture();
-    }
-    LibraryOrganization loadOrganization() override { return {}; }
-    void storeOrganization(const LibraryOrganization&) override {}
 
 private:
     static QFuture<void> failed() {
