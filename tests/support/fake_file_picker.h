@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPromise>
 
+#include <memory>
 #include <optional>
 
 // Answers the file dialogs in the user's place with what the test sets, and records what was asked.
@@ -40,5 +41,30 @@ public:
                                              const QString& defaultSuffix) override {
         requests << Request{QStringLiteral("save"), title, {}, proposedName, defaultSuffix};
         return QtFuture::makeReadyFuture(saveAnswer);
+    }
+};
+
+// A file picker whose open dialog waits until the test answers it.
+class HeldPicker : public FilePicker {
+public:
+    int opened = 0;
+    std::shared_ptr<QPromise<std::optional<QString>>> pending;
+
+    QFuture<std::optional<QString>> openFile(const QString&, const QString&) override {
+        ++opened;
+        pending = std::make_shared<QPromise<std::optional<QString>>>();
+        pending->start();
+        return pending->future();
+    }
+    QFuture<QStringList> openFiles(const QString&, const QString&) override { return QtFuture::makeReadyFuture(QStringList()); }
+    QFuture<std::optional<QString>> saveFile(const QString&, const QString&, const QString&) override {
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    }
+    // Answers the open dialog, if one waits.
+    void answer(const std::optional<QString>& path) {
+        if (!pending) return;
+        auto p = std::move(pending);
+        p->addResult(path);
+        p->finish();
     }
 };

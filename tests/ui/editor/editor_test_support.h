@@ -32,30 +32,6 @@
 
 #include <memory>
 
-// A file picker whose open dialog waits until the test answers it.
-class HeldPicker : public FilePicker {
-public:
-    int opened = 0;
-    std::shared_ptr<QPromise<std::optional<QString>>> pending;
-
-    QFuture<std::optional<QString>> openFile(const QString&, const QString&) override {
-        ++opened;
-        pending = std::make_shared<QPromise<std::optional<QString>>>();
-        pending->start();
-        return pending->future();
-    }
-    QFuture<QStringList> openFiles(const QString&, const QString&) override { return QtFuture::makeReadyFuture(QStringList()); }
-    QFuture<std::optional<QString>> saveFile(const QString&, const QString&, const QString&) override {
-        return QtFuture::makeReadyFuture(std::optional<QString>());
-    }
-    void answer(const std::optional<QString>& path) {
-        if (!pending) return;
-        auto p = std::move(pending);
-        p->addResult(path);
-        p->finish();
-    }
-};
-
 // An area or topic of the library's tree.
 inline LibraryCategory editorCategory(const QString& id, const QString& name, const std::optional<QString>& parent,
                                       qint64 sortOrder = 0) {

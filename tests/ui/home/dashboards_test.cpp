@@ -27,47 +27,12 @@
 
 namespace {
 
-const MascotSelection kMascots({"assets/images/Axol 1.png", "assets/images/Axol 2.png", "assets/images/Axol 3.png",
-                                "assets/images/Axol 4.png", "assets/images/Axol 5.png", "assets/images/Axol 6.png"});
-
 // The home screen over a library folder, on a page stack in a real window.
-class DashboardsTest : public UiTest {
+class DashboardsTest : public HomeScreenTest<> {
 protected:
-    LibraryFolder folder;
-    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
-    FakeHost host;
-    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
-    OutsideFiles files;
-    std::unique_ptr<QWidget> win;
-    PageStack* stack = nullptr;
-    Home* home = nullptr;
-
-    void TearDown() override {
-        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
-        win.reset();
-        pumpEvents();
-        UiTest::TearDown();
-    }
-
     void open(int w = 1280, int h = 720) {
-        win = window(w, h);
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        HomeServices s;
-        s.integration = &host.integration;
-        s.picker = picker;
-        s.temporaryDirectory = [this] { return files.dir.path(); };
-        home = new Home(*store, kMascots, std::nullopt, s);
-        stack->setRoot(home);
-        stack->show();
-        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+        showHome(w, h);
         pumpEvents();
-    }
-
-    bool idle() {
-        return pumpUntil([&] { return !home->controller().isBusy() && !home->controller().isDraining(); });
     }
 
     // A stored deck, created `day` days into 2025 and updated in the same order (newest last).

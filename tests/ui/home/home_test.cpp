@@ -23,9 +23,6 @@
 
 namespace {
 
-const MascotSelection kMascots({"assets/images/Axol 1.png", "assets/images/Axol 2.png", "assets/images/Axol 3.png",
-                                "assets/images/Axol 4.png", "assets/images/Axol 5.png", "assets/images/Axol 6.png"});
-
 QStringList deckTitles(const Home* home) {
     QStringList titles;
     for (const SkribDocument& d : home->controller().documents()) titles << d.title;
@@ -33,51 +30,13 @@ QStringList deckTitles(const Home* home) {
     return titles;
 }
 
-// A home screen on a page stack in a real window, on a library in a temporary folder.
-class HomeTest : public UiTest {
+class HomeTest : public HomeScreenTest<> {
 protected:
-    LibraryFolder folder;
-    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
-    FakeHost host;
-    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
-    OutsideFiles files;
-    std::unique_ptr<QWidget> win;
-    PageStack* stack = nullptr;
-    Home* home = nullptr;
-
-    void TearDown() override {
-        // Dialogs live on the window; close them before the window goes.
-        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
-        win.reset();
-        pumpEvents();
-        UiTest::TearDown();
-    }
-
-    HomeServices services() {
-        HomeServices s;
-        s.integration = &host.integration;
-        s.picker = picker;
-        s.temporaryDirectory = [this] { return files.dir.path(); };
-        return s;
-    }
-
     // Shows the home screen and waits for its first load.
     void open(int w = 1280, int h = 720, std::optional<QString> openPath = std::nullopt,
               LibraryRepository* repository = nullptr) {
-        win = window(w, h);
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        home = new Home(repository ? *repository : *store, kMascots, openPath, services());
-        stack->setRoot(home);
-        stack->show();
-        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+        showHome(w, h, openPath, repository);
         pumpEvents();
-    }
-
-    bool idle() {
-        return pumpUntil([&] { return !home->controller().isBusy() && !home->controller().isDraining(); });
     }
 
     void answer(bool yes) {

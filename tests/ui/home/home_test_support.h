@@ -5,18 +5,25 @@
 
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
+#include "data/store/file_library_repository.h"
 #include "data/transfer/file_picker.h"
 #include "data/host/windows_integration.h"
 #include "domain/library_category.h"
+#include "domain/mascot_selection.h"
 #include "domain/skrib_document.h"
 #include "support/document_samples.h"
+#include "support/fake_file_picker.h"
+#include "support/library_folder.h"
 #include "support/pump_events.h"
+#include "ui/home/home.h"
 #include "ui/shell/confirm_dialog.h"
 #include "ui/shell/modal_overlay.h"
+#include "ui/shell/page_stack.h"
 
 #include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -68,29 +75,6 @@ public:
     }
 };
 
-// Answers the file dialogs in the user's place; each open dialog waits until the test answers it.
-class FakePicker : public FilePicker {
-public:
-    int opened = 0;
-    std::shared_ptr<QPromise<std::optional<QString>>> pending;
-
-    QFuture<std::optional<QString>> openFile(const QString&, const QString&) override {
-        ++opened;
-        pending = std::make_shared<QPromise<std::optional<QString>>>();
-        pending->start();
-        return pending->future();
-    }
-    QFuture<QStringList> openFiles(const QString&, const QString&) override { return QtFuture::makeReadyFuture(QStringList()); }
-    QFuture<std::optional<QString>> saveFile(const QString&, const QString&, const QString&) override {
-        return QtFuture::makeReadyFuture(std::optional<QString>());
-    }
-
-    void answer(const std::optional<QString>& path) {
-        pending->addResult(path);
-        pending->finish();
-    }
-};
-
 // Deck files outside the library, as the user's files would be.
 class OutsideFiles {
 public:
@@ -131,5 +115,60 @@ public:
         QStringList list;
         for (const auto& bar : shown) list << bar.first;
         return list;
+    }
+};
+
+// The six mascot pictures of the introduction.
+inline MascotSelection testMascots() {
+    return MascotSelection({"assets/images/Axol 1.png", "assets/images/Axol 2.png", "assets/images/Axol 3.png",
+                            "assets/images/Axol 4.png", "assets/images/Axol 5.png", "assets/images/Axol 6.png"});
+}
+
+// The home screen on a page stack in a real window, on a library in a temporary folder, with a
+// fake host at the shell-integration channel and a fake file picker.
+template <typename Host = FakeHost, typename Picker = HeldPicker>
+class HomeScreenTest : public UiTest {
+protected:
+    LibraryFolder folder;
+    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
+    Host host;
+    std::shared_ptr<Picker> picker = std::make_shared<Picker>();
+    OutsideFiles files;
+    std::unique_ptr<QWidget> win;
+    PageStack* stack = nullptr;
+    Home* home = nullptr;
+
+    void TearDown() override {
+        // Dialogs live on the window; close them before the window goes.
+        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
+        win.reset();
+        pumpEvents();
+        UiTest::TearDown();
+    }
+
+    HomeServices services() {
+        HomeServices s;
+        s.integration = &host.integration;
+        s.picker = picker;
+        s.temporaryDirectory = [this] { return files.dir.path(); };
+        return s;
+    }
+
+    // Shows the home screen and waits for its first load.
+    void showHome(int w, int h, std::optional<QString> openPath = std::nullopt,
+                  LibraryRepository* repository = nullptr) {
+        win = window(w, h);
+        auto* layout = new QVBoxLayout(win.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        stack = new PageStack(win.get());
+        layout->addWidget(stack);
+        home = new Home(repository ? *repository : *store, testMascots(), openPath, services());
+        stack->setRoot(home);
+        stack->show();
+        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+    }
+
+    bool idle() {
+        return pumpUntil([&] { return !home->controller().isBusy() && !home->controller().isDraining(); });
     }
 };

@@ -53,41 +53,11 @@ public:
 };
 
 // The home screen on a real library in a temporary folder, opened at the library destination.
-class LibraryScreenTest : public UiTest {
+class LibraryScreenTest : public HomeScreenTest<ShareHost, FakeFilePicker> {
 protected:
-    LibraryFolder folder;
-    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
-    ShareHost host;
-    std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
-    OutsideFiles files;
-    std::unique_ptr<QWidget> win;
-    PageStack* stack = nullptr;
-    Home* home = nullptr;
-
-    void TearDown() override {
-        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
-        win.reset();
-        pumpEvents();
-        UiTest::TearDown();
-    }
-
     void open(int w = 1280, int h = 900) {
-        win = window(w, h);
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        HomeServices s;
-        s.integration = &host.integration;
-        s.picker = picker;
-        s.temporaryDirectory = [this] { return files.dir.path(); };
-        home = new Home(*store, MascotSelection({"assets/images/Axol 1.png", "assets/images/Axol 2.png",
-                                                 "assets/images/Axol 3.png", "assets/images/Axol 4.png",
-                                                 "assets/images/Axol 5.png", "assets/images/Axol 6.png"}),
-                        std::nullopt, s);
-        stack->setRoot(home);
-        stack->show();
-        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+        showHome(w, h);
+        if (HasFatalFailure()) return;
         home->controller().select(HomeController::libraryDestination);
         ASSERT_TRUE(settled());
     }

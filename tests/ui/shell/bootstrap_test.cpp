@@ -30,7 +30,7 @@ class BootstrapTest : public UiTest {
 protected:
     QTemporaryDir support;
     FakeHost host;
-    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
+    std::shared_ptr<HeldPicker> picker = std::make_shared<HeldPicker>();
     OutsideFiles files;
     std::unique_ptr<QWidget> win;
     Bootstrap* root = nullptr;
