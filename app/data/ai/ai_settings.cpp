@@ -31,6 +31,20 @@ QString ChatGptSettings::productionProblem() const {
     return problem;
 }
 
+GeminiSettings GeminiSettings::fromBuild() {
+    return {QStringLiteral(SKRIB_GOOGLE_AUTHORIZATION_ORIGIN), QStringLiteral(SKRIB_GOOGLE_TOKEN_ORIGIN),
+            QStringLiteral(SKRIB_GOOGLE_USERINFO_ORIGIN), QStringLiteral(SKRIB_GEMINI_API_ORIGIN),
+            QStringLiteral(SKRIB_GEMINI_RETRIEVER_SCOPE)};
+}
+
+QString GeminiSettings::productionProblem() const {
+    for (const QString* origin : {&authorizationOrigin, &tokenOrigin, &userinfoOrigin, &apiOrigin}) {
+        const QString problem = checkedOrigin(*origin);
+        if (!problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
 bool isOnOrigin(const QUrl& address, const QString& origin) {
     const QUrl expected(origin);
     if (!address.isValid() || !expected.isValid() || !address.userInfo().isEmpty()) return false;
