@@ -24,7 +24,6 @@ FormatError notSetUp() {
 FormatError cancelled() { return FormatError(QStringLiteral("Povezivanje je prekinuto.")); }
 FormatError badTokens() { return FormatError(QStringLiteral("Google nije vratio valjano dopuštenje pristupa.")); }
 FormatError signedOut() { return FormatError(QStringLiteral("Najprije se prijavi Google računom.")); }
-FormatError expired() { return FormatError(QStringLiteral("Google prijava je istekla. Ponovno poveži račun.")); }
 
 auto cancelledStep() {
     return [] { return cancelled(); };
@@ -233,7 +232,11 @@ void DesktopGeminiGoogleAuth::readTokens(const Json& response) {
 AsyncTask<QString> DesktopGeminiGoogleAuth::tokenTask() {
     if (!subject_ || !accessToken_) throw signedOut();
     if (expiry_.micros() > UtcTime::now().micros() + kRefreshMarginMicros) co_return *accessToken_;
-    if (!refreshToken_) throw expired();
+    if (!refreshToken_) {
+        // Nothing can renew this sign-in: end it, so that the user is offered a new one.
+        forget();
+        throw GeminiServiceException(401);
+    }
     const int noted = epoch_;
     FormFields form = client();
     form.append({QStringLiteral("refresh_token"), *refreshToken_});
