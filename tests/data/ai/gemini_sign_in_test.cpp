@@ -377,6 +377,42 @@ TEST_F(GeminiConnectionTest, AnExpiredTokenWithoutARefreshTokenSignsOut) {
     EXPECT_FALSE(connection->email());
 }
 
+namespace {
+
+QStringList* loggedMessages = nullptr;
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (loggedMessages) loggedMessages->append(message);
+}
+
+}  // namespace
+
+TEST_F(GeminiConnectionTest, TokensAndTheSecretReachNoLogAndNoMessage) {
+    QStringList messages;
+    loggedMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    const UtcTime start = UtcTime::now();
+    signIn();
+    {
+        ClockOverride later([start] { return UtcTime::fromMicros(start.micros() + 3600'000'000LL); });
+        messages << failureOf(connection->checkAvailability());
+    }
+    service.generationStatus = 400;
+    messages << failureOf(connection->generate("x", "y", "models/gemini-2.5-flash"));
+    service.refreshStatus = 400;
+    {
+        ClockOverride later([start] { return UtcTime::fromMicros(start.micros() + 9000'000'000LL); });
+        messages << failureOf(connection->checkAvailability());
+    }
+    qInstallMessageHandler(previous);
+    loggedMessages = nullptr;
+    ASSERT_EQ(service.formsAt("/token").size(), 3);
+    for (const QString& message : messages) {
+        for (const QString& secret : {QStringLiteral("g-access"), QStringLiteral("g-refresh"), QStringLiteral("code-1"),
+                                      FakeGeminiService::config().clientSecret})
+            EXPECT_FALSE(message.contains(secret)) << message.toStdString();
+    }
+}
+
 TEST_F(GeminiConnectionTest, SignOutSendsNothingAndForgetsTheAccount) {
     signIn();
     const int requests = service.requestCount();
