@@ -25,6 +25,11 @@ ChatGptSettings ChatGptSettings::fromBuild() {
             QStringLiteral(SKRIB_CHATGPT_REGISTRATION_CLIENT_ID)};
 }
 
+AiWebAddresses AiWebAddresses::fromBuild() {
+    return {QStringLiteral(SKRIB_CHATGPT_WEB_URL), QStringLiteral(SKRIB_GEMINI_WEB_URL),
+            QStringLiteral(SKRIB_CHATGPT_USAGE_URL)};
+}
+
 QString ChatGptSettings::productionProblem() const {
     QString problem = checkedOrigin(authOrigin);
     if (problem.isEmpty()) problem = checkedOrigin(apiOrigin);

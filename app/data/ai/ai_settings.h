@@ -45,6 +45,16 @@ struct GeminiSettings {
     QString productionProblem() const;
 };
 
+// The assistants' web applications, where the manual transfer sends the user, and the ChatGPT
+// usage page: settings of the build.
+struct AiWebAddresses {
+    QString chatGptApp;
+    QString geminiApp;
+    QString chatGptUsage;
+
+    static AiWebAddresses fromBuild();
+};
+
 // The address is on exactly the origin (scheme, host and port, the scheme's default port
 // counting as given) and carries no user information.
 bool isOnOrigin(const QUrl& address, const QString& origin);
