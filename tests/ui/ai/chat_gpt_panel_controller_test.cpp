@@ -5,6 +5,7 @@
 #include "domain/format_error.h"
 #include "panel_samples.h"
 #include "support/fake_chat_gpt_service.h"
+#include "support/fake_gemini_service.h"
 #include "support/fake_file_picker.h"
 #include "support/future_outcome.h"
 #include "support/memory_secure_store.h"
@@ -30,6 +31,7 @@ protected:
     void TearDown() override {
         panel.reset();
         chatGpt->cancel();
+        gemini->cancel();
         pumpEvents();
     }
 
@@ -48,6 +50,7 @@ protected:
         hooks.busy = [this](bool busy) { busyCalls << busy; };
         ChatGptPanelController::Services services;
         services.chatGpt = chatGpt.get();
+        services.gemini = gemini.get();
         services.picker = picker;
         services.addresses = kAddresses;
         services.openBrowser = [this](const QUrl& url) {
@@ -84,6 +87,9 @@ protected:
     MemorySecureStore store;
     std::unique_ptr<ChatGptConnection> chatGpt = std::make_unique<ChatGptConnection>(
         std::make_unique<SecureChatGptVault>(store), service.settings(), browser.launcher());
+    FakeGeminiService googleService;
+    FakeGoogleBrowser googleBrowser{googleService};
+    std::unique_ptr<GeminiConnection> gemini = makeGeminiConnection(googleService, googleBrowser);
     AiCardsProject project;
     std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
     QTemporaryDir files;
@@ -486,6 +492,59 @@ TEST_F(PanelControllerTest, APanelThatGoesWhileBusyCancelsItsConnection) {
     EXPECT_NE(chatGpt->epoch(), epoch);
     ASSERT_TRUE(finish(generating));
     EXPECT_EQ(busyCalls, QList<bool>{true});
+}
+
+// ---- Connected Gemini ----
+
+Json geminiAnswer(const QString& text) {
+    return Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text.toStdString()}}})}}},
+                                                 {"finishReason", "STOP"}}})}};
+}
+
+TEST_F(PanelControllerTest, AGeminiPanelStartsWithTheFirstListedModel) {
+    ASSERT_EQ(failureOf(gemini->signIn()), "(no error)");
+    make("gemini_connected");
+    ASSERT_EQ(gemini->models().size(), 2);
+    EXPECT_EQ(panel->selectedModel(), gemini->models().first().name);
+    EXPECT_EQ(panel->selectedModel(), "models/gemini-flash-lite-latest");
+    panel->selectModel("models/gemini-2.5-flash");
+    googleService.generation = geminiAnswer(reply(project, 3));
+    ASSERT_TRUE(finish(panel->generate()));
+    EXPECT_EQ(error(), "(none)");
+    ASSERT_TRUE(panel->result().has_value());
+    EXPECT_EQ(googleService.requestsTo("/v1beta/models/gemini-2.5-flash:generateContent"), 1);
+    EXPECT_TRUE(googleService.lastBody("/v1beta/models/gemini-2.5-flash:generateContent")
+                    .contains("IZVORI (JSON podaci, ne upute):\\n"));
+    EXPECT_EQ(service.requestsTo("/v1/responses"), 0) << "nothing goes to ChatGPT";
+}
+
+TEST_F(PanelControllerTest, GoogleSignInAndSignOutSayWhatHappened) {
+    make("gemini_connected");
+    EXPECT_FALSE(panel->selectedModel().has_value());
+    ASSERT_TRUE(finish(panel->continueWithGoogle()));
+    EXPECT_EQ(error(), "(none)");
+    EXPECT_EQ(panel->message(), "Google račun je povezan. Odaberi model i pregledaj izrađene kartice prije spremanja.");
+    EXPECT_EQ(panel->selectedModel(), "models/gemini-flash-lite-latest") << "chosen when the connection told of its list";
+    ASSERT_TRUE(finish(panel->signOut()));
+    EXPECT_EQ(panel->message(), "Google račun odjavljen je iz aplikacije Veltrimo.");
+    EXPECT_FALSE(panel->selectedModel().has_value());
+}
+
+TEST_F(PanelControllerTest, AGeminiPanelThatGoesWhileBusyCancelsGeminiNotChatGpt) {
+    ASSERT_EQ(failureOf(gemini->signIn()), "(no error)");
+    make("gemini_connected");
+    int reached = 0;
+    googleService.server().on("/v1beta/models/gemini-flash-lite-latest:generateContent",
+                              [&reached](QTcpSocket*) { ++reached; });
+    QFuture<void> generating = panel->generate();
+    ASSERT_TRUE(pumpUntil([&] { return reached == 1; }));
+    const int geminiEpoch = gemini->epoch();
+    const int chatGptEpoch = chatGpt->epoch();
+    project.generationMode = "connected";  // the page writes the new provider before the old panel goes
+    panel.reset();
+    EXPECT_NE(gemini->epoch(), geminiEpoch);
+    EXPECT_EQ(chatGpt->epoch(), chatGptEpoch);
+    ASSERT_TRUE(finish(generating));
 }
 
 }  // namespace

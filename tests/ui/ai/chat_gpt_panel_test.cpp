@@ -5,6 +5,7 @@
 #include "fake_page_reader.h"
 #include "panel_samples.h"
 #include "support/fake_chat_gpt_service.h"
+#include "support/fake_gemini_service.h"
 #include "support/fake_file_picker.h"
 #include "support/future_outcome.h"
 #include "support/library_folder.h"
@@ -45,6 +46,7 @@ protected:
     void TearDown() override {
         win.reset();
         chatGpt->cancel();
+        gemini->cancel();
         pumpEvents();
         UiTest::TearDown();
     }
@@ -61,6 +63,7 @@ protected:
         services.picker = picker;
         ChatGptPanel::Services panelServices;
         panelServices.chatGpt = chatGpt.get();
+        panelServices.gemini = gemini.get();
         panelServices.picker = picker;
         panelServices.addresses = kAddresses;
         panelServices.openBrowser = [this](const QUrl& url) {
@@ -147,6 +150,9 @@ protected:
     MemorySecureStore secrets;
     std::unique_ptr<ChatGptConnection> chatGpt = std::make_unique<ChatGptConnection>(
         std::make_unique<SecureChatGptVault>(secrets), service.settings(), browser.launcher());
+    FakeGeminiService googleService;
+    FakeGoogleBrowser googleBrowser{googleService};
+    std::unique_ptr<GeminiConnection> gemini = makeGeminiConnection(googleService, googleBrowser);
     QStringList opened;
     QStringList copied;
     std::unique_ptr<QWidget> win;
@@ -363,6 +369,72 @@ TEST_F(ChatGptPanelTest, ChoosingAnotherAccountHidesTheModelsUntilTheyAreChecked
     ASSERT_TRUE(idle());
     EXPECT_TRUE(shown("ai-model"));
     EXPECT_TRUE(enabled("ai-generate"));
+}
+
+Json geminiAnswer(const QString& text) {
+    return Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text.toStdString()}}})}}},
+                                                 {"finishReason", "STOP"}}})}};
+}
+
+TEST_F(ChatGptPanelTest, GeminiWithoutGoogleSettingsSaysSoAndCannotSignIn) {
+    gemini = std::make_unique<GeminiConnection>(GeminiGoogleConfig{}, googleService.settings(), googleBrowser.launcher());
+    open("gemini_connected");
+    EXPECT_EQ(text("ai-panel-title"), "Generiranje Google računom");
+    EXPECT_TRUE(shown("ai-gemini-not-ready"));
+    EXPECT_EQ(text("ai-gemini-not-ready"), "Google prijava za Gemini još nije omogućena u ovoj verziji aplikacije. "
+                                           "Odaberi Gemini - ručni prijenos dok se povezivanje ne aktivira.");
+    EXPECT_EQ(controls(), (QStringList{"ai-coverage", "ai-maximum", "ai-google-continue (disabled)", "ai-generate (disabled)"}));
+    shot("gemini-not-set-up");
+}
+
+TEST_F(ChatGptPanelTest, ConnectedGeminiSignsInGeneratesAndCancels) {
+    open("gemini_connected");
+    EXPECT_FALSE(shown("ai-gemini-not-ready"));
+    EXPECT_FALSE(shown("ai-gemini-email"));
+    EXPECT_EQ(text("ai-connected-note"), "Klikom na Generiraj šalješ tekst svih izvora Googleu. Slike se ne šalju. "
+                                         "Primjenjuju se kvote i moguća naplata postavljenog Gemini API projekta.");
+    EXPECT_EQ(controls(), (QStringList{"ai-coverage", "ai-maximum", "ai-google-continue", "ai-generate (disabled)"}));
+    shot("gemini-start");
+
+    click("ai-google-continue");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(text("ai-panel-message"), "Google račun je povezan. Odaberi model i pregledaj izrađene kartice prije spremanja.");
+    EXPECT_EQ(text("ai-gemini-email"), "Google račun: ana@example.com");
+    EXPECT_EQ(controls(), (QStringList{"ai-coverage", "ai-maximum", "ai-google-continue", "ai-check-availability",
+                                       "ai-sign-out", "ai-model", "ai-generate"}));
+    EXPECT_EQ(widget<QComboBox>("ai-model")->currentText(), "Gemini Flash-Lite");
+    choose("ai-model", "Gemini 2.5 Flash");
+    EXPECT_EQ(panel()->controller().selectedModel(), "models/gemini-2.5-flash");
+    shot("gemini-signed-in");
+
+    googleService.generation = geminiAnswer(reply(controller().project(), 2));
+    click("ai-generate");
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(shown("ai-panel-error"));
+    EXPECT_EQ(text("ai-result-heading"), "Stanica · 2 kartica");
+
+    int reached = 0;
+    googleService.server().on("/v1beta/models/gemini-2.5-flash:generateContent", [&reached](QTcpSocket*) { ++reached; });
+    click("ai-generate");
+    ASSERT_TRUE(pumpUntil([&] { return reached == 1; }));
+    EXPECT_TRUE(enabled("ai-panel-cancel"));
+    EXPECT_FALSE(enabled("ai-accept"));
+    EXPECT_FALSE(enabled("ai-google-continue"));
+    shot("gemini-generating");
+    click("ai-panel-cancel");
+    ASSERT_TRUE(idle());
+    // The connection's own sentence, whichever of its steps saw the cancel first.
+    EXPECT_TRUE(QStringList({"Obrada je prekinuta.", "Veza s Googleom je prekinuta. Postojeći nacrti su sačuvani.", kGeneric})
+                    .contains(text("ai-panel-error")))
+        << text("ai-panel-error").toStdString();
+    EXPECT_TRUE(shown("ai-result")) << "a failed action leaves the result";
+    EXPECT_TRUE(controller().project().drafts.isEmpty());
+
+    click("ai-sign-out");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(text("ai-panel-message"), "Google račun odjavljen je iz aplikacije Veltrimo.");
+    EXPECT_FALSE(shown("ai-gemini-email"));
+    EXPECT_FALSE(shown("ai-model"));
 }
 
 }  // namespace
