@@ -353,6 +353,15 @@ TEST_F(PanelControllerTest, ThePasteDialogsTextGoesToTheCheckAndCancellingLeaves
     EXPECT_TRUE(panel->result().has_value());
 }
 
+TEST_F(PanelControllerTest, AReplyToAPromptCopiedBeforeTheSettingsChangedIsRefused) {
+    make("manual");
+    pasted = reply(project, 2);  // made from the prompt as it was
+    ASSERT_TRUE(finish(panel->setMaximum(10)));
+    ASSERT_TRUE(finish(panel->pasteReply()));
+    EXPECT_EQ(error(), "Odgovor pripada drugom tekstu ili postavkama. Vrati izvorne postavke ili pripremi nove upute.");
+    EXPECT_FALSE(panel->result().has_value());
+}
+
 struct LoadCase {
     const char* name;
     std::function<QByteArray(const AiCardsProject&)> bytes;

@@ -51,9 +51,9 @@ protected:
         UiTest::TearDown();
     }
 
-    void open(const QString& mode, const QList<AiCardDraft>& drafts = {}) {
+    void open(const QString& mode, const std::function<void(AiCardsProject&)>& adjust = {}) {
         AiCardsProject stored = panel_samples::project(mode);
-        stored.drafts = drafts;
+        if (adjust) adjust(stored);
         store->saveAiCardsProject(stored).waitForFinished();
         win = window(1280, 720);
         scroll = new QScrollArea(win.get());
@@ -207,6 +207,15 @@ TEST_F(ChatGptPanelTest, ManualTransferFromSavedPromptToDraftsOnThePage) {
     EXPECT_FALSE(shown("ai-panel-message")) << "the page says it";
     EXPECT_EQ(controller().message(), "Sve nove kartice su označene. Pregledaj pitanja i citate prije spremanja.");
     EXPECT_TRUE(shown("ai-draft-review"));
+}
+
+TEST_F(ChatGptPanelTest, AStoredMaximumOffTheListIsShownInItsPlace) {
+    open("manual", [](AiCardsProject& p) { p.targetCardCount = 42; });
+    QComboBox* maximum = widget<QComboBox>("ai-maximum");
+    EXPECT_EQ(maximum->currentText(), "42");
+    EXPECT_EQ(maximum->itemText(maximum->currentIndex() - 1), "40");
+    EXPECT_EQ(maximum->itemText(maximum->currentIndex() + 1), "45");
+    EXPECT_EQ(maximum->count(), 17);
 }
 
 TEST_F(ChatGptPanelTest, ThreeDraftsListAllThreeWithoutTheMoreLine) {
