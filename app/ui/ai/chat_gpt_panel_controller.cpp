@@ -57,12 +57,13 @@ ChatGptPanelController::ChatGptPanelController(AiCardsProject* project, AiGenera
 
 ChatGptPanelController::~ChatGptPanelController() {
     // The provider this state was made for, whatever the project names now: a change of provider
-    // has already written the new mode when the old panel goes.
+    // has already written the new mode when the old panel goes. Unsubscribed first, so that the
+    // cancel's notification does not reach a state that is going.
+    disconnect(subscription_);
     if (busy_) {
         if (startedGemini_) geminiConnection().cancel();
         else chatGpt().cancel();
     }
-    disconnect(subscription_);
 }
 
 void ChatGptPanelController::setProject(AiCardsProject* project) {
