@@ -1,6 +1,7 @@
 #include "data/ai/gemini_google_config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -29,7 +30,8 @@ QString GeminiGoogleConfig::defaultSecretFile() {
 }
 
 QString GeminiGoogleConfig::readSecret(const QString& path) {
-    if (path.isEmpty()) return {};
+    // Only a regular file: a FIFO of that name would hold up the start for ever.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSecretFileBytes) return {};
     const QByteArray text = file.read(kMaxSecretFileBytes + 1).trimmed();

@@ -93,5 +93,8 @@ void LoopbackHttpServer::read(QTcpSocket* socket) {
     }
     const LoopbackResponse response = handler_ ? handler_(request) : LoopbackResponse{404, {}, {}};
     socket->write(encodeResponse(response));
+    // Handed to the system at once: the sign-in may close the server right after this answer,
+    // and the browser must still get its page.
+    socket->flush();
     socket->disconnectFromHost();
 }

@@ -123,9 +123,10 @@ TEST_F(GeminiConnectionTest, ACancelledSignInStoresNoLateTokens) {
     EXPECT_EQ(failureOf(connection->checkAvailability()), "Najprije se prijavi Google računom.");
 }
 
-TEST_F(GeminiConnectionTest, AnAnswerThatArrivesAfterACancelIsDropped) {
+TEST_F(GeminiConnectionTest, AListingCancelledWhileItsPageIsAnsweredOffersNothing) {
     signIn();
-    // The answer comes, but the page's epoch check sees the cancel that came meanwhile.
+    // The cancel comes while the page is on its way: whether it drops the connection or the page's
+    // epoch check sees it, no model of the late page is offered.
     service.server().on("/v1beta/models?pageSize=1000", [this](QTcpSocket* socket) {
         connection->cancel();
         LocalHttpServer::answer(200, compactJson(Json{{"models", Json::array({FakeGeminiService::model(

@@ -57,7 +57,10 @@ TEST_F(GeminiConnectionTest, SignInChecksTheIdentityAndOffersTheModels) {
     EXPECT_EQ(pkceChallenge(*fieldOf(exchanges[0], "code_verifier")), fieldOf(query, "code_challenge"));
     EXPECT_NE(fieldOf(exchanges[0], "code_verifier"), fieldOf(query, "state"));
 
-    // The identity is asked with the new token, without the project; the API with both.
+    // Token requests carry neither; the identity is asked with the new token, without the project;
+    // the API with both.
+    EXPECT_EQ(service.lastHeader("/token", "Authorization"), "");
+    EXPECT_EQ(service.lastHeader("/token", "x-goog-user-project"), "");
     EXPECT_EQ(service.lastHeader("/v1/userinfo", "Authorization"), "Bearer g-access-1");
     EXPECT_EQ(service.lastHeader("/v1/userinfo", "x-goog-user-project"), "");
     EXPECT_EQ(service.lastHeader("/v1beta/models", "Authorization"), "Bearer g-access-1");

@@ -7,6 +7,7 @@
 #include "support/future_outcome.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,30 @@ GeminiSettings productionSettings() {
             "https://generativelanguage.googleapis.com",
             "https://www.googleapis.com/auth/generative-language.retriever"};
 }
+
+// A listener that takes no connection and has one waiting already, so that the next connection
+// is never made: the system drops its attempts while the queue is full.
+class FullServer {
+public:
+    FullServer() {
+        server_.setListenBacklogSize(0);
+        if (!server_.listen(QHostAddress::LocalHost, 0)) return;
+        server_.pauseAccepting();
+        filler_.connectToHost(QHostAddress::LocalHost, server_.serverPort());
+        ready_ = filler_.waitForConnected(2000);
+    }
+    bool ready() const { return ready_; }
+    GeminiSettings settings(GeminiSettings base) const {
+        base.userinfoOrigin = QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+        return base;
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/userinfo").arg(server_.serverPort())); }
+
+private:
+    QTcpServer server_;
+    QTcpSocket filler_;
+    bool ready_ = false;
+};
 
 class GeminiTransportTest : public testing::Test {
 protected:
@@ -234,11 +259,13 @@ TEST_F(GeminiTransportTest, EveryTimeLimitGivesTheTimeOutSentence) {
     EXPECT_EQ(failureOf(quick.json(service.server().url("/v1beta/models")).future()), kTimedOut);
     EXPECT_EQ(quick.clients().size(), 0);
 
-    // No request is out before the event loop turns: a limit of nothing runs out first.
+    // A server whose queue of connections is full: the system lets no new one in.
+    FullServer full;
+    ASSERT_TRUE(full.ready());
     GeminiLimits openLimit;
-    openLimit.request.open = 0ms;
-    GeminiTransport stuck(service.settings(), openLimit);
-    EXPECT_EQ(failureOf(stuck.json(service.server().url("/v1/userinfo")).future()), kTimedOut);
+    openLimit.request.open = 300ms;
+    GeminiTransport stuck(full.settings(service.settings()), openLimit);
+    EXPECT_EQ(failureOf(stuck.json(full.url()).future()), kTimedOut);
 }
 
 TEST_F(GeminiTransportTest, ABrokenOrClosedConnectionGivesTheConnectionSentence) {
@@ -249,6 +276,14 @@ TEST_F(GeminiTransportTest, ABrokenOrClosedConnectionGivesTheConnectionSentence)
     gone.close();
     GeminiTransport refused(settings);
     EXPECT_EQ(failureOf(refused.json(QUrl(settings.tokenOrigin + "/token")).future()), kConnectionLost);
+
+    // A connection not made within the client's connection time-out counts as a broken one.
+    FullServer full;
+    ASSERT_TRUE(full.ready());
+    GeminiLimits connectLimit;
+    connectLimit.request.connect = 300ms;
+    GeminiTransport unconnected(full.settings(service.settings()), connectLimit);
+    EXPECT_EQ(failureOf(unconnected.json(full.url()).future()), kConnectionLost);
 
     service.server().on("/v1beta/models", [](QTcpSocket* socket) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"models\":");
