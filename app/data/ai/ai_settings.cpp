@@ -25,10 +25,29 @@ ChatGptSettings ChatGptSettings::fromBuild() {
             QStringLiteral(SKRIB_CHATGPT_REGISTRATION_CLIENT_ID)};
 }
 
+AiWebAddresses AiWebAddresses::fromBuild() {
+    return {QStringLiteral(SKRIB_CHATGPT_WEB_URL), QStringLiteral(SKRIB_GEMINI_WEB_URL),
+            QStringLiteral(SKRIB_CHATGPT_USAGE_URL)};
+}
+
 QString ChatGptSettings::productionProblem() const {
     QString problem = checkedOrigin(authOrigin);
     if (problem.isEmpty()) problem = checkedOrigin(apiOrigin);
     return problem;
+}
+
+GeminiSettings GeminiSettings::fromBuild() {
+    return {QStringLiteral(SKRIB_GOOGLE_AUTHORIZATION_ORIGIN), QStringLiteral(SKRIB_GOOGLE_TOKEN_ORIGIN),
+            QStringLiteral(SKRIB_GOOGLE_USERINFO_ORIGIN), QStringLiteral(SKRIB_GEMINI_API_ORIGIN),
+            QStringLiteral(SKRIB_GEMINI_RETRIEVER_SCOPE)};
+}
+
+QString GeminiSettings::productionProblem() const {
+    for (const QString* origin : {&authorizationOrigin, &tokenOrigin, &userinfoOrigin, &apiOrigin}) {
+        const QString problem = checkedOrigin(*origin);
+        if (!problem.isEmpty()) return problem;
+    }
+    return {};
 }
 
 bool isOnOrigin(const QUrl& address, const QString& origin) {

@@ -86,8 +86,15 @@ void LoopbackHttpServer::read(QTcpSocket* socket) {
         const qsizetype question = request.target.indexOf('?');
         request.path = question < 0 ? request.target : request.target.left(question);
         request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
+        for (const QByteArray& field : head.left(end).split('\n').mid(1)) {
+            const qsizetype colon = field.indexOf(':');
+            if (colon > 0 && field.left(colon).trimmed().toLower() == "host") request.host = field.mid(colon + 1).trimmed();
+        }
     }
     const LoopbackResponse response = handler_ ? handler_(request) : LoopbackResponse{404, {}, {}};
     socket->write(encodeResponse(response));
+    // Handed to the system at once: the sign-in may close the server right after this answer,
+    // and the browser must still get its page.
+    socket->flush();
     socket->disconnectFromHost();
 }

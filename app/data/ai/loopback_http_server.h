@@ -18,6 +18,7 @@ struct LoopbackRequest {
     QByteArray path;
     QByteArray query;   // without "?"; empty when there was none
     QByteArray target;  // path and query as received
+    QByteArray host;    // the Host header as received (host and port the request addressed)
 };
 
 struct LoopbackResponse {

@@ -5,7 +5,7 @@
 #include "data/host/host_messenger.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_review.h"
-#include "ui/ai/ai_pending_panel.h"
+#include "ui/ai/chat_gpt_panel.h"
 #include "ui/ai/ai_text_source_dialog.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/confirm_dialog.h"
@@ -71,10 +71,11 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
             return self ? confirm(self, title, message, action) : QtFuture::makeReadyFuture(false);
         },
         std::move(onSaved));
-    if (!panelFactory_)
-        panelFactory_ = [](const QString&, AiCardsProject* project, AiGenerationPanel::PageHooks, QWidget* parent) {
-            return new AiPendingPanel(project, parent);
-        };
+    if (!panelFactory_) {
+        ChatGptPanel::Services panel;
+        panel.picker = picker_;
+        panelFactory_ = ChatGptPanel::factory(std::move(panel));
+    }
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 26, 20, 32);

@@ -28,7 +28,7 @@ class QVBoxLayout;
 struct AiCardsPageServices {
     BinaryMessenger* messenger = nullptr;   // hostMessenger() when left empty
     std::shared_ptr<FilePicker> picker;     // the system's file dialogs when left empty
-    AiGenerationPanelFactory panelFactory;  // the panel of the generation modes; a placeholder when empty
+    AiGenerationPanelFactory panelFactory;  // the generation panel; ChatGptPanel on the shared connections when empty
 };
 
 // The home screen's AI destination: collecting source material for the one AI draft, the way

@@ -1,6 +1,7 @@
 #include "ui/shell/bootstrap.h"
 
 #include "data/ai/chat_gpt_connection.h"
+#include "data/ai/gemini_connection.h"
 #include "data/background_task.h"
 #include "data/host/file_from_arguments.h"
 #include "data/store/file_introduction_store.h"
@@ -48,6 +49,7 @@ Bootstrap::Bootstrap(std::optional<QString> openPath, Services services, QWidget
     if (!services_.supportFolder) services_.supportFolder = &Bootstrap::defaultSupportFolder;
     // The AI sign-in opens its address in the user's browser.
     ChatGptConnection::setSharedLauncher(&browser_opener::opened);
+    GeminiConnection::setSharedLauncher(&browser_opener::opened);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new PageStack(this);

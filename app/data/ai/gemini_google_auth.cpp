@@ -1,0 +1,275 @@
+#include "data/ai/gemini_google_auth.h"
+
+#include "data/ai/gemini_callback.h"
+#include "data/ai/gemini_service_exception.h"
+#include "data/ai/loopback_http_server.h"
+#include "data/ai/pkce.h"
+#include "data/network_error.h"
+#include "domain/format_error.h"
+#include "domain/json_read.h"
+
+#include <QPromise>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMaxExpiresInSeconds = 86'400;
+constexpr qint64 kRefreshMarginMicros = 60LL * 1'000'000;
+
+FormatError notSetUp() {
+    return FormatError(QStringLiteral("Google prijava za Gemini još nije postavljena za ovu aplikaciju."));
+}
+FormatError cancelled() { return FormatError(QStringLiteral("Povezivanje je prekinuto.")); }
+FormatError badTokens() { return FormatError(QStringLiteral("Google nije vratio valjano dopuštenje pristupa.")); }
+FormatError signedOut() { return FormatError(QStringLiteral("Najprije se prijavi Google računom.")); }
+
+auto cancelledStep() {
+    return [] { return cancelled(); };
+}
+
+std::optional<QString> stringMember(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return jsonString(*it);
+}
+
+}  // namespace
+
+// The one-shot wait for the browser's return, with its own time limit.
+struct DesktopGeminiGoogleAuth::CallbackWait {
+    QPromise<QString> promise;
+    QTimer timer;
+    bool ended = false;
+
+    explicit CallbackWait(std::chrono::milliseconds limit) {
+        promise.start();
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            fail(std::make_exception_ptr(NetworkError(QStringLiteral("Google sign-in: no callback in time"), true)));
+        });
+        timer.start(limit);
+    }
+    void end(const QString& code) {
+        if (ended) return;
+        ended = true;
+        timer.stop();
+        promise.addResult(code);
+        promise.finish();
+    }
+    void fail(std::exception_ptr error) {
+        if (ended) return;
+        ended = true;
+        timer.stop();
+        promise.setException(error);
+        promise.finish();
+    }
+};
+
+DesktopGeminiGoogleAuth::DesktopGeminiGoogleAuth(GeminiGoogleConfig config, GeminiTransport& transport,
+                                                 Launcher launcher)
+    : config_(std::move(config)), transport_(&transport), launcher_(std::move(launcher)) {}
+
+DesktopGeminiGoogleAuth::~DesktopGeminiGoogleAuth() { cancel(); }
+
+QFuture<void> DesktopGeminiGoogleAuth::signIn() { return signInTask(); }
+QFuture<QString> DesktopGeminiGoogleAuth::token() { return tokenTask(); }
+
+quint16 DesktopGeminiGoogleAuth::callbackPort() const {
+    return callbackServer_ && callbackServer_->isListening() ? callbackServer_->port() : 0;
+}
+
+void DesktopGeminiGoogleAuth::cancel() {
+    ++epoch_;
+    if (pendingCallback_) pendingCallback_->fail(std::make_exception_ptr(cancelled()));
+    // The sign-in clears the field once it has ended.
+    if (callbackServer_) callbackServer_->closeNow();
+    transport_->cancel();
+}
+
+void DesktopGeminiGoogleAuth::signOut() {
+    cancel();
+    forget();
+}
+
+void DesktopGeminiGoogleAuth::forget() {
+    email_.reset();
+    subject_.reset();
+    accessToken_.reset();
+    refreshToken_.reset();
+}
+
+FormFields DesktopGeminiGoogleAuth::client() const {
+    return {{QStringLiteral("client_id"), config_.clientId}, {QStringLiteral("client_secret"), config_.clientSecret}};
+}
+
+AsyncTask<void> DesktopGeminiGoogleAuth::signInTask() {
+    if (!config_.desktopReady()) throw notSetUp();
+    const int noted = ++epoch_;
+    const QString state = oauthRandom();
+    const QString verifier = oauthRandom();
+
+    // Deleted from the event loop: the last owner may be inside one of its own signals.
+    std::shared_ptr<LoopbackHttpServer> server(new LoopbackHttpServer(), [](LoopbackHttpServer* gone) {
+        gone->closeNow();
+        gone->deleteLater();
+    });
+    if (!server->listen()) throw NetworkError(QStringLiteral("Google sign-in: no loopback port"), false);
+    // A sign-in started before this one gives way.
+    if (pendingCallback_) pendingCallback_->fail(std::make_exception_ptr(cancelled()));
+    if (callbackServer_) callbackServer_->closeNow();
+    callbackServer_ = server;
+    const QUrl redirect(QStringLiteral("http://127.0.0.1:%1/auth/callback").arg(server->port()));
+
+    auto wait = std::make_shared<CallbackWait>(transport_->limits().callbackWait);
+    pendingCallback_ = wait;
+    // Whatever way this sign-in ends, its server stops; the fields go when they are still its own.
+    struct Ending {
+        DesktopGeminiGoogleAuth* auth;
+        std::shared_ptr<LoopbackHttpServer> server;
+        ~Ending() {
+            server->closeNow();
+            if (auth->callbackServer_ == server) {
+                auth->callbackServer_.reset();
+                auth->pendingCallback_.reset();
+            }
+        }
+    } ending{this, server};
+
+    server->serve([weak = std::weak_ptr<CallbackWait>(wait), redirect, state](const LoopbackRequest& request) {
+        return answerGeminiCallback(
+            request, redirect, state,
+            [&weak](const QString& code) {
+                if (auto open = weak.lock()) open->end(code);
+            },
+            [&weak] {
+                if (auto open = weak.lock())
+                    open->fail(std::make_exception_ptr(FormatError(QStringLiteral("Google prijava nije odobrena."))));
+            });
+    });
+
+    try {
+        if (epoch_ != noted) throw cancelled();
+        const FormFields query{
+            {QStringLiteral("client_id"), config_.clientId},
+            {QStringLiteral("redirect_uri"), redirect.toString(QUrl::FullyEncoded)},
+            {QStringLiteral("response_type"), QStringLiteral("code")},
+            {QStringLiteral("scope"),
+             QStringLiteral("openid email ") + transport_->settings().retrieverScope},
+            {QStringLiteral("state"), state},
+            {QStringLiteral("code_challenge"), pkceChallenge(verifier)},
+            {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+            {QStringLiteral("access_type"), QStringLiteral("offline")},
+            {QStringLiteral("prompt"), QStringLiteral("select_account")},
+        };
+        const QUrl authorize =
+            QUrl::fromEncoded(transport_->settings().authorizationUrl().toEncoded() + '?' + formEncode(query));
+        QFuture<bool> launched;
+        try {
+            launched = launcher_ ? launcher_(authorize) : QtFuture::makeReadyFuture(false);
+        } catch (...) {
+            launched = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+        }
+        watchLauncher(launched, wait);
+
+        const QString code = co_await wait->promise.future();
+        if (epoch_ != noted) throw cancelled();
+
+        FormFields exchange = client();
+        exchange.append({QStringLiteral("code"), code});
+        exchange.append({QStringLiteral("code_verifier"), verifier});
+        exchange.append({QStringLiteral("redirect_uri"), redirect.toString(QUrl::FullyEncoded)});
+        exchange.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
+        GeminiRequest tokenRequest;
+        tokenRequest.form = exchange;
+        const Json tokens = co_await epochChecked(
+            transport_->json(transport_->settings().tokenUrl(), tokenRequest).future(), epoch_, noted, cancelledStep());
+        refreshToken_.reset();
+        readTokens(tokens);
+
+        GeminiRequest identityRequest;
+        identityRequest.token = accessToken_;
+        const Json identity =
+            co_await epochChecked(transport_->json(transport_->settings().userinfoUrl(), identityRequest).future(),
+                                  epoch_, noted, cancelledStep());
+        const auto sub = stringMember(identity, "sub");
+        const auto email = stringMember(identity, "email");
+        const auto verified = identity.find("email_verified");
+        if (!sub || sub->isEmpty() || !email || verified == identity.end() || !verified->is_boolean() ||
+            !verified->get<bool>())
+            throw FormatError(QStringLiteral("Google identitet nije potvrđen."));
+        subject_ = *sub;
+        email_ = *email;
+    } catch (...) {
+        // A failed sign-in leaves the user signed out.
+        forget();
+        throw;
+    }
+}
+
+void DesktopGeminiGoogleAuth::readTokens(const Json& response) {
+    const auto accessToken = stringMember(response, "access_token");
+    const auto expiresIn = response.find("expires_in");
+    const auto tokenType = stringMember(response, "token_type");
+    if (!accessToken || !isGoogleToken(*accessToken) || expiresIn == response.end() || !expiresIn->is_number() ||
+        !tokenType || tokenType->toLower() != QLatin1String("bearer"))
+        throw badTokens();
+    const double seconds = expiresIn->get<double>();
+    if (!(seconds > 0) || seconds > kMaxExpiresInSeconds) throw badTokens();
+
+    if (const auto scope = stringMember(response, "scope")) {
+        if (!scope->split(u' ').contains(transport_->settings().retrieverScope))
+            throw FormatError(QStringLiteral("Nisu odobrena sva dopuštenja za Gemini."));
+    }
+
+    accessToken_ = *accessToken;
+    expiry_ = UtcTime::fromMicros(UtcTime::now().micros() + qint64(std::floor(seconds)) * 1'000'000);
+    const auto refreshToken = stringMember(response, "refresh_token");
+    if (refreshToken && isGoogleToken(*refreshToken)) refreshToken_ = *refreshToken;
+}
+
+AsyncTask<QString> DesktopGeminiGoogleAuth::tokenTask() {
+    if (!subject_ || !accessToken_) throw signedOut();
+    if (expiry_.micros() > UtcTime::now().micros() + kRefreshMarginMicros) co_return *accessToken_;
+    if (!refreshToken_) {
+        // Nothing can renew this sign-in: end it, so that the user is offered a new one.
+        forget();
+        throw GeminiServiceException(401);
+    }
+    const int noted = epoch_;
+    FormFields form = client();
+    form.append({QStringLiteral("refresh_token"), *refreshToken_});
+    form.append({QStringLiteral("grant_type"), QStringLiteral("refresh_token")});
+    GeminiRequest request;
+    request.form = form;
+    Json response;
+    try {
+        response = co_await epochChecked(transport_->json(transport_->settings().tokenUrl(), request).future(), epoch_,
+                                         noted, cancelledStep());
+    } catch (const GeminiServiceException& refused) {
+        // Google refuses a revoked or expired refresh token (invalid_grant): the account is gone,
+        // so nobody stays signed in on it.
+        if (refused.statusCode() != 400 && refused.statusCode() != 401) throw;
+        forget();
+        throw GeminiServiceException(401);
+    }
+    readTokens(response);
+    co_return *accessToken_;
+}
+
+// Opens the browser without holding up the wait, so that a cancel ends the sign-in even while
+// the launcher has not answered; when it could not open, the wait fails.
+AsyncTask<void> DesktopGeminiGoogleAuth::watchLauncher(QFuture<bool> launched, std::weak_ptr<CallbackWait> wait) {
+    std::exception_ptr failure;
+    bool opened = false;
+    try {
+        opened = co_await launched;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (opened) co_return;
+    if (!failure)
+        failure = std::make_exception_ptr(FormatError(QStringLiteral("Preglednik za Google prijavu nije moguće otvoriti.")));
+    if (auto open = wait.lock()) open->fail(failure);
+}
