@@ -225,7 +225,7 @@ QString parseGeminiResponse(const Json& answer) {
         if (!part.is_object()) continue;
         const auto thought = part.find("thought");
         if (thought != part.end() && thought->is_boolean() && thought->get<bool>()) continue;
-        if (const auto piece = stringMember(part, "text")) text += *piece;
+        if (const auto partText = stringMember(part, "text")) text += *partText;
     }
     if (text::isBlank(text) || text.size() > kMaxReplyLength)
         throw FormatError(QStringLiteral("Gemini je vratio prazan ili prevelik odgovor."));
