@@ -5,7 +5,9 @@
 #include "data/user_temporary_directory.h"
 #include "data/host/windows_integration.h"
 #include "ui/shell/assets.h"
+#include "ui/shell/app_navigation_icon.h"
 #include "ui/shell/axol_mascot.h"
+#include "ui/shell/brand.h"
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/dialog_file_picker.h"
 #include "ui/shell/future_watch.h"
@@ -94,6 +96,9 @@ Home::~Home() = default;
 
 void Home::prefetchFirstFrame(const MascotSelection& mascotSelection, int windowWidth, qreal dpr) {
     if (windowWidth >= wideWidth) Assets::prefetch(HomeSidebar::leafAsset, QSize(295, 370), dpr);
+    // The sidebar's outlined pictures have the bottom bar's size (28 px) too.
+    AppNavigationIcon::prefetch(true, dpr);
+    Brand::prefetch(dpr);
     // Destination 0's mascot, as AxolMascot fits it into its box.
     const QString mascot = mascotSelection[0];
     const double height = std::lround(pageMascotSize(windowWidth).height());

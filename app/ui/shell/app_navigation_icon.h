@@ -25,6 +25,8 @@ public:
     static QString assetFor(int index);
     // The icon for index in colour (used by the three dots only), for item views and buttons.
     static QIcon icon(int index, const QColor& colour);
+    // Starts decoding the five pictures as paintEvent fits them, so a first paint finds them ready.
+    static void prefetch(bool outlined, qreal devicePixelRatio);
 
     QSize sizeHint() const override { return QSize(edge, edge); }
 

@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QIconEngine>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -70,10 +73,29 @@ QImage Assets::image(const QString& asset) {
     return reader.read();
 }
 
+namespace {
+
+// The compiled-in pictures never change: each header is read once, on whichever thread asks first.
+QMutex sizesMutex;
+QHash<QString, QSize> knownSizes;
+
+std::optional<QSize> knownSize(const QString& asset) {
+    const QMutexLocker lock(&sizesMutex);
+    const auto found = knownSizes.constFind(asset);
+    if (found == knownSizes.constEnd()) return std::nullopt;
+    return *found;
+}
+
+}  // namespace
+
 QSize Assets::imageSize(const QString& asset) {
+    if (const std::optional<QSize> known = knownSize(asset)) return *known;
     QImageReader reader(resourcePath(asset));
     readAs(reader, asset);
-    return reader.size();
+    const QSize size = reader.size();
+    const QMutexLocker lock(&sizesMutex);
+    knownSizes.insert(asset, size);
+    return size;
 }
 
 namespace {
@@ -88,21 +110,55 @@ QString fittedKey(const QString& asset, QSize pixels) {
     return QStringLiteral("skrib-asset:%1:%2x%3").arg(asset).arg(pixels.width()).arg(pixels.height());
 }
 
+// Decodes `asset` as fitted() shows it at `size` and `dpr`; any thread.
+QImage decodeFitted(const QString& asset, QSize size, qreal dpr) {
+    const QSize source = Assets::imageSize(asset);
+    if (!source.isValid()) return {};
+    QImageReader reader(resourcePath(asset));
+    readAs(reader, asset);
+    // Decoded straight to the shown size: the artwork is large, the cache holds only what is shown.
+    reader.setScaledSize(fittedPixels(source, size, dpr));
+    return reader.read();
+}
+
+struct Decoding {
+    quint64 id = 0;
+    QFuture<QImage> picture;
+};
+
+QString requestKey(const QString& asset, QSize size, qreal dpr) {
+    return QStringLiteral("%1:%2x%3@%4").arg(asset).arg(size.width()).arg(size.height()).arg(dpr);
+}
+
+// The prefetches whose pictures have not reached the pixmap cache yet, by requestKey (UI thread only).
+QHash<QString, Decoding>& decodings() {
+    static QHash<QString, Decoding> running;
+    return running;
+}
+
+// The picture of the prefetch under way for `request` (of that one only, when `id` is given),
+// waited for; none when there is no such prefetch.
+std::optional<QImage> takeDecoding(const QString& request, std::optional<quint64> id = std::nullopt) {
+    const auto found = decodings().constFind(request);
+    if (found == decodings().constEnd() || (id && found->id != *id)) return std::nullopt;
+    const QFuture<QImage> picture = found->picture;
+    decodings().erase(found);
+    return picture.result();
+}
+
 }  // namespace
 
 QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
     if (size.isEmpty()) return {};
-    QImageReader reader(resourcePath(asset));
-    readAs(reader, asset);
-    const QSize source = reader.size();
+    // A prefetch under way is waited for (or run here when no worker has taken it yet) rather than
+    // decoding the same picture a second time.
+    const std::optional<QImage> prefetched = takeDecoding(requestKey(asset, size, dpr));
+    const QSize source = imageSize(asset);
     if (!source.isValid()) return {};
-    const QSize pixels = fittedPixels(source, size, dpr);
-    const QString key = fittedKey(asset, pixels);
+    const QString key = fittedKey(asset, fittedPixels(source, size, dpr));
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
-        // Decoded straight to the shown size: the artwork is large, the cache holds only what is shown.
-        reader.setScaledSize(pixels);
-        pm = QPixmap::fromImage(reader.read());
+        pm = QPixmap::fromImage(prefetched ? *prefetched : decodeFitted(asset, size, dpr));
         if (pm.isNull()) return {};
         QPixmapCache::insert(key, pm);
     }
@@ -112,26 +168,29 @@ QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
 
 void Assets::prefetch(const QString& asset, QSize size, qreal dpr) {
     if (size.isEmpty()) return;
-    const QSize source = imageSize(asset);
-    if (!source.isValid()) return;
-    const QSize pixels = fittedPixels(source, size, dpr);
-    const QString key = fittedKey(asset, pixels);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) return;
+    const QString request = requestKey(asset, size, dpr);
+    if (decodings().contains(request)) return;
+    // Even the header is read on the worker when it has not been read yet.
+    if (const std::optional<QSize> source = knownSize(asset)) {
+        QPixmap cached;
+        if (!source->isValid() || QPixmapCache::find(fittedKey(asset, fittedPixels(*source, size, dpr)), &cached)) return;
+    }
+    const QFuture<QImage> decoding = QtConcurrent::run([asset, size, dpr] { return decodeFitted(asset, size, dpr); });
+    static quint64 lastId = 0;
+    const quint64 id = ++lastId;
+    decodings().insert(request, Decoding{id, decoding});
     auto* watcher = new QFutureWatcher<QImage>(qApp);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, key] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, asset, request, id] {
         watcher->deleteLater();
-        const QImage decoded = watcher->future().result();
+        // Taken already when a paint came first and waited for it.
+        const std::optional<QImage> decoded = takeDecoding(request, id);
+        if (!decoded || decoded->isNull()) return;
+        const QString key = fittedKey(asset, decoded->size());
         QPixmap present;
         // Pixmaps belong to the UI thread: only the decoding ran on the worker.
-        if (!decoded.isNull() && !QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(decoded));
+        if (!QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(*decoded));
     });
-    watcher->setFuture(QtConcurrent::run([asset, pixels] {
-        QImageReader reader(resourcePath(asset));
-        readAs(reader, asset);
-        reader.setScaledSize(pixels);
-        return reader.read();
-    }));
+    watcher->setFuture(decoding);
 }
 
 QIcon Assets::icon(const QString& name, const QColor& colour) {

@@ -17,11 +17,13 @@
 #include "ui/shell/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -132,6 +134,9 @@ void prepareToolkit() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
+    // The system's font list is read on a worker while the window is made (the first text laid out
+    // would otherwise wait for it); the fonts themselves are made on this thread when needed.
+    static_cast<void>(QtConcurrent::run([] { QFontDatabase::families(); }));
     // Croatian only, with the toolkit's own texts of its controls and dialogs in Croatian.
     QLocale::setDefault(QLocale(QLocale::Croatian, QLocale::Croatia));
     auto* translator = new QTranslator(qApp);

@@ -18,6 +18,10 @@ Brand::Brand(bool onDark, QWidget* parent) : QWidget(parent), onDark_(onDark) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void Brand::prefetch(qreal dpr) {
+    Assets::prefetch(logoAsset, QSize(logoWidth, logoHeight), dpr);
+}
+
 QString Brand::name() const {
     return productName;
 }

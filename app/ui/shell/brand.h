@@ -12,6 +12,8 @@ public:
     static constexpr int namePixelSize = 23;
 
     explicit Brand(bool onDark = false, QWidget* parent = nullptr);
+    // Starts decoding the logo as paintEvent fits it, so a first paint finds it ready.
+    static void prefetch(qreal devicePixelRatio);
 
     bool onDark() const { return onDark_; }
     QString name() const;
