@@ -97,8 +97,7 @@ Home::~Home() = default;
 void Home::prefetchFirstFrame(const MascotSelection& mascotSelection, int windowWidth, qreal dpr) {
     if (windowWidth >= wideWidth) Assets::prefetch(HomeSidebar::leafAsset, QSize(295, 370), dpr);
     // The sidebar's outlined pictures have the bottom bar's size (28 px) too.
-    AppNavigationIcon::prefetch(true, dpr);
-    Brand::prefetch(dpr);
+    Assets::prefetch(AppNavigationIcon::pictures(true) << Brand::logo(), dpr);
     // Destination 0's mascot, as AxolMascot fits it into its box.
     const QString mascot = mascotSelection[0];
     const double height = std::lround(pageMascotSize(windowWidth).height());

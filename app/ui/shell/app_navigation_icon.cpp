@@ -46,8 +46,10 @@ QRect pictureBox(bool outlined) {
 }
 }  // namespace
 
-void AppNavigationIcon::prefetch(bool outlined, qreal dpr) {
-    for (int i = 0; i < 5; ++i) Assets::prefetch(assetFor(i), pictureBox(outlined).size(), dpr);
+QList<Assets::Picture> AppNavigationIcon::pictures(bool outlined) {
+    QList<Assets::Picture> all;
+    for (int i = 0; i < 5; ++i) all.append({assetFor(i), pictureBox(outlined).size()});
+    return all;
 }
 
 void AppNavigationIcon::paintEvent(QPaintEvent*) {

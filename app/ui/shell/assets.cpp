@@ -121,9 +121,11 @@ QImage decodeFitted(const QString& asset, QSize size, qreal dpr) {
     return reader.read();
 }
 
+// One picture of a prefetch: the prefetch's id, the decoding of its pictures and this one's place there.
 struct Decoding {
     quint64 id = 0;
-    QFuture<QImage> picture;
+    QFuture<QList<QImage>> pictures;
+    qsizetype index = 0;
 };
 
 QString requestKey(const QString& asset, QSize size, qreal dpr) {
@@ -141,9 +143,9 @@ QHash<QString, Decoding>& decodings() {
 std::optional<QImage> takeDecoding(const QString& request, std::optional<quint64> id = std::nullopt) {
     const auto found = decodings().constFind(request);
     if (found == decodings().constEnd() || (id && found->id != *id)) return std::nullopt;
-    const QFuture<QImage> picture = found->picture;
+    const Decoding decoding = *found;
     decodings().erase(found);
-    return picture.result();
+    return decoding.pictures.result().value(decoding.index);
 }
 
 }  // namespace
@@ -167,28 +169,46 @@ QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
 }
 
 void Assets::prefetch(const QString& asset, QSize size, qreal dpr) {
-    if (size.isEmpty()) return;
-    const QString request = requestKey(asset, size, dpr);
-    if (decodings().contains(request)) return;
-    // Even the header is read on the worker when it has not been read yet.
-    if (const std::optional<QSize> source = knownSize(asset)) {
-        QPixmap cached;
-        if (!source->isValid() || QPixmapCache::find(fittedKey(asset, fittedPixels(*source, size, dpr)), &cached)) return;
+    prefetch({Picture{asset, size}}, dpr);
+}
+
+void Assets::prefetch(const QList<Picture>& pictures, qreal dpr) {
+    QList<Picture> wanted;
+    QStringList requests;
+    for (const Picture& picture : pictures) {
+        if (picture.size.isEmpty()) continue;
+        const QString request = requestKey(picture.asset, picture.size, dpr);
+        if (decodings().contains(request) || requests.contains(request)) continue;
+        // Even the header is read on the worker when it has not been read yet.
+        if (const std::optional<QSize> source = knownSize(picture.asset)) {
+            QPixmap cached;
+            const QString key = fittedKey(picture.asset, fittedPixels(*source, picture.size, dpr));
+            if (!source->isValid() || QPixmapCache::find(key, &cached)) continue;
+        }
+        wanted.append(picture);
+        requests.append(request);
     }
-    const QFuture<QImage> decoding = QtConcurrent::run([asset, size, dpr] { return decodeFitted(asset, size, dpr); });
+    if (wanted.isEmpty()) return;
+    const QFuture<QList<QImage>> decoding = QtConcurrent::run([wanted, dpr] {
+        QList<QImage> decoded;
+        for (const Picture& picture : wanted) decoded.append(decodeFitted(picture.asset, picture.size, dpr));
+        return decoded;
+    });
     static quint64 lastId = 0;
     const quint64 id = ++lastId;
-    decodings().insert(request, Decoding{id, decoding});
-    auto* watcher = new QFutureWatcher<QImage>(qApp);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, asset, request, id] {
+    for (qsizetype i = 0; i < requests.size(); ++i) decodings().insert(requests[i], Decoding{id, decoding, i});
+    auto* watcher = new QFutureWatcher<QList<QImage>>(qApp);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, wanted, requests, id] {
         watcher->deleteLater();
-        // Taken already when a paint came first and waited for it.
-        const std::optional<QImage> decoded = takeDecoding(request, id);
-        if (!decoded || decoded->isNull()) return;
-        const QString key = fittedKey(asset, decoded->size());
-        QPixmap present;
-        // Pixmaps belong to the UI thread: only the decoding ran on the worker.
-        if (!QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(*decoded));
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            // Taken already when a paint came first and waited for it.
+            const std::optional<QImage> decoded = takeDecoding(requests[i], id);
+            if (!decoded || decoded->isNull()) continue;
+            const QString key = fittedKey(wanted[i].asset, decoded->size());
+            QPixmap present;
+            // Pixmaps belong to the UI thread: only the decoding ran on the worker.
+            if (!QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(*decoded));
+        }
     });
     watcher->setFuture(decoding);
 }

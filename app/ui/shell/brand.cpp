@@ -18,8 +18,8 @@ Brand::Brand(bool onDark, QWidget* parent) : QWidget(parent), onDark_(onDark) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void Brand::prefetch(qreal dpr) {
-    Assets::prefetch(logoAsset, QSize(logoWidth, logoHeight), dpr);
+Assets::Picture Brand::logo() {
+    return {logoAsset, QSize(logoWidth, logoHeight)};
 }
 
 QString Brand::name() const {

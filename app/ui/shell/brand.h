@@ -1,6 +1,8 @@
 #pragma once
 
 
+#include "ui/shell/assets.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -12,8 +14,8 @@ public:
     static constexpr int namePixelSize = 23;
 
     explicit Brand(bool onDark = false, QWidget* parent = nullptr);
-    // Starts decoding the logo as paintEvent fits it, so a first paint finds it ready.
-    static void prefetch(qreal devicePixelRatio);
+    // The logo as paintEvent fits it, for Assets::prefetch.
+    static Assets::Picture logo();
 
     bool onDark() const { return onDark_; }
     QString name() const;
