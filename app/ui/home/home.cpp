@@ -51,7 +51,7 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     controller_->setFileImport([this](const QString& path) { return runImport(path); });
     controller_->setTopPageCheck([this] { return isTopPage(); });
     // The home screen is made only to be shown at once: its first load runs while its widgets are built.
-    controller_->start();
+    controller_->start(std::move(services_.firstRead));
     std::shared_ptr<FilePicker> picker = services_.picker;
     if (!picker) picker = std::make_shared<DialogFilePicker>(this);
     transfer_ = std::make_unique<DocumentTransfer>(

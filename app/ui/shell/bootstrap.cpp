@@ -122,11 +122,22 @@ void Bootstrap::showReady(const QString& folder, const MascotSelection& selectio
     introductionStore_ = std::make_unique<FileIntroductionStore>(folder + QStringLiteral("/introduction.json"));
     mascotSelection_ = selection;
     repository_ = std::make_unique<FileLibraryRepository>(folder + QStringLiteral("/library"));
+    // The library is read while the introduction flag is asked and the home screen is built; a home
+    // screen that comes only after the introduction reads it anew.
+    QFuture<LibrarySnapshot> firstRead;
+    try {
+        firstRead = repository_->snapshot();
+    } catch (...) {
+    }
     Home::prefetchFirstFrame(selection, window()->width(), devicePixelRatioF());
     auto* gate = new IntroductionGate(
         *introductionStore_,
-        [this] { return new Home(*repository_, *mascotSelection_, openPath_, services_.home); }, nullptr,
-        services_.home.settings);
+        [this, firstRead] {
+            HomeServices services = services_.home;
+            if (const IntroductionGate* shown = this->gate(); shown && !shown->introduction()) services.firstRead = firstRead;
+            return new Home(*repository_, *mascotSelection_, openPath_, std::move(services));
+        },
+        nullptr, services_.home.settings);
     stack_->setRoot(gate);
 }
 
