@@ -1,6 +1,9 @@
 // Start-up to the home screen's first full frame, in a new process each time, with an empty library
 // and with 200 decks; reported with the toolkit's floor (a process that maps the same libraries and
 // shows an empty window) and as a ratio to it.
+// With SKRIB_STARTUP_BASELINE set to another Release build folder (an older commit's, say), each
+// start of this build is followed by one of that build, and its ratio to the same floor is printed
+// beside this one's: both are measured under the same load of the machine.
 #include "data/store/atomic_file.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
@@ -13,12 +16,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
-const QString kProbe = QStringLiteral(SKRIB_STARTUP_PROBE);
-const QString kLibrary = QStringLiteral(SKRIB_BUILD_DIR "/data/libapp.so");
+// The probe and the application library of one build.
+struct Build {
+    QString probe;
+    QString library;
+};
+
+const Build kBuild{QStringLiteral(SKRIB_STARTUP_PROBE), QStringLiteral(SKRIB_BUILD_DIR "/data/libapp.so")};
+
+std::optional<Build> baseline() {
+    const QString folder = qEnvironmentVariable("SKRIB_STARTUP_BASELINE");
+    if (folder.isEmpty()) return std::nullopt;
+    return Build{folder + QStringLiteral("/bench_helpers/startup_probe"), folder + QStringLiteral("/data/libapp.so")};
+}
 
 // A private home whose support folder already has the introduction seen and `decks` decks.
 struct Home {
@@ -60,13 +76,15 @@ struct Home {
     }
 };
 
-double runOnce(const Home& home, const QStringList& arguments) {
+double runOnce(const Home& home, const Build& build, bool emptyWindow) {
+    QStringList arguments{build.library};
+    if (emptyWindow) arguments << QStringLiteral("--empty");
     QProcess probe;
     probe.setProcessEnvironment(home.environment());
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    probe.start(kProbe, arguments);
+    probe.start(build.probe, arguments);
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
     return timer.nsecsElapsed() / 1e9;
 }
@@ -78,25 +96,31 @@ double median(std::vector<double> v) {
 
 void startUp(benchmark::State& state, int decks, bool emptyWindow) {
     Home home(decks);
-    QStringList arguments{kLibrary};
-    if (emptyWindow) arguments << QStringLiteral("--empty");
-    const QStringList floorArguments{kLibrary, QStringLiteral("--empty")};
-    runOnce(home, arguments);  // the first start warms the file cache
+    const std::optional<Build> before = emptyWindow ? std::nullopt : baseline();
+    // The first starts warm the file cache.
+    runOnce(home, kBuild, emptyWindow);
+    if (before) runOnce(home, *before, false);
     // The floor is measured right after each start, so both see the same load of the machine.
-    std::vector<double> times, floor;
+    std::vector<double> times, floor, beforeTimes;
     for (auto _ : state) {
-        const double t = runOnce(home, arguments);
-        if (t < 0) {
+        const double t = runOnce(home, kBuild, emptyWindow);
+        const double b = before ? runOnce(home, *before, false) : 0;
+        if (t < 0 || b < 0) {
             state.SkipWithError("the probe failed");
             return;
         }
         state.SetIterationTime(t);
         times.push_back(t);
-        if (!emptyWindow) floor.push_back(runOnce(home, floorArguments));
+        if (before) beforeTimes.push_back(b);
+        if (!emptyWindow) floor.push_back(runOnce(home, kBuild, true));
     }
     if (!emptyWindow && !times.empty()) {
         state.counters["ratio_to_floor"] = median(times) / median(floor);
         state.counters["floor_ms"] = median(floor) * 1000;
+        if (before) {
+            state.counters["baseline_ms"] = median(beforeTimes) * 1000;
+            state.counters["baseline_ratio_to_floor"] = median(beforeTimes) / median(floor);
+        }
     }
 }
 

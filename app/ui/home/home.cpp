@@ -5,7 +5,9 @@
 #include "data/user_temporary_directory.h"
 #include "data/host/windows_integration.h"
 #include "ui/shell/assets.h"
+#include "ui/shell/app_navigation_icon.h"
 #include "ui/shell/axol_mascot.h"
+#include "ui/shell/brand.h"
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/dialog_file_picker.h"
 #include "ui/shell/future_watch.h"
@@ -49,7 +51,7 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     controller_->setFileImport([this](const QString& path) { return runImport(path); });
     controller_->setTopPageCheck([this] { return isTopPage(); });
     // The home screen is made only to be shown at once: its first load runs while its widgets are built.
-    controller_->start();
+    controller_->start(std::move(services_.firstRead));
     std::shared_ptr<FilePicker> picker = services_.picker;
     if (!picker) picker = std::make_shared<DialogFilePicker>(this);
     transfer_ = std::make_unique<DocumentTransfer>(
@@ -94,6 +96,8 @@ Home::~Home() = default;
 
 void Home::prefetchFirstFrame(const MascotSelection& mascotSelection, int windowWidth, qreal dpr) {
     if (windowWidth >= wideWidth) Assets::prefetch(HomeSidebar::leafAsset, QSize(295, 370), dpr);
+    // The sidebar's outlined pictures have the bottom bar's size (28 px) too.
+    Assets::prefetch(AppNavigationIcon::pictures(true) << Brand::logo(), dpr);
     // Destination 0's mascot, as AxolMascot fits it into its box.
     const QString mascot = mascotSelection[0];
     const double height = std::lround(pageMascotSize(windowWidth).height());

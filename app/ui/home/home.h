@@ -32,6 +32,7 @@ struct HomeServices {
     std::shared_ptr<FilePicker> picker;           // the system's file dialogs
     std::function<QString()> temporaryDirectory;  // userTemporaryDirectory()
     PlatformSettings* settings = nullptr;         // PlatformSettings::current()
+    QFuture<LibrarySnapshot> firstRead;           // a read already under way, for the first load
 };
 
 // The application's main page, over its controller (the library, the destination shown, the busy

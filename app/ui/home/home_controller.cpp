@@ -22,9 +22,10 @@ void HomeController::setTopPageCheck(TopPageCheck isTopPage) {
     isTopPage_ = std::move(isTopPage);
 }
 
-void HomeController::start() {
+void HomeController::start(QFuture<LibrarySnapshot> firstRead) {
     // Reading openEvents installs the handler of the host's calls.
     connect(&fileActivation_.openEvents(), &BroadcastEvent::fired, this, &HomeController::receiveOpenFiles);
+    firstRead_ = std::move(firstRead);
     reload();
 }
 
@@ -40,7 +41,7 @@ QFuture<void> HomeController::reload() {
     waiting->start();
     reloadsWaiting_.append(waiting);
     try {
-        lastRead_ = repository_.snapshot();
+        lastRead_ = firstRead_.isValid() ? std::exchange(firstRead_, {}) : repository_.snapshot();
     } catch (...) {
         lastRead_ = QtFuture::makeExceptionalFuture<LibrarySnapshot>(std::current_exception());
     }

@@ -51,8 +51,9 @@ public:
     void setFileImport(FileImport import);
     void setTopPageCheck(TopPageCheck isTopPage);
 
-    // Listens to the host's announcements of handed-over files and starts the first load.
-    void start();
+    // Listens to the host's announcements of handed-over files and starts the first load, or takes
+    // `firstRead` (a read of this repository already under way) for it.
+    void start(QFuture<LibrarySnapshot> firstRead = {});
     // Applies the newest reload now when its read has finished, rather than when its notice
     // arrives: the view's first frame then shows the library instead of the spinner.
     void applyFinishedReload();
@@ -143,5 +144,6 @@ private:
     quint64 reloadGeneration_ = 0;
     quint64 appliedGeneration_ = 0;
     QFuture<LibrarySnapshot> lastRead_;
+    QFuture<LibrarySnapshot> firstRead_;  // taken by the first reload
     QList<std::shared_ptr<QPromise<void>>> reloadsWaiting_;
 };

@@ -25,6 +25,11 @@ QLabel* whiteLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// Setting a sheet polishes the widget again even when the sheet is the same: on every resize, that is.
+void setSheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 QFont heroFont(double pixels, int weight, double spacing = 0) {
     QFont f = Theme::font(pixels, weight);
     if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
@@ -89,8 +94,8 @@ void LearningHero::place() {
     // Where the label and arrow would not fit the button's width, the label stands alone.
     if (arrow && start_->sizeHint().width() > b) start_->setIcon(QIcon());
     // In the narrowest column the padding gives way before the label is cut.
-    start_->setStyleSheet(QStringLiteral("padding-left: 12px; padding-right: 12px;"));
-    if (start_->sizeHint().width() > b) start_->setStyleSheet(QStringLiteral("padding-left: 2px; padding-right: 2px;"));
+    setSheet(start_, QStringLiteral("padding-left: 12px; padding-right: 12px;"));
+    if (start_->sizeHint().width() > b) setSheet(start_, QStringLiteral("padding-left: 2px; padding-right: 2px;"));
     start_->setFixedWidth(int(std::lround(b)));
     const int wanted = text_->layout()->hasHeightForWidth() ? text_->layout()->totalHeightForWidth(int(std::lround(a)))
                                                             : text_->sizeHint().height();

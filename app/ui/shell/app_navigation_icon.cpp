@@ -36,6 +36,22 @@ QIcon AppNavigationIcon::icon(int index, const QColor& colour) {
     return QIcon(QStringLiteral(":/") + asset);
 }
 
+namespace {
+// Fitted a little smaller when outlined, so that the outline stays inside the box.
+constexpr int inset = 2;
+
+QRect pictureBox(bool outlined) {
+    const QRect box(0, 0, AppNavigationIcon::edge, AppNavigationIcon::edge);
+    return outlined ? box.adjusted(inset, inset, -inset, -inset) : box;
+}
+}  // namespace
+
+QList<Assets::Picture> AppNavigationIcon::pictures(bool outlined) {
+    QList<Assets::Picture> all;
+    for (int i = 0; i < 5; ++i) all.append({assetFor(i), pictureBox(outlined).size()});
+    return all;
+}
+
 void AppNavigationIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -45,11 +61,9 @@ void AppNavigationIcon::paintEvent(QPaintEvent*) {
         Assets::icon(QStringLiteral("more_horiz"), palette().color(foregroundRole())).paint(&p, box);
         return;
     }
-    // Fitted a little smaller when outlined, so that the outline stays inside the box.
-    constexpr int inset = 2;
-    const QRect pictureBox = outlined_ ? box.adjusted(inset, inset, -inset, -inset) : box;
-    const QPixmap pm = Assets::fitted(asset, pictureBox.size(), devicePixelRatioF());
-    const QRectF target = Assets::fitRect(pm.deviceIndependentSize(), pictureBox);
+    const QRect shown = pictureBox(outlined_);
+    const QPixmap pm = Assets::fitted(asset, shown.size(), devicePixelRatioF());
+    const QRectF target = Assets::fitRect(pm.deviceIndependentSize(), shown);
     if (outlined_) {
         // The picture's shape in white, drawn around it in a ring of offsets.
         QPixmap shape(pm.size());

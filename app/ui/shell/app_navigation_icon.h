@@ -1,6 +1,8 @@
 #pragma once
 
 
+#include "ui/shell/assets.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -25,6 +27,8 @@ public:
     static QString assetFor(int index);
     // The icon for index in colour (used by the three dots only), for item views and buttons.
     static QIcon icon(int index, const QColor& colour);
+    // The five pictures as paintEvent fits them, for Assets::prefetch.
+    static QList<Assets::Picture> pictures(bool outlined);
 
     QSize sizeHint() const override { return QSize(edge, edge); }
 

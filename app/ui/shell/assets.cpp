@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QIconEngine>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -70,10 +73,29 @@ QImage Assets::image(const QString& asset) {
     return reader.read();
 }
 
+namespace {
+
+// The compiled-in pictures never change: each header is read once, on whichever thread asks first.
+QMutex sizesMutex;
+QHash<QString, QSize> knownSizes;
+
+std::optional<QSize> knownSize(const QString& asset) {
+    const QMutexLocker lock(&sizesMutex);
+    const auto found = knownSizes.constFind(asset);
+    if (found == knownSizes.constEnd()) return std::nullopt;
+    return *found;
+}
+
+}  // namespace
+
 QSize Assets::imageSize(const QString& asset) {
+    if (const std::optional<QSize> known = knownSize(asset)) return *known;
     QImageReader reader(resourcePath(asset));
     readAs(reader, asset);
-    return reader.size();
+    const QSize size = reader.size();
+    const QMutexLocker lock(&sizesMutex);
+    knownSizes.insert(asset, size);
+    return size;
 }
 
 namespace {
@@ -88,21 +110,57 @@ QString fittedKey(const QString& asset, QSize pixels) {
     return QStringLiteral("skrib-asset:%1:%2x%3").arg(asset).arg(pixels.width()).arg(pixels.height());
 }
 
+// Decodes `asset` as fitted() shows it at `size` and `dpr`; any thread.
+QImage decodeFitted(const QString& asset, QSize size, qreal dpr) {
+    const QSize source = Assets::imageSize(asset);
+    if (!source.isValid()) return {};
+    QImageReader reader(resourcePath(asset));
+    readAs(reader, asset);
+    // Decoded straight to the shown size: the artwork is large, the cache holds only what is shown.
+    reader.setScaledSize(fittedPixels(source, size, dpr));
+    return reader.read();
+}
+
+// One picture of a prefetch: the prefetch's id, the decoding of its pictures and this one's place there.
+struct Decoding {
+    quint64 id = 0;
+    QFuture<QList<QImage>> pictures;
+    qsizetype index = 0;
+};
+
+QString requestKey(const QString& asset, QSize size, qreal dpr) {
+    return QStringLiteral("%1:%2x%3@%4").arg(asset).arg(size.width()).arg(size.height()).arg(dpr);
+}
+
+// The prefetches whose pictures have not reached the pixmap cache yet, by requestKey (UI thread only).
+QHash<QString, Decoding>& decodings() {
+    static QHash<QString, Decoding> running;
+    return running;
+}
+
+// The picture of the prefetch under way for `request` (of that one only, when `id` is given),
+// waited for; none when there is no such prefetch.
+std::optional<QImage> takeDecoding(const QString& request, std::optional<quint64> id = std::nullopt) {
+    const auto found = decodings().constFind(request);
+    if (found == decodings().constEnd() || (id && found->id != *id)) return std::nullopt;
+    const Decoding decoding = *found;
+    decodings().erase(found);
+    return decoding.pictures.result().value(decoding.index);
+}
+
 }  // namespace
 
 QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
     if (size.isEmpty()) return {};
-    QImageReader reader(resourcePath(asset));
-    readAs(reader, asset);
-    const QSize source = reader.size();
+    // A prefetch under way is waited for (or run here when no worker has taken it yet) rather than
+    // decoding the same picture a second time.
+    const std::optional<QImage> prefetched = takeDecoding(requestKey(asset, size, dpr));
+    const QSize source = imageSize(asset);
     if (!source.isValid()) return {};
-    const QSize pixels = fittedPixels(source, size, dpr);
-    const QString key = fittedKey(asset, pixels);
+    const QString key = fittedKey(asset, fittedPixels(source, size, dpr));
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
-        // Decoded straight to the shown size: the artwork is large, the cache holds only what is shown.
-        reader.setScaledSize(pixels);
-        pm = QPixmap::fromImage(reader.read());
+        pm = QPixmap::fromImage(prefetched ? *prefetched : decodeFitted(asset, size, dpr));
         if (pm.isNull()) return {};
         QPixmapCache::insert(key, pm);
     }
@@ -111,27 +169,48 @@ QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
 }
 
 void Assets::prefetch(const QString& asset, QSize size, qreal dpr) {
-    if (size.isEmpty()) return;
-    const QSize source = imageSize(asset);
-    if (!source.isValid()) return;
-    const QSize pixels = fittedPixels(source, size, dpr);
-    const QString key = fittedKey(asset, pixels);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) return;
-    auto* watcher = new QFutureWatcher<QImage>(qApp);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, key] {
-        watcher->deleteLater();
-        const QImage decoded = watcher->future().result();
-        QPixmap present;
-        // Pixmaps belong to the UI thread: only the decoding ran on the worker.
-        if (!decoded.isNull() && !QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(decoded));
+    prefetch({Picture{asset, size}}, dpr);
+}
+
+void Assets::prefetch(const QList<Picture>& pictures, qreal dpr) {
+    QList<Picture> wanted;
+    QStringList requests;
+    for (const Picture& picture : pictures) {
+        if (picture.size.isEmpty()) continue;
+        const QString request = requestKey(picture.asset, picture.size, dpr);
+        if (decodings().contains(request) || requests.contains(request)) continue;
+        // Even the header is read on the worker when it has not been read yet.
+        if (const std::optional<QSize> source = knownSize(picture.asset)) {
+            QPixmap cached;
+            const QString key = fittedKey(picture.asset, fittedPixels(*source, picture.size, dpr));
+            if (!source->isValid() || QPixmapCache::find(key, &cached)) continue;
+        }
+        wanted.append(picture);
+        requests.append(request);
+    }
+    if (wanted.isEmpty()) return;
+    const QFuture<QList<QImage>> decoding = QtConcurrent::run([wanted, dpr] {
+        QList<QImage> decoded;
+        for (const Picture& picture : wanted) decoded.append(decodeFitted(picture.asset, picture.size, dpr));
+        return decoded;
     });
-    watcher->setFuture(QtConcurrent::run([asset, pixels] {
-        QImageReader reader(resourcePath(asset));
-        readAs(reader, asset);
-        reader.setScaledSize(pixels);
-        return reader.read();
-    }));
+    static quint64 lastId = 0;
+    const quint64 id = ++lastId;
+    for (qsizetype i = 0; i < requests.size(); ++i) decodings().insert(requests[i], Decoding{id, decoding, i});
+    auto* watcher = new QFutureWatcher<QList<QImage>>(qApp);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, wanted, requests, id] {
+        watcher->deleteLater();
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            // Taken already when a paint came first and waited for it.
+            const std::optional<QImage> decoded = takeDecoding(requests[i], id);
+            if (!decoded || decoded->isNull()) continue;
+            const QString key = fittedKey(wanted[i].asset, decoded->size());
+            QPixmap present;
+            // Pixmaps belong to the UI thread: only the decoding ran on the worker.
+            if (!QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(*decoded));
+        }
+    });
+    watcher->setFuture(decoding);
 }
 
 QIcon Assets::icon(const QString& name, const QColor& colour) {

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
@@ -21,6 +22,14 @@ public:
     // Decodes what fitted() with these arguments gives on a worker and keeps it for it, so that a
     // first paint soon to come finds it ready. Harmless when it comes too late.
     static void prefetch(const QString& asset, QSize size, qreal devicePixelRatio);
+    // A picture at a size (logical pixels), as fitted() is asked for it.
+    struct Picture {
+        QString asset;
+        QSize size;
+    };
+    // As prefetch() for each, decoded one after the other on one worker: small pictures are not
+    // worth a thread each, and every new thread takes the processor from the window for a moment.
+    static void prefetch(const QList<Picture>& pictures, qreal devicePixelRatio);
 
     // An icon of assets/icons/<name>.svg drawn in one colour at any size.
     static QIcon icon(const QString& name, const QColor& colour);

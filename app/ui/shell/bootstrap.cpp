@@ -18,11 +18,13 @@
 #include "ui/shell/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -122,11 +124,22 @@ void Bootstrap::showReady(const QString& folder, const MascotSelection& selectio
     introductionStore_ = std::make_unique<FileIntroductionStore>(folder + QStringLiteral("/introduction.json"));
     mascotSelection_ = selection;
     repository_ = std::make_unique<FileLibraryRepository>(folder + QStringLiteral("/library"));
+    // The library is read while the introduction flag is asked and the home screen is built; a home
+    // screen that comes only after the introduction reads it anew.
+    QFuture<LibrarySnapshot> firstRead;
+    try {
+        firstRead = repository_->snapshot();
+    } catch (...) {
+    }
     Home::prefetchFirstFrame(selection, window()->width(), devicePixelRatioF());
     auto* gate = new IntroductionGate(
         *introductionStore_,
-        [this] { return new Home(*repository_, *mascotSelection_, openPath_, services_.home); }, nullptr,
-        services_.home.settings);
+        [this, firstRead] {
+            HomeServices services = services_.home;
+            if (const IntroductionGate* shown = this->gate(); shown && !shown->introduction()) services.firstRead = firstRead;
+            return new Home(*repository_, *mascotSelection_, openPath_, std::move(services));
+        },
+        nullptr, services_.home.settings);
     stack_->setRoot(gate);
 }
 
@@ -134,6 +147,9 @@ void prepareToolkit() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
+    // The system's font list is read on a worker while the window is made (the first text laid out
+    // would otherwise wait for it); the fonts themselves are made on this thread when needed.
+    static_cast<void>(QtConcurrent::run([] { QFontDatabase::families(); }));
     // Croatian only, with the toolkit's own texts of its controls and dialogs in Croatian.
     QLocale::setDefault(QLocale(QLocale::Croatian, QLocale::Croatia));
     auto* translator = new QTranslator(qApp);

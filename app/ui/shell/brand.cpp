@@ -18,6 +18,10 @@ Brand::Brand(bool onDark, QWidget* parent) : QWidget(parent), onDark_(onDark) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+Assets::Picture Brand::logo() {
+    return {logoAsset, QSize(logoWidth, logoHeight)};
+}
+
 QString Brand::name() const {
     return productName;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 
+#include "ui/shell/assets.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -12,6 +14,8 @@ public:
     static constexpr int namePixelSize = 23;
 
     explicit Brand(bool onDark = false, QWidget* parent = nullptr);
+    // The logo as paintEvent fits it, for Assets::prefetch.
+    static Assets::Picture logo();
 
     bool onDark() const { return onDark_; }
     QString name() const;

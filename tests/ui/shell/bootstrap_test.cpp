@@ -7,6 +7,7 @@
 #include "ui/home/home.h"
 #include "ui/introduction/introduction_gate.h"
 #include "ui/introduction/introduction_screen.h"
+#include "ui/library/elided_text.h"
 #include "ui/shell/launch_splash.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/storage_failure_view.h"
@@ -138,6 +139,40 @@ TEST_F(BootstrapTest, FirstRunShowsTheIntroductionThenHomeAndTheNextRunHomeAtOnc
     start(services());
     ASSERT_TRUE(homeLoaded());
     EXPECT_FALSE(root->gate()->isFinished()) << "shown because it was seen, not completed now";
+}
+
+bool showsText(QWidget* page, const QString& text) {
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text) return true;
+    return false;
+}
+
+bool showsDeck(QWidget* page, const QString& title) {
+    for (const ElidedText* shown : page->findChildren<ElidedText*>("deck-title"))
+        if (shown->isVisible() && shown->text() == title) return true;
+    return false;
+}
+
+// The library is read from the moment the store exists, while the introduction flag is asked: the
+// home screen shown at once shows that read, with every deck; one shown only after the
+// introduction reads the library again.
+TEST_F(BootstrapTest, TheHomeScreenShowsTheLibraryAsItIsWhenItIsShown) {
+    FileLibraryRepository store(support.filePath("library"));
+    store.save(deck("deck-a", "Prvi skup")).waitForFinished();
+    start(services());
+    ASSERT_TRUE(pumpUntil([&] { return introduction() != nullptr; }));
+    store.save(deck("deck-b", "Drugi skup")).waitForFinished();
+    QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
+    ASSERT_TRUE(homeLoaded());
+    EXPECT_EQ(home()->controller().documents().size(), 2);
+
+    win.reset();
+    pumpEvents();
+    start(services());
+    ASSERT_TRUE(homeLoaded());
+    ASSERT_TRUE(pumpUntil([&] { return showsDeck(home(), "Prvi skup") && showsDeck(home(), "Drugi skup"); }));
+    EXPECT_TRUE(showsText(home(), "Moji skupovi kartica"));
+    EXPECT_TRUE(showsText(home(), "Mali koraci,"));
 }
 
 TEST_F(BootstrapTest, TheBackActionOnTheFirstRunIntroductionCompletesIt) {

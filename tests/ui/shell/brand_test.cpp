@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -88,6 +89,50 @@ TEST_F(BrandTest, PicturesExistUnderTheirAssetPaths) {
     }
     EXPECT_TRUE(Assets::imageSize(QStringLiteral("assets/images/launch_logo.png")).isValid());
     EXPECT_TRUE(Assets::imageSize(QStringLiteral("assets/images/logo_clean.png")).isValid());
+}
+
+// What fitted() gives with nothing prefetched or cached: the picture decoded there and then.
+QImage decodedAtOnce(const Assets::Picture& picture, qreal dpr) {
+    QPixmapCache::clear();
+    const QImage image = Assets::fitted(picture.asset, picture.size, dpr).toImage();
+    QPixmapCache::clear();
+    return image;
+}
+
+bool cached(const Assets::Picture& picture, const QImage& image) {
+    QPixmap found;
+    return QPixmapCache::find(QStringLiteral("skrib-asset:%1:%2x%3").arg(picture.asset).arg(image.width()).arg(image.height()),
+                              &found);
+}
+
+TEST_F(BrandTest, PrefetchedPicturesAreTheOnesDecodedAtOnce) {
+    const QList<Assets::Picture> pictures{{AppNavigationIcon::assetFor(0), QSize(28, 28)},
+                                          {QStringLiteral("assets/images/logo_clean.png"), QSize(34, 38)},
+                                          {AppNavigationIcon::assetFor(4), QSize(28, 28)}};
+    for (const qreal dpr : {1.0, 2.0}) {
+        QList<QImage> expected;
+        for (const Assets::Picture& picture : pictures) {
+            expected << decodedAtOnce(picture, dpr);
+            ASSERT_FALSE(expected.last().isNull()) << picture.asset.toStdString();
+        }
+
+        // Painted before the worker is done: each waits for its own picture of the batch.
+        Assets::prefetch(pictures, dpr);
+        for (qsizetype i = pictures.size() - 1; i >= 0; --i)
+            EXPECT_EQ(Assets::fitted(pictures[i].asset, pictures[i].size, dpr).toImage(), expected[i]) << i << " @" << dpr;
+        QPixmapCache::clear();
+
+        // Painted after the worker's pictures reached the cache.
+        Assets::prefetch(pictures, dpr);
+        ASSERT_TRUE(pumpUntil([&] {
+            for (qsizetype i = 0; i < pictures.size(); ++i)
+                if (!cached(pictures[i], expected[i])) return false;
+            return true;
+        }));
+        for (qsizetype i = 0; i < pictures.size(); ++i)
+            EXPECT_EQ(Assets::fitted(pictures[i].asset, pictures[i].size, dpr).toImage(), expected[i]) << i << " @" << dpr;
+        QPixmapCache::clear();
+    }
 }
 
 TEST_F(BrandTest, MoreDestinationShowsThreeDotsInTheTextColour) {
