@@ -67,7 +67,9 @@ void checkUnzippedSize(const Manifest& manifest) {
 
 QByteArray writeArchive(const Manifest& manifest) {
     ZipWriter writer;
-    writer.add(kManifestName, QByteArray::fromStdString(manifest.text), ZipWriter::Method::Deflated);
+    // Deflated at once, so the writer keeps no reference to the text and it need not be copied.
+    writer.add(kManifestName, QByteArray::fromRawData(manifest.text.data(), static_cast<qsizetype>(manifest.text.size())),
+               ZipWriter::Method::Deflated);
     for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.bytes(), ZipWriter::Method::Stored);
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxDocumentBytes) fail(kTooLarge);
@@ -200,13 +202,21 @@ QString idField(const JsonValue& object) {
 }
 
 CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
+    // One pass over the members; of repeated keys the last counts, as with member().
+    JsonValue textValue, rangesValue, sizeValue, imageValue, audioValue;
+    json.forEachMember([&](std::string_view key, const JsonValue& value) {
+        if (key == "text") textValue = value;
+        else if (key == "boldRanges") rangesValue = value;
+        else if (key == "fontSize") sizeValue = value;
+        else if (key == "image") imageValue = value;
+        else if (key == "audio") audioValue = value;
+    });
     CardSide side;
-    const JsonValue textValue = json.member("text");
     if (textValue.isString()) side.text = textValue.string();
     if (!textValue.isString() || side.text.size() > kMaxSideText)
         fail(QStringLiteral("Tekst kartice nije valjan (najviše 20.000 znakova)."));
 
-    if (const JsonValue ranges = json.member("boldRanges"); ranges.given()) {
+    if (const JsonValue& ranges = rangesValue; ranges.given()) {
         const QString invalid = QStringLiteral("Neispravno podebljavanje teksta.");
         if (!ranges.isArray() || ranges.size() > static_cast<size_t>(kMaxBoldRanges)) fail(invalid);
         BoldRanges read;
@@ -221,13 +231,13 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
         validateBoldRanges(side.text, read);
         side.boldRanges = mergeBoldRanges(read);
     }
-    if (const JsonValue size = json.member("fontSize"); size.given()) {
+    if (const JsonValue& size = sizeValue; size.given()) {
         const double value = size.isNumber() ? size.number() : std::nan("");
         if (!size.isNumber() || !std::isfinite(value) || value < 12 || value > 64)
             fail(QStringLiteral("Veličina slova mora biti između 12 i 64."));
         side.fontSize = value;
     }
-    if (const JsonValue image = json.member("image"); image.given()) {
+    if (const JsonValue& image = imageValue; image.given()) {
         const JsonValue& medium = requireObject(image);
         SharedBytes bytes = readMedium(medium, kMaxImageBytes, media);
         const auto sniffed = imageMime(bytes.bytes());
@@ -235,7 +245,7 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
         side.image = std::move(bytes);
         side.mime = sniffed;
     }
-    if (const JsonValue audio = json.member("audio"); audio.given()) {
+    if (const JsonValue& audio = audioValue; audio.given()) {
         const JsonValue& medium = requireObject(audio);
         SharedBytes bytes = readMedium(medium, kMaxAudioBytes, media);
         const auto sniffed = audioMime(bytes.bytes());
@@ -248,9 +258,16 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
 
 // `card` comes with an id of its own, which the file's replaces.
 void readCard(const JsonValue& json, SkribArchiveData* media, SkribCard& card) {
-    card.id = idField(json);
-    card.question = readSide(requireObject(json.member("question")), media);
-    card.answer = readSide(requireObject(json.member("answer")), media);
+    JsonValue id, question, answer;
+    json.forEachMember([&](std::string_view key, const JsonValue& value) {
+        if (key == "id") id = value;
+        else if (key == "question") question = value;
+        else if (key == "answer") answer = value;
+    });
+    if (!id.isString()) fail(QStringLiteral("Neispravan identifikator."));
+    card.id = validId(id.string());
+    card.question = readSide(requireObject(question), media);
+    card.answer = readSide(requireObject(answer), media);
 }
 
 // Legacy files hold each medium inline; equal contents get one buffer, as archives give.

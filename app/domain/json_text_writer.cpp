@@ -4,8 +4,13 @@
 #include "domain/sha256.h"
 #include "domain/text.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <charconv>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 JsonTextWriter::JsonTextWriter(Sha256Stream* hash) : hash_(hash) { buffer_.reserve(kChunk + 64); }
 
@@ -26,16 +31,54 @@ void JsonTextWriter::integer(long long n) {
 
 void JsonTextWriter::number(double x) { raw(Json(x).dump()); }
 
+namespace {
+
+// The first byte at or after `p` that a JSON string cannot hold as it is: a control character,
+// the quotation mark or the backslash; or `end`.
+const char* nextToEscape(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), lastControl = _mm_set1_epi8(0x1F);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned v <= 0x1F: the larger of v and 0x1F is 0x1F.
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
+        const __m128i hits = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || c == '\\') return p;
+    }
+    return end;
+}
+
+// The bytes of a string in the text, quotes included, counted from its UTF-16 units (which hold
+// no unpaired surrogate): a pair takes four bytes, two for each of its units.
+qint64 quotedLength(QStringView s) {
+    qint64 n = 2;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= 0x20) n += (u == u'"' || u == u'\\') ? 2 : 1;
+            else n += (u == u'\b' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r') ? 2 : 6;
+        } else {
+            n += u < 0x800 ? 2 : (QChar::isSurrogate(u) ? 2 : 3);
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 void JsonTextWriter::string(std::string_view utf8) {
     raw('"');
     const char* p = utf8.data();
     const char* const end = p + utf8.size();
     const char* run = p;
-    for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+    while ((p = nextToEscape(p, end)) < end) {
         raw(run, static_cast<size_t>(p - run));
-        run = p + 1;
+        const auto c = static_cast<unsigned char>(*p);
         switch (c) {
         case '"': raw("\\\""); break;
         case '\\': raw("\\\\"); break;
@@ -50,8 +93,9 @@ void JsonTextWriter::string(std::string_view utf8) {
             raw(escape, 6);
         }
         }
+        run = ++p;
     }
-    raw(run, static_cast<size_t>(p - run));
+    raw(run, static_cast<size_t>(end - run));
     raw('"');
 }
 
@@ -60,8 +104,17 @@ void JsonTextWriter::string(const QString& s) {
         string(jsonUtf8(s));
         return;
     }
-    const QByteArray utf8 = s.toUtf8();
-    string(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    if (!out_ && !hash_) {
+        length_ += quotedLength(s);
+        return;
+    }
+    // Encoded into a buffer kept for the thread rather than a new array for every string.
+    static thread_local QByteArray utf8;
+    const qsizetype room = 3 * s.size();
+    if (utf8.size() < room) utf8.resize(room);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const char* const end = encoder.appendToBuffer(utf8.data(), s);
+    string(std::string_view(utf8.constData(), static_cast<size_t>(end - utf8.constData())));
 }
 
 void JsonTextWriter::base64(const QByteArray& bytes) {

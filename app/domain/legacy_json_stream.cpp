@@ -130,13 +130,22 @@ qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia) {
 
 std::string legacyJsonText(const SkribDocument& document, bool includeMedia) {
     std::string text;
+    // Counting first is cheap (no text is converted), and the text then never moves as it grows.
+    text.reserve(static_cast<size_t>(legacyJsonLength(document, includeMedia)));
     JsonTextWriter out(&text);
     write(out, document, Form{includeMedia, nullptr});
     return text;
 }
 
 std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf) {
+    // Counted first with a name of the same length as every real one, so that nothing is hashed
+    // twice and the text never moves as it grows.
+    const QString sameLength = QStringLiteral("media/") + QString(64, u'0');
+    const std::function<QString(const SharedBytes&)> placeholder = [&](const SharedBytes&) { return sameLength; };
+    JsonTextWriter counter;
+    write(counter, document, Form{false, &placeholder});
     std::string text;
+    text.reserve(static_cast<size_t>(counter.length()));
     JsonTextWriter out(&text);
     write(out, document, Form{false, &fileOf});
     return text;
