@@ -36,7 +36,19 @@ int clampedOffset(qint64 v) {
 }
 
 // The version-4 manifest and the distinct media it names, in the order first met.
+// The room of the last manifest text on this thread, up to a size: new memory costs more to touch
+// than writing the text into it.
+constexpr size_t kKeptManifestRoom = 4 * 1024 * 1024;
+thread_local std::string t_manifestRoom;
+
 struct Manifest {
+    Manifest() : text(std::move(t_manifestRoom)) {}
+    Manifest(Manifest&&) = default;
+    Manifest& operator=(Manifest&&) = default;
+    ~Manifest() {
+        if (text.capacity() <= kKeptManifestRoom && text.capacity() > t_manifestRoom.capacity())
+            t_manifestRoom = std::move(text);
+    }
     std::string text;
     QList<std::pair<QString, SharedBytes>> media;
     qint64 mediaBytes = 0;
@@ -56,7 +68,7 @@ Manifest buildManifest(const SkribDocument& document) {
     };
     // The cover is the first medium of the archive, though the manifest names it last.
     if (document.thumbnail) reference(document.thumbnail);
-    result.text = skribManifestText(document, reference);
+    writeSkribManifestText(document, reference, result.text);
     return result;
 }
 
@@ -398,8 +410,8 @@ QString skribDocumentRevision(const SkribDocument& document) {
     // The legacy text's hash, written straight into the hash rather than built and dumped.
     if (!hasMedia) return legacyJsonSha256(document, false);
     if (legacyJsonLength(document, true) <= kMaxDocumentBytes) return legacyJsonSha256(document, true);
-    const std::string manifest = buildManifest(document).text;
-    return sha256Hex(manifest.data(), static_cast<qsizetype>(manifest.size()));
+    const Manifest manifest = buildManifest(document);
+    return sha256Hex(manifest.text.data(), static_cast<qsizetype>(manifest.text.size()));
 }
 
 qint64 expandedSkribFileSize(const QByteArray& bytes) {

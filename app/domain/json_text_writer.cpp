@@ -2,7 +2,6 @@
 
 #include "domain/json_read.h"
 #include "domain/sha256.h"
-#include "domain/text.h"
 
 #include <QStringEncoder>
 
@@ -53,17 +52,23 @@ const char* nextToEscape(const char* p, const char* end) {
     return end;
 }
 
-// The bytes of a string in the text, quotes included, counted from its UTF-16 units (which hold
-// no unpaired surrogate): a pair takes four bytes, two for each of its units.
+// The bytes of a string in the text, quotes included, counted from its UTF-16 units: a pair
+// takes four bytes, and an unpaired surrogate three, as the U+FFFD written for it.
 qint64 quotedLength(QStringView s) {
     qint64 n = 2;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
+    const qsizetype size = s.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = s[i].unicode();
         if (u < 0x80) {
             if (u >= 0x20) n += (u == u'"' || u == u'\\') ? 2 : 1;
             else n += (u == u'\b' || u == u'\t' || u == u'\n' || u == u'\f' || u == u'\r') ? 2 : 6;
+        } else if (u < 0x800) {
+            n += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            n += 4;
+            ++i;
         } else {
-            n += u < 0x800 ? 2 : (QChar::isSurrogate(u) ? 2 : 3);
+            n += 3;
         }
     }
     return n;
@@ -100,20 +105,21 @@ void JsonTextWriter::string(std::string_view utf8) {
 }
 
 void JsonTextWriter::string(const QString& s) {
-    if (text::hasUnpairedSurrogate(s)) {
-        string(jsonUtf8(s));
-        return;
-    }
     if (!out_ && !hash_) {
         length_ += quotedLength(s);
         return;
     }
-    // Encoded into a buffer kept for the thread rather than a new array for every string.
+    // Encoded into a buffer kept for the thread rather than a new array for every string. The
+    // encoder tells of an unpaired surrogate, which jsonUtf8 writes as U+FFFD.
     static thread_local QByteArray utf8;
     const qsizetype room = 3 * s.size();
     if (utf8.size() < room) utf8.resize(room);
-    QStringEncoder encoder(QStringEncoder::Utf8);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const char* const end = encoder.appendToBuffer(utf8.data(), s);
+    if (encoder.hasError()) {
+        string(jsonUtf8(s));
+        return;
+    }
     string(std::string_view(utf8.constData(), static_cast<size_t>(end - utf8.constData())));
 }
 

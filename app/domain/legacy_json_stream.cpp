@@ -137,16 +137,22 @@ std::string legacyJsonText(const SkribDocument& document, bool includeMedia) {
     return text;
 }
 
-std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf) {
+void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
+                            std::string& text) {
     // Counted first with a name of the same length as every real one, so that nothing is hashed
     // twice and the text never moves as it grows.
     const QString sameLength = QStringLiteral("media/") + QString(64, u'0');
     const std::function<QString(const SharedBytes&)> placeholder = [&](const SharedBytes&) { return sameLength; };
     JsonTextWriter counter;
     write(counter, document, Form{false, &placeholder});
-    std::string text;
+    text.clear();
     text.reserve(static_cast<size_t>(counter.length()));
     JsonTextWriter out(&text);
     write(out, document, Form{false, &fileOf});
+}
+
+std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf) {
+    std::string text;
+    writeSkribManifestText(document, fileOf, text);
     return text;
 }
