@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -195,6 +196,8 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
             entry = *cached;
         } else {
             entry = CachedDeck{file, backup, readDeckPath(path), settled(file) && settled(backup), std::nullopt};
+            if (entry.read.document)
+                entry.revision = QtConcurrent::run([deck = *entry.read.document] { return skribDocumentRevision(deck); });
         }
         cache.insert(path, entry);
         if (entry.read.notice) addWarning(*entry.read.notice);
@@ -229,8 +232,8 @@ QString FileLibraryRepository::revisionOf(const SkribDocument& document) {
     if (path != listedPathOfId_.constEnd()) {
         const auto cached = deckCache_.find(*path);
         if (cached != deckCache_.end() && cached->read.document && *cached->read.document == document) {
-            if (!cached->revision) cached->revision = skribDocumentRevision(document);
-            return *cached->revision;
+            if (!cached->revision) cached->revision = QtFuture::makeReadyFuture(skribDocumentRevision(document));
+            return cached->revision->result();
         }
     }
     return skribDocumentRevision(document);
