@@ -119,38 +119,11 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
     return result;
 }
 
-namespace {
-
-// An entry made by hand rather than by `entries` must still point inside its data.
-void checkBounds(const ZipEntry& entry) {
-    if (entry.offset < 0 || entry.compressedSize < 0 || entry.offset > entry.data.size() - entry.compressedSize ||
-        entry.size < 0 || entry.size > SafeZip::kMaxEntrySize || (entry.method != 0 && entry.method != 8))
-        fail(u"Oštećen ZIP zapis.");
-}
-
-void checkCrc(const char* data, qint64 size, std::uint32_t expected) {
-    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(data), size_t(size));
-    if (crc != expected) fail(u"Oštećen ZIP zapis.");
-}
-
-}  // namespace
-
-QByteArray SafeZip::unpackShared(const ZipEntry& entry) {
-    checkBounds(entry);
-    QByteArray whole = entry.data;
-    QByteArray::DataPointer& buffer = whole.data_ptr();
-    if (entry.method != 0 || !buffer.d_ptr()) return unpack(entry);
-    const QByteArrayView stored = entry.bytes();
-    if (stored.size() > entry.size) fail(kTooLong);
-    if (stored.size() != entry.size) fail(u"Oštećen ZIP zapis.");
-    checkCrc(stored.data(), stored.size(), entry.crc32);
-    // A second owner of the archive's buffer that sees only this entry's bytes.
-    buffer.d_ptr()->ref();
-    return QByteArray(QByteArray::DataPointer(buffer.d_ptr(), buffer.data() + entry.offset, qsizetype(entry.size)));
-}
-
 QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch) {
-    checkBounds(entry);
+    // An entry made by hand rather than by `entries` must still point inside its data.
+    if (entry.offset < 0 || entry.compressedSize < 0 || entry.offset > entry.data.size() - entry.compressedSize ||
+        entry.size < 0 || entry.size > kMaxEntrySize || (entry.method != 0 && entry.method != 8))
+        fail(u"Oštećen ZIP zapis.");
 
     // Exactly the declared size is allocated once; a stream that would give more fails.
     QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
@@ -168,6 +141,7 @@ QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const
         if (watch) watch(bytes.constData(), held);
     }
     if (held != entry.size) fail(u"Oštećen ZIP zapis.");
-    checkCrc(bytes.constData(), bytes.size(), entry.crc32);
+    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size()));
+    if (crc != entry.crc32) fail(u"Oštećen ZIP zapis.");
     return bytes;
 }

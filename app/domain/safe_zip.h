@@ -55,8 +55,4 @@ public:
     // Exactly `entry.size` bytes, checked against the CRC-32; never more output than declared.
     // `watch` sees the output piece by piece while it is inflated and may throw to stop early.
     static QByteArray unpack(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch = {});
-    // The same bytes and checks as unpack; a stored entry's bytes share the archive's buffer
-    // rather than being copied (unless the archive's bytes are raw data it does not own), so they
-    // keep that buffer alive.
-    static QByteArray unpackShared(const ZipEntry& entry);
 };

@@ -54,8 +54,7 @@ SharedBytes SkribArchiveData::resolve(const JsonValue& file, qint64 limit) {
     }
     if (!entry || entry->size > limit) throw FormatError(QStringLiteral("Nedostaje medijski zapis ili je prevelik."));
     if (const auto it = resolved_.constFind(name); it != resolved_.constEnd()) return *it;
-    // Media are stored: their bytes stay in the file's buffer, which the deck then holds.
-    QByteArray content = SafeZip::unpackShared(*entry);
+    QByteArray content = SafeZip::unpack(*entry);
     // The name is the content's hash; it is kept with the buffer for the next encode.
     QString hash = sha256Hex(content);
     if (QStringView(name).mid(6) != hash) throw FormatError(QStringLiteral("Medijski zapis je oštećen."));

@@ -1,5 +1,5 @@
-// A decoded deck's stored media may share the file's buffer instead of copies of it: they must
-// outlive the caller's bytes, and bytes the caller does not own are copied.
+// A decoded deck's media outlive the bytes it was read from, whether the caller owns them or
+// lends them as raw data.
 #include "domain/skrib_document.h"
 #include "support/document_samples.h"
 
