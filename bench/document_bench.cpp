@@ -1,8 +1,9 @@
-// Encoding, decoding, revision and validation of card decks, set against raw SHA-256 and raw
-// inflate of the same bytes: the deck's expanded content (manifest and media, as the reader
-// produces them), hashed, and inflated from a level-1 raw deflate of it. Counters: vs_base is
-// the operation's time over (inflate + SHA-256), vs_sha over SHA-256 alone (1.0: as fast as the
-// baseline, 2.0: twice its time).
+// Encoding, decoding, revision and validation of card decks, set against raw SHA-256, raw
+// inflate and raw deflate of the same bytes: the deck's expanded content (manifest and media, as
+// the reader produces them), hashed, deflated at level 1, and inflated from that deflate.
+// Counters: vs_floor is the operation's time over its own floor (encoding: deflate level 1 +
+// SHA-256; every other operation: inflate + SHA-256), vs_base over (inflate + SHA-256), vs_sha
+// over SHA-256 alone (1.0: as fast as the floor, 2.0: twice its time).
 #include "support/baseline.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
@@ -136,6 +137,7 @@ struct Fixture {
     QByteArray deflated;  // `expanded` deflated, for the inflate baseline
     double shaSeconds = 0;
     double inflateSeconds = 0;
+    double deflateSeconds = 0;
 };
 
 double secondsOf(const std::function<void()>& f) {
@@ -161,29 +163,49 @@ Fixture& fixture(int which) {
     f.shaSeconds = secondsOf([&] { benchmark::DoNotOptimize(sha256(f.expanded)); });
     QByteArray out(f.expanded.size(), Qt::Uninitialized);
     f.inflateSeconds = secondsOf([&] { inflateRaw(f.deflated, out); });
+    f.deflateSeconds = secondsOf([&] { benchmark::DoNotOptimize(bench::deflateRaw(f.expanded)); });
     return fixtures.emplace(which, std::move(f)).first->second;
 }
 
 const char* const kNames[] = {"text_2000_cards", "media_8000_small", "pictures_6x5MiB"};
 
-// Times the loop itself, so the ratios are plain numbers.
+// What an operation is measured against.
+enum class Floor { InflateSha, DeflateSha };
+
+// Times each iteration itself, so the ratios are plain numbers. vs_floor and the others divide the
+// mean time by the floor's best; best_vs_floor divides the best time, which a loaded machine
+// disturbs least.
 class Timed {
 public:
-    explicit Timed(benchmark::State& state, const Fixture& f) : state_(state), f_(f) {}
-    // Runs `f` outside the measured time.
-    template <class F>
-    void untimed(F f) {
-        state_.PauseTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        excluded_ += std::chrono::steady_clock::now() - t0;
-        state_.ResumeTiming();
+    explicit Timed(benchmark::State& state, const Fixture& f, Floor floor = Floor::InflateSha)
+        : state_(state), f_(f), floor_(floor) {}
+
+    template <class Op>
+    void run(Op op) {
+        run([] {}, op);
     }
+    // `prepare` runs before each timed `op`, outside the measured time.
+    template <class Prepare, class Op>
+    void run(Prepare prepare, Op op) {
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state_) {
+            state_.PauseTiming();
+            prepare();
+            state_.ResumeTiming();
+            const auto t0 = Clock::now();
+            op();
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            total_ += seconds;
+            best_ = std::min(best_, seconds);
+        }
+    }
+
     ~Timed() {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_ - excluded_).count();
-        const double perIteration = seconds / double(std::max<benchmark::IterationCount>(1, state_.iterations()));
+        const double perIteration = total_ / double(std::max<benchmark::IterationCount>(1, state_.iterations()));
         state_.SetBytesProcessed(int64_t(state_.iterations()) * f_.expanded.size());
+        const double floor = f_.shaSeconds + (floor_ == Floor::DeflateSha ? f_.deflateSeconds : f_.inflateSeconds);
+        state_.counters["vs_floor"] = perIteration / floor;
+        state_.counters["best_vs_floor"] = best_ / floor;
         state_.counters["vs_base"] = perIteration / (f_.shaSeconds + f_.inflateSeconds);
         state_.counters["vs_sha"] = perIteration / f_.shaSeconds;
         state_.counters["MiB"] = double(f_.expanded.size()) / kMiB;
@@ -192,66 +214,60 @@ public:
 private:
     benchmark::State& state_;
     const Fixture& f_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration excluded_{};
+    Floor floor_;
+    double total_ = 0;
+    double best_ = 1e9;
 };
 
 void BM_Sha256(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    Timed timed(state, f);
-    for (auto _ : state) benchmark::DoNotOptimize(sha256(f.expanded));
+    Timed(state, f).run([&] { benchmark::DoNotOptimize(sha256(f.expanded)); });
 }
 
 void BM_Inflate(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
     QByteArray out(f.expanded.size(), Qt::Uninitialized);
-    Timed timed(state, f);
-    for (auto _ : state) inflateRaw(f.deflated, out);
+    Timed(state, f).run([&] { inflateRaw(f.deflated, out); });
+}
+
+void BM_Deflate(benchmark::State& state, int which) {
+    Fixture& f = fixture(which);
+    Timed(state, f, Floor::DeflateSha).run([&] { benchmark::DoNotOptimize(bench::deflateRaw(f.expanded)); });
 }
 
 void BM_Encode(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    Timed timed(state, f);
-    for (auto _ : state) benchmark::DoNotOptimize(encodeSkribArchive(f.deck));
+    Timed(state, f, Floor::DeflateSha).run([&] { benchmark::DoNotOptimize(encodeSkribArchive(f.deck)); });
 }
 
 // Encoding a deck whose media were never hashed (a deck just built from picked files).
 void BM_EncodeColdHashes(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    Timed timed(state, f);
     SkribDocument fresh;
-    for (auto _ : state) {
-        timed.untimed([&] { fresh = withFreshBuffers(f.deck); });
-        benchmark::DoNotOptimize(encodeSkribArchive(fresh));
-    }
+    Timed(state, f, Floor::DeflateSha)
+        .run([&] { fresh = withFreshBuffers(f.deck); }, [&] { benchmark::DoNotOptimize(encodeSkribArchive(fresh)); });
 }
 
 void BM_Decode(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    Timed timed(state, f);
-    for (auto _ : state) benchmark::DoNotOptimize(SkribDocument::decode(f.file));
+    Timed(state, f).run([&] { benchmark::DoNotOptimize(SkribDocument::decode(f.file)); });
 }
 
 void BM_Revision(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    Timed timed(state, f);
-    for (auto _ : state) benchmark::DoNotOptimize(skribDocumentRevision(f.deck));
+    Timed(state, f).run([&] { benchmark::DoNotOptimize(skribDocumentRevision(f.deck)); });
 }
 
 void BM_RevisionColdHashes(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    Timed timed(state, f);
     SkribDocument fresh;
-    for (auto _ : state) {
-        timed.untimed([&] { fresh = withFreshBuffers(f.deck); });
-        benchmark::DoNotOptimize(skribDocumentRevision(fresh));
-    }
+    Timed(state, f).run([&] { fresh = withFreshBuffers(f.deck); },
+                        [&] { benchmark::DoNotOptimize(skribDocumentRevision(fresh)); });
 }
 
 void BM_Validate(benchmark::State& state, int which) {
     Fixture& f = fixture(which);
-    Timed timed(state, f);
-    for (auto _ : state) f.deck.validate();
+    Timed(state, f).run([&] { f.deck.validate(); });
 }
 
 }  // namespace
@@ -260,7 +276,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const std::pair<const char*, void (*)(benchmark::State&, int)> operations[] = {
-        {"sha256", BM_Sha256},   {"inflate", BM_Inflate}, {"encode", BM_Encode},     {"encode_cold_hashes", BM_EncodeColdHashes},
+        {"sha256", BM_Sha256},   {"inflate", BM_Inflate}, {"deflate", BM_Deflate}, {"encode", BM_Encode},     {"encode_cold_hashes", BM_EncodeColdHashes},
         {"decode", BM_Decode},   {"revision", BM_Revision}, {"revision_cold_hashes", BM_RevisionColdHashes},
         {"validate", BM_Validate},
     };

@@ -1,10 +1,12 @@
 // Area pack encode and decode of 100 decks of about 1 MiB of media each (near 100 MiB in all),
 // against the floor set by zlib itself. Each pack run reports time_vs_zlib: its time divided by
 // that of a bare raw deflate (level 1) or inflate of the same deck files, measured in the same run.
+// Decoding also reports vs_floor: its time divided by that of SHA-256 and CRC-32 of the pack file.
 #include "support/baseline.h"
 #include "domain/library_pack.h"
 #include "domain/library_pack_codec.h"
 #include "domain/safe_zip.h"
+#include "domain/sha256.h"
 
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
@@ -120,6 +122,13 @@ void zlibInflatePass() {
     for (qsizetype i = 0; i < f.files.size(); ++i) benchmark::DoNotOptimize(inflateRaw(f.deflated[i], f.files[i].size()));
 }
 
+// The floor of reading a pack: every byte of it hashed once and checksummed once.
+void packFloorPass() {
+    const QByteArray& file = packFile();
+    benchmark::DoNotOptimize(sha256(file));
+    benchmark::DoNotOptimize(crc32_z(0, reinterpret_cast<const Bytef*>(file.constData()), size_t(file.size())));
+}
+
 void encodePass() { benchmark::DoNotOptimize(LibraryPackCodec::encode(freshPack())); }
 void decodePass() { benchmark::DoNotOptimize(LibraryPackCodec::decode(packFile())); }
 
@@ -148,7 +157,15 @@ void BM_PackDecode(benchmark::State& state) {
     prepare();
     for (auto _ : state) decodePass();
     setCounters(state);
-    state.counters["time_vs_zlib"] = bench::secondsPerCall(decodePass, 1.0) / bench::secondsPerCall(zlibInflatePass, 1.0);
+    const double decodeSeconds = bench::secondsPerCall(decodePass, 1.0);
+    state.counters["time_vs_zlib"] = decodeSeconds / bench::secondsPerCall(zlibInflatePass, 1.0);
+    state.counters["vs_floor"] = decodeSeconds / bench::secondsPerCall(packFloorPass, 1.0);
+}
+
+void BM_PackFloor(benchmark::State& state) {
+    prepare();
+    for (auto _ : state) packFloorPass();
+    setCounters(state);
 }
 
 void BM_ZlibDeflate(benchmark::State& state) {
@@ -167,6 +184,7 @@ BENCHMARK(BM_PackEncode)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PackDecode)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PackFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

@@ -36,7 +36,19 @@ int clampedOffset(qint64 v) {
 }
 
 // The version-4 manifest and the distinct media it names, in the order first met.
+// The room of the last manifest text on this thread, up to a size: new memory costs more to touch
+// than writing the text into it.
+constexpr size_t kKeptManifestRoom = 4 * 1024 * 1024;
+thread_local std::string t_manifestRoom;
+
 struct Manifest {
+    Manifest() : text(std::move(t_manifestRoom)) {}
+    Manifest(Manifest&&) = default;
+    Manifest& operator=(Manifest&&) = default;
+    ~Manifest() {
+        if (text.capacity() <= kKeptManifestRoom && text.capacity() > t_manifestRoom.capacity())
+            t_manifestRoom = std::move(text);
+    }
     std::string text;
     QList<std::pair<QString, SharedBytes>> media;
     qint64 mediaBytes = 0;
@@ -56,7 +68,7 @@ Manifest buildManifest(const SkribDocument& document) {
     };
     // The cover is the first medium of the archive, though the manifest names it last.
     if (document.thumbnail) reference(document.thumbnail);
-    result.text = skribManifestText(document, reference);
+    writeSkribManifestText(document, reference, result.text);
     return result;
 }
 
@@ -67,7 +79,9 @@ void checkUnzippedSize(const Manifest& manifest) {
 
 QByteArray writeArchive(const Manifest& manifest) {
     ZipWriter writer;
-    writer.add(kManifestName, QByteArray::fromStdString(manifest.text), ZipWriter::Method::Deflated);
+    // Deflated at once, so the writer keeps no reference to the text and it need not be copied.
+    writer.add(kManifestName, QByteArray::fromRawData(manifest.text.data(), static_cast<qsizetype>(manifest.text.size())),
+               ZipWriter::Method::Deflated);
     for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.bytes(), ZipWriter::Method::Stored);
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxDocumentBytes) fail(kTooLarge);
@@ -200,13 +214,21 @@ QString idField(const JsonValue& object) {
 }
 
 CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
+    // One pass over the members; of repeated keys the last counts, as with member().
+    JsonValue textValue, rangesValue, sizeValue, imageValue, audioValue;
+    json.forEachMember([&](std::string_view key, const JsonValue& value) {
+        if (key == "text") textValue = value;
+        else if (key == "boldRanges") rangesValue = value;
+        else if (key == "fontSize") sizeValue = value;
+        else if (key == "image") imageValue = value;
+        else if (key == "audio") audioValue = value;
+    });
     CardSide side;
-    const JsonValue textValue = json.member("text");
     if (textValue.isString()) side.text = textValue.string();
     if (!textValue.isString() || side.text.size() > kMaxSideText)
         fail(QStringLiteral("Tekst kartice nije valjan (najviše 20.000 znakova)."));
 
-    if (const JsonValue ranges = json.member("boldRanges"); ranges.given()) {
+    if (const JsonValue& ranges = rangesValue; ranges.given()) {
         const QString invalid = QStringLiteral("Neispravno podebljavanje teksta.");
         if (!ranges.isArray() || ranges.size() > static_cast<size_t>(kMaxBoldRanges)) fail(invalid);
         BoldRanges read;
@@ -221,13 +243,13 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
         validateBoldRanges(side.text, read);
         side.boldRanges = mergeBoldRanges(read);
     }
-    if (const JsonValue size = json.member("fontSize"); size.given()) {
+    if (const JsonValue& size = sizeValue; size.given()) {
         const double value = size.isNumber() ? size.number() : std::nan("");
         if (!size.isNumber() || !std::isfinite(value) || value < 12 || value > 64)
             fail(QStringLiteral("Veličina slova mora biti između 12 i 64."));
         side.fontSize = value;
     }
-    if (const JsonValue image = json.member("image"); image.given()) {
+    if (const JsonValue& image = imageValue; image.given()) {
         const JsonValue& medium = requireObject(image);
         SharedBytes bytes = readMedium(medium, kMaxImageBytes, media);
         const auto sniffed = imageMime(bytes.bytes());
@@ -235,7 +257,7 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
         side.image = std::move(bytes);
         side.mime = sniffed;
     }
-    if (const JsonValue audio = json.member("audio"); audio.given()) {
+    if (const JsonValue& audio = audioValue; audio.given()) {
         const JsonValue& medium = requireObject(audio);
         SharedBytes bytes = readMedium(medium, kMaxAudioBytes, media);
         const auto sniffed = audioMime(bytes.bytes());
@@ -248,9 +270,16 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
 
 // `card` comes with an id of its own, which the file's replaces.
 void readCard(const JsonValue& json, SkribArchiveData* media, SkribCard& card) {
-    card.id = idField(json);
-    card.question = readSide(requireObject(json.member("question")), media);
-    card.answer = readSide(requireObject(json.member("answer")), media);
+    JsonValue id, question, answer;
+    json.forEachMember([&](std::string_view key, const JsonValue& value) {
+        if (key == "id") id = value;
+        else if (key == "question") question = value;
+        else if (key == "answer") answer = value;
+    });
+    if (!id.isString()) fail(QStringLiteral("Neispravan identifikator."));
+    card.id = validId(id.string());
+    card.question = readSide(requireObject(question), media);
+    card.answer = readSide(requireObject(answer), media);
 }
 
 // Legacy files hold each medium inline; equal contents get one buffer, as archives give.
@@ -381,8 +410,8 @@ QString skribDocumentRevision(const SkribDocument& document) {
     // The legacy text's hash, written straight into the hash rather than built and dumped.
     if (!hasMedia) return legacyJsonSha256(document, false);
     if (legacyJsonLength(document, true) <= kMaxDocumentBytes) return legacyJsonSha256(document, true);
-    const std::string manifest = buildManifest(document).text;
-    return sha256Hex(manifest.data(), static_cast<qsizetype>(manifest.size()));
+    const Manifest manifest = buildManifest(document);
+    return sha256Hex(manifest.text.data(), static_cast<qsizetype>(manifest.text.size()));
 }
 
 qint64 expandedSkribFileSize(const QByteArray& bytes) {

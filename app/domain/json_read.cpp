@@ -7,7 +7,11 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <limits>
 
@@ -106,19 +110,113 @@ struct ScanTables {
 };
 constexpr ScanTables kScan;
 
+// Set bits of a word; the build targets processors that may lack an instruction for it, and the
+// library call that stands in is slower than this.
+int bitCount(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+#ifdef __SSE2__
+// The bits of the 64 bytes at `p` that are `c`, bit i for byte i.
+struct BlockMasks {
+    std::uint64_t quote = 0, backslash = 0, open = 0, close = 0, u = 0;
+    explicit BlockMasks(const unsigned char* p) {
+        // "[" and "{", "]" and "}" differ only in the bit 0x20.
+        const __m128i quoteByte = _mm_set1_epi8('"'), backslashByte = _mm_set1_epi8('\\');
+        const __m128i openByte = _mm_set1_epi8('{'), closeByte = _mm_set1_epi8('}'), uByte = _mm_set1_epi8('u');
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i folded = _mm_or_si128(v, caseBit);
+            const auto bits = [&](__m128i eq) {
+                return std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(eq))) << (16 * i);
+            };
+            quote |= bits(_mm_cmpeq_epi8(v, quoteByte));
+            backslash |= bits(_mm_cmpeq_epi8(v, backslashByte));
+            open |= bits(_mm_cmpeq_epi8(folded, openByte));
+            close |= bits(_mm_cmpeq_epi8(folded, closeByte));
+            u |= bits(_mm_cmpeq_epi8(v, uByte));
+        }
+    }
+};
+#endif
+
 }  // namespace
 
 void JsonNestingScan::feed(const char* data, qint64 size) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const auto* const end = p + size;
+#ifdef __SSE2__
+    // Whole blocks of 64 bytes are scanned without a branch per byte; a block that the bit
+    // arithmetic cannot follow exactly (a backslash outside any string, in a text that is not
+    // JSON anyway) goes byte by byte.
+    for (; end - p >= 64; p += 64)
+        if (!feedBlock(p)) feedBytes(p, p + 64);
+#endif
+    feedBytes(p, end);
+}
+
+bool JsonNestingScan::feedBlock(const unsigned char* p) {
+#ifdef __SSE2__
+    const BlockMasks m(p);
+    // The characters escaped by a backslash: the second of each pair in a run of backslashes,
+    // with a run left open by the block before.
+    constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
+    const std::uint64_t carried = escaped_ ? 1 : 0;
+    const std::uint64_t backslash = m.backslash & ~carried;
+    const std::uint64_t followsEscape = (backslash << 1) | carried;
+    const std::uint64_t oddStarts = backslash & ~kEvenBits & ~followsEscape;
+    std::uint64_t evenStarts = 0;
+    const bool runLeftOpen = __builtin_add_overflow(oddStarts, backslash, &evenStarts);
+    const std::uint64_t escaped = (kEvenBits ^ (evenStarts << 1)) & followsEscape;
+
+    // Inside a string: from an unescaped quote up to the next, as a running exclusive-or.
+    std::uint64_t inside = m.quote & ~escaped;
+    inside ^= inside << 1;
+    inside ^= inside << 2;
+    inside ^= inside << 4;
+    inside ^= inside << 8;
+    inside ^= inside << 16;
+    inside ^= inside << 32;
+    if (inString_) inside = ~inside;
+
+    if (m.backslash & ~inside) return false;
+    if (escaped & m.u) unicodeEscape_ = true;
+    const std::uint64_t opens = m.open & ~inside, closes = m.close & ~inside;
+    if (depth_ + bitCount(opens) > kJsonMaxDepth) {
+        // Near the limit: follow the brackets in order, refusing at the first one too deep.
+        for (std::uint64_t brackets = opens | closes; brackets; brackets &= brackets - 1) {
+            const std::uint64_t bit = brackets & (~brackets + 1);
+            if (opens & bit) {
+                if (++depth_ > kJsonMaxDepth) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
+            } else {
+                --depth_;
+            }
+        }
+    } else {
+        depth_ += bitCount(opens) - bitCount(closes);
+    }
+    inString_ = (inside >> 63) != 0;
+    escaped_ = runLeftOpen;
+    return true;
+#else
+    (void)p;
+    return false;
+#endif
+}
+
+void JsonNestingScan::feedBytes(const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         if (inString_) {
             if (escaped_) {
                 escaped_ = false;
+                if (*p == 'u') unicodeEscape_ = true;
                 ++p;
                 continue;
             }
-            // Skip to the next quote or backslash.
             while (p < end && kScan.inside[*p] == kPlain) ++p;
             if (p == end) break;
             if (*p++ == '"')

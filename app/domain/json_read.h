@@ -26,11 +26,18 @@ inline constexpr int kJsonMaxDepth = 64;
 class JsonNestingScan {
 public:
     void feed(const char* data, qint64 size);
+    // Whether a string of the text fed so far holds a \u escape.
+    bool sawUnicodeEscape() const { return unicodeEscape_; }
 
 private:
+    // 64 bytes at once; false, having changed nothing, when they need the byte-wise scan.
+    bool feedBlock(const unsigned char* p);
+    void feedBytes(const unsigned char* p, const unsigned char* end);
+
     int depth_ = 0;
     bool inString_ = false;
     bool escaped_ = false;
+    bool unicodeEscape_ = false;
 };
 
 // A whole JSON text in strict UTF-8 without a byte-order mark. Malformed UTF-8 raises FormatError

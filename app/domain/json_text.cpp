@@ -116,22 +116,49 @@ std::string withWideIntegersAsFloats(const char* data, qsizetype size) {
     return out;
 }
 
+// A parser of texts up to this size is kept for the next text read on its thread: a new one
+// takes fresh memory, whose first touch costs more than the parse itself. (The parser holds
+// some fifteen bytes for each byte of capacity, of which only what a text used is resident.)
+constexpr size_t kKeptCapacity = 2 * 1024 * 1024;
+thread_local std::unique_ptr<simdjson::dom::parser> t_spareParser;
+
+std::unique_ptr<simdjson::dom::parser> parserFor(size_t capacity) {
+    std::unique_ptr<simdjson::dom::parser> parser = std::move(t_spareParser);
+    if (parser && parser->capacity() >= capacity) return parser;
+    parser = std::make_unique<simdjson::dom::parser>(capacity);
+    if (parser->allocate(capacity, kJsonMaxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+    return parser;
+}
+
 }  // namespace
+
+JsonText::~JsonText() {
+    if (parser_ && parser_->capacity() <= kKeptCapacity) t_spareParser = std::move(parser_);
+}
 
 JsonText JsonText::parse(const char* data, qsizetype size) {
     // The system never writes a byte-order mark and refuses it.
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
-    JsonNestingScan().feed(data, size);
-    const std::string rewritten = withoutUnpairedSurrogateEscapes(data, size);
+    JsonNestingScan scan;
+    scan.feed(data, size);
+    return parseScanned(data, size, scan.sawUnicodeEscape());
+}
+
+JsonText JsonText::parse(const QByteArray& utf8, const JsonNestingScan& scanned) {
+    if (utf8.startsWith("\xEF\xBB\xBF")) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
+    return parseScanned(utf8.constData(), utf8.size(), scanned.sawUnicodeEscape());
+}
+
+JsonText JsonText::parseScanned(const char* data, qsizetype size, bool unicodeEscapes) {
+    // Only a \u escape can be an unpaired surrogate.
+    const std::string rewritten = unicodeEscapes ? withoutUnpairedSurrogateEscapes(data, size) : std::string();
     const char* text = rewritten.empty() ? data : rewritten.data();
     const size_t length = rewritten.empty() ? static_cast<size_t>(size) : rewritten.size();
     // The parser checks the UTF-8 of the whole text and the escapes of every string; its
     // capacity is this text's. The scan above sets the nesting limit; the parser's own (which
     // counts a level less in some shapes) only backs it up.
     JsonText result;
-    const size_t capacity = (length + 63) / 64 * 64 + 64;  // the parser's smallest unit and more
-    result.parser_ = std::make_unique<simdjson::dom::parser>(capacity);
-    if (result.parser_->allocate(capacity, kJsonMaxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+    result.parser_ = parserFor((length + 63) / 64 * 64 + 64);  // the parser's smallest unit and more
     simdjson::error_code error = result.parser_->parse(text, length).get(result.root_);
     if (error == simdjson::NUMBER_ERROR) {
         const std::string widened = withWideIntegersAsFloats(text, static_cast<qsizetype>(length));

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class JsonNestingScan;
+
 // A whole JSON text, parsed and checked, and walked through JsonValue views of it.
 // Strict UTF-8 without a byte-order mark. Malformed UTF-8 raises FormatError
 // "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis." (nesting deeper than
@@ -16,11 +18,19 @@ class JsonText {
 public:
     static JsonText parse(const char* data, qsizetype size);
     static JsonText parse(const QByteArray& utf8) { return parse(utf8.constData(), utf8.size()); }
+    // A text that was fed whole to `scanned` already (piece by piece as it was inflated, say), so
+    // its nesting is not scanned again.
+    static JsonText parse(const QByteArray& utf8, const JsonNestingScan& scanned);
+
+    JsonText(JsonText&&) noexcept = default;
+    JsonText& operator=(JsonText&&) noexcept = default;
+    ~JsonText();
 
     JsonValue root() const { return JsonValue(root_); }
 
 private:
     JsonText() = default;
+    static JsonText parseScanned(const char* data, qsizetype size, bool unicodeEscapes);
     // The views point into the parser's document, so it stays where it is.
     std::unique_ptr<simdjson::dom::parser> parser_;
     simdjson::dom::element root_;

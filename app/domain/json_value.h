@@ -34,6 +34,15 @@ public:
     // every earlier reader. Absent for a missing member and for any value that is not an object.
     JsonValue member(std::string_view key) const;
 
+    // Calls `visit(key, value)` for every member of an object, in the order of the text; for any
+    // other value, never.
+    template <class Visit>
+    void forEachMember(Visit visit) const {
+        simdjson::dom::object members;
+        if (!isObject() || element_.get_object().get(members) != simdjson::SUCCESS) return;
+        for (const simdjson::dom::key_value_pair pair : members) visit(pair.key, JsonValue(pair.value));
+    }
+
     // The value as a 64-bit integer when it is a JSON integer that fits; an unsigned value above
     // the signed range is refused rather than wrapped.
     std::optional<qint64> integer() const;

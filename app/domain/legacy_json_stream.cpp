@@ -130,14 +130,29 @@ qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia) {
 
 std::string legacyJsonText(const SkribDocument& document, bool includeMedia) {
     std::string text;
+    // Counting first is cheap (no text is converted), and the text then never moves as it grows.
+    text.reserve(static_cast<size_t>(legacyJsonLength(document, includeMedia)));
     JsonTextWriter out(&text);
     write(out, document, Form{includeMedia, nullptr});
     return text;
 }
 
-std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf) {
-    std::string text;
+void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
+                            std::string& text) {
+    // Counted first with a name of the same length as every real one, so that nothing is hashed
+    // twice and the text never moves as it grows.
+    const QString sameLength = QStringLiteral("media/") + QString(64, u'0');
+    const std::function<QString(const SharedBytes&)> placeholder = [&](const SharedBytes&) { return sameLength; };
+    JsonTextWriter counter;
+    write(counter, document, Form{false, &placeholder});
+    text.clear();
+    text.reserve(static_cast<size_t>(counter.length()));
     JsonTextWriter out(&text);
     write(out, document, Form{false, &fileOf});
+}
+
+std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf) {
+    std::string text;
+    writeSkribManifestText(document, fileOf, text);
     return text;
 }

@@ -18,3 +18,6 @@ std::string legacyJsonText(const SkribDocument& document, bool includeMedia);
 // {"mime": its type or "", "file": fileOf(bytes)} and the cover last. fileOf is called for the
 // media of the cards in order, then for the cover.
 std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf);
+// The same text written into `text`, whose room is reused.
+void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
+                            std::string& text);

@@ -3,21 +3,17 @@
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 #include "domain/text.h"
 
 #include <stdexcept>
 
 namespace {
 
-const Json* member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-UtcTime timeMember(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (!value || !value->is_string()) throw std::invalid_argument("category time is not a text");
-    const auto time = UtcTime::parseIso(jsonString(*value));
+UtcTime timeMember(const JsonValue& object, const char* key) {
+    const JsonValue value = object.member(key);
+    if (!value.isString()) throw std::invalid_argument("category time is not a text");
+    const auto time = UtcTime::parseIso(value.string());
     if (!time) throw FormatError(QStringLiteral("Neispravan zapis vremena."));
     return *time;
 }
@@ -63,33 +59,39 @@ Json LibraryCategory::toJson() const {
     return json;
 }
 
-LibraryCategory LibraryCategory::fromJson(const Json& json) {
-    if (!json.is_object()) throw std::invalid_argument("category is not an object");
+LibraryCategory LibraryCategory::fromJson(const JsonValue& json) {
+    if (!json.isObject()) throw std::invalid_argument("category is not an object");
 
     Fields fields;
-    if (const Json* parent = member(json, "parentId"); parent && !parent->is_null()) {
-        if (!parent->is_string()) throw FormatError(QStringLiteral("Neispravna nadređena kategorija."));
-        fields.parentId = jsonString(*parent);
+    if (const JsonValue parent = json.member("parentId"); parent.given()) {
+        if (!parent.isString()) throw FormatError(QStringLiteral("Neispravna nadređena kategorija."));
+        fields.parentId = parent.string();
     }
-    if (const Json* cover = member(json, "thumbnail"); cover && !cover->is_null()) {
+    if (const JsonValue cover = json.member("thumbnail"); cover.given()) {
         const QString invalid = QStringLiteral("Neispravna naslovna slika kategorije.");
-        const Json* base64 = cover->is_object() ? member(*cover, "base64") : nullptr;
-        const Json* mime = cover->is_object() ? member(*cover, "mime") : nullptr;
-        if (!base64 || !base64->is_string() || !mime || !mime->is_string()) throw FormatError(invalid);
-        auto bytes = decodeBase64(jsonString(*base64));
+        const JsonValue base64 = cover.member("base64");
+        const JsonValue mime = cover.member("mime");
+        if (!base64.isString() || !mime.isString()) throw FormatError(invalid);
+        const std::string_view encoded = base64.utf8();
+        auto bytes = decodeBase64(encoded.data(), static_cast<qsizetype>(encoded.size()));
         if (!bytes) throw FormatError(invalid);
         fields.thumbnail = SharedBytes(std::move(*bytes));
-        fields.thumbnailMime = jsonString(*mime);
+        fields.thumbnailMime = mime.string();
     }
-    const Json* id = member(json, "id");
-    if (!id || !id->is_string()) throw FormatError(QStringLiteral("Neispravan identifikator."));
-    fields.id = validId(jsonString(*id));
+    const JsonValue id = json.member("id");
+    if (!id.isString()) throw FormatError(QStringLiteral("Neispravan identifikator."));
+    fields.id = validId(id.string());
 
-    const Json* name = member(json, "name");
-    const QString nameText = name && name->is_string() ? jsonString(*name) : QString();
-    const Json* order = member(json, "sortOrder");
-    const qint64 sortOrder = order ? jsonInteger(*order).value_or(0) : 0;
+    const JsonValue name = json.member("name");
+    const QString nameText = name.isString() ? name.string() : QString();
+    const qint64 sortOrder = json.member("sortOrder").integer().value_or(0);
     fields.createdAt = timeMember(json, "createdAt");
     fields.updatedAt = timeMember(json, "updatedAt");
     return LibraryCategory(nameText, sortOrder, std::move(fields));
+}
+
+LibraryCategory LibraryCategory::fromJson(const Json& json) {
+    if (!json.is_object()) throw std::invalid_argument("category is not an object");
+    const JsonText text = JsonText::parse(compactJson(json));
+    return fromJson(text.root());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/json_value.h"
 #include "domain/shared_bytes.h"
 #include "domain/skrib_document.h"
 #include "domain/utc_time.h"
@@ -51,6 +52,7 @@ public:
     Json toJson() const;
     // Raises FormatError for a bad parent, cover or id, or a date that is not a time; other malformed
     // values raise std::invalid_argument.
+    static LibraryCategory fromJson(const JsonValue& json);
     static LibraryCategory fromJson(const Json& json);
 
     bool operator==(const LibraryCategory&) const = default;

@@ -3,12 +3,15 @@
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 #include "domain/media_type.h"
 #include "domain/text.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -159,28 +162,39 @@ QByteArray LibraryOrganization::encode() const {
     return compactJson(toJson());
 }
 
-LibraryOrganization LibraryOrganization::fromJson(const Json& json) {
+LibraryOrganization LibraryOrganization::fromJson(const JsonValue& json) {
     try {
-        if (!json.is_object()) throw std::invalid_argument("index is not an object");
-        const auto format = json.find("format");
-        const auto version = json.find("version");
-        const qint64 number = version == json.end() ? 0 : jsonInteger(*version).value_or(0);
-        if (format == json.end() || *format != "skribbet-library" || (number != 1 && number != 2))
+        if (!json.isObject()) throw std::invalid_argument("index is not an object");
+        const qint64 number = json.member("version").integer().value_or(0);
+        if (!(json.member("format") == "skribbet-library") || (number != 1 && number != 2))
             fail(u"Nepodržan indeks biblioteke.");
 
-        const Json& list = json.at("categories");
-        const Json& filing = json.at("documentCategories");
-        if (!list.is_array() || !filing.is_object()) throw std::invalid_argument("index lists have wrong types");
+        const JsonValue list = json.member("categories");
+        const JsonValue filing = json.member("documentCategories");
+        if (!list.isArray() || !filing.isObject()) throw std::invalid_argument("index lists have wrong types");
 
         LibraryOrganization org;
         org.categories.reserve(static_cast<qsizetype>(list.size()));
-        for (const Json& element : list) {
-            if (!element.is_object()) throw std::invalid_argument("category is not an object");
+        for (const JsonValue element : list) {
+            if (!element.isObject()) throw std::invalid_argument("category is not an object");
             org.categories.append(LibraryCategory::fromJson(element));
         }
-        for (const auto& [documentId, categoryId] : filing.items()) {
-            if (!categoryId.is_string()) throw std::invalid_argument("filing value is not a text");
-            org.documentCategories.set(QString::fromStdString(documentId), jsonString(categoryId));
+        // A repeated document id keeps its first place and takes its last value, which alone is
+        // checked.
+        QList<std::pair<std::string_view, JsonValue>> entries;
+        std::unordered_map<std::string_view, qsizetype> indexOfKey;
+        filing.forEachMember([&](std::string_view key, const JsonValue& value) {
+            const auto [found, added] = indexOfKey.try_emplace(key, entries.size());
+            if (!added) {
+                entries[found->second].second = value;
+                return;
+            }
+            entries.append({key, value});
+        });
+        for (const auto& [documentId, categoryId] : entries) {
+            if (!categoryId.isString()) throw std::invalid_argument("filing value is not a text");
+            org.documentCategories.set(QString::fromUtf8(documentId.data(), static_cast<qsizetype>(documentId.size())),
+                                       categoryId.string());
         }
         org.validate();
         return org;
@@ -191,7 +205,22 @@ LibraryOrganization LibraryOrganization::fromJson(const Json& json) {
     }
 }
 
-LibraryOrganization LibraryOrganization::decode(const QByteArray& utf8) { return fromJson(parseJsonText(utf8)); }
+LibraryOrganization LibraryOrganization::fromJson(const Json& json) {
+    try {
+        if (!json.is_object()) throw std::invalid_argument("index is not an object");
+        const JsonText text = JsonText::parse(compactJson(json));
+        return fromJson(text.root());
+    } catch (const FormatError&) {
+        throw;
+    } catch (const std::exception&) {
+        fail(u"Indeks biblioteke je oštećen.");
+    }
+}
+
+LibraryOrganization LibraryOrganization::decode(const QByteArray& utf8) {
+    const JsonText text = JsonText::parse(utf8);
+    return fromJson(text.root());
+}
 
 LibraryOrganization LibraryOrganization::rebuild(const QList<SkribDocument>& decks) {
     LibraryOrganization org;

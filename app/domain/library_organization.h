@@ -45,6 +45,7 @@ struct LibraryOrganization {
     // Validated compact UTF-8 JSON of the index file.
     QByteArray encode() const;
     // A validated organization from the index object (also embedded in packs and the import journal).
+    static LibraryOrganization fromJson(const JsonValue& json);
     static LibraryOrganization fromJson(const Json& json);
     static LibraryOrganization decode(const QByteArray& utf8);
 

@@ -2,6 +2,7 @@
 
 #include "domain/format_error.h"
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 #include "domain/safe_zip.h"
 #include "domain/zip_writer.h"
 
@@ -11,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <stdexcept>
 #include <new>
 
 namespace {
@@ -20,14 +22,9 @@ const char* const kManifest = "manifest.json";
 
 [[noreturn]] void fail(const char16_t* message) { throw FormatError(QString::fromUtf16(message)); }
 
-const Json* member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-QString idOf(const Json* value) {
-    if (!value || !value->is_string()) fail(u"Neispravan identifikator.");
-    return validId(jsonString(*value));
+QString idOf(const JsonValue& value) {
+    if (!value.isString()) fail(u"Neispravan identifikator.");
+    return validId(value.string());
 }
 
 QByteArray manifestOf(const LibraryPack& pack) {
@@ -95,20 +92,24 @@ LibraryPack read(const QByteArray& bytes) {
     if (!manifestEntry) fail(u"Paket nema opis sadržaja.");
     // Watched while inflated: a small archive may hold megabytes of nesting.
     JsonNestingScan nesting;
-    const Json manifest = parseJsonText(SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); }));
-    if (!manifest.is_object()) throw std::invalid_argument("manifest is not an object");
+    const QByteArray manifestText =
+        SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
+    const JsonText manifestJson = JsonText::parse(manifestText, nesting);
+    const JsonValue manifest = manifestJson.root();
+    if (!manifest.isObject()) throw std::invalid_argument("manifest is not an object");
 
-    const Json* format = member(manifest, "format");
-    const Json* version = member(manifest, "version");
-    if (!format || *format != "skribbet-pack" || !version || jsonInteger(*version) != 1)
+    if (!(manifest.member("format") == "skribbet-pack") || manifest.member("version").integer() != 1)
         fail(u"Nepodržan format paketa.");
 
     LibraryPack pack;
-    pack.rootId = idOf(member(manifest, "rootId"));
-    pack.organization = LibraryOrganization::fromJson(manifest.at("organization"));
+    pack.rootId = idOf(manifest.member("rootId"));
+    const JsonValue organization = manifest.member("organization");
+    if (!organization.present()) throw std::out_of_range("no organization");
+    pack.organization = LibraryOrganization::fromJson(organization);
 
-    const Json& elements = manifest.at("documents");
-    if (!elements.is_array()) throw std::invalid_argument("documents is not an array");
+    const JsonValue elements = manifest.member("documents");
+    if (!elements.present()) throw std::out_of_range("no documents");
+    if (!elements.isArray()) throw std::invalid_argument("documents is not an array");
     if (elements.size() > static_cast<size_t>(LibraryPack::kMaxDocuments) ||
         entries.size() != static_cast<qsizetype>(elements.size()) + 1)
         fail(u"Neispravan broj zapisa u paketu.");
@@ -116,13 +117,13 @@ LibraryPack read(const QByteArray& bytes) {
     qint64 expanded = manifestEntry->size;
     QSet<QString> seen;
     pack.documents.reserve(static_cast<qsizetype>(elements.size()));
-    for (const Json& element : elements) {
-        if (!element.is_object()) throw std::invalid_argument("document element is not an object");
-        const QString id = idOf(member(element, "id"));
-        const Json* path = member(element, "path");
+    for (const JsonValue element : elements) {
+        if (!element.isObject()) throw std::invalid_argument("document element is not an object");
+        const QString id = idOf(element.member("id"));
+        const JsonValue path = element.member("path");
         const QString expectedPath = LibraryPackCodec::documentPath(id);
         const ZipEntry* entry = entries.find(expectedPath);
-        if (!path || !path->is_string() || jsonString(*path) != expectedPath || seen.contains(id) || !entry)
+        if (!path.isString() || path.string() != expectedPath || seen.contains(id) || !entry)
             fail(u"Neispravna putanja ili ponovljeni skup u paketu.");
         seen.insert(id);
 

@@ -4,6 +4,9 @@
 
 SharedBytes::SharedBytes(QByteArray bytes) : data_(std::make_shared<const Data>(std::move(bytes))) {}
 
+SharedBytes::SharedBytes(QByteArray bytes, QString sha256Hex)
+    : data_(std::make_shared<const Data>(std::move(bytes), std::move(sha256Hex))) {}
+
 const QByteArray& SharedBytes::bytes() const {
     static const QByteArray empty;
     return data_ ? data_->bytes : empty;
@@ -11,7 +14,13 @@ const QByteArray& SharedBytes::bytes() const {
 
 QString SharedBytes::sha256Hex() const {
     if (!data_) return ::sha256Hex(QByteArray());
-    std::call_once(data_->hashOnce, [this] { data_->hash = ::sha256Hex(data_->bytes); });
+    if (!data_->hashed.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(data_->hashing);
+        if (!data_->hashed.load(std::memory_order_relaxed)) {
+            data_->hash = ::sha256Hex(data_->bytes);
+            data_->hashed.store(true, std::memory_order_release);
+        }
+    }
     return data_->hash;
 }
 

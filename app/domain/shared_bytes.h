@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -13,6 +14,8 @@ class SharedBytes {
 public:
     SharedBytes() = default;  // no buffer
     explicit SharedBytes(QByteArray bytes);
+    // Bytes whose lowercase hexadecimal SHA-256 the caller has just computed.
+    SharedBytes(QByteArray bytes, QString sha256Hex);
 
     bool isNull() const { return !data_; }
     explicit operator bool() const { return static_cast<bool>(data_); }
@@ -45,8 +48,12 @@ public:
 private:
     struct Data {
         explicit Data(QByteArray b) : bytes(std::move(b)) {}
+        Data(QByteArray b, QString h) : bytes(std::move(b)), hashed(true), hash(std::move(h)) {}
         const QByteArray bytes;
-        mutable std::once_flag hashOnce;
+        // Not std::call_once: its first call on each buffer costs a system call, and decks hold
+        // thousands of buffers. The mutex is taken only until the hash is known.
+        mutable std::atomic<bool> hashed{false};
+        mutable std::mutex hashing;
         mutable QString hash;
     };
     std::shared_ptr<const Data> data_;

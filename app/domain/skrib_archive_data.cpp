@@ -1,6 +1,7 @@
 #include "domain/skrib_archive_data.h"
 
 #include "domain/format_error.h"
+#include "domain/sha256.h"
 #include "domain/skrib_document.h"
 
 namespace {
@@ -35,8 +36,8 @@ JsonText SkribArchiveData::readManifest(const QByteArray& input, ZipEntries& ent
 
     // Watched while inflated: a small archive may hold megabytes of nesting.
     JsonNestingScan nesting;
-    JsonText manifest =
-        JsonText::parse(SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); }));
+    const QByteArray text = SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
+    JsonText manifest = JsonText::parse(text, nesting);
     const JsonValue root = manifest.root();
     if (!root.isObject()) throw FormatError(QStringLiteral("Dokument je oštećen ili nema obavezna polja."));
     const bool supported = root.member("format") == "skribbet" && root.member("version").integer() == 4;
@@ -53,9 +54,11 @@ SharedBytes SkribArchiveData::resolve(const JsonValue& file, qint64 limit) {
     }
     if (!entry || entry->size > limit) throw FormatError(QStringLiteral("Nedostaje medijski zapis ili je prevelik."));
     if (const auto it = resolved_.constFind(name); it != resolved_.constEnd()) return *it;
-    SharedBytes bytes(SafeZip::unpack(*entry));
-    // The name is the content's hash; computing it here also keeps it with the buffer for the next encode.
-    if (QStringView(name).mid(6) != bytes.sha256Hex()) throw FormatError(QStringLiteral("Medijski zapis je oštećen."));
+    QByteArray content = SafeZip::unpack(*entry);
+    // The name is the content's hash; it is kept with the buffer for the next encode.
+    QString hash = sha256Hex(content);
+    if (QStringView(name).mid(6) != hash) throw FormatError(QStringLiteral("Medijski zapis je oštećen."));
+    SharedBytes bytes(std::move(content), std::move(hash));
     resolved_.insert(name, bytes);
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "domain/study_run.h"
 
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 
 StudyRun::StudyRun(UtcTime completedAt, int total, qint64 attempts, QList<int> roundSizes, bool partial)
     : completedAt_(completedAt), total_(total), attempts_(attempts), roundSizes_(std::move(roundSizes)),
@@ -34,31 +35,29 @@ bool roundSizesFit(const QList<int>& sizes, qint64 count) {
     return true;
 }
 
-std::optional<StudyRun> StudyRun::restore(const Json& value) {
+std::optional<StudyRun> StudyRun::restore(const JsonValue& value) {
     try {
-        if (!value.is_object()) return std::nullopt;
-        const auto member = [&](const char* key) -> const Json* {
-            const auto it = value.find(key);
-            return it == value.end() ? nullptr : &*it;
-        };
-        const Json* totalJson = member("total");
-        const Json* attemptsJson = member("attempts");
-        const Json* partialJson = member("partial");
-        const Json* sizesJson = member("roundSizes");
-        const Json* completedJson = member("completedAt");
-        if (!totalJson || !attemptsJson || !partialJson || !sizesJson || !completedJson) return std::nullopt;
-
-        const auto total = jsonInteger(*totalJson);
-        const auto attempts = jsonInteger(*attemptsJson);
-        if (!total || *total < 1 || *total > 2000 || !attempts || *attempts < 1 || !partialJson->is_boolean())
+        if (!value.isObject()) return std::nullopt;
+        const JsonValue totalJson = value.member("total");
+        const JsonValue attemptsJson = value.member("attempts");
+        const JsonValue partialJson = value.member("partial");
+        const JsonValue sizesJson = value.member("roundSizes");
+        const JsonValue completedJson = value.member("completedAt");
+        if (!totalJson.present() || !attemptsJson.present() || !partialJson.present() || !sizesJson.present() ||
+            !completedJson.present())
             return std::nullopt;
-        const bool partial = partialJson->get<bool>();
 
-        if (!sizesJson->is_array()) return std::nullopt;
+        const auto total = totalJson.integer();
+        const auto attempts = attemptsJson.integer();
+        if (!total || *total < 1 || *total > 2000 || !attempts || *attempts < 1 || !partialJson.isBool())
+            return std::nullopt;
+        const bool partial = partialJson.boolean();
+
+        if (!sizesJson.isArray()) return std::nullopt;
         QList<int> sizes;
-        sizes.reserve(static_cast<qsizetype>(sizesJson->size()));
-        for (const Json& element : *sizesJson) {
-            const auto size = jsonInteger(element);
+        sizes.reserve(static_cast<qsizetype>(sizesJson.size()));
+        for (const JsonValue element : sizesJson) {
+            const auto size = element.integer();
             if (!size || *size < 0 || *size > *total) return std::nullopt;
             sizes.append(static_cast<int>(*size));
         }
@@ -70,10 +69,19 @@ std::optional<StudyRun> StudyRun::restore(const Json& value) {
         for (qsizetype i = 0; i + 1 < sizes.size(); ++i) answered += sizes[i];
         if (answered > *attempts || (!partial && answered != *attempts)) return std::nullopt;
 
-        if (!completedJson->is_string()) return std::nullopt;
-        const auto completedAt = UtcTime::parseIso(jsonString(*completedJson));
+        if (!completedJson.isString()) return std::nullopt;
+        const auto completedAt = UtcTime::parseIso(completedJson.string());
         if (!completedAt) return std::nullopt;
         return StudyRun(*completedAt, static_cast<int>(*total), *attempts, std::move(sizes), partial);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<StudyRun> StudyRun::restore(const Json& value) {
+    try {
+        const JsonText text = JsonText::parse(compactJson(value));
+        return restore(text.root());
     } catch (...) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/json_value.h"
 #include "domain/skrib_document.h"
 #include "domain/utc_time.h"
 
@@ -25,6 +26,7 @@ public:
 
     Json toJson() const;
     // A run from any decoded JSON value, or none when the value is not a valid run. Never raises.
+    static std::optional<StudyRun> restore(const JsonValue& value);
     static std::optional<StudyRun> restore(const Json& value);
 
     bool operator==(const StudyRun&) const = default;

@@ -1,6 +1,7 @@
 #include "domain/study_session.h"
 
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 
 #include <QSet>
 
@@ -9,25 +10,25 @@
 
 namespace {
 
-const Json* member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
+bool isText(const JsonValue& value, const QString& expected) { return value.isString() && value.string() == expected; }
 
-bool isText(const Json* value, const QString& expected) {
-    return value && value->is_string() && jsonString(*value) == expected;
-}
-
-std::optional<QList<int>> integerList(const Json* value, qint64 maxEach) {
-    if (!value || !value->is_array()) return std::nullopt;
+std::optional<QList<int>> integerList(const JsonValue& value, qint64 maxEach) {
+    if (!value.isArray()) return std::nullopt;
     QList<int> list;
-    list.reserve(static_cast<qsizetype>(value->size()));
-    for (const Json& element : *value) {
-        const auto n = jsonInteger(element);
+    list.reserve(static_cast<qsizetype>(value.size()));
+    for (const JsonValue element : value) {
+        const auto n = element.integer();
         if (!n || *n < 0 || *n > maxEach) return std::nullopt;
         list.append(static_cast<int>(*n));
     }
     return list;
+}
+
+// A decoded object read through the view of its compact text; nullopt-safe callers catch.
+template <class Read>
+auto viaText(const Json& saved, Read read) {
+    const JsonText text = JsonText::parse(compactJson(saved));
+    return read(text.root());
 }
 
 struct RoundData {
@@ -37,19 +38,18 @@ struct RoundData {
 };
 
 // The saved round data when it is consistent with the queue and the answers given, else none.
-std::optional<RoundData> savedRoundData(const Json& saved, qint64 cardCount, qsizetype queueLength,
+std::optional<RoundData> savedRoundData(const JsonValue& saved, qint64 cardCount, qsizetype queueLength,
                                         qint64 attempts) {
-    auto sizes = integerList(member(saved, "roundSizes"), cardCount);
+    auto sizes = integerList(saved.member("roundSizes"), cardCount);
     if (!sizes || !roundSizesFit(*sizes, cardCount)) return std::nullopt;
-    const Json* pendingJson = member(saved, "roundPending");
-    const auto pending = pendingJson ? jsonInteger(*pendingJson) : std::nullopt;
+    const auto pending = saved.member("roundPending").integer();
     if (!pending || *pending < 0 || *pending > queueLength) return std::nullopt;
     if (sizes->last() < queueLength) return std::nullopt;
     if (queueLength > 0 && *pending == 0) return std::nullopt;
     if (queueLength == 0 && (sizes->last() != 0 || *pending != 0)) return std::nullopt;
-    const Json* partialJson = member(saved, "partialTracking");
-    if (!partialJson || !partialJson->is_boolean()) return std::nullopt;
-    const bool partial = partialJson->get<bool>();
+    const JsonValue partialJson = saved.member("partialTracking");
+    if (!partialJson.isBool()) return std::nullopt;
+    const bool partial = partialJson.boolean();
 
     qint64 accounted = 0;
     for (qsizetype i = 0; i + 1 < sizes->size(); ++i) accounted += (*sizes)[i];
@@ -140,13 +140,12 @@ Json StudySession::toJson() const {
     return json;
 }
 
-QList<StudyRun> StudySession::historyFromJson(const Json& saved) {
+QList<StudyRun> StudySession::historyFromJson(const JsonValue& saved) {
     QList<StudyRun> runs;
     try {
-        if (!saved.is_object()) return runs;
-        const Json* history = member(saved, "history");
-        if (!history || !history->is_array()) return runs;
-        for (const Json& element : *history)
+        const JsonValue history = saved.member("history");
+        if (!history.isArray()) return runs;
+        for (const JsonValue element : history)
             if (auto run = StudyRun::restore(element)) runs.append(std::move(*run));
     } catch (...) {
         return {};
@@ -154,24 +153,31 @@ QList<StudyRun> StudySession::historyFromJson(const Json& saved) {
     return runs;
 }
 
-std::optional<StudySession> StudySession::restore(const Json& saved, const SkribDocument& deck,
+QList<StudyRun> StudySession::historyFromJson(const Json& saved) {
+    try {
+        return viaText(saved, [](const JsonValue& v) { return historyFromJson(v); });
+    } catch (...) {
+        return {};
+    }
+}
+
+std::optional<StudySession> StudySession::restore(const JsonValue& saved, const SkribDocument& deck,
                                                   const QString& revision) {
     try {
-        if (!saved.is_object()) return std::nullopt;
-        const Json* remainingJson = member(saved, "remaining");
-        if (!remainingJson || !remainingJson->is_array()) return std::nullopt;
+        if (!saved.isObject()) return std::nullopt;
+        const JsonValue remainingJson = saved.member("remaining");
+        if (!remainingJson.isArray()) return std::nullopt;
         QStringList remaining;
-        remaining.reserve(static_cast<qsizetype>(remainingJson->size()));
-        for (const Json& id : *remainingJson) {
-            if (!id.is_string()) return std::nullopt;
-            remaining.append(jsonString(id));
+        remaining.reserve(static_cast<qsizetype>(remainingJson.size()));
+        for (const JsonValue id : remainingJson) {
+            if (!id.isString()) return std::nullopt;
+            remaining.append(id.string());
         }
 
         const qint64 cardCount = deck.cards.size();
-        if (!isText(member(saved, "documentId"), deck.id) || !isText(member(saved, "revision"), revision))
+        if (!isText(saved.member("documentId"), deck.id) || !isText(saved.member("revision"), revision))
             return std::nullopt;
-        const Json* totalJson = member(saved, "total");
-        if (!totalJson || jsonInteger(*totalJson) != cardCount) return std::nullopt;
+        if (saved.member("total").integer() != cardCount) return std::nullopt;
 
         QSet<QString> cardIds;
         cardIds.reserve(deck.cards.size());
@@ -183,10 +189,9 @@ std::optional<StudySession> StudySession::restore(const Json& saved, const Skrib
             seen.insert(id);
         }
 
-        const Json* attemptsJson = member(saved, "attempts");
-        const auto attempts = attemptsJson ? jsonInteger(*attemptsJson) : std::nullopt;
-        const Json* revealedJson = member(saved, "revealed");
-        if (!attempts || *attempts < 0 || !revealedJson || !revealedJson->is_boolean()) return std::nullopt;
+        const auto attempts = saved.member("attempts").integer();
+        const JsonValue revealedJson = saved.member("revealed");
+        if (!attempts || *attempts < 0 || !revealedJson.isBool()) return std::nullopt;
 
         const qsizetype queueLength = remaining.size();
         std::optional<RoundData> rounds;
@@ -203,7 +208,7 @@ std::optional<StudySession> StudySession::restore(const Json& saved, const Skrib
 
         Progress progress;
         progress.attempts = *attempts;
-        progress.revealed = revealedJson->get<bool>();
+        progress.revealed = revealedJson.boolean();
         progress.partialTracking = rounds->partialTracking;
         progress.roundSizes = std::move(rounds->sizes);
         progress.roundPending = rounds->pending;
@@ -214,13 +219,31 @@ std::optional<StudySession> StudySession::restore(const Json& saved, const Skrib
     }
 }
 
-std::optional<StudySession> StudySession::fromSaved(const Json& saved, const SkribDocument& deck,
+std::optional<StudySession> StudySession::restore(const Json& saved, const SkribDocument& deck,
+                                                  const QString& revision) {
+    try {
+        return viaText(saved, [&](const JsonValue& v) { return restore(v, deck, revision); });
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<StudySession> StudySession::fromSaved(const JsonValue& saved, const SkribDocument& deck,
                                                     const QString& revision) {
     if (auto session = restore(saved, deck, revision)) return session;
-    if (!saved.is_object()) return std::nullopt;
-    if (!isText(member(saved, "documentId"), deck.id) || isText(member(saved, "revision"), revision))
+    if (!saved.isObject()) return std::nullopt;
+    if (!isText(saved.member("documentId"), deck.id) || isText(saved.member("revision"), revision))
         return std::nullopt;
     QList<StudyRun> history = historyFromJson(saved);
     if (history.isEmpty()) return std::nullopt;
     return start(deck, revision, std::move(history));
+}
+
+std::optional<StudySession> StudySession::fromSaved(const Json& saved, const SkribDocument& deck,
+                                                    const QString& revision) {
+    try {
+        return viaText(saved, [&](const JsonValue& v) { return fromSaved(v, deck, revision); });
+    } catch (...) {
+        return std::nullopt;
+    }
 }

@@ -61,16 +61,21 @@ public:
     Json toJson() const;
 
     // The saved session when it belongs to the deck in its current state, else none. Never raises.
+    static std::optional<StudySession> restore(const JsonValue& saved, const SkribDocument& deck,
+                                               const QString& revision);
     static std::optional<StudySession> restore(const Json& saved, const SkribDocument& deck,
                                                const QString& revision);
     static std::optional<StudySession> restore(const Json& saved, const SkribDocument& deck) {
         return restore(saved, deck, skribDocumentRevision(deck));
     }
     // The valid finished runs of the object's "history", in order. Never raises.
+    static QList<StudyRun> historyFromJson(const JsonValue& saved);
     static QList<StudyRun> historyFromJson(const Json& saved);
 
     // What a deck's saved session file gives: the restored session; else, when the file is of an
     // earlier state of the same deck with finished runs, a new run that keeps them; else none.
+    static std::optional<StudySession> fromSaved(const JsonValue& saved, const SkribDocument& deck,
+                                                 const QString& revision);
     static std::optional<StudySession> fromSaved(const Json& saved, const SkribDocument& deck,
                                                  const QString& revision);
     static std::optional<StudySession> fromSaved(const Json& saved, const SkribDocument& deck) {

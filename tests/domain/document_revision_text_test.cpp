@@ -1,4 +1,5 @@
 // The revision hashes exactly the bytes of the compact legacy text, whatever the strings hold.
+#include "domain/legacy_json_stream.h"
 #include "domain/sha256.h"
 #include "domain/skrib_document.h"
 #include "support/document_samples.h"
@@ -35,6 +36,28 @@ TEST(DeckRevisionText, SameBytesAsTheCompactText) {
             m.thumbnailMime = "image/png";
             EXPECT_EQ(skribDocumentRevision(m), sha256Hex(m.encodeLegacy())) << c.what << " " << size;
         }
+    }
+}
+
+// The length counted without writing, and the text written, agree with the compact dump for
+// strings that end or begin in half a pair, hold whole pairs, or need escapes.
+TEST(DeckRevisionText, CountedLengthAndTextAtSurrogateEdges) {
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    const QString texts[] = {
+        QStringLiteral("kraj") + QChar(0xD800),
+        QChar(0xDC00) + QStringLiteral("početak"),
+        pair + pair + QChar(0xD83D),
+        QChar(0xDE00) + pair,
+        QStringLiteral("\x01\"\\ž"),
+    };
+    for (const QString& text : texts) {
+        SkribDocument d = samples::deck(1);
+        d.title = text;
+        d.cards[0].question.text = text;
+        const std::string dump = d.toJson(false).dump();
+        EXPECT_EQ(legacyJsonLength(d, false), qint64(dump.size())) << text.size();
+        EXPECT_EQ(legacyJsonText(d, false), dump) << text.size();
+        EXPECT_EQ(skribDocumentRevision(d), sha256Hex(QByteArray::fromStdString(dump))) << text.size();
     }
 }
 

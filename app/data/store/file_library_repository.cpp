@@ -5,11 +5,13 @@
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/json_read.h"
+#include "domain/json_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,10 +36,10 @@ const QString kNoticeDamagedDraft = QStringLiteral("Oštećeni izrada kartica na
 const QString kNoticeRestoredDraft = QStringLiteral("Vraćen je ranije spremljeni nacrt izrade kartica.");
 
 // A session file that is at least a JSON object; anything else is damage, never a session.
-std::optional<Json> sessionObject(const QByteArray& bytes) {
+std::optional<JsonText> sessionObject(const QByteArray& bytes) {
     try {
-        Json json = parseJsonText(bytes);
-        if (json.is_object()) return json;
+        JsonText json = JsonText::parse(bytes);
+        if (json.root().isObject()) return json;
     } catch (const std::exception&) {
     }
     return std::nullopt;
@@ -194,6 +196,8 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
             entry = *cached;
         } else {
             entry = CachedDeck{file, backup, readDeckPath(path), settled(file) && settled(backup), std::nullopt};
+            if (entry.read.document)
+                entry.revision = QtConcurrent::run([deck = *entry.read.document] { return skribDocumentRevision(deck); });
         }
         cache.insert(path, entry);
         if (entry.read.notice) addWarning(*entry.read.notice);
@@ -228,8 +232,8 @@ QString FileLibraryRepository::revisionOf(const SkribDocument& document) {
     if (path != listedPathOfId_.constEnd()) {
         const auto cached = deckCache_.find(*path);
         if (cached != deckCache_.end() && cached->read.document && *cached->read.document == document) {
-            if (!cached->revision) cached->revision = skribDocumentRevision(document);
-            return *cached->revision;
+            if (!cached->revision) cached->revision = QtFuture::makeReadyFuture(skribDocumentRevision(document));
+            return cached->revision->result();
         }
     }
     return skribDocumentRevision(document);
@@ -360,7 +364,7 @@ QFuture<void> FileLibraryRepository::saveOrganization(const LibraryOrganization&
 std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document) {
     const QString file = sessionFile(document.id);
     // A damaged file gives way to its backup, so finished runs survive a bad write.
-    std::optional<Json> saved;
+    std::optional<JsonText> saved;
     for (const QString& candidate : {file, AtomicFile::backupPath(file)}) {
         try {
             if (const auto bytes = AtomicFile::read(candidate)) saved = sessionObject(*bytes);
@@ -370,7 +374,7 @@ std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocume
     }
     if (!saved) return std::nullopt;
     try {
-        return StudySession::fromSaved(*saved, document, revisionOf(document));
+        return StudySession::fromSaved(saved->root(), document, revisionOf(document));
     } catch (const std::exception&) {
         return std::nullopt;
     }

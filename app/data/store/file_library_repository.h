@@ -5,6 +5,7 @@
 #include "data/store/serial_worker.h"
 #include "domain/utc_time.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -95,7 +96,9 @@ private:
         // Both stamps were older than the file system's time resolution when taken, so a later
         // change in place would have shown in them.
         bool settled = false;
-        std::optional<QString> revision;  // of `read.document`, once a session asked for it
+        // Of `read.document`, hashed on the thread pool from the moment it was read, so that the
+        // sessions asked for after a listing need not wait for one deck's hash after another.
+        std::optional<QFuture<QString>> revision;
     };
     // The revision of a deck, taken from the cache when the deck equals the one last listed.
     QString revisionOf(const SkribDocument& document);
