@@ -6,6 +6,7 @@
 #include "data/ai/chat_gpt_vault.h"
 #include "data/ai/id_token.h"
 #include "data/ai/keychain_secure_store.h"
+#include "data/ai/loopback_callback_wait.h"
 #include "data/ai/loopback_http_server.h"
 #include "data/ai/pkce.h"
 #include "data/ai/server_sent_events.h"
@@ -110,37 +111,6 @@ ChatGptConnection::Launcher& sharedLauncher() {
 }
 
 }  // namespace
-
-// The one-shot wait for the browser's return, with its own time limit.
-struct ChatGptConnection::CallbackWait {
-    QPromise<QByteArray> promise;
-    QTimer timer;
-    bool ended = false;
-
-    explicit CallbackWait(std::chrono::milliseconds limit) {
-        promise.start();
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            fail(std::make_exception_ptr(NetworkError(QStringLiteral("sign-in: no callback in time"), true)));
-        });
-        timer.start(limit);
-    }
-    bool end(const QByteArray& target) {
-        if (ended) return false;
-        ended = true;
-        timer.stop();
-        promise.addResult(target);
-        promise.finish();
-        return true;
-    }
-    void fail(std::exception_ptr error) {
-        if (ended) return;
-        ended = true;
-        timer.stop();
-        promise.setException(error);
-        promise.finish();
-    }
-};
 
 ChatGptConnection::ChatGptConnection(std::unique_ptr<ChatGptVault> vault, ChatGptSettings settings, Launcher launcher,
                                      ChatGptLimits limits)
@@ -276,7 +246,7 @@ AsyncTask<void> ChatGptConnection::signInTask(bool newAccount) {
     callbackServer_ = std::move(server);
     const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/auth/callback").arg(callbackServer_->port());
 
-    auto wait = std::make_shared<CallbackWait>(transport_.limits().callbackWait);
+    auto wait = std::make_shared<CallbackWait>(transport_.limits().callbackWait, QStringLiteral("sign-in: no callback in time"));
     pendingCallback_ = wait;
     // Whatever way this sign-in ends, its server and wait go with it.
     struct Ending {

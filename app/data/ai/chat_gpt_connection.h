@@ -17,6 +17,8 @@
 #include <optional>
 
 class ChatGptVault;
+template <typename T>
+struct LoopbackCallbackWait;
 class LoopbackHttpServer;
 
 // The user's ChatGPT accounts and what the app does with them: sign-in in the browser (PKCE on a
@@ -72,7 +74,7 @@ signals:
     void changed();
 
 private:
-    struct CallbackWait;
+    using CallbackWait = LoopbackCallbackWait<QByteArray>;
 
     AsyncTask<void> initializeTask();
     AsyncTask<void> signInTask(bool newAccount);

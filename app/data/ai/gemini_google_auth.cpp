@@ -2,6 +2,7 @@
 
 #include "data/ai/gemini_callback.h"
 #include "data/ai/gemini_service_exception.h"
+#include "data/ai/loopback_callback_wait.h"
 #include "data/ai/loopback_http_server.h"
 #include "data/ai/pkce.h"
 #include "data/network_error.h"
@@ -36,36 +37,6 @@ std::optional<QString> stringMember(const Json& object, const char* name) {
 }
 
 }  // namespace
-
-// The one-shot wait for the browser's return, with its own time limit.
-struct DesktopGeminiGoogleAuth::CallbackWait {
-    QPromise<QString> promise;
-    QTimer timer;
-    bool ended = false;
-
-    explicit CallbackWait(std::chrono::milliseconds limit) {
-        promise.start();
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            fail(std::make_exception_ptr(NetworkError(QStringLiteral("Google sign-in: no callback in time"), true)));
-        });
-        timer.start(limit);
-    }
-    void end(const QString& code) {
-        if (ended) return;
-        ended = true;
-        timer.stop();
-        promise.addResult(code);
-        promise.finish();
-    }
-    void fail(std::exception_ptr error) {
-        if (ended) return;
-        ended = true;
-        timer.stop();
-        promise.setException(error);
-        promise.finish();
-    }
-};
 
 DesktopGeminiGoogleAuth::DesktopGeminiGoogleAuth(GeminiGoogleConfig config, GeminiTransport& transport,
                                                  Launcher launcher)
@@ -122,7 +93,7 @@ AsyncTask<void> DesktopGeminiGoogleAuth::signInTask() {
     callbackServer_ = server;
     const QUrl redirect(QStringLiteral("http://127.0.0.1:%1/auth/callback").arg(server->port()));
 
-    auto wait = std::make_shared<CallbackWait>(transport_->limits().callbackWait);
+    auto wait = std::make_shared<CallbackWait>(transport_->limits().callbackWait, QStringLiteral("Google sign-in: no callback in time"));
     pendingCallback_ = wait;
     // Whatever way this sign-in ends, its server stops; the fields go when they are still its own.
     struct Ending {

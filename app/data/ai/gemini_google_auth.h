@@ -16,6 +16,9 @@
 
 class LoopbackHttpServer;
 
+
+template <typename T>
+struct LoopbackCallbackWait;
 // The Google sign-in for an installed app: authorization code with PKCE through the system
 // browser and a one-shot loopback server, offline access, the identity checked at the userinfo
 // endpoint. The tokens live in memory only, so a restart of the app needs a new sign-in.
@@ -46,7 +49,7 @@ public:
     quint16 callbackPort() const;
 
 private:
-    struct CallbackWait;
+    using CallbackWait = LoopbackCallbackWait<QString>;
 
     static AsyncTask<void> watchLauncher(QFuture<bool> launched, std::weak_ptr<CallbackWait> wait);
     AsyncTask<void> signInTask();
