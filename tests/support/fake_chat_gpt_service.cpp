@@ -63,39 +63,16 @@ QString FakeChatGptService::idToken(const QString& nonce) const {
     return key_.sign(claims, Json{{"alg", "RS256"}, {"kid", "k1"}});
 }
 
-namespace {
-
-QString pathOfHead(const QByteArray& head) {
-    const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
-    return parts.size() > 1 ? QString::fromLatin1(parts[1]) : QString();
-}
-
-}  // namespace
-
 QList<FormFields> FakeChatGptService::formsAt(const QString& path) const {
     QList<FormFields> out;
-    for (qsizetype i = 0; i < server_.requests().size(); ++i)
-        if (pathOfHead(server_.requests()[i]) == path)
-            out.append(parseFormFields(server_.bodies()[i]).value_or(FormFields()));
+    for (const QByteArray& body : server_.bodiesAt(path)) out.append(parseFormFields(body).value_or(FormFields()));
     return out;
 }
 
-int FakeChatGptService::requestsTo(const QString& path) const {
-    int count = 0;
-    for (const QByteArray& head : server_.requests()) count += pathOfHead(head) == path;
-    return count;
-}
+int FakeChatGptService::requestsTo(const QString& path) const { return server_.requestsTo(path); }
 
 QByteArray FakeChatGptService::lastHeader(const QString& path, const QByteArray& name) const {
-    for (qsizetype i = server_.requests().size() - 1; i >= 0; --i) {
-        if (pathOfHead(server_.requests()[i]) != path) continue;
-        for (const QByteArray& line : server_.requests()[i].split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) return line.mid(colon + 1).trimmed();
-        }
-        return {};
-    }
-    return {};
+    return server_.lastHeader(path, name);
 }
 
 std::function<QFuture<bool>(const QUrl&)> FakeBrowser::launcher() {

@@ -11,13 +11,6 @@ namespace {
 
 const char kScope[] = "https://www.googleapis.com/auth/generative-language.retriever";
 
-QString targetOfHead(const QByteArray& head) {
-    const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
-    return parts.size() > 1 ? QString::fromLatin1(parts[1]) : QString();
-}
-
-QString pathOfHead(const QByteArray& head) { return targetOfHead(head).section(u'?', 0, 0); }
-
 }  // namespace
 
 FakeGeminiService::FakeGeminiService() {
@@ -84,40 +77,21 @@ void FakeGeminiService::setModelPages(const QList<Json>& pages) {
 
 QList<FormFields> FakeGeminiService::formsAt(const QString& path) const {
     QList<FormFields> out;
-    for (qsizetype i = 0; i < server_.requests().size(); ++i)
-        if (pathOfHead(server_.requests()[i]) == path)
-            out.append(parseFormFields(server_.bodies()[i]).value_or(FormFields()));
+    for (const QByteArray& body : server_.bodiesAt(path)) out.append(parseFormFields(body).value_or(FormFields()));
     return out;
 }
 
-int FakeGeminiService::requestsTo(const QString& path) const {
-    int count = 0;
-    for (const QByteArray& head : server_.requests()) count += pathOfHead(head) == path;
-    return count;
-}
+int FakeGeminiService::requestsTo(const QString& path) const { return server_.requestsTo(path); }
 
-QStringList FakeGeminiService::targets() const {
-    QStringList out;
-    for (const QByteArray& head : server_.requests()) out << targetOfHead(head);
-    return out;
-}
+QStringList FakeGeminiService::targets() const { return server_.targets(); }
 
 QByteArray FakeGeminiService::lastHeader(const QString& path, const QByteArray& name) const {
-    for (qsizetype i = server_.requests().size() - 1; i >= 0; --i) {
-        if (pathOfHead(server_.requests()[i]) != path) continue;
-        for (const QByteArray& line : server_.requests()[i].split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) return line.mid(colon + 1).trimmed();
-        }
-        return {};
-    }
-    return {};
+    return server_.lastHeader(path, name);
 }
 
 QByteArray FakeGeminiService::lastBody(const QString& path) const {
-    for (qsizetype i = server_.requests().size() - 1; i >= 0; --i)
-        if (pathOfHead(server_.requests()[i]) == path) return server_.bodies()[i];
-    return {};
+    const QList<QByteArray> bodies = server_.bodiesAt(path);
+    return bodies.isEmpty() ? QByteArray() : bodies.last();
 }
 
 std::function<QFuture<bool>(const QUrl&)> FakeGoogleBrowser::launcher() {

@@ -77,3 +77,45 @@ LocalHttpServer::Handler LocalHttpServer::stream(qint64 total, const QByteArray&
         more();
     };
 }
+
+namespace {
+
+QString targetOfHead(const QByteArray& head) {
+    const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
+    return parts.size() > 1 ? QString::fromLatin1(parts[1]) : QString();
+}
+
+QString pathOfHead(const QByteArray& head) { return targetOfHead(head).section(u'?', 0, 0); }
+
+}  // namespace
+
+QStringList LocalHttpServer::targets() const {
+    QStringList out;
+    for (const QByteArray& head : requests_) out << targetOfHead(head);
+    return out;
+}
+
+int LocalHttpServer::requestsTo(const QString& path) const {
+    int count = 0;
+    for (const QByteArray& head : requests_) count += pathOfHead(head) == path;
+    return count;
+}
+
+QList<QByteArray> LocalHttpServer::bodiesAt(const QString& path) const {
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < requests_.size(); ++i)
+        if (pathOfHead(requests_[i]) == path) out.append(bodies_[i]);
+    return out;
+}
+
+QByteArray LocalHttpServer::lastHeader(const QString& path, const QByteArray& name) const {
+    for (qsizetype i = requests_.size() - 1; i >= 0; --i) {
+        if (pathOfHead(requests_[i]) != path) continue;
+        for (const QByteArray& line : requests_[i].split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
+    return {};
+}

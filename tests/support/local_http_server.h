@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QPair>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,6 +30,13 @@ public:
     // before the handler runs).
     const QList<QByteArray>& requests() const { return requests_; }
     const QList<QByteArray>& bodies() const { return bodies_; }
+    // The target (path and query) of each request, in order.
+    QStringList targets() const;
+    // How many requests went to `path` (the query not counted), and the bodies of those that did.
+    int requestsTo(const QString& path) const;
+    QList<QByteArray> bodiesAt(const QString& path) const;
+    // A header of the last request to `path`; empty when it had none.
+    QByteArray lastHeader(const QString& path, const QByteArray& name) const;
 
     // A complete response with "Content-Length" (unless `headers` has one) and "Connection: close".
     static QByteArray response(int status, const QByteArray& body, const Headers& headers = {});
