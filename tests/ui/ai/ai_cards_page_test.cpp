@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString kGeneric = "Radnja nije uspjela. Provjeri slobodan prostor i pristup datoteci pa pokušaj ponovno.";
+const QString kPageGeneric = "Radnja nije uspjela. Provjeri slobodan prostor i pristup datoteci pa pokušaj ponovno.";
 
 LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent, qint64 order = 0) {
     LibraryCategory::Fields f;
@@ -289,7 +289,7 @@ TEST_F(AiCardsPageTest, SavesThatFailAreReported) {
     FileLibraryRepository broken(blocked);
     open({}, &broken);
     pasteText("Ručni tekst", "Tekst");
-    ASSERT_TRUE(barShown(kGeneric)) << bars.join(" | ").toStdString();
+    ASSERT_TRUE(barShown(kPageGeneric)) << bars.join(" | ").toStdString();
     EXPECT_EQ(controller().project().sources.size(), 1) << "the text stays on screen";
 }
 
@@ -305,7 +305,7 @@ TEST_F(AiCardsPageTest, SaveAndContinueLaterSaysWhetherTheDraftWasSaved) {
     // The temporary companion taken by a folder: the atomic write cannot start.
     ASSERT_TRUE(QDir().mkpath(folder.file("ai_cards_draft.json.tmp")));
     click("ai-review-save-later");
-    ASSERT_TRUE(barShown(kGeneric)) << bars.join(" | ").toStdString();
+    ASSERT_TRUE(barShown(kPageGeneric)) << bars.join(" | ").toStdString();
     EXPECT_EQ(bars.size(), 2);
 }
 
