@@ -7,14 +7,17 @@
 #    under the sanitizers costs minutes on a small machine).
 #  - build-tsan: ThreadSanitizer over the threaded data code only, and its suite (tests/data/store:
 #    the library store, its serial worker and the pack import).
-# Precompiled headers (-DSKRIB_PCH=ON) are left off: measured, they saved about 5% on the
-# application's files and nothing on the tests', where optimising and instrumenting cost the time.
+# Both builds compile each target's sources in batches of eight (-DSKRIB_UNITY=ON, see
+# cmake/Unity.cmake): eight small test files took 20 s of CPU in one batch against 53 s one by one,
+# as the Qt, GoogleTest and JSON headers are parsed once per batch. The test code itself is built
+# without optimisation (tests/CMakeLists.txt). Precompiled headers (-DSKRIB_PCH=ON) are left off:
+# measured, they saved about 5% on the application's files and nothing on the tests'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DSKRIB_UNITY=ON)
 cmake -S . -B build-asan "${common[@]}" -DSKRIB_SANITIZE=address -DSKRIB_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 cmake -S . -B build-tsan "${common[@]}" -DSKRIB_SANITIZE=thread -DSKRIB_BUILD_BENCH=OFF >/dev/null
