@@ -22,8 +22,6 @@ using namespace panel_samples;
 
 namespace {
 
-const AiWebAddresses kAddresses{"https://chat.example/", "https://gemini.example/app", "https://chat.example/settings/usage"};
-
 // The panel's state on a project in memory, with a page that records what it is told, a ChatGPT
 // connection on the fake service, file dialogs, browser and clipboard answered by the test.
 class PanelControllerTest : public ::testing::Test {
@@ -415,12 +413,6 @@ TEST_F(PanelControllerTest, AHugeReplyFileIsRefusedWithoutBeingRead) {
 
 // ---- Connected ChatGPT ----
 
-const QByteArray streamOf(const QString& text) {
-    const std::string delta = Json(text.toStdString()).dump();
-    return "data: {\"type\":\"response.output_text.delta\",\"delta\":" + QByteArray::fromStdString(delta) +
-           "}\n\ndata: {\"type\":\"response.completed\",\"response\":{\"status\":\"completed\"}}\n\n";
-}
-
 TEST_F(PanelControllerTest, SigningInShowsTheAccountsAndChoosesTheFirstModel) {
     make("connected");
     EXPECT_FALSE(panel->showAccounts());
@@ -504,11 +496,6 @@ TEST_F(PanelControllerTest, APanelThatGoesWhileBusyCancelsItsConnection) {
 }
 
 // ---- Connected Gemini ----
-
-Json geminiAnswer(const QString& text) {
-    return Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text.toStdString()}}})}}},
-                                                 {"finishReason", "STOP"}}})}};
-}
 
 TEST_F(PanelControllerTest, AGeminiPanelStartsWithTheFirstListedModel) {
     ASSERT_EQ(failureOf(gemini->signIn()), "(no error)");

@@ -32,13 +32,6 @@ using namespace panel_samples;
 
 namespace {
 
-const AiWebAddresses kAddresses{"https://chat.example/", "https://gemini.example/app", "https://chat.example/settings/usage"};
-
-QByteArray streamOf(const QString& text) {
-    return "data: {\"type\":\"response.output_text.delta\",\"delta\":" + QByteArray::fromStdString(Json(text.toStdString()).dump()) +
-           "}\n\ndata: {\"type\":\"response.completed\",\"response\":{\"status\":\"completed\"}}\n\n";
-}
-
 // The AI page in a 1280 x 720 window with a stored project, its panel on a ChatGPT connection to
 // the fake service, and file dialogs and browser answered by the test.
 class ChatGptPanelTest : public UiTest {
@@ -378,11 +371,6 @@ TEST_F(ChatGptPanelTest, ChoosingAnotherAccountHidesTheModelsUntilTheyAreChecked
     ASSERT_TRUE(idle());
     EXPECT_TRUE(shown("ai-model"));
     EXPECT_TRUE(enabled("ai-generate"));
-}
-
-Json geminiAnswer(const QString& text) {
-    return Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text.toStdString()}}})}}},
-                                                 {"finishReason", "STOP"}}})}};
 }
 
 TEST_F(ChatGptPanelTest, GeminiWithoutGoogleSettingsSaysSoAndCannotSignIn) {

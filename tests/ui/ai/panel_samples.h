@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/ai/ai_settings.h"
 #include "domain/ai_cards_project.h"
 #include "domain/chat_gpt_card_request.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,21 @@ inline const QString kDamaged = QStringLiteral(
 inline const QString kStale = QStringLiteral("Izvori ili postavke su promijenjeni. Ponovno provjeri odgovor.");
 inline const QString kGeneric =
     QStringLiteral("Radnja nije uspjela. Provjeri vezu i pristup datoteci. Postojeći nacrti su sačuvani.");
+
+inline const AiWebAddresses kAddresses{"https://chat.example/", "https://gemini.example/app",
+                                       "https://chat.example/settings/usage"};
+
+// A streamed ChatGPT reply of one text.
+inline QByteArray streamOf(const QString& text) {
+    return "data: {\"type\":\"response.output_text.delta\",\"delta\":" + QByteArray::fromStdString(Json(text.toStdString()).dump()) +
+           "}\n\ndata: {\"type\":\"response.completed\",\"response\":{\"status\":\"completed\"}}\n\n";
+}
+
+// A Gemini generateContent answer of one text.
+inline Json geminiAnswer(const QString& text) {
+    return Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text.toStdString()}}})}}},
+                                                 {"finishReason", "STOP"}}})}};
+}
 
 inline AiSourcePage source(const QString& id, const QString& label, const QString& text) {
     AiSourcePage page;
