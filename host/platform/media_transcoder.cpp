@@ -140,6 +140,14 @@ struct ResamplerDeleter {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
 using Resampler = std::unique_ptr<SwrContext, ResamplerDeleter>;
+struct InputFormatDeleter {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using InputFormat = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
+struct OutputFormatDeleter {
+    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
+};
+using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatDeleter>;
 struct FifoDeleter {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
@@ -161,37 +169,31 @@ public:
         : memory_{reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()} {
         const AVInputFormat* format = checked(av_find_input_format(demuxerName(container)));
         io_ = makeIoContext(false, &memory_, readInput, nullptr, seekInput);
-        context_ = checked(avformat_alloc_context());
-        context_->pb = io_.get();
-        context_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        context_->io_open = refuseNestedOpen;
+        AVFormatContext* context = checked(avformat_alloc_context());
+        context->pb = io_.get();
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        context->io_open = refuseNestedOpen;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "none", 0);
         av_dict_set(&options, "format_whitelist", demuxerName(container), 0);
-        const int opened = avformat_open_input(&context_, nullptr, format, &options);
+        const int opened = avformat_open_input(&context, nullptr, format, &options);
         av_dict_free(&options);
-        if (opened < 0) {
-            context_ = nullptr;  // freed by avformat_open_input
-            throw MediaError();
-        }
-        check(avformat_find_stream_info(context_, nullptr));
-        streamIndex_ = av_find_best_stream(context_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (opened < 0) throw MediaError();  // avformat_open_input freed the context
+        // Owned from here on, so a clip refused below does not keep its demuxer.
+        context_.reset(context);
+        check(avformat_find_stream_info(context_.get(), nullptr));
+        streamIndex_ = av_find_best_stream(context_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (streamIndex_ < 0) throw MediaError();
     }
-    ~Input() {
-        if (context_) avformat_close_input(&context_);
-    }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
 
-    AVFormatContext* context() const { return context_; }
+    AVFormatContext* context() const { return context_.get(); }
     AVStream* stream() const { return context_->streams[streamIndex_]; }
     int streamIndex() const { return streamIndex_; }
 
 private:
     MemoryInput memory_;
-    IoContext io_;
-    AVFormatContext* context_ = nullptr;
+    IoContext io_;  // the demuxer reads through it, so it is released after the demuxer
+    InputFormat context_;
     int streamIndex_ = -1;
 };
 
@@ -262,10 +264,20 @@ AudioProperties readProperties(const QByteArray& bytes, Container container, con
 
 namespace {
 
-// Encoder, muxer and resampler of one transcode; samples go in at the input's rate and layout.
+// A channel layout that frees what it holds.
+struct ChannelLayout {
+    AVChannelLayout value{};
+    ChannelLayout() = default;
+    ~ChannelLayout() { av_channel_layout_uninit(&value); }
+    ChannelLayout(const ChannelLayout&) = delete;
+    ChannelLayout& operator=(const ChannelLayout&) = delete;
+};
+
+// Encoder, muxer and resampler of one transcode; samples go in at the rate, layout and sample
+// format of the decoded frame they come from.
 class Encoder {
 public:
-    Encoder(const AVCodecContext* decoder, EncodeProfile profile, qint64 maxOutputBytes) {
+    Encoder(EncodeProfile profile, qint64 maxOutputBytes) {
         output_.limit = maxOutputBytes;
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec) throw CannotTranscode();
@@ -277,7 +289,9 @@ public:
         encoder_->time_base = AVRational{1, kOutputSampleRate};
 
         const AVOutputFormat* format = checked(av_guess_format("ipod", nullptr, nullptr));
-        check(avformat_alloc_output_context2(&muxer_, format, nullptr, nullptr));
+        AVFormatContext* muxer = nullptr;
+        check(avformat_alloc_output_context2(&muxer, format, nullptr, nullptr));
+        muxer_.reset(muxer);
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(encoder_.get(), codec, nullptr) < 0) throw CannotTranscode();
 
@@ -285,34 +299,47 @@ public:
         muxer_->pb = io_.get();
         muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
         muxer_->io_open = refuseNestedOpen;
-        stream_ = checked(avformat_new_stream(muxer_, nullptr));
+        stream_ = checked(avformat_new_stream(muxer_.get(), nullptr));
         check(avcodec_parameters_from_context(stream_->codecpar, encoder_.get()));
         stream_->time_base = encoder_->time_base;
-        checkWrite(avformat_write_header(muxer_, nullptr));
-
-        AVChannelLayout inputLayout{};
-        if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || decoder->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&inputLayout, std::max(1, decoder->ch_layout.nb_channels));
-        else
-            check(av_channel_layout_copy(&inputLayout, &decoder->ch_layout));
-        SwrContext* resampler = nullptr;
-        const int made = swr_alloc_set_opts2(&resampler, &encoder_->ch_layout, encoder_->sample_fmt, kOutputSampleRate,
-                                             &inputLayout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inputLayout);
-        resampler_.reset(resampler);
-        check(made);
-        if (swr_init(resampler_.get()) < 0) throw CannotTranscode();
+        checkWrite(avformat_write_header(muxer_.get(), nullptr));
         fifo_.reset(checked(av_audio_fifo_alloc(encoder_->sample_fmt, profile.channels, encoder_->frame_size)));
         frame_.reset(checked(av_frame_alloc()));
         packet_.reset(checked(av_packet_alloc()));
     }
-    ~Encoder() {
-        if (muxer_) avformat_free_context(muxer_);
-    }
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
-    // `count` input samples starting at `planes` (null: flush the resampler).
+    // Makes the resampler take samples shaped as `frame`'s. A clip may change its layout, rate or
+    // sample format part way (files joined as bytes): what the old resampler still holds goes out
+    // first, then a new one is made for the new input.
+    void follow(const AVFrame* frame) {
+        const int channels = frame->ch_layout.nb_channels;
+        const auto format = AVSampleFormat(frame->format);
+        if (channels <= 0 || frame->sample_rate <= 0 || !av_get_sample_fmt_name(format)) throw MediaError();
+        ChannelLayout layout;
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || !av_channel_layout_check(&frame->ch_layout))
+            av_channel_layout_default(&layout.value, channels);
+        else
+            check(av_channel_layout_copy(&layout.value, &frame->ch_layout));
+        if (resampler_ && format == inputFormat_ && frame->sample_rate == inputRate_ &&
+            av_channel_layout_compare(&layout.value, &inputLayout_.value) == 0)
+            return;
+        if (resampler_) add(nullptr, 0);
+        resampler_.reset();
+        SwrContext* resampler = nullptr;
+        check(swr_alloc_set_opts2(&resampler, &encoder_->ch_layout, encoder_->sample_fmt, kOutputSampleRate,
+                                  &layout.value, format, frame->sample_rate, 0, nullptr));
+        resampler_.reset(resampler);
+        if (swr_init(resampler_.get()) < 0) throw CannotTranscode();
+        av_channel_layout_uninit(&inputLayout_.value);
+        check(av_channel_layout_copy(&inputLayout_.value, &layout.value));
+        inputFormat_ = format;
+        inputRate_ = frame->sample_rate;
+    }
+
+    // `count` input samples shaped as the last frame followed, starting at `planes` (null: flush
+    // the resampler).
     void add(const std::uint8_t** planes, int count) {
         const int room = swr_get_out_samples(resampler_.get(), count);
         check(room);
@@ -330,11 +357,11 @@ public:
     }
 
     QByteArray finish() {
-        add(nullptr, 0);
+        if (resampler_) add(nullptr, 0);
         if (const int left = av_audio_fifo_size(fifo_.get()); left > 0) encodeFromFifo(left);
         checkWrite(avcodec_send_frame(encoder_.get(), nullptr));
         drainPackets();
-        checkWrite(av_write_trailer(muxer_));
+        checkWrite(av_write_trailer(muxer_.get()));
         if (output_.overflowed) throw OutputTooLarge();
         return QByteArray(reinterpret_cast<const char*>(output_.bytes.data()), qsizetype(output_.bytes.size()));
     }
@@ -366,16 +393,19 @@ private:
             check(received);
             av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
-            checkWrite(av_interleaved_write_frame(muxer_, packet_.get()));
+            checkWrite(av_interleaved_write_frame(muxer_.get(), packet_.get()));
         }
     }
 
     MemoryOutput output_;
     CodecContext encoder_;
-    AVFormatContext* muxer_ = nullptr;
-    IoContext io_;
+    IoContext io_;        // the muxer writes through it, so it is released after the muxer
+    OutputFormat muxer_;  // owns `stream_`
     AVStream* stream_ = nullptr;
     Resampler resampler_;
+    ChannelLayout inputLayout_;  // what the resampler takes
+    AVSampleFormat inputFormat_ = AV_SAMPLE_FMT_NONE;
+    int inputRate_ = 0;
     Fifo fifo_;
     Frame frame_;
     Packet packet_;
@@ -399,10 +429,12 @@ QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t 
 
     // Samples are counted from the first one the decoder gives out: encoder priming and the
     // start offset of MP3 streams are already left out there, so the cut is where it was heard.
-    const std::int64_t rate = decoder->sample_rate;
-    const std::int64_t first = startMs * rate / 1000;
-    const std::int64_t last = endMs * rate / 1000;
-    Encoder encoder(decoder.get(), profile, maxOutputBytes);
+    // They are counted at the rate of the frames now coming: when it changes part way, the count
+    // so far is carried over into the new rate.
+    int rate = 0;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    Encoder encoder(profile, maxOutputBytes);
     Packet packet(checked(av_packet_alloc()));
     Frame frame(checked(av_frame_alloc()));
     std::int64_t position = 0;
@@ -413,11 +445,19 @@ QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t 
             const int received = avcodec_receive_frame(decoder.get(), frame.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             check(received);
+            if (frame->sample_rate != rate) {
+                if (frame->sample_rate <= 0) throw MediaError();
+                if (rate > 0) position = av_rescale(position, frame->sample_rate, rate);
+                rate = frame->sample_rate;
+                first = av_rescale_rnd(startMs, rate, 1000, AV_ROUND_DOWN);
+                last = av_rescale_rnd(endMs, rate, 1000, AV_ROUND_DOWN);
+            }
             const std::int64_t frameStart = position;
             position += frame->nb_samples;
             const std::int64_t from = std::max(first, frameStart);
             const std::int64_t to = std::min(last, position);
             if (to > from) {
+                encoder.follow(frame.get());
                 const int offset = int(from - frameStart);
                 const int bytesPerSample = av_get_bytes_per_sample(AVSampleFormat(frame->format));
                 const int channels = frame->ch_layout.nb_channels;
