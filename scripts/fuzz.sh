@@ -31,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-build=build-fuzz
+build="build-fuzz"
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None >/dev/null
 targets=("fuzz_$target")
 [ "$target" = ai_reply ] && targets+=(fuzz_ai_seeds)
@@ -44,7 +44,7 @@ mkdir -p "$seeds" "$corpus" "$findings"
 
 # Each seed is the selector byte of its reader followed by the input.
 seed() {  # seed NAME SELECTOR FILE
-  { printf "\\x$2"; cat "$3"; } >"$seeds/$1"
+  { printf '%b' "\\x$2"; cat "$3"; } >"$seeds/$1"
 }
 
 options=()
