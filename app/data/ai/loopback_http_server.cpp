@@ -70,9 +70,13 @@ void LoopbackHttpServer::read(QTcpSocket* socket) {
     }
     QByteArray head = socket->property("head").toByteArray() + socket->readAll();
     const qsizetype end = head.indexOf("\r\n\r\n");
+    // The limit holds for the head however it arrived, also when its end came in the same read.
+    if ((end < 0 ? head.size() : end + 4) > kMaxHead) {
+        socket->abort();
+        return;
+    }
     if (end < 0) {
-        if (head.size() > kMaxHead) socket->abort();
-        else socket->setProperty("head", head);
+        socket->setProperty("head", head);
         return;
     }
     socket->setProperty("answered", true);
