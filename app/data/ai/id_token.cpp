@@ -162,6 +162,9 @@ std::optional<QByteArray> decodeBase64Url(QByteArrayView text) {
     auto result = QByteArray::fromBase64Encoding(text.toByteArray(),
                                                  QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result) return std::nullopt;
+    // Only the canonical spelling: unused low bits must be zero, so a token has one form only.
+    if (result.decoded.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) != text)
+        return std::nullopt;
     return *result;
 }
 

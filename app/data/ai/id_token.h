@@ -22,5 +22,6 @@ struct IdTokenExpectation {
 
 Json validateChatGptIdToken(const QString& idToken, const Json& keySet, const IdTokenExpectation& expected);
 
-// Unpadded Base64url of A-Z a-z 0-9 "-" "_" only, or none.
+// Unpadded Base64url of A-Z a-z 0-9 "-" "_" only, in its one canonical spelling (unused low bits
+// zero), or none.
 std::optional<QByteArray> decodeBase64Url(QByteArrayView text);

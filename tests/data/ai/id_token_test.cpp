@@ -77,6 +77,44 @@ TEST(IdToken, RefusesOtherAlgorithmsAndBrokenTokens) {
     EXPECT_EQ(check(serverKey().sign(claims(), Json{{"alg", "RS256"}, {"crit", {"x"}}})), kRefused);
 }
 
+TEST(IdToken, RefusesASignatureSpelledWithUnusedBitsSet) {
+    const QString good = serverKey().sign(claims());
+    // 256 signature bytes end in a character whose four low bits carry nothing.
+    static const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    QString respelled = good;
+    const qsizetype last = alphabet.indexOf(good.back());
+    ASSERT_EQ(last % 16, 0);
+    respelled.back() = alphabet[last | 1];
+    EXPECT_EQ(check(good), "(no error)");
+    EXPECT_EQ(check(respelled), kRefused);
+}
+
+struct Base64UrlCase {
+    const char* text;
+    std::optional<QByteArray> bytes;
+};
+
+TEST(Base64Url, DecodesOnlyTheCanonicalUnpaddedUrlSpelling) {
+    const Base64UrlCase cases[] = {
+        {"", QByteArray()},
+        {"QQ", QByteArray("A")},
+        {"QUI", QByteArray("AB")},
+        {"QUJD", QByteArray("ABC")},
+        {"ctw", QByteArray("\x72\xdc")},
+        {"-_8", QByteArray("\xfb\xff")},
+        {"cty", std::nullopt},   // the same bytes as "ctw" with an unused bit set
+        {"QR", std::nullopt},    // "A" with unused bits set
+        {"QUJ", std::nullopt},
+        {"Q", std::nullopt},     // a length of 1 mod 4 holds no whole byte
+        {"QUJDR", std::nullopt},
+        {"QQ==", std::nullopt},  // padding
+        {"+/8", std::nullopt},   // the standard alphabet
+        {"QU I", std::nullopt},
+    };
+    for (const Base64UrlCase& c : cases)
+        EXPECT_EQ(decodeBase64Url(c.text), c.bytes) << c.text;
+}
+
 TEST(IdToken, UsesOnlyRsaSigningKeysOfTheSet) {
     const QString token = serverKey().sign(claims());
     Json encryption = serverKey().jwk();
