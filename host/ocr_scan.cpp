@@ -80,8 +80,8 @@ private:
     // A blocking step with its time-out; the wait gives up at once on a cancel or at shut-down.
     template <typename Work>
     std::invoke_result_t<Work> step(const char* name, int seconds, Work work) {
-        return runWithDeadline(std::move(work), std::chrono::seconds(seconds), [this] { return stopRequested(); },
-                               QString::fromUtf8(name));
+        return host_.deadlineSteps().run(std::move(work), std::chrono::seconds(seconds),
+                                         [this] { return stopRequested(); }, QString::fromUtf8(name));
     }
 
     int largestSide() const { return std::min(engine_.maxImageDimension(), kLongSide); }

@@ -8,12 +8,17 @@
 #include <atomic>
 #include <optional>
 
+class DeadlineSteps;
+
 // What the page reader's worker sees of the service that started it.
 class OcrScanHost {
 public:
     virtual ~OcrScanHost() = default;
     virtual const std::atomic<bool>& cancelFlag() const = 0;
     virtual const std::atomic<bool>& shutdownFlag() const = 0;
+    // Where the worker's blocking steps run: a step it gave up on may still be running after
+    // the scan has ended, and ends before the host does.
+    virtual DeadlineSteps& deadlineSteps() = 0;
     // Stores the newest progress sentence and tells the main thread.
     virtual void setScanProgress(const QString& text) = 0;
     // One more page entry made; the new count.

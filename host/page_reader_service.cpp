@@ -19,6 +19,12 @@ PageReaderService::~PageReaderService() {
     channel_->setMethodCallHandler({});
     shuttingDown_ = true;
     if (scanWorker_.joinable()) scanWorker_.join();
+    // The worker stopped at once: recognition through the engine's cancel callback (ETEXT_DESC),
+    // page rendering through Poppler's abort callback, every wait within 100 ms. Steps it gave up
+    // on may still run: each is the open, read or decode of one file (Poppler's load, Qt's image
+    // reader), which no cancel reaches and which that file's size bounds; wait for them, so none
+    // is inside a library when the process ends.
+    steps_.joinAll();
     // The application goes away with the window: the pending call is released unanswered.
     pendingScanReply_.reset();
 }

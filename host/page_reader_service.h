@@ -2,6 +2,7 @@
 
 #include "core/method_channel.h"
 #include "ocr_scan.h"
+#include "platform/async_operation.h"
 
 #include <QEvent>
 #include <QObject>
@@ -22,7 +23,8 @@ class BinaryMessenger;
 class PageReaderService : private OcrScanHost {
 public:
     PageReaderService(BinaryMessenger* messenger, QObject* window);
-    // Stops a running scan at once and joins its worker; its call stays unanswered.
+    // Stops a running scan at once and joins its worker and every step it left running; its call
+    // stays unanswered.
     ~PageReaderService() override;
     PageReaderService(const PageReaderService&) = delete;
     PageReaderService& operator=(const PageReaderService&) = delete;
@@ -39,12 +41,14 @@ private:
     // OcrScanHost, on the worker.
     const std::atomic<bool>& cancelFlag() const override { return scanCancelRequested_; }
     const std::atomic<bool>& shutdownFlag() const override { return shuttingDown_; }
+    DeadlineSteps& deadlineSteps() override { return steps_; }
     void setScanProgress(const QString& text) override;
     qint64 countProcessedEntry() override { return ++scanProcessedCount_; }
     void handOver(std::optional<EncodableList> entries, QString code, QString message) override;
 
     std::unique_ptr<MethodChannel> channel_;
     QObject* window_;
+    DeadlineSteps steps_;  // used by the worker, which ends first
     std::thread scanWorker_;
     std::optional<MethodResult> pendingScanReply_;
 

@@ -8,13 +8,13 @@
 
 namespace share_preparation {
 
-StorageFile storageFileWithTimeout(const QString& path, const std::atomic_bool& cancel) {
+StorageFile storageFileWithTimeout(DeadlineSteps& steps, const QString& path, const std::atomic_bool& cancel) {
     QString local = path;
     local.replace(QLatin1Char('\\'), QLatin1Char('/'));
     try {
-        return runWithDeadline([local] { return storageFileFromPath(local); },
-                               std::chrono::duration_cast<std::chrono::milliseconds>(kStorageFileTimeout),
-                               [&cancel] { return cancel.load(); }, QString());
+        return steps.run([local] { return storageFileFromPath(local); },
+                         std::chrono::duration_cast<std::chrono::milliseconds>(kStorageFileTimeout),
+                         [&cancel] { return cancel.load(); }, QString());
     } catch (const AsyncWaitAborted&) {
         // Stopped or out of time: the share says the one sentence for both.
         throw std::runtime_error(kTimedOutText.toStdString());

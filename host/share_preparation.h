@@ -9,6 +9,8 @@
 #include <chrono>
 #include <exception>
 
+class DeadlineSteps;
+
 // The steps of a share that the share request and the self-test have in common.
 namespace share_preparation {
 
@@ -27,9 +29,9 @@ inline const QString kSheetFailureText = QStringLiteral("Prilog nije dostupan. P
 inline const QString kShareFailedText =
     QStringLiteral("Sustav ne može pripremiti prilog. Pokušajte ponovno ili spremite datoteku za slanje.");
 
-// The file at `path` ("\\" read as "/"), resolved on a thread of its own; gives up with
+// The file at `path` ("\\" read as "/"), resolved as one of `steps`; gives up with
 // kTimedOutText after 15 s or as soon as `cancel` is raised (looked at every 100 ms).
-StorageFile storageFileWithTimeout(const QString& path, const std::atomic_bool& cancel);
+StorageFile storageFileWithTimeout(DeadlineSteps& steps, const QString& path, const std::atomic_bool& cancel);
 
 // Title (kDefaultTitle when empty), application name, description and the file as the one
 // read-only item. Raises StorageError when the file is no longer there.

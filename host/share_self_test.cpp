@@ -1,6 +1,7 @@
 #include "share_self_test.h"
 
 #include "card_file_extension.h"
+#include "platform/async_operation.h"
 #include "share_preparation.h"
 
 #include <atomic>
@@ -11,13 +12,16 @@ namespace sp = share_preparation;
 bool checkShareAttachment(const QString& path) {
     try {
         if (!hasCardFileExtension(path)) return false;
+        // Destroyed last: a resolution given up on is waited for before the check returns. Only
+        // the file system bounds it (realpath, open and fstat of one path).
+        DeadlineSteps steps;
         // The same preparation as a share, on a worker of its own, joined at once.
         std::optional<StorageFile> file;
         QString error;
         std::atomic_bool cancel = false;
         std::thread worker([&] {
             try {
-                file = sp::storageFileWithTimeout(path, cancel);
+                file = sp::storageFileWithTimeout(steps, path, cancel);
             } catch (...) {
                 error = sp::kUnavailableText;
             }

@@ -34,6 +34,10 @@ ShellIntegration::~ShellIntegration() {
     // The worker gives up its wait within 100 ms and posts nothing once closing is set.
     closing_ = true;
     if (shareWorker_.joinable()) shareWorker_.join();
+    // A resolution it gave up on may still run: realpath, open and fstat of one path, which no
+    // cancel reaches and which only the file system bounds (a hung network mount its own
+    // time-out). Wait for it, so it is never inside Qt's file-name code while the process ends.
+    shareSteps_.joinAll();
     if (shareSheet_) shareSheet_->setDataRequestedHandler({});
     shareSheet_.reset();
     window_->setIntegrationReady(false);
@@ -128,7 +132,7 @@ void ShellIntegration::handleShareFile(const MethodCall& call, const MethodResul
 
 void ShellIntegration::prepareShareFile(QString path) {
     try {
-        StorageFile file = sp::storageFileWithTimeout(path, closing_);
+        StorageFile file = sp::storageFileWithTimeout(shareSteps_, path, closing_);
         std::lock_guard lock(mutex_);
         workerFile_ = std::move(file);
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/method_channel.h"
+#include "platform/async_operation.h"
 #include "platform/share_sheet.h"
 #include "platform/storage_file.h"
 
@@ -65,6 +66,7 @@ private:
 
     ShareSheetFactory sheetFactory_;
     std::unique_ptr<ShareSheet> shareSheet_;
+    DeadlineSteps shareSteps_;  // the worker's file resolution, which may outlast its wait
     std::thread shareWorker_;
     std::mutex mutex_;                         // guards the worker's two results below
     std::atomic_bool closing_ = false;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 // An operation that another thread completes: it finishes once, with a value or an error, and
 // calls the completion handler registered on it (at once when it has already finished). A cancel
@@ -160,19 +161,51 @@ T waitForAsync(AsyncOperation<T>& operation, std::chrono::seconds timeout, const
         operation, timeout, [cancelFlag] { return cancelFlag && cancelFlag->load(); }, stepName);
 }
 
-// Runs one blocking step on a thread of its own as an operation and waits for it as above. A step
-// given up on is left to finish by itself and its result dropped, so it must own all it touches.
-template <typename Work>
-std::invoke_result_t<Work> runWithDeadline(Work work, std::chrono::milliseconds timeout,
-                                           const std::function<bool()>& shouldStop, const QString& stepName) {
-    using Result = std::invoke_result_t<Work>;
-    auto operation = AsyncOperation<Result>::create();
-    std::thread([operation, work = std::move(work)]() mutable {
-        try {
-            operation->complete(work());
-        } catch (...) {
-            operation->fail(std::current_exception());
+// The blocking steps of one owner, each run on a thread of its own and awaited as above, so a
+// step that hangs cannot hold its caller past the deadline. A step given up on goes on by itself
+// and its result is dropped, so it must own all it touches; but none outlives the owner: step
+// threads that have ended are joined when the next step starts, and the destructor (or joinAll)
+// waits for the rest. What bounds that wait is the steps' own work, named by each owner.
+class DeadlineSteps {
+public:
+    DeadlineSteps() = default;
+    ~DeadlineSteps() { joinAll(); }
+    DeadlineSteps(const DeadlineSteps&) = delete;
+    DeadlineSteps& operator=(const DeadlineSteps&) = delete;
+
+    template <typename Work>
+    std::invoke_result_t<Work> run(Work work, std::chrono::milliseconds timeout,
+                                   const std::function<bool()>& shouldStop, const QString& stepName) {
+        using Result = std::invoke_result_t<Work>;
+        auto operation = AsyncOperation<Result>::create();
+        auto ended = std::make_shared<std::atomic_bool>(false);
+        {
+            std::lock_guard lock(mutex_);
+            joinEndedLocked();
+            threads_.reserve(threads_.size() + 1);  // a started thread must find its place
+            threads_.push_back({std::thread([operation, ended, work = std::move(work)]() mutable {
+                                    try {
+                                        operation->complete(work());
+                                    } catch (...) {
+                                        operation->fail(std::current_exception());
+                                    }
+                                    ended->store(true);
+                                }),
+                                ended});
         }
-    }).detach();
-    return waitForAsyncUntil(*operation, timeout, shouldStop, stepName);
-}
+        return waitForAsyncUntil(*operation, timeout, shouldStop, stepName);
+    }
+
+    // Waits until every step has ended. Not while another thread starts steps.
+    void joinAll();
+
+private:
+    struct StepThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic_bool> ended;
+    };
+    void joinEndedLocked();
+
+    std::mutex mutex_;
+    std::vector<StepThread> threads_;
+};

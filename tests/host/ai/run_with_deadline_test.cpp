@@ -21,14 +21,16 @@ std::string abortedText(const std::function<void()>& wait) {
 
 // The page reader's blocking steps go through the same wait as the platform's operations.
 TEST(RunWithDeadline, GivesTheStepsResultOrItsError) {
-    EXPECT_EQ(runWithDeadline([] { return QStringLiteral("gotovo"); }, 15s, {}, "Otvaranje datoteke"), "gotovo");
-    EXPECT_THROW(runWithDeadline([]() -> int { throw std::range_error("kvar"); }, 15s, {}, "Korak"), std::range_error);
+    DeadlineSteps steps;
+    EXPECT_EQ(steps.run([] { return QStringLiteral("gotovo"); }, 15s, {}, "Otvaranje datoteke"), "gotovo");
+    EXPECT_THROW(steps.run([]() -> int { throw std::range_error("kvar"); }, 15s, {}, "Korak"), std::range_error);
 }
 
 TEST(RunWithDeadline, AStepThatRunsTooLongEndsWithItsNameAndIsLeftBehind) {
+    DeadlineSteps steps;
     auto release = std::make_shared<std::atomic_bool>(false);
     const std::string text = abortedText([&] {
-        runWithDeadline(
+        steps.run(
             [release] {
                 while (!release->load()) std::this_thread::sleep_for(5ms);
                 return 1;
@@ -40,6 +42,7 @@ TEST(RunWithDeadline, AStepThatRunsTooLongEndsWithItsNameAndIsLeftBehind) {
 }
 
 TEST(RunWithDeadline, AStopTestEndsTheWaitAtOnceAndComesBeforeTheDeadline) {
+    DeadlineSteps steps;
     auto release = std::make_shared<std::atomic_bool>(false);
     std::atomic_bool stop{false};
     std::thread stopper([&] {
@@ -47,7 +50,7 @@ TEST(RunWithDeadline, AStopTestEndsTheWaitAtOnceAndComesBeforeTheDeadline) {
         stop = true;
     });
     const std::string text = abortedText([&] {
-        runWithDeadline(
+        steps.run(
             [release] {
                 while (!release->load()) std::this_thread::sleep_for(5ms);
                 return 1;
@@ -58,8 +61,8 @@ TEST(RunWithDeadline, AStopTestEndsTheWaitAtOnceAndComesBeforeTheDeadline) {
     EXPECT_EQ(text, "Obrada je prekinuta.");
     release->store(true);
 
-    EXPECT_EQ(abortedText([] { runWithDeadline([] { std::this_thread::sleep_for(300ms); return 1; }, 0s,
-                                                [] { return true; }, "Korak"); }),
+    EXPECT_EQ(abortedText([&] { steps.run([] { std::this_thread::sleep_for(300ms); return 1; }, 0s,
+                                          [] { return true; }, "Korak"); }),
               "Obrada je prekinuta.")
         << "the stop test is asked before the deadline";
 }

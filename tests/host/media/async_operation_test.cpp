@@ -1,5 +1,7 @@
 #include "platform/async_operation.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,6 +90,37 @@ TEST(WaitForAsync, FailedOperationRaisesItsOwnError) {
     });
     EXPECT_THROW(waitForAsync(*operation, 15s, nullptr, "Korak"), std::system_error);
     worker.join();
+}
+
+qsizetype threadsOfThisProcess() {
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// The caller has its answer at the deadline, but the step it gave up on is still the owner's:
+// destroying the owner waits until the step has ended, and leaves no thread behind.
+TEST(DeadlineSteps, AnOwnerDestroyedWhileAStepRunsPastItsDeadlineJoinsThatStep) {
+    const qsizetype before = threadsOfThisProcess();
+    auto ended = std::make_shared<std::atomic_bool>(false);
+    Clock::duration answeredAfter{};
+    {
+        DeadlineSteps steps;
+        const auto start = Clock::now();
+        const std::string text = textOf([&] {
+            steps.run(
+                [ended] {
+                    std::this_thread::sleep_for(600ms);
+                    ended->store(true);
+                    return 1;
+                },
+                100ms, {}, "Otvaranje PDF-a");
+        });
+        answeredAfter = Clock::now() - start;
+        EXPECT_EQ(text, "Otvaranje PDF-a traje predugo i prekinut je.");
+        EXPECT_FALSE(ended->load()) << "the step still runs when its caller gets the time-out";
+    }
+    EXPECT_LT(answeredAfter, 400ms);
+    EXPECT_TRUE(ended->load()) << "the owner's destructor returned before its step ended";
+    EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "channels/windows_integration.h"
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
+#include "platform/async_operation.h"
 #include "platform/native_window.h"
 #include "platform/share_sheet.h"
 #include "platform/storage_file.h"
@@ -255,10 +256,11 @@ TEST(StorageFileWait, ForwardSlashesAndBackslashesResolveTheSameFile) {
     f.write("x");
     f.close();
     std::atomic_bool cancel = false;
+    DeadlineSteps steps;
     QString backslashed = dir.filePath("a.skribbet");
     backslashed.replace('/', '\\');
-    EXPECT_EQ(share_preparation::storageFileWithTimeout(backslashed, cancel).path,
-              share_preparation::storageFileWithTimeout(dir.filePath("a.skribbet"), cancel).path);
+    EXPECT_EQ(share_preparation::storageFileWithTimeout(steps, backslashed, cancel).path,
+              share_preparation::storageFileWithTimeout(steps, dir.filePath("a.skribbet"), cancel).path);
 }
 
 }  // namespace
