@@ -169,6 +169,8 @@ private:
         if (outcome == TextRecognizer::Outcome::Cancelled) throw StepFailure(async_wait::cancelledText());
         if (outcome == TextRecognizer::Outcome::TimedOut)
             throw StepFailure(async_wait::timedOutText(QStringLiteral("Prepoznavanje teksta")));
+        if (outcome == TextRecognizer::Outcome::Failed)
+            throw StepFailure(QStringLiteral("Stranicu nije moguće prepoznati."));
         Page page{result.text, {}};
         for (const PictureGap& gap : pictureGaps(std::uint32_t(bitmap.height()), result.lineWords)) {
             if (qsizetype(page.candidates.size()) >= bi::kMaxCandidates) break;
@@ -224,7 +226,7 @@ void runOcrScan(OcrScanHost& host, QStringList paths) {
     QString code;
     QString message;
     try {
-        const std::unique_ptr<TextRecognizer> engine = TextRecognizer::create();
+        const std::unique_ptr<TextRecognizer> engine = host.createRecognizer();
         if (!engine) {
             code = bi::kOcrUnavailable;
             message = QStringLiteral("Prepoznavanje teksta nije dostupno. Instaliraj hrvatski ili engleski jezični paket.");

@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 class DeadlineSteps;
+class TextRecognizer;
 
 // What the page reader's worker sees of the service that started it.
 class OcrScanHost {
@@ -19,6 +21,8 @@ public:
     // Where the worker's blocking steps run: a step it gave up on may still be running after
     // the scan has ended, and ends before the host does.
     virtual DeadlineSteps& deadlineSteps() = 0;
+    // The recognition engine of one scan, made on the worker; null when none can be made.
+    virtual std::unique_ptr<TextRecognizer> createRecognizer() = 0;
     // Stores the newest progress sentence and tells the main thread.
     virtual void setScanProgress(const QString& text) = 0;
     // One more page entry made; the new count.

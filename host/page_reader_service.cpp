@@ -9,8 +9,10 @@
 
 namespace bi = channels::book_import;
 
-PageReaderService::PageReaderService(BinaryMessenger* messenger, QObject* window)
-    : channel_(std::make_unique<MethodChannel>(messenger, bi::kName)), window_(window) {
+PageReaderService::PageReaderService(BinaryMessenger* messenger, QObject* window, RecognizerFactory createRecognizer)
+    : channel_(std::make_unique<MethodChannel>(messenger, bi::kName)),
+      window_(window),
+      createRecognizer_(createRecognizer ? std::move(createRecognizer) : RecognizerFactory(&TextRecognizer::create)) {
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { onBookImportCall(call, result); });
 }

@@ -3,12 +3,14 @@
 #include "core/method_channel.h"
 #include "ocr_scan.h"
 #include "platform/async_operation.h"
+#include "platform/text_recognizer.h"
 
 #include <QEvent>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +24,10 @@ class BinaryMessenger;
 // through handleWindowMessage. Main thread only, but for the worker's side (OcrScanHost).
 class PageReaderService : private OcrScanHost {
 public:
-    PageReaderService(BinaryMessenger* messenger, QObject* window);
+    using RecognizerFactory = std::function<std::unique_ptr<TextRecognizer>()>;
+
+    // `createRecognizer` makes each scan's engine on its worker (by default the system's).
+    PageReaderService(BinaryMessenger* messenger, QObject* window, RecognizerFactory createRecognizer = {});
     // Stops a running scan at once and joins its worker and every step it left running; its call
     // stays unanswered.
     ~PageReaderService() override;
@@ -42,12 +47,14 @@ private:
     const std::atomic<bool>& cancelFlag() const override { return scanCancelRequested_; }
     const std::atomic<bool>& shutdownFlag() const override { return shuttingDown_; }
     DeadlineSteps& deadlineSteps() override { return steps_; }
+    std::unique_ptr<TextRecognizer> createRecognizer() override { return createRecognizer_(); }
     void setScanProgress(const QString& text) override;
     qint64 countProcessedEntry() override { return ++scanProcessedCount_; }
     void handOver(std::optional<EncodableList> entries, QString code, QString message) override;
 
     std::unique_ptr<MethodChannel> channel_;
     QObject* window_;
+    RecognizerFactory createRecognizer_;
     DeadlineSteps steps_;  // used by the worker, which ends first
     std::thread scanWorker_;
     std::optional<MethodResult> pendingScanReply_;

@@ -54,13 +54,14 @@ std::unique_ptr<TextRecognizer> TextRecognizer::create() {
         if (api->Init(nullptr, choice.languages, tesseract::OEM_LSTM_ONLY) != 0) continue;
         // Nothing of the engine's own chatter reaches the host's error output.
         api->SetVariable("debug_file", "/dev/null");
-        std::unique_ptr<TextRecognizer> engine(new TextRecognizer());
+        std::unique_ptr<TextRecognizer> engine(new TextRecognizer(QString::fromLatin1(choice.tag)));
         engine->api_ = std::move(api);
-        engine->languageTag_ = QString::fromLatin1(choice.tag);
         return engine;
     }
     return nullptr;
 }
+
+TextRecognizer::TextRecognizer(QString languageTag) : languageTag_(std::move(languageTag)) {}
 
 TextRecognizer::~TextRecognizer() {
     if (api_) api_->End();
@@ -89,8 +90,9 @@ TextRecognizer::Outcome TextRecognizer::recognize(const QImage& image, const std
         return Outcome::TimedOut;
     }
     if (rc != 0) {
+        // Refused (a picture too large for it, say): no page was read, which is not an empty page.
         api_->Clear();
-        return Outcome::Completed;  // nothing recognised: an empty page
+        return Outcome::Failed;
     }
 
     std::unique_ptr<char[]> utf8(api_->GetUTF8Text());
