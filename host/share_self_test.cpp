@@ -28,10 +28,18 @@ bool checkShareAttachment(const QString& path) {
         });
         worker.join();
         if (!error.isEmpty() || !file) return false;
-        SharePackage package;
-        sp::fillSharePackage(package, *file, sp::kSelfTestTitle);
-        if (!package.containsStorageItems()) return false;
-        return package.storageItems.size() == 1 && package.storageItems.constFirst() == file->path;
+        return sheetHandsOnFile(
+            [&file](ShareDataRequest& request) { sp::fillSharePackage(request.data(), *file, sp::kSelfTestTitle); },
+            *file);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool sheetHandsOnFile(const ShareSheet::DataRequestedHandler& fillPackage, const StorageFile& file) {
+    try {
+        const QStringList files = ShareSheet::readPackage(fillPackage).handedOnFiles();
+        return files.size() == 1 && files.constFirst() == file.path;
     } catch (...) {
         return false;
     }

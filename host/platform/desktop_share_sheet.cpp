@@ -16,17 +16,6 @@
 
 namespace {
 
-class SheetRequest : public ShareDataRequest {
-public:
-    explicit SheetRequest(SharePackage& package) : package_(package) {}
-    SharePackage& data() override { return package_; }
-    void failWithDisplayText(const QString& text) override { failure = text; }
-    std::optional<QString> failure;
-
-private:
-    SharePackage& package_;
-};
-
 QPushButton* targetButton(const QString& name, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -75,17 +64,16 @@ DesktopShareSheet::DesktopShareSheet(QWidget* window) : QWidget(window) {
 void DesktopShareSheet::show() {
     // As the system's sheet does, the package is asked for when the sheet opens; a failure is shown
     // in place of the targets.
-    package_ = SharePackage{};
-    SheetRequest request(package_);
-    requestData(request);
-    const bool usable = !request.failure && package_.containsStorageItems();
+    shared_ = readPackage();
+    const SharePackage& package = shared_.package();
+    const QStringList files = shared_.handedOnFiles();
+    const bool usable = !files.isEmpty();
     if (usable) {
-        title_->setText(package_.title);
-        text_->setText(QFileInfo(package_.storageItems.constFirst()).fileName() + QStringLiteral("\n") +
-                       package_.description);
+        title_->setText(package.title);
+        text_->setText(QFileInfo(files.constFirst()).fileName() + QStringLiteral("\n") + package.description);
     } else {
-        title_->setText(package_.applicationName.isEmpty() ? QStringLiteral("Dijeljenje") : package_.applicationName);
-        text_->setText(request.failure.value_or(QString()));
+        title_->setText(package.applicationName.isEmpty() ? QStringLiteral("Dijeljenje") : package.applicationName);
+        text_->setText(shared_.failure().value_or(QString()));
     }
     email_->setVisible(usable);
     copy_->setVisible(usable);
@@ -110,20 +98,22 @@ QPushButton* DesktopShareSheet::target(const QString& name) const {
 }
 
 void DesktopShareSheet::sendAsEmail() {
-    if (!package_.containsStorageItems()) return;
+    const QStringList files = shared_.handedOnFiles();
+    if (files.isEmpty()) return;
     // Each value is one argument of its own: nothing passes a shell.
-    QStringList arguments{QStringLiteral("--subject"), package_.title};
-    for (const QString& item : std::as_const(package_.storageItems)) arguments << QStringLiteral("--attach") << item;
+    QStringList arguments{QStringLiteral("--subject"), shared_.package().title};
+    for (const QString& item : files) arguments << QStringLiteral("--attach") << item;
     QProcess::startDetached(QStringLiteral("xdg-email"), arguments);
     close();
 }
 
 void DesktopShareSheet::copyToClipboard() {
-    if (!package_.containsStorageItems()) return;
+    const QStringList files = shared_.handedOnFiles();
+    if (files.isEmpty()) return;
     auto* data = new QMimeData();
     QList<QUrl> urls;
     QByteArray copied("copy");
-    for (const QString& item : std::as_const(package_.storageItems)) {
+    for (const QString& item : files) {
         urls << QUrl::fromLocalFile(item);
         copied += '\n' + urls.constLast().toEncoded();
     }
@@ -135,8 +125,9 @@ void DesktopShareSheet::copyToClipboard() {
 }
 
 void DesktopShareSheet::showInFolder() {
-    if (!package_.containsStorageItems()) return;
-    showInFileManager(package_.storageItems.constFirst());
+    const QStringList files = shared_.handedOnFiles();
+    if (files.isEmpty()) return;
+    showInFileManager(files.constFirst());
     close();
 }
 

@@ -35,7 +35,7 @@ private:
     void close();
     void layoutPanel();
 
-    SharePackage package_;
+    ShareSheetData shared_;  // as read when the sheet opened
     QWidget* panel_;
     QLabel* title_;
     QLabel* text_;
