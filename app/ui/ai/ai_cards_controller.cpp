@@ -80,6 +80,14 @@ QFuture<void> AiCardsController::persist() {
     }
 }
 
+void AiCardsController::checkSourcesFit(const QList<AiSourcePage>& added) const {
+    // A default project passes every rule but those of its sources and their number. The other
+    // rules (a cleared title, say) the user can mend, so they do not keep a source off the screen.
+    AiCardsProject sources;
+    sources.sources = project_.sources + added;
+    sources.validate();
+}
+
 void AiCardsController::persistQuietly() {
     // These saves are not reported: the change stays on screen and goes with the next save.
     persist();
@@ -107,11 +115,10 @@ void AiCardsController::importPages() {
         try {
             const QList<AiSourcePage> pages = resultOf(f).value_or(QList<AiSourcePage>());
             if (pages.isEmpty()) return done();
-            // The limits are checked before the pages are shown: a project that breaks one could
-            // never be saved again, and every later change would be lost with it.
-            AiCardsProject candidate = project_;
-            candidate.sources.append(pages);
-            candidate.validate();
+            // Pages beyond the sources' limits are refused before they are shown: a project that
+            // broke one could never be saved again, and every later change would be lost with it.
+            // A save that fails for another rule keeps them on screen for the next save.
+            checkSourcesFit(pages);
             project_.sources.append(pages);
             message_.clear();
             emit changed();
@@ -189,9 +196,7 @@ void AiCardsController::addTextSource(const QString& label, const QString& text)
     page.text = text::trim(text);
     if (page.label.isEmpty() || page.text.isEmpty()) return;
     try {
-        AiCardsProject candidate = project_;
-        candidate.sources.append(page);
-        candidate.validate();
+        checkSourcesFit({page});
     } catch (...) {
         emit failed(std::current_exception());
         return;

@@ -92,6 +92,8 @@ private:
     AiCardDraft* draft(const QString& id);
     void setBusy(bool busy, bool scanning = false);
     void replaceProject(AiCardsProject project);
+    // Throws when the sources with `added` could never be saved, whatever else the user mends.
+    void checkSourcesFit(const QList<AiSourcePage>& added) const;
     void persistQuietly();
     void finishDeck(const SkribDocument& deck, bool filingFailed);
     void failDeck(std::exception_ptr error);

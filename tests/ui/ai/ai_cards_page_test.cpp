@@ -293,6 +293,62 @@ TEST_F(AiCardsPageTest, SavesThatFailAreReported) {
     EXPECT_EQ(controller().project().sources.size(), 1) << "the text stays on screen";
 }
 
+// How a new source comes in: two scanned pages, or one pasted text.
+enum class NewSource { Scan, Paste };
+void PrintTo(NewSource source, std::ostream* os) { *os << (source == NewSource::Scan ? "Scan" : "Paste"); }
+
+class AiNewSourceTest : public AiCardsPageTest, public ::testing::WithParamInterface<NewSource> {
+protected:
+    bool scan() const { return GetParam() == NewSource::Scan; }
+    qsizetype added() const { return scan() ? 2 : 1; }
+    // A stored draft with `sources` texts and one draft, opened with its title cleared in the review.
+    void openWithoutTitle(int sources) {
+        AiCardsProject project;
+        for (int i = 0; i < sources; ++i) project.sources.append(AiSourcePage{.label = QString("Dio %1").arg(i), .text = "t"});
+        project.drafts = {draft("d1", "Što je stanica?", true)};
+        storeProject(project);
+        open();
+        QLineEdit* title = widget<QLineEdit>("ai-review-title");
+        title->clear();
+        QTest::keyClicks(title, " ");
+        ASSERT_EQ(controller().project().title, " ");
+    }
+    void addSource() {
+        if (!scan()) return pasteText("Bilješke", "Ribosomi grade bjelančevine.");
+        picker->openManyAnswer = photos(2);
+        click("ai-add-pages");
+        ASSERT_TRUE(idle());
+    }
+};
+
+TEST_P(AiNewSourceTest, WithTheTitleClearedTheNewSourceStaysOnScreenAndGoesWithTheNextSave) {
+    openWithoutTitle(1);
+    addSource();
+    ASSERT_TRUE(barShown("Upiši naslov skupa.")) << bars.join(" | ").toStdString();
+    ASSERT_EQ(controller().project().sources.size(), 1 + added()) << "the new source stays on screen";
+    EXPECT_EQ(text("ai-summary"), scan() ? "Prepoznato stranica: 2 · Dodanih tekstova: 1" : "Dodanih tekstova: 2");
+    EXPECT_EQ(stored().sources.size(), 1) << "the stored draft keeps its previous state";
+
+    QLineEdit* title = widget<QLineEdit>("ai-review-title");
+    title->clear();
+    QTest::keyClicks(title, "Stanica");
+    click("ai-review-save-later");
+    ASSERT_TRUE(barShown("Nacrt je spremljen.", 4000)) << bars.join(" | ").toStdString();
+    const AiCardsProject back = stored();
+    ASSERT_EQ(back.sources.size(), 1 + added());
+    EXPECT_EQ(back.sources.last().label, scan() ? "stranica-2" : "Bilješke");
+    EXPECT_EQ(back.title, "Stanica");
+}
+
+TEST_P(AiNewSourceTest, ASourceBeyondEightyIsRefusedForTheLimitAlsoWithTheTitleCleared) {
+    openWithoutTitle(80);
+    addSource();
+    ASSERT_TRUE(barShown("Nacrt sadrži previše sadržaja.")) << bars.join(" | ").toStdString();
+    EXPECT_EQ(controller().project().sources.size(), 80) << "a source that no title could make saveable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, AiNewSourceTest, ::testing::Values(NewSource::Scan, NewSource::Paste));
+
 TEST_F(AiCardsPageTest, SaveAndContinueLaterSaysWhetherTheDraftWasSaved) {
     AiCardsProject project;
     project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
