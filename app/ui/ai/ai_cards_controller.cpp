@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -67,17 +68,30 @@ void AiCardsController::setBusy(bool busy, bool scanning) {
 void AiCardsController::replaceProject(AiCardsProject project) {
     project_ = std::move(project);
     ++generation_;
+    // Loaded, saved as a copy, or new with nothing stored: nothing of it is unsaved.
+    savedRevision_ = ++revision_;
     QPointer<AiCardsController> self(this);
     emit projectReplaced();
     if (self) emit changed();
 }
 
 QFuture<void> AiCardsController::persist() {
+    QFuture<void> saved;
     try {
-        return repository_.saveAiCardsProject(project_);
+        saved = repository_.saveAiCardsProject(project_);
     } catch (...) {
         return QtFuture::makeExceptionalFuture(std::current_exception());
     }
+    // The store writes in order, so a later save that succeeded never comes before an earlier one.
+    const quint64 revision = revision_;
+    whenFinished(saved, this, [this, revision](const QFuture<void>& f) {
+        try {
+            checkFinished(f);
+            savedRevision_ = std::max(savedRevision_, revision);
+        } catch (...) {
+        }
+    });
+    return saved;
 }
 
 void AiCardsController::checkSourcesFit(const QList<AiSourcePage>& added) const {
@@ -120,6 +134,7 @@ void AiCardsController::importPages() {
             // A save that fails for another rule keeps them on screen for the next save.
             checkSourcesFit(pages);
             project_.sources.append(pages);
+            touch();
             message_.clear();
             emit changed();
             whenFinished(persist(), this, [this, done](const QFuture<void>& saved) {
@@ -202,6 +217,7 @@ void AiCardsController::addTextSource(const QString& label, const QString& text)
         return;
     }
     project_.sources.append(page);
+    touch();
     emit changed();
     whenFinished(persist(), this, [this](const QFuture<void>& saved) {
         try {
@@ -300,6 +316,7 @@ void AiCardsController::setPanelBusy(bool busy) { setBusy(busy); }
 void AiCardsController::setGenerationMode(const QString& mode) {
     if (busy_ || mode == project_.generationMode) return;
     project_.generationMode = mode;
+    touch();
     emit changed();
     persistQuietly();
 }
@@ -309,11 +326,15 @@ void AiCardsController::setGenerationMode(const QString& mode) {
 void AiCardsController::setTitle(const QString& title) {
     if (title == project_.title) return;
     project_.title = title;
+    touch();
     emit changed();
 }
 
 void AiCardsController::setCategory(const QString& value) {
-    project_.categoryId = value == kUnfiled || value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    const std::optional<QString> categoryId =
+        value == kUnfiled || value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    if (categoryId != project_.categoryId) touch();
+    project_.categoryId = categoryId;
     emit changed();
 }
 
@@ -323,6 +344,7 @@ void AiCardsController::setApproved(const QString& draftId, bool approved) {
     AiCardDraft* d = draft(draftId);
     if (busy_ || !d || d->approved == approved) return;
     d->approved = approved;
+    touch();
     emit changed();
     persistQuietly();
 }
@@ -330,6 +352,7 @@ void AiCardsController::setApproved(const QString& draftId, bool approved) {
 void AiCardsController::approveAll() {
     if (busy_) return;
     for (AiCardDraft& d : project_.drafts) d.approved = true;
+    touch();
     emit changed();
     persistQuietly();
 }
@@ -338,6 +361,7 @@ void AiCardsController::setImageChoice(const QString& draftId, qint64 choice) {
     AiCardDraft* d = draft(draftId);
     if (busy_ || !d || d->imageChoice == choice) return;
     d->imageChoice = choice;
+    touch();
     emit changed();
     persistQuietly();
 }
@@ -346,12 +370,15 @@ void AiCardsController::removeDraft(const QString& draftId) {
     if (busy_) return;
     const qsizetype before = project_.drafts.size();
     project_.drafts.removeIf([&](const AiCardDraft& d) { return d.id == draftId; });
-    if (project_.drafts.size() != before) emit changed();
+    if (project_.drafts.size() == before) return;
+    touch();
+    emit changed();
 }
 
 void AiCardsController::setQuestion(const QString& draftId, const QString& text) {
     if (AiCardDraft* d = draft(draftId); d && d->question != text) {
         d->question = text;
+        touch();
         emit changed();
     }
 }
@@ -359,6 +386,7 @@ void AiCardsController::setQuestion(const QString& draftId, const QString& text)
 void AiCardsController::setAnswer(const QString& draftId, const QString& text) {
     if (AiCardDraft* d = draft(draftId); d && d->answer != text) {
         d->answer = text;
+        touch();
         emit changed();
     }
 }
@@ -373,6 +401,43 @@ void AiCardsController::saveForLater() {
             // Said aloud: otherwise the user leaves believing the draft is kept.
             emit failed(std::current_exception());
         }
+    });
+}
+
+// ---- Leaving ----
+
+void AiCardsController::requestLeave(std::function<void()> leave) {
+    if (leaving_) return;
+    if (!hasUnsavedChanges()) return leave();
+    leaving_ = true;
+    QFuture<LeaveChoice> asked;
+    try {
+        asked = askLeave_ ? askLeave_() : QtFuture::makeReadyFuture(LeaveChoice::Stay);
+    } catch (...) {
+        asked = QtFuture::makeReadyFuture(LeaveChoice::Stay);
+    }
+    // `leave` may destroy this controller: every step sets its state first and ends with it.
+    whenFinished(asked, this, [this, leave](const QFuture<LeaveChoice>& answer) {
+        LeaveChoice choice = LeaveChoice::Stay;
+        try {
+            choice = resultOf(answer).value_or(LeaveChoice::Stay);
+        } catch (...) {
+        }
+        if (choice != LeaveChoice::Save) {
+            leaving_ = false;
+            if (choice == LeaveChoice::Discard) leave();
+            return;
+        }
+        whenFinished(persist(), this, [this, leave](const QFuture<void>& saved) {
+            leaving_ = false;
+            try {
+                checkFinished(saved);
+            } catch (...) {
+                emit failed(std::current_exception());
+                return;
+            }
+            leave();
+        });
     });
 }
 

@@ -27,6 +27,9 @@ public:
     using Confirm = std::function<QFuture<bool>(const QString& title, const QString& message, const QString& action)>;
     using OnSaved = std::function<QFuture<void>(const SkribDocument& deck)>;
     using Clock = std::function<UtcTime()>;
+    // What the user chose when unsaved changes would go with the page.
+    enum class LeaveChoice { Stay, Discard, Save };
+    using AskLeave = std::function<QFuture<LeaveChoice>()>;
 
     static inline const QString kUnfiled = QStringLiteral("__unfiled_ai__");
 
@@ -45,6 +48,18 @@ public:
     const QString& message() const { return message_; }
     // Counts up whenever the project is replaced by another one (loaded, copied, new).
     quint64 projectGeneration() const { return generation_; }
+    // The project holds changes that no save has stored yet (typed texts, removed drafts, a save
+    // that failed).
+    bool hasUnsavedChanges() const { return revision_ != savedRevision_; }
+
+    // ---- Leaving ----
+    void setLeaveQuestion(AskLeave ask) { askLeave_ = std::move(ask); }
+    // Runs `leave` at once when nothing would be lost. Otherwise asks: "Save" runs it once the
+    // project is saved (a failed save is reported and nothing is left), "Discard" runs it at once,
+    // "Stay" does nothing. While one question or its save runs, another request does nothing.
+    // `leave` may destroy the controller.
+    void requestLeave(std::function<void()> leave);
+    bool isLeaving() const { return leaving_; }
 
     // ---- Sources ----
     void importPages();
@@ -92,6 +107,8 @@ private:
     AiCardDraft* draft(const QString& id);
     void setBusy(bool busy, bool scanning = false);
     void replaceProject(AiCardsProject project);
+    // The project changed in memory.
+    void touch() { ++revision_; }
     // Throws when the sources with `added` could never be saved, whatever else the user mends.
     void checkSourcesFit(const QList<AiSourcePage>& added) const;
     void persistQuietly();
@@ -103,6 +120,7 @@ private:
     Confirm confirm_;
     OnSaved onSaved_;
     Clock clock_;
+    AskLeave askLeave_;
 
     AiCardsProject project_;
     bool loading_ = true;
@@ -110,4 +128,8 @@ private:
     bool scanning_ = false;
     QString message_;
     quint64 generation_ = 0;
+    // Changes in memory and the latest of them that a save has stored.
+    quint64 revision_ = 0;
+    quint64 savedRevision_ = 0;
+    bool leaving_ = false;
 };

@@ -5,6 +5,7 @@
 #include "data/host/host_messenger.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_review.h"
+#include "ui/ai/ai_leave_dialog.h"
 #include "ui/ai/chat_gpt_panel.h"
 #include "ui/ai/ai_text_source_dialog.h"
 #include "ui/shell/busy_spinner.h"
@@ -15,6 +16,7 @@
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +73,9 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
             return self ? confirm(self, title, message, action) : QtFuture::makeReadyFuture(false);
         },
         std::move(onSaved));
+    controller_->setLeaveQuestion([self] {
+        return self ? AiLeaveDialog::ask(self) : QtFuture::makeReadyFuture(AiCardsController::LeaveChoice::Stay);
+    });
     if (!panelFactory_) {
         ChatGptPanel::Services panel;
         panel.picker = picker_;
@@ -197,10 +202,40 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
 }
 
 AiCardsPage::~AiCardsPage() {
+    if (guardedWindow_) guardedWindow_->removeEventFilter(this);
     // The widgets that call the controller go first, then the controller with its pending steps.
     controller_->disconnect(this);
     delete content_;
     controller_.reset();
+}
+
+void AiCardsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* win = window();
+    if (win == guardedWindow_) return;
+    if (guardedWindow_) guardedWindow_->removeEventFilter(this);
+    guardedWindow_ = win;
+    if (win != this) win->installEventFilter(this);
+}
+
+bool AiCardsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != guardedWindow_ || event->type() != QEvent::Close || closingWindow_)
+        return QWidget::eventFilter(watched, event);
+    AiCardsController& c = *controller_;
+    if (!c.isLeaving() && !c.hasUnsavedChanges()) return false;
+    // The window stays until the user has saved or discarded the edits; the page stays on the
+    // window while hidden behind another destination, so it asks then too.
+    event->ignore();
+    QPointer<AiCardsPage> self(this);
+    QPointer<QWidget> win = guardedWindow_;
+    c.requestLeave([self, win] {
+        if (!self || !win) return;
+        self->closingWindow_ = true;
+        // Closing destroys the application, this page with it, before close() returns.
+        win->close();
+        if (self) self->closingWindow_ = false;
+    });
+    return true;
 }
 
 void AiCardsPage::setOrganization(const LibraryOrganization& organization) { review_->setOrganization(organization); }

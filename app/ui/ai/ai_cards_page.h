@@ -5,6 +5,7 @@
 #include "ui/ai/ai_generation_panel.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -52,6 +53,11 @@ public:
     AiDraftReview* review() const { return review_; }
     AiGenerationPanel* panel() const { return panel_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Asks before a close of the window takes unsaved draft edits with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void addTextSource();
@@ -83,4 +89,6 @@ private:
     quint64 shownTextGeneration_ = 0;
     qsizetype shownTextSources_ = -1;
     AiDraftReview* review_;
+    QPointer<QWidget> guardedWindow_;
+    bool closingWindow_ = false;  // the close the user agreed to, let through
 };

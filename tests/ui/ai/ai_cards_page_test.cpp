@@ -14,6 +14,7 @@
 #include "ui/shell/confirm_dialog.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QToolButton>
 #include <QDir>
@@ -78,8 +79,9 @@ protected:
     QStringList messages;  // every status line shown, in order
     QStringList bars;      // every message bar shown, in order, with its time in ms after " @"
 
+    // In the window made beforehand, if any.
     void open(const LibraryOrganization& organization = {}, FileLibraryRepository* repository = nullptr) {
-        win = window(1280, 720);
+        if (!win) win = window(1280, 720);
         scroll = new QScrollArea(win.get());
         scroll->setGeometry(win->rect());
         AiCardsPage::Services services;
@@ -567,6 +569,131 @@ TEST_F(AiReviewTest, DiscardingAsksThenStartsAnEmptyProject) {
     ASSERT_TRUE(pumpUntil([&] { return controller().project().sources.isEmpty(); }));
     EXPECT_FALSE(shown("ai-discard"));
     EXPECT_FALSE(folder.exists("ai_cards_draft.json"));
+}
+
+// Like the host's window: a close that goes through destroys the application, page and all,
+// before close() returns.
+class TearingDownWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    }
+};
+
+const QString kStoredQuestion = "Što je stanica?";
+const QString kEditedQuestion = "Što je stanica? Objasni.";
+
+// The one draft's question edited and not yet saved, in a window that tears down as it closes.
+class AiLeaveTest : public AiCardsPageTest {
+protected:
+    QPointer<AiCardsPage> alive;
+
+    void openEdited() {
+        auto host = std::make_unique<TearingDownWindow>();
+        host->resize(1280, 720);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        win = std::move(host);
+        AiCardsProject project;
+        project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
+        project.drafts = {draft("d1", kStoredQuestion, true)};
+        storeProject(project);
+        open();
+        alive = page;
+        QPlainTextEdit* field = questionField();
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, " Objasni.");
+        ASSERT_EQ(controller().project().drafts[0].question, kEditedQuestion);
+    }
+    QPlainTextEdit* questionField() const { return page->review()->cards()[0]->questionField(); }
+    // The open question's button with that text, if a question is open.
+    static QPushButton* answer(const QString& label) {
+        ModalOverlay* open = ModalOverlay::topmost();
+        if (!open) return nullptr;
+        for (QPushButton* b : open->findChildren<QPushButton*>())
+            if (b->text() == label) return b;
+        return nullptr;
+    }
+    // Closes the window and waits for the question; false when the window closed (or no question came).
+    bool closeIsAsked() {
+        if (win->close()) return false;
+        return pumpUntil([] { return answer("Odustani") != nullptr; });
+    }
+    bool closed() { return pumpUntil([&] { return alive.isNull() && !win->isVisible(); }); }
+};
+
+struct LeaveCase {
+    const char* choice;  // the button pressed, or "Escape"
+    bool closes;
+    QString storedQuestion;
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.choice; }
+
+class AiLeaveChoiceTest : public AiLeaveTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(AiLeaveChoiceTest, ClosingWithAnEditedQuestionAsksFirst) {
+    openEdited();
+    ASSERT_TRUE(closeIsAsked()) << "the edited question would go without a word";
+    ConfirmDialog* question = qobject_cast<ConfirmDialog*>(ModalOverlay::topmost());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title(), "Odbaciti promjene?");
+    EXPECT_EQ(question->message(), "Promjene od posljednjeg spremanja neće biti sačuvane.");
+    for (const char* label : {"Odustani", "Odbaci", "Spremi i nastavi kasnije"}) EXPECT_NE(answer(label), nullptr) << label;
+    EXPECT_TRUE(win->isVisible());
+
+    const LeaveCase& c = GetParam();
+    if (QString(c.choice) == "Escape") QTest::keyClick(question, Qt::Key_Escape);
+    else QTest::mouseClick(answer(c.choice), Qt::LeftButton);
+
+    if (c.closes) {
+        ASSERT_TRUE(closed());
+    } else {
+        ASSERT_TRUE(pumpUntil([] { return ModalOverlay::topmost() == nullptr; }));
+        pumpEvents();
+        ASSERT_FALSE(alive.isNull());
+        EXPECT_TRUE(win->isVisible());
+        EXPECT_EQ(questionField()->toPlainText(), kEditedQuestion);
+        ASSERT_TRUE(closeIsAsked()) << "still unsaved, so asked again";
+    }
+    EXPECT_EQ(stored().drafts[0].question, c.storedQuestion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, AiLeaveChoiceTest,
+                         ::testing::Values(LeaveCase{"Odbaci", true, kStoredQuestion},
+                                           LeaveCase{"Spremi i nastavi kasnije", true, kEditedQuestion},
+                                           LeaveCase{"Odustani", false, kStoredQuestion},
+                                           LeaveCase{"Escape", false, kStoredQuestion}),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) {
+                             return std::string(QString(info.param.choice).section(' ', 0, 0).toStdString());
+                         });
+
+TEST_F(AiLeaveTest, OnceTheEditsAreSavedTheWindowClosesWithoutAQuestion) {
+    openEdited();
+    click("ai-review-save-later");
+    ASSERT_TRUE(barShown("Nacrt je spremljen.", 4000)) << bars.join(" | ").toStdString();
+    EXPECT_TRUE(win->close());
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(stored().drafts[0].question, kEditedQuestion);
+}
+
+TEST_F(AiLeaveTest, ASaveThatFailsKeepsTheWindowAndSaysWhy) {
+    openEdited();
+    QLineEdit* title = widget<QLineEdit>("ai-review-title");
+    title->clear();
+    QTest::keyClicks(title, " ");
+    ASSERT_TRUE(closeIsAsked());
+    QTest::mouseClick(answer("Spremi i nastavi kasnije"), Qt::LeftButton);
+    ASSERT_TRUE(barShown("Upiši naslov skupa.")) << bars.join(" | ").toStdString();
+    pumpEvents();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(stored().drafts[0].question, kStoredQuestion);
+
+    ASSERT_TRUE(closeIsAsked());
+    QTest::mouseClick(answer("Odbaci"), Qt::LeftButton);
+    ASSERT_TRUE(closed());
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/ai/ai_cards_controller.h"
+#include "ui/shell/confirm_dialog.h"
+
+#include <QFuture>
+
+class QPushButton;
+
+// The question before unsaved draft edits go with the window: "Odustani", "Odbaci" and "Spremi i
+// nastavi kasnije". Anything but those two actions (the backdrop, Escape) stays.
+class AiLeaveDialog : public ConfirmDialog {
+    Q_OBJECT
+public:
+    using Choice = AiCardsController::LeaveChoice;
+
+    explicit AiLeaveDialog(QWidget* context);
+
+    QPushButton* discardButton() const { return discard_; }
+    QPushButton* saveButton() const { return actionButton(); }
+
+    // Asks and gives the choice once the dialog has closed; Stay when context has no window or
+    // the window goes away first.
+    static QFuture<Choice> ask(QWidget* context);
+
+private:
+    QPushButton* discard_;
+    bool discarded_ = false;
+};
