@@ -9,6 +9,7 @@
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +71,14 @@ CategoryDialog::CategoryDialog(QWidget* context, const QString& title, DocumentT
     connect(save, &QPushButton::clicked, this, [this] { done(true); });
     setInitialFocus(name_);
     showCover();
+    panel()->installEventFilter(this);
+}
+
+bool CategoryDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A cover set or removed while the dialog is open changes the panel's height only once the
+    // nested layouts have settled; the panel is placed anew each time they do.
+    if (watched == panel() && event->type() == QEvent::LayoutRequest) layoutPanel();
+    return LibraryDialog::eventFilter(watched, event);
 }
 
 std::optional<CategoryDraft> CategoryDialog::draft() const {

@@ -36,6 +36,9 @@ public:
     void pickFromWeb();
     void removeCover();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void crop(const SharedBytes& image, const QString& mime);
     void showCover();
