@@ -109,15 +109,32 @@ void BoundedImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(rect());
+    QRectF target;
+    QRectF part(QPointF(0, 0), QSizeF(image_.size()));
     if (fit_ == ImageFit::contain) {
-        p.drawImage(Assets::fitRect(image_.size(), box), image_);
+        target = Assets::fitRect(image_.size(), box);
+    } else {
+        // Cover: the picture fills the box and the overflow is cut off around the centre.
+        const QSizeF source = image_.size();
+        const double scale = std::max(box.width() / source.width(), box.height() / source.height());
+        const QSizeF shown(box.width() / scale, box.height() / scale);
+        part = QRectF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                      shown.height());
+        target = box;
+    }
+    if (options_.cornerRadius <= 0) {
+        p.drawImage(target, image_, part);
         return;
     }
-    // Cover: the picture fills the box and the overflow is cut off around the centre.
-    const QSizeF source = image_.size();
-    const double scale = std::max(box.width() / source.width(), box.height() / source.height());
-    const QSizeF shown(box.width() / scale, box.height() / scale);
-    const QRectF part((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
-                      shown.height());
-    p.drawImage(box, image_, part);
+    // The picture as a brush filling a rounded shape: edges stay smooth, which a clip would not.
+    QTransform toTarget;
+    toTarget.translate(target.x(), target.y());
+    toTarget.scale(target.width() / part.width(), target.height() / part.height());
+    toTarget.translate(-part.x(), -part.y());
+    QBrush brush(image_);
+    brush.setTransform(toTarget);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawRoundedRect(target, options_.cornerRadius, options_.cornerRadius);
 }

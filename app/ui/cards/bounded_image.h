@@ -19,6 +19,8 @@ struct BoundedImageOptions {
     std::function<QWidget*(QWidget* parent)> errorBuilder;
     QString semanticLabel;
     bool excludeFromSemantics = false;
+    // Corners of the drawn picture rounded to this radius in logical pixels; square at 0.
+    qreal cornerRadius = 0;
 };
 
 // A stored picture shown at a bounded size: the bytes are decoded on a worker, scaled to fit

@@ -28,6 +28,7 @@ public:
         options.width = 150;
         options.height = 112;
         options.semanticLabel = image.label;
+        options.cornerRadius = 20;
         auto* picture = new BoundedImage(image.image, ImageFit::cover, options, this);
         column->addWidget(picture);
         auto* label = new QLabel(this);

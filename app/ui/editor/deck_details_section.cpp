@@ -196,6 +196,7 @@ void DeckDetailsSection::refreshCover() {
         options.width = 220;
         options.height = 140;
         options.semanticLabel = QStringLiteral("Naslovna slika skupa");
+        options.cornerRadius = 22;
         options.errorBuilder = [](QWidget* parent) {
             auto* error = new QLabel(QStringLiteral("Sliku nije moguće prikazati."), parent);
             error->setTextFormat(Qt::PlainText);
