@@ -13,7 +13,6 @@
 #include "domain/media_type.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
@@ -286,12 +285,5 @@ QFuture<QString> DocumentTransfer::prepareSharedFile(const QByteArray& bytes, co
 }
 
 QFuture<void> DocumentTransfer::revealSharedFile(const QString& path) {
-    // The file manager is asked to select the file; only where none answers is its folder opened,
-    // through the desktop's own handler, which starts no shell.
-    return runInBackground([path] { return showItemInFileManager(path); })
-        .then(QCoreApplication::instance(), [path](bool shown) {
-            if (shown) return;
-            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
-                throw std::runtime_error("no file manager could show the folder");
-        });
+    return runInBackground([path] { revealInFileManager(path); });
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
-// Asks the desktop's file manager (org.freedesktop.FileManager1 over the session bus) to show the
-// file selected. False when no file manager answered. Blocking: run it on a worker.
-bool showItemInFileManager(const QString& path);
+// Shows the file in the desktop's file manager: selected where a file manager answers on the
+// session bus (org.freedesktop.FileManager1), else its folder opened by xdg-open. Raises when
+// neither worked: no file manager answered and xdg-open is missing or ends with a failure status.
+// Blocking: run it on a worker.
+void revealInFileManager(const QString& path);

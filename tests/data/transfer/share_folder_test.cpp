@@ -3,9 +3,9 @@
 #include "domain/ids.h"
 #include "support/document_samples.h"
 #include "support/future_outcome.h"
+#include "support/stand_in_program.h"
 #include "support/transfer_fixture.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -191,25 +191,13 @@ TEST(UserTemporaryDirectory, IsAFolderOfThisUserOnly) {
     qputenv("TMPDIR", previous);
 }
 
-// Receives the addresses the desktop would open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 TEST_F(ShareTest, RevealOpensTheFoldersOfTheFile) {
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler("file", &opened, "open");
+    StandInProgram xdgOpen("xdg-open");  // no file manager answers on the session bus here
+    ASSERT_TRUE(xdgOpen.isValid());
     const QString shared = resultOf(transfer.prepareSharedFile("bytes", "a.skribbet"));
     ASSERT_EQ(failureOf(transfer.revealSharedFile(shared)), "(no error)");
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(opened.urls.size(), 1);
-    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QFileInfo(shared).absolutePath()));
+    ASSERT_EQ(xdgOpen.arguments().size(), 1);
+    EXPECT_EQ(QUrl(xdgOpen.arguments()[0]), QUrl::fromLocalFile(QFileInfo(shared).absolutePath()));
 }
 
 }  // namespace
-
-#include "share_folder_test.moc"
