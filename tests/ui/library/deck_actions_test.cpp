@@ -1,5 +1,7 @@
 #include "ui/library/library_fixture.h"
 
+#include "support/scoped_time_zone.h"
+
 #include "ui/library/desktop_share_dialog.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/editor/editor_page.h"
@@ -10,6 +12,9 @@ namespace {
 
 class DeckActionsTest : public LibraryScreenTest {
 protected:
+    // The tiles show local days.
+    const ScopedTimeZone zagreb{"Europe/Zagreb"};
+
     void SetUp() override {
         LibraryScreenTest::SetUp();
         LibraryOrganization tree;

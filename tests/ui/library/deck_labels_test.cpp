@@ -4,6 +4,7 @@
 #include "ui/library/deck_size_cache.h"
 #include "ui/library/deck_sorting.h"
 #include "support/pump_events.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SizeLabel,
                          });
 
 TEST(CreatedLabel, LocalDayWithZeroPaddingAndAFinalPoint) {
-    // The tests run in Europe/Zagreb, an hour ahead of UTC in winter.
+    // Zagreb is an hour ahead of UTC in winter.
+    const ScopedTimeZone zagreb("Europe/Zagreb");
     EXPECT_EQ(deck_labels::created(samples::time("2026-12-31T23:30:00Z")), "01.01.2027.");
     EXPECT_EQ(deck_labels::created(samples::time("2026-03-05T10:00:00Z")), "05.03.2026.");
 }
