@@ -210,18 +210,17 @@ void EditorPage::showEvent(QShowEvent* event) {
 }
 
 bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == guardedWindow_ && event->type() == QEvent::Close && !closingWindow_) {
+    if (watched == guardedWindow_ && event->type() == QEvent::Close) {
         EditorController& c = *controller_;
         if (c.mayClose()) return false;
         // Unsaved changes are not lost without a word: the window stays until the user discards
         // them. While a save runs, it stays as well; the save closes the page when it is done.
         event->ignore();
+        // A confirmed discard lets the next close pass this filter. Closing the program's window
+        // destroys the page with it, so the answer keeps and touches nothing of the page.
         QPointer<QWidget> win = guardedWindow_;
-        c.askDiscard([this, win] {
-            if (!win) return;
-            closingWindow_ = true;
-            win->close();
-            closingWindow_ = false;
+        c.askDiscard([win] {
+            if (win) win->close();
         });
         return true;
     }

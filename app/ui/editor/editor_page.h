@@ -76,7 +76,6 @@ private:
 
     std::unique_ptr<EditorController> controller_;
     QPointer<QWidget> guardedWindow_;
-    bool closingWindow_ = false;
     bool shownBusy_ = false;
 
     QPushButton* back_;

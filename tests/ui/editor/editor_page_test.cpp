@@ -7,6 +7,7 @@
 #include "ui/media/audio_control.h"
 #include "ui/shell/busy_spinner.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -275,6 +276,57 @@ TEST_F(EditorTest, ClosingTheWindowWithUnsavedChangesAsksFirst) {
     ASSERT_TRUE(waitForQuestion("Odbaciti promjene?"));
     answer(true);
     ASSERT_TRUE(pumpUntil([&] { return !win->isVisible(); }));
+}
+
+// The program's window: closing it takes the application with it at once, as the host's window
+// releases the engine while it closes.
+class ProgramWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    }
+};
+
+class EditorInProgramWindowTest : public EditorTest {
+protected:
+    std::unique_ptr<QWidget> makeWindow(int w, int h) override {
+        auto made = std::make_unique<ProgramWindow>();
+        made->resize(w, h);
+        made->show();
+        QApplication::setActiveWindow(made.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
+        return made;
+    }
+};
+
+TEST_F(EditorInProgramWindowTest, DiscardingAsTheWindowClosesTakesThePageWithIt) {
+    saveDeck(samples::deck(2));
+    const QByteArray before = deckFile("deck-1");
+    open(samples::deck(2));
+    const QPointer<EditorPage> alive(page);
+    type(editor(0, false), "!");
+    EXPECT_FALSE(win->close());
+    ASSERT_TRUE(waitForQuestion("Odbaciti promjene?"));
+    answer(true);
+    ASSERT_TRUE(pumpUntil([&] { return !win->isVisible(); }));
+    pumpEvents();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(deckFile("deck-1"), before);
+}
+
+TEST_F(EditorInProgramWindowTest, ASaveAskedForWhileTheWindowWaitsClosesOnlyThePage) {
+    saveDeck(samples::deck(2));
+    open(samples::deck(2));
+    type(editor(0, false), "!");
+    EXPECT_FALSE(win->close());
+    ASSERT_TRUE(waitForQuestion("Odbaciti promjene?"));
+    answer(false);
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return closed; }));
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(decks().first().cards[0].question.text, "Pitanje 1!");
+    EXPECT_TRUE(win->close()) << "nothing left to ask about";
 }
 
 // ---- The busy flag ----

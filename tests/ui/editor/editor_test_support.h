@@ -89,7 +89,7 @@ public:
     // Shows the editor and waits until it has read the category tree.
     void open(std::optional<SkribDocument> deck = std::nullopt, std::optional<QString> category = std::nullopt,
               int w = 1280, int h = 720) {
-        win = window(w, h);
+        win = makeWindow(w, h);
         auto* layout = new QVBoxLayout(win.get());
         layout->setContentsMargins(0, 0, 0, 0);
         stack = new PageStack(win.get());
@@ -103,6 +103,9 @@ public:
         ASSERT_TRUE(pumpUntil([&] { return !page->controller().isLoadingOrganization(); }));
         pumpEvents();
     }
+
+    // The window the editor is shown in.
+    virtual std::unique_ptr<QWidget> makeWindow(int w, int h) { return window(w, h); }
 
     EditorController& controller() const { return page->controller(); }
     QLineEdit* line(EditorController::Field f) const { return page->details()->lineField(f); }
