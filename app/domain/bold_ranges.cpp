@@ -78,3 +78,12 @@ BoldRanges rebaseBoldRanges(const QString& oldText, const QString& newText, cons
     }
     return mergeBoldRanges(pieces);
 }
+
+BoldRanges mapBoldRanges(const BoldRanges& ranges, const QList<int>& offsets) {
+    if (offsets.isEmpty()) return {};
+    const auto moved = [&](int offset) { return offsets[std::clamp<qsizetype>(offset, 0, offsets.size() - 1)]; };
+    BoldRanges mapped;
+    mapped.reserve(ranges.size());
+    for (const BoldRange& r : ranges) mapped.append({moved(r.start), moved(r.end)});
+    return mergeBoldRanges(mapped);
+}

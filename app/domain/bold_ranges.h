@@ -20,4 +20,8 @@ BoldRanges toggleBoldRanges(const BoldRanges& ranges, int selectionStart, int se
 // between the common prefix and the common suffix.
 BoldRanges rebaseBoldRanges(const QString& oldText, const QString& newText, const BoldRanges& ranges);
 
+// Carries the spans through a rewrite of the text that moves each offset i of the old text (0 to
+// its length) to offsets[i], never backwards; a span left empty goes, spans that meet are joined.
+BoldRanges mapBoldRanges(const BoldRanges& ranges, const QList<int>& offsets);
+
 inline constexpr int kMaxBoldRanges = 2000;

@@ -18,15 +18,42 @@ QString sideText(const QTextDocument& document) {
     return raw;
 }
 
+// A stored text as the document gives it back, and where each of its offsets lands there. The
+// document ends a block at "\r\n" (one break), at a lone "\r", at U+2029 and at its own frame marks
+// U+FDD0 and U+FDD1; sideText turns every block end into "\n".
+struct DocumentForm {
+    QString text;
+    QList<int> offsets;  // one entry per offset of the stored text, its end included
+};
+
+DocumentForm documentForm(const QString& stored) {
+    DocumentForm form;
+    form.text.reserve(stored.size());
+    form.offsets.reserve(stored.size() + 1);
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        form.offsets.append(int(form.text.size()));
+        const char16_t c = stored[i].unicode();
+        if (c == u'\r' && i + 1 < stored.size() && stored[i + 1] == QLatin1Char('\n')) continue;
+        const bool endsBlock = c == u'\r' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
+        form.text.append(endsBlock ? QChar(u'\n') : stored[i]);
+    }
+    form.offsets.append(int(form.text.size()));
+    return form;
+}
+
 }  // namespace
 
 BoldEditingController::BoldEditingController(CardSide* side)
     : side_(side), document_(std::make_unique<QTextDocument>()),
       highlighter_(std::make_unique<BoldHighlighter>(document_.get())) {
     document_->setDocumentLayout(new QPlainTextDocumentLayout(document_.get()));
-    document_->setPlainText(side_->text);
+    // The side keeps its stored text until it is edited; the spans are shown, and edited, on the
+    // document's text.
+    const DocumentForm form = documentForm(side_->text);
+    text_ = form.text;
+    ranges_ = mapBoldRanges(side_->boldRanges, form.offsets);
+    document_->setPlainText(text_);
     document_->clearUndoRedoStacks();
-    text_ = sideText(*document_);
     QObject::connect(document_.get(), &QTextDocument::contentsChanged, document_.get(), [this] { documentChanged(); });
     rehighlight();
 }
@@ -69,9 +96,9 @@ void BoldEditingController::documentChanged() {
         now = sideText(*document_);
     }
     if (now == text_) return;
-    side_->boldRanges = rebaseBoldRanges(text_, now, side_->boldRanges);
-    side_->text = now;
+    ranges_ = rebaseBoldRanges(text_, now, ranges_);
     text_ = now;
+    writeSide();
     rehighlight();
     if (onChanged) onChanged();
 }
@@ -79,11 +106,18 @@ void BoldEditingController::documentChanged() {
 void BoldEditingController::toggleBold(int start, int end) {
     if (start > end) std::swap(start, end);
     if (start < 0 || start == end) return;
-    side_->boldRanges = toggleBoldRanges(side_->boldRanges, start, end);
+    ranges_ = toggleBoldRanges(ranges_, start, end);
+    writeSide();
     rehighlight();
     if (onChanged) onChanged();
 }
 
+void BoldEditingController::writeSide() {
+    // The text goes with the spans: they are offsets of the document's text, not of a stored one.
+    side_->text = text_;
+    side_->boldRanges = ranges_;
+}
+
 void BoldEditingController::rehighlight() {
-    highlighter_->apply(text_, side_->boldRanges);
+    highlighter_->apply(text_, ranges_);
 }

@@ -25,7 +25,8 @@ public:
 
     QTextDocument* document() const { return document_.get(); }
     CardSide* side() const { return side_; }
-    // The document's text as the side holds it: no-break spaces and line separators kept.
+    // The document's text as the side holds it once edited: no-break spaces and line separators
+    // kept, every line break "\n". An unedited side keeps its stored text as it was.
     QString text() const;
 
     // Sets the text as an edit (the spans are rebased like any other).
@@ -38,11 +39,13 @@ public:
 
 private:
     void documentChanged();
+    void writeSide();
     void rehighlight();
 
     CardSide* side_;
     std::unique_ptr<QTextDocument> document_;
     std::unique_ptr<BoldHighlighter> highlighter_;
     QString text_;
+    BoldRanges ranges_;  // the spans on text_
     bool trimming_ = false;
 };

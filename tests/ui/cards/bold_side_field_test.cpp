@@ -1,5 +1,6 @@
 #include "support/ui_test_support.h"
 
+#include "domain/bold_ranges.h"
 #include "support/pump_events.h"
 #include "ui/cards/bold_editing_controller.h"
 #include "ui/cards/bold_side_field.h"
@@ -164,6 +165,73 @@ TEST_F(BoldSideFieldTest, NoBreakSpacesAndLineSeparatorsSurviveTheRoundTrip) {
     EXPECT_EQ(side.text, text + QStringLiteral("e"));
     EXPECT_EQ(side.boldRanges, (BoldRanges{{4, 5}}));
     EXPECT_EQ(shownBold(), (BoldRanges{{4, 5}}));
+}
+
+// Imported decks bring texts with other line breaks than the field's own "\n".
+TEST_F(BoldSideFieldTest, StoredLineBreaksKeepTheSpansOnTheirLettersThroughAnEdit) {
+    struct Case {
+        const char* name;
+        QString text;
+        BoldRanges ranges;
+        QString edited;  // the field's text, and the side's once edited
+        BoldRanges bold;  // on `edited`
+        BoldRanges laidOut;  // what the field shows bold: line breaks carry no format
+    };
+    const Case cases[] = {
+        {"CR LF", QStringLiteral("ab\r\ncd"), {{4, 6}}, QStringLiteral("ab\ncd"), {{3, 5}}, {{3, 5}}},
+        {"CR LF twice, bold across both", QStringLiteral("a\r\nb\r\nc"), {{0, 7}}, QStringLiteral("a\nb\nc"),
+         {{0, 5}}, {{0, 1}, {2, 3}, {4, 5}}},
+        {"blank CR LF lines before the span", QStringLiteral("x\r\n\r\nyz"), {{5, 7}}, QStringLiteral("x\n\nyz"),
+         {{3, 5}}, {{3, 5}}},
+        {"bold on the pair", QStringLiteral("a\r\nb"), {{1, 3}}, QStringLiteral("a\nb"), {{1, 2}}, {}},
+        {"bold only on the CR of a pair", QStringLiteral("a\r\nbc"), {{1, 2}, {4, 5}}, QStringLiteral("a\nbc"),
+         {{3, 4}}, {{3, 4}}},
+        {"spans on both sides of a pair", QStringLiteral("ab\r\ncd"), {{0, 3}, {4, 6}}, QStringLiteral("ab\ncd"),
+         {{0, 2}, {3, 5}}, {{0, 2}, {3, 5}}},
+        {"lone CR", QStringLiteral("ab\rcd"), {{3, 5}}, QStringLiteral("ab\ncd"), {{3, 5}}, {{3, 5}}},
+        {"paragraph separator", QStringLiteral("ab\u2029cd"), {{3, 5}}, QStringLiteral("ab\ncd"), {{3, 5}}, {{3, 5}}},
+        {"line separator stays", QStringLiteral("ab\u2028cd"), {{2, 5}}, QStringLiteral("ab\u2028cd"), {{2, 5}},
+         {{2, 5}}},
+        {"the document's frame mark", QStringLiteral("ab\uFDD0cd"), {{3, 5}}, QStringLiteral("ab\ncd"), {{3, 5}},
+         {{3, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.text, c.ranges);
+        EXPECT_EQ(field->editor()->document()->characterCount() - 1, c.edited.size());
+        EXPECT_EQ(shownBold(), c.laidOut);
+        placeCursor(int(c.edited.size()));
+        EXPECT_EQ(side.text, c.text) << "unedited, the side keeps its stored text";
+        EXPECT_EQ(side.boldRanges, c.ranges);
+
+        type(QStringLiteral("x"));
+        EXPECT_EQ(side.text, c.edited + QStringLiteral("x"));
+        EXPECT_EQ(side.boldRanges, c.bold) << "typed right after the last span: plain";
+        EXPECT_NO_THROW(validateBoldRanges(side.text, side.boldRanges));
+        EXPECT_EQ(shownBold(), c.laidOut);
+        // Typed at the last span's last letter: the span grows by one.
+        const BoldRange last = c.bold.last();
+        placeCursor(last.end - 1);
+        type(QStringLiteral("y"));
+        BoldRanges grown = c.bold;
+        grown.last().end += 1;
+        EXPECT_EQ(side.boldRanges, grown);
+        EXPECT_EQ(side.text.mid(last.end - 1, 1), QStringLiteral("y"));
+        EXPECT_NO_THROW(validateBoldRanges(side.text, side.boldRanges));
+    }
+}
+
+TEST_F(BoldSideFieldTest, ABoldToggleOnAStoredCrLfTextWorksOnTheLettersShown) {
+    make(QStringLiteral("ab\r\ncd"), {{4, 6}});
+    placeCursor(5, 3);  // "cd", bold
+    QTest::mouseClick(field->boldButton(), Qt::LeftButton);
+    EXPECT_EQ(side.text, QStringLiteral("ab\ncd"));
+    EXPECT_TRUE(side.boldRanges.isEmpty());
+    EXPECT_TRUE(shownBold().isEmpty());
+    placeCursor(2, 0);
+    QTest::mouseClick(field->boldButton(), Qt::LeftButton);
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{0, 2}}));
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(BoldSideFieldTest, InputBeyondTwentyThousandUnitsIsCutOff) {

@@ -112,6 +112,25 @@ TEST_F(EditorTest, AnEditedDeckIsSavedOverTheStoredOneAndFiledInTheChosenCategor
     EXPECT_EQ(tree().documentCategories.value("deck-1"), std::optional<QString>("area-1"));
 }
 
+TEST_F(EditorTest, AnImportedCrLfTextIsSavedAsItWasUnlessItsSideIsEdited) {
+    SkribDocument imported = samples::deck(2);
+    for (SkribCard& card : imported.cards) {
+        card.question.text = QStringLiteral("ab\r\ncd");
+        card.question.boldRanges = {{4, 6}};
+    }
+    saveDeck(imported);
+    open(imported);
+    type(editor(1, false), "x");
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return closed; })) << barText(page).toStdString();
+    const QList<SkribDocument> stored = decks();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].cards[0].question.text, QStringLiteral("ab\r\ncd"));
+    EXPECT_EQ(stored[0].cards[0].question.boldRanges, (BoldRanges{{4, 6}}));
+    EXPECT_EQ(stored[0].cards[1].question.text, QStringLiteral("ab\ncdx"));
+    EXPECT_EQ(stored[0].cards[1].question.boldRanges, (BoldRanges{{3, 5}}));
+}
+
 TEST_F(EditorTest, APreselectedCategoryMissingFromTheTreeBecomesUnfiled) {
     saveTree({editorCategory("area-1", "Geografija", std::nullopt)});
     open(std::nullopt, QStringLiteral("gone"));
