@@ -70,9 +70,12 @@ void EditorController::closed() {
 void EditorController::loadOrganization() {
     whenFinished(repository_.organization(), this, [this](const QFuture<LibraryOrganization>& future) {
         try {
-            organization_ = *resultOf(future);
-            if (selectedCategoryId_ != unfiled && !organization_.category(selectedCategoryId_))
-                selectedCategoryId_ = unfiled;
+            // A read that ends without a tree counts as a failed one.
+            if (std::optional<LibraryOrganization> read = resultOf(future)) {
+                organization_ = std::move(*read);
+                if (selectedCategoryId_ != unfiled && !organization_.category(selectedCategoryId_))
+                    selectedCategoryId_ = unfiled;
+            }
         } catch (...) {
             // Silent: the choice offers "Nerazvrstano" alone and the preselected category stays.
         }
@@ -141,7 +144,12 @@ void EditorController::createCategory(int level) {
             QString id;
             try {
                 // A deep copy: nothing of what the store handed out is changed in place.
-                fresh = LibraryOrganization::decode(resultOf(read)->encode());
+                const std::optional<LibraryOrganization> stored = resultOf(read);
+                if (!stored) {
+                    setBusy(false);
+                    return;
+                }
+                fresh = LibraryOrganization::decode(stored->encode());
                 if (request.parentId && !fresh.category(request.parentId))
                     throw FormatError(QStringLiteral("Nadređena kategorija više ne postoji."));
                 if (const auto error = newCategoryError(fresh, request.parentId, request.name))
@@ -292,14 +300,18 @@ void EditorController::pickCoverFromWeb() {
         if (!address || address->isEmpty() || busy_) return;
         setBusy(true);
         whenFinished(transfer_.downloadImage(*address), this, [this](const QFuture<CardSide>& downloaded) {
-            CardSide picture;
+            std::optional<CardSide> picture;
             try {
-                picture = *resultOf(downloaded);
+                picture = resultOf(downloaded);
             } catch (...) {
                 fail(std::current_exception());
                 return;
             }
-            cropCover(picture);
+            if (!picture) {
+                setBusy(false);
+                return;
+            }
+            cropCover(*picture);
         });
     });
 }

@@ -189,10 +189,21 @@ QFuture<void> Home::importPack(const LibraryPack& pack) {
             return;
         }
         whenFinished(planned, this, [this, flow](const QFuture<PackImportPlan>& result) {
-            PackImportPlan plan;
+            std::optional<PackImportPlan> planned;
+            try {
+                planned = resultOf(result);
+            } catch (...) {
+                fail(flow, std::current_exception());
+                return;
+            }
+            // A plan dropped by its worker imports nothing, as a closed dialog does.
+            if (!planned) {
+                flow->finish();
+                return;
+            }
+            const PackImportPlan plan = std::move(*planned);
             QFuture<void> written;
             try {
-                plan = *resultOf(result);
                 written = repository_.importPack(plan);
             } catch (...) {
                 fail(flow, std::current_exception());

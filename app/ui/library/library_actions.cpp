@@ -172,13 +172,19 @@ void LibraryActions::shareCategory(const QString& categoryId) {
                          const bool save = choice->save;
                          whenFinished(selectLibraryPack({organization, documents, categoryId, choice->selected}), home,
                                       [home, flow, fail, save](const QFuture<LibraryPack>& selected) {
-                                          LibraryPack pack;
+                                          std::optional<LibraryPack> chosen;
                                           try {
-                                              pack = *resultOf(selected);
+                                              chosen = resultOf(selected);
                                           } catch (...) {
                                               fail(std::current_exception());
                                               return;
                                           }
+                                          // A selection dropped by its worker ends the share, as a closed dialog does.
+                                          if (!chosen) {
+                                              flow->finish();
+                                              return;
+                                          }
+                                          const LibraryPack pack = std::move(*chosen);
                                           DocumentTransfer& transfer = home->transfer();
                                           if (save) {
                                               whenFinished(transfer.exportPack(pack), home,

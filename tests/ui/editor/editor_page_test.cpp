@@ -1,6 +1,7 @@
 #include "ui/editor/editor_test_support.h"
 
 #include "domain/format_error.h"
+#include "support/empty_library_store.h"
 #include "ui/editor/all_fonts_panel.h"
 #include "ui/editor/deck_details_section.h"
 #include "ui/editor/new_category_dialog.h"
@@ -110,6 +111,30 @@ TEST_F(EditorTest, AnEditedDeckIsSavedOverTheStoredOneAndFiledInTheChosenCategor
     EXPECT_EQ(stored[0].cards[1].answer.text, "Odgovor 2 (dopuna)");
     EXPECT_GT(stored[0].updatedAt, samples::time("2025-03-02T09:00:00Z"));
     EXPECT_EQ(tree().documentCategories.value("deck-1"), std::optional<QString>("area-1"));
+}
+
+// An empty library whose tree reads end without a result, as a read does when its worker is dropped.
+class TreeDroppingStore : public EmptyLibraryStore {
+public:
+    QFuture<LibraryOrganization> organization() override {
+        QPromise<LibraryOrganization> promise;
+        promise.start();
+        promise.future().cancel();
+        promise.finish();
+        return promise.future();
+    }
+};
+
+TEST_F(EditorTest, ATreeReadEndingWithoutATreeCountsAsAFailedOne) {
+    TreeDroppingStore dropping;
+    library = &dropping;
+    open(std::nullopt, QString("area-1"));
+    EXPECT_TRUE(controller().organization().categories.isEmpty());
+    EXPECT_EQ(controller().selectedCategoryId(), "area-1") << "the preselected category stays";
+    QComboBox* choice = page->details()->categoryBox();
+    ASSERT_EQ(choice->count(), 1);
+    EXPECT_EQ(choice->itemText(0), "Nerazvrstano");
+    EXPECT_TRUE(choice->isVisible());
 }
 
 TEST_F(EditorTest, AnImportedCrLfTextIsSavedAsItWasUnlessItsSideIsEdited) {

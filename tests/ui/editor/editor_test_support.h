@@ -57,6 +57,7 @@ public:
     std::unique_ptr<QWidget> win;
     PageStack* stack = nullptr;
     EditorPage* page = nullptr;
+    LibraryRepository* library = nullptr;  // the store the editor works on, when not `store`
     bool closed = false;
 
     void SetUp() override {
@@ -97,7 +98,7 @@ public:
         stack->setRoot(new QWidget());
         stack->show();
         closed = false;
-        page = new EditorPage(*store, std::move(deck), std::move(category),
+        page = new EditorPage(library ? *library : *store, std::move(deck), std::move(category),
                               DocumentTransfer(integration, [this] { return temp.path(); }, picker));
         stack->push(page, [this] { closed = true; });
         ASSERT_TRUE(pumpUntil([&] { return !page->controller().isLoadingOrganization(); }));
