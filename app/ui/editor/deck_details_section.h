@@ -43,6 +43,7 @@ private:
 
     EditorController& controller_;
     bool busy_ = false;
+    QPointer<QWidget> parkedFocus_;  // the control that had the focus when the section became busy
     QHash<EditorController::Field, QLineEdit*> lines_;
     QPlainTextEdit* description_;
     QProgressBar* loading_;
