@@ -24,6 +24,7 @@
 #include "ui/study/study_motion.h"
 #include "ui/study/verdict_buttons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -233,6 +235,18 @@ QWidget* StudyPage::buildQuestionList() {
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     list_->setWidget(content);
+    // Once the user scrolls, the list is theirs again.
+    connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { followAnswer_ = false; });
+    // The list's range changes as the answer unfolds; the answer's new place is known once the
+    // list has laid its column out again.
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (!followAnswer_ || answerScrollQueued_) return;
+        answerScrollQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            answerScrollQueued_ = false;
+            keepAnswerInView();
+        });
+    });
     return list_;
 }
 
@@ -250,12 +264,14 @@ void StudyPage::refresh() {
         const QString key = card ? QStringLiteral("study-card-%1-%2").arg(card->id).arg(c.session().attempts()) : QString();
         if (key != shownBlockKey_) rebuildCardBlock();
         else if (c.session().revealed() != shownRevealed_) showAnswer(!reducedMotion() && isVisible());
-        if (reveal_) reveal_->setVisible(!c.session().revealed());
         if (reveal_) reveal_->setEnabled(!saving);
         if (verdicts_) {
             verdicts_->known()->setEnabled(!saving);
             verdicts_->again()->setEnabled(!saving);
         }
+        // Before the revealing button hides: the keyboard moves on to the verdict, not through the page.
+        placeFocus();
+        if (reveal_) reveal_->setVisible(!c.session().revealed());
         reset_->setEnabled(!saving);
         clearAll_->setEnabled(!saving);
         spinner_->setVisible(saving);
@@ -321,6 +337,7 @@ void StudyPage::rebuildCardBlock() {
     block_ = nullptr;
     reveal_ = nullptr;
     answer_ = nullptr;
+    followAnswer_ = false;
     if (!card) return;
     const QString attempts = QString::number(c.session().attempts());
     shownBlockKey_ = QStringLiteral("study-card-%1-%2").arg(card->id, attempts);
@@ -341,6 +358,7 @@ void StudyPage::rebuildCardBlock() {
     column->addWidget(frame);
     reveal_ = Theme::filledButton(QStringLiteral("Prikaži odgovor"), block_);
     reveal_->setObjectName(QStringLiteral("study-reveal"));
+    connect(reveal_, &QPushButton::clicked, this, [this] { focusTarget_ = FocusTarget::verdict; });
     connect(reveal_, &QPushButton::clicked, controller_.get(), &StudyController::reveal);
     column->addWidget(reveal_);
     answer_ = new AnswerSwitcher(block_);
@@ -380,9 +398,35 @@ void StudyPage::showAnswer(bool animate) {
     verdicts_ = new VerdictButtons(content);
     verdicts_->known()->setEnabled(!c.saving());
     verdicts_->again()->setEnabled(!c.saving());
+    connect(verdicts_, &VerdictButtons::answered, this, [this] { focusTarget_ = FocusTarget::reveal; });
     connect(verdicts_, &VerdictButtons::answered, controller_.get(), &StudyController::answer);
     column->addWidget(verdicts_);
     answer_->setContent(content, animate);
+    // A revealed answer may reach below the window (pictures on both sides): it scrolls into view.
+    followAnswer_ = true;
+    QTimer::singleShot(0, this, &StudyPage::keepAnswerInView);
+}
+
+void StudyPage::placeFocus() {
+    QPushButton* target = nullptr;
+    if (focusTarget_ == FocusTarget::verdict && verdicts_ && shownRevealed_) target = verdicts_->known();
+    if (focusTarget_ == FocusTarget::reveal && reveal_ && !shownRevealed_) target = reveal_;
+    if (!target || !target->isEnabled()) return;
+    focusTarget_ = FocusTarget::none;
+    // Only while the keyboard is on this page; another window keeps its focus.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused)) return;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void StudyPage::keepAnswerInView() {
+    if (!followAnswer_ || !verdicts_ || !list_->isVisible()) return;
+    // The verdicts' bottom where the unfolding answer puts them, with a little of the list's padding
+    // below. The list only moves down: as the answer grows, the scroll range lets it go further.
+    const int bottom = verdicts_->mapTo(list_->widget(), QPoint(0, verdicts_->height())).y() + 16;
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int wanted = std::min(bar->maximum(), bottom - list_->viewport()->height());
+    if (wanted > bar->value()) bar->setValue(wanted);
 }
 
 // ---- Motion ----

@@ -71,6 +71,8 @@ private:
     void runMotion(bool completing, std::function<void()> done);
     void clearAllProgress();
     void resetProgress();
+    void placeFocus();
+    void keepAnswerInView();
 
     std::unique_ptr<StudyController> controller_;
     std::shared_ptr<bool> alive_;
@@ -80,6 +82,14 @@ private:
     bool shownFinished_ = false;
     bool shownRevealed_ = false;
     QString shownBlockKey_;
+    // Where the keyboard goes once the step the user took is on screen: the verdict after a reveal,
+    // the next card's reveal after a verdict.
+    enum class FocusTarget { none, verdict, reveal };
+    FocusTarget focusTarget_ = FocusTarget::none;
+    // After a reveal the list follows the unfolding answer so that its verdicts come into view, until
+    // the user scrolls or the card changes.
+    bool followAnswer_ = false;
+    bool answerScrollQueued_ = false;
 
     NeuronCelebration* celebration_ = nullptr;
     QWidget* scaffold_ = nullptr;

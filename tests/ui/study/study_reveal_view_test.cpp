@@ -1,0 +1,139 @@
+#include "support/counting_library_store.h"
+#include "support/picture_builder.h"
+#include "support/step_animation_driver.h"
+#include "support/ui_test_support.h"
+#include "ui/cards/bounded_image.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/platform_settings.h"
+#include "ui/study/answer_switcher.h"
+#include "ui/study/study_page.h"
+#include "ui/study/verdict_buttons.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Cards with a picture on both sides: question, answer and verdicts together are taller than the window.
+SkribDocument revealPictureDeck() {
+    const SharedBytes picture(pictures::encoded(pictures::gradient(1600, 1200), "PNG"));
+    SkribDocument deck;
+    deck.id = QStringLiteral("deck-pictures");
+    deck.title = QStringLiteral("Anatomija");
+    for (const char* id : {"a", "b"}) {
+        SkribCard card;
+        card.id = QString::fromLatin1(id);
+        card.question.text = QStringLiteral("Koja je ovo kost?");
+        card.question.image = picture;
+        card.question.mime = QStringLiteral("image/png");
+        card.answer.text = QStringLiteral("Bedrena kost");
+        card.answer.image = picture;
+        card.answer.mime = QStringLiteral("image/png");
+        deck.cards.append(card);
+    }
+    return deck;
+}
+
+std::string revealRectText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+struct RevealCase {
+    const char* name;
+    QSize window;
+    bool reducedMotion;
+};
+void PrintTo(const RevealCase& c, std::ostream* os) { *os << c.name; }
+
+// A study page on a page stack filling a window of the case's size, with time moving only when the
+// test says so.
+class StudyRevealViewTest : public UiTest, public ::testing::WithParamInterface<RevealCase> {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        settings.setDisableAnimations(GetParam().reducedMotion);
+        PlatformSettings::setCurrent(&settings);
+        win = window(GetParam().window.width(), GetParam().window.height());
+        auto* layout = new QVBoxLayout(win.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        stack = new PageStack(win.get());
+        layout->addWidget(stack);
+        stack->setRoot(new QWidget);
+        stack->show();
+        page = new StudyPage(store, revealPictureDeck(), std::nullopt, false);
+        stack->push(page);
+        settle(1000);
+    }
+    void TearDown() override {
+        win.reset();
+        PlatformSettings::setCurrent(nullptr);
+        UiTest::TearDown();
+    }
+
+    void settle(int ms) {
+        pumpEvents();
+        driver.advanceInFrames(ms);
+        pumpEvents();
+    }
+    QPushButton* button(const QString& name) const { return find<QPushButton>(page, name); }
+    // Waits until every picture of the page is decoded, so heights and pixels are final.
+    void waitForPictures() {
+        ASSERT_TRUE(pumpUntil([&] {
+            for (const BoundedImage* picture : page->findChildren<BoundedImage*>())
+                if (!picture->isReady()) return false;
+            return true;
+        }));
+        settle(50);
+    }
+    // Where a widget lies in the question list's viewport, the part of the page on screen.
+    QRect inView(const QWidget* w) const {
+        const auto* list = find<QScrollArea>(page, "study-question-list");
+        return QRect(w->mapTo(list->viewport(), QPoint()), w->size());
+    }
+    QRect view() const { return find<QScrollArea>(page, "study-question-list")->viewport()->rect(); }
+
+    StepAnimationDriver driver;
+    FixedPlatformSettings settings;
+    CountingLibraryStore store;
+    std::unique_ptr<QWidget> win;
+    PageStack* stack = nullptr;
+    StudyPage* page = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, StudyRevealViewTest,
+                         ::testing::Values(RevealCase{"w1280x720", QSize(1280, 720), false},
+                                           RevealCase{"minimum480x560", QSize(480, 560), false},
+                                           RevealCase{"w1280x720reduced", QSize(1280, 720), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(StudyRevealViewTest, TheKeyboardRevealBringsTheVerdictsIntoViewAndFocusesKnown) {
+    waitForPictures();
+    QPushButton* reveal = button("study-reveal");
+    ASSERT_NE(reveal, nullptr);
+    reveal->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(reveal, Qt::Key_Space);
+    settle(600);
+    waitForPictures();
+
+    QPushButton* known = button("study-known");
+    QPushButton* again = button("study-again");
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(view().contains(inView(known))) << "ZNAM at " << revealRectText(inView(known)) << " in " << revealRectText(view());
+    EXPECT_TRUE(view().contains(inView(again))) << "PONOVI at " << revealRectText(inView(again)) << " in " << revealRectText(view());
+    EXPECT_EQ(QApplication::focusWidget(), known);
+    if (GetParam().window == QSize(1280, 720) && !GetParam().reducedMotion) {
+        EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("study-reveal-pictures")));
+    }
+
+    // Space on the focused verdict answers; the next card's reveal takes the focus.
+    QTest::keyClick(known, Qt::Key_Space);
+    settle(1000);
+    ASSERT_NE(page->cardBlock(), nullptr);
+    EXPECT_EQ(page->cardBlock()->objectName(), "study-card-b-1");
+    EXPECT_EQ(QApplication::focusWidget(), button("study-reveal"));
+}
+
+}  // namespace
