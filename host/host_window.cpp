@@ -37,13 +37,15 @@ private:
 
 }  // namespace
 
-HostWindow::HostWindow(EngineProject project) : project_(std::move(project)) {}
+HostWindow::HostWindow(EngineProject project) : project_(std::move(project)) {
+    // Set before the window is made: fitting it onto a small screen never shrinks it below this.
+    setMinimumSize(kMinimumSize);
+}
 
 HostWindow::~HostWindow() { releaseServices(); }
 
 bool HostWindow::onWindowCreated() {
     if (!NativeWindow::onWindowCreated()) return false;
-    setMinimumSize(kMinimumSize);
     releaseServices();
     engine_ = std::make_unique<Engine>(project_);
     if (!engine_->start(this) || !engine_->view()) {

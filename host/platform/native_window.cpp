@@ -4,7 +4,41 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The screen holding a point, else the one nearest to it.
+QScreen* screenNearest(QPoint point) {
+    if (QScreen* screen = QGuiApplication::screenAt(point)) return screen;
+    QScreen* nearest = QGuiApplication::primaryScreen();
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const qint64 dx = std::max({qint64(g.left()) - point.x(), qint64(0), qint64(point.x()) - g.right()});
+        const qint64 dy = std::max({qint64(g.top()) - point.y(), qint64(0), qint64(point.y()) - g.bottom()});
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = screen;
+        }
+    }
+    return nearest;
+}
+
+// One side of the frame: its length, then its start, kept inside [lo, lo + room) where it fits.
+std::pair<int, int> fitSpan(int start, int length, int lo, int room, int minimum) {
+    const int fitted = std::max(std::min(length, room), minimum);
+    const int at = fitted >= room ? lo : std::clamp(start, lo, lo + room - fitted);
+    return {at, fitted};
+}
+
+}  // namespace
 
 NativeWindow::NativeWindow() {
     handoff_.setHandler([this](const HandoffServer::Message& message) { return deliver(message); });
@@ -22,7 +56,32 @@ bool NativeWindow::createNativeWindow(const QString& title, QPoint origin, QSize
     resize(size);
     winId();  // the platform window exists from here on, still hidden
     created_ = true;
+    // Before the application draws its first frame, so that frame already has the window's size.
+    const QMargins margins = windowHandle()->frameMargins();
+    fitIntoScreen(QRect(origin, size.grownBy(margins)), margins);
     return onWindowCreated();
+}
+
+QRect NativeWindow::fitFrame(const QRect& frame, const QRect& available, QSize minimumFrame) {
+    if (available.isEmpty() || available.contains(frame)) return frame;
+    const auto [x, width] = fitSpan(frame.x(), frame.width(), available.x(), available.width(), minimumFrame.width());
+    const auto [y, height] = fitSpan(frame.y(), frame.height(), available.y(), available.height(), minimumFrame.height());
+    return QRect(x, y, width, height);
+}
+
+void NativeWindow::fitIntoScreen(const QRect& wanted, const QMargins& margins) {
+    // Until the desktop has framed the window, the frame is taken to be the client area alone.
+    frameFitPending_ = margins.isNull();
+    const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QRect available = screenNearest(wanted.topLeft())->availableGeometry();
+    const QRect fitted = fitFrame(wanted, available, minimumSize() + extra);
+    if (fitted == wanted) return;
+    setGeometry(QRect(fitted.topLeft() + QPoint(margins.left(), margins.top()), fitted.size() - extra));
+}
+
+void NativeWindow::fitShownFrame() {
+    if (!isVisible() || !windowHandle()) return;
+    fitIntoScreen(frameGeometry(), windowHandle()->frameMargins());
 }
 
 void NativeWindow::destroyNativeWindow() {
@@ -42,7 +101,10 @@ void NativeWindow::setContentWindow(QWidget* content) {
     content->setFocus();
 }
 
-void NativeWindow::showNativeWindow() { showNormal(); }
+void NativeWindow::showNativeWindow() {
+    showNormal();
+    fitShownFrame();
+}
 
 bool NativeWindow::setIntegrationReady(bool ready) {
     if (!ready) {
@@ -76,7 +138,12 @@ bool NativeWindow::processMessage(QEvent* message) {
         return true;
     }
     if (type == QEvent::WindowActivate && content_) content_->setFocus();
-    return QWidget::event(message);
+    const bool handled = QWidget::event(message);
+    // The first move or resize on screen that comes with a frame: the frame is known now.
+    if (frameFitPending_ && (type == QEvent::Move || type == QEvent::Resize) && windowHandle() &&
+        !windowHandle()->frameMargins().isNull())
+        fitShownFrame();
+    return handled;
 }
 
 void NativeWindow::closeEvent(QCloseEvent* event) {

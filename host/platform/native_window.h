@@ -14,8 +14,9 @@ public:
     NativeWindow();
     ~NativeWindow() override;
 
-    // Origin and size in logical pixels (Qt scales them by the screen's factor). The window
-    // stays hidden; returns what the creation hook returns.
+    // Origin (of the frame) and size (of the client area) in logical pixels (Qt scales them by the
+    // screen's factor), kept where the whole frame fits the screen's available area, else moved and
+    // shrunk onto it. The window stays hidden; returns what the creation hook returns.
     bool createNativeWindow(const QString& title, QPoint origin, QSize size);
     // Runs the destroying hook once and hides the window.
     void destroyNativeWindow();
@@ -32,6 +33,10 @@ public:
     bool setIntegrationReady(bool ready);
     bool integrationReady() const { return handoff_.isListening(); }
 
+    // Where a frame wanted at `frame` goes in `available`: unchanged where it fits, else moved onto
+    // it and, where it is larger, shrunk to it, but never below `minimumFrame`.
+    static QRect fitFrame(const QRect& frame, const QRect& available, QSize minimumFrame);
+
 protected:
     virtual bool processMessage(QEvent* message);
     virtual bool onWindowCreated() { return true; }
@@ -42,10 +47,15 @@ protected:
 
 private:
     qint64 deliver(const HandoffServer::Message& message);
+    // `wanted` is the whole frame; `margins` the frame around the client area, null while unknown.
+    void fitIntoScreen(const QRect& wanted, const QMargins& margins);
+    void fitShownFrame();
 
     HandoffServer handoff_;
     QString handoffSocketPath_;
     QPointer<QWidget> content_;
     bool quitWhenClosed_ = false;
     bool created_ = false;
+    // The desktop tells some frames only once the window is on screen: fitted again then.
+    bool frameFitPending_ = false;
 };

@@ -4,7 +4,13 @@
 #include "support/pump_events.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,11 +61,8 @@ TEST_F(HostWindowTest, StaysHiddenUntilTheApplicationsFirstFrame) {
     EXPECT_TRUE(QFile::exists(socket()));  // ready for hand-offs before it shows
     ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
     EXPECT_EQ(window->windowTitle(), "Veltrimo");
-    // The frame at 10,10; the size is the client area's (the desktop adds its frame).
-    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(10, 10));
-    EXPECT_EQ(window->size(), QSize(1280, 720));
     ASSERT_EQ(window->findChildren<QLabel*>().size(), 1);
-    EXPECT_EQ(window->findChildren<QLabel*>().first()->size(), QSize(1280, 720));  // the view fills it
+    EXPECT_EQ(window->findChildren<QLabel*>().first()->size(), window->size());  // the view fills it
 
     QFile arguments(dir_.filePath("arguments.log"));
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
@@ -104,6 +107,102 @@ TEST_F(HostWindowTest, ClosingReleasesTheIntegrationAndTheApplication) {
     EXPECT_TRUE(window->findChildren<QLabel*>().isEmpty());  // the application's view is gone
     CopyDataEvent late(openFileTag, handoff::openFilePayload("/a.skribbet"));
     EXPECT_EQ(send(*window, &late), 0);
+}
+
+// ---- Where the window opens ----
+
+// The window's place as a test process on a screen of its own reports it: frame x, y, width, height
+// and the client area's width and height, one line.
+constexpr const char* geometryReportVariable = "SKRIB_HOST_GEOMETRY_REPORT";
+
+TEST_F(HostWindowTest, ReportsWhereItOpensOnTheScreenItWasGiven) {
+    const QString report = qEnvironmentVariable(geometryReportVariable);
+    if (report.isEmpty()) GTEST_SKIP() << "run by the screen table below, on a screen of its own";
+    auto window = makeWindow();
+    ASSERT_TRUE(create(*window));
+    ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+    pumpEvents();
+    const QRect frame = window->frameGeometry();
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                  .arg(window->width()).arg(window->height()).toUtf8());
+}
+
+std::string screenRectText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+struct ScreenCase {
+    const char* name;
+    QRect screen;
+    QRect frame;        // where the whole window, its frame included, stands
+    QSize client;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class HostWindowScreenTest : public HostWindowTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+// The offscreen desktop draws a frame of 2 pixels on every side.
+INSTANTIATE_TEST_SUITE_P(
+    Screens, HostWindowScreenTest,
+    ::testing::Values(
+        // Room enough: the frame at 10,10 around a client area of 1280 x 720.
+        ScreenCase{"fullHd", QRect(0, 0, 1920, 1080), QRect(10, 10, 1284, 724), QSize(1280, 720)},
+        // As wide and tall as the window: the frame is moved and shrunk onto the screen.
+        ScreenCase{"exact1280x720", QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 720), QSize(1276, 716)},
+        // Only too narrow: the height and the 10 from the top stay.
+        ScreenCase{"narrow1280x1024", QRect(0, 0, 1280, 1024), QRect(0, 10, 1280, 724), QSize(1276, 720)},
+        // A screen whose origin is not 0,0 (the desktop's first screen elsewhere).
+        ScreenCase{"offset", QRect(100, 50, 1024, 768), QRect(100, 50, 1024, 724), QSize(1020, 720)},
+        // Smaller than the window's minimum: the minimum wins, from the screen's top left.
+        ScreenCase{"belowMinimum", QRect(0, 0, 400, 500), QRect(0, 0, 484, 564), HostWindow::kMinimumSize}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(HostWindowScreenTest, OpensWhereTheScreenHasRoomForItsFrame) {
+    const ScreenCase& c = GetParam();
+    const QJsonObject screen{{"name", "host-test"},  {"x", c.screen.x()},   {"y", c.screen.y()},
+                             {"width", c.screen.width()}, {"height", c.screen.height()}, {"logicalDpi", 96},
+                             {"logicalBaseDpi", 96},  {"dpr", 1}};
+    const QJsonObject config{{"synchronousWindowSystemEvents", false}, {"windowFrameMargins", true},
+                             {"screens", QJsonArray{screen}}};
+    QFile file(dir_.filePath("screens.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(config).toJson());
+    file.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(geometryReportVariable, dir_.filePath("geometry.txt"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // The platform given on the command line wins over the one the test main sets.
+    child.start(QCoreApplication::applicationFilePath(),
+                {"-platform", "offscreen:configfile=" + file.fileName(),
+                 "--gtest_filter=HostWindowTest.ReportsWhereItOpensOnTheScreenItWasGiven"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+
+    QFile report(dir_.filePath("geometry.txt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << output.toStdString();
+    const QList<QByteArray> n = report.readAll().split(' ');
+    ASSERT_EQ(n.size(), 6);
+    EXPECT_EQ(screenRectText(QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt())), screenRectText(c.frame));
+    EXPECT_EQ(QSize(n[4].toInt(), n[5].toInt()), c.client);
+}
+
+// On this process's own screen (800 x 800, too small for the window): the whole frame on screen.
+TEST_F(HostWindowTest, TheWholeFrameStaysOnTheScreen) {
+    auto window = makeWindow();
+    ASSERT_TRUE(create(*window));
+    ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << screenRectText(window->frameGeometry()) << " on " << screenRectText(available);
+    EXPECT_EQ(window->frameGeometry().width(), available.width()) << "as wide as the screen allows";
+    EXPECT_EQ(window->height(), HostWindow::kSize.height()) << "tall enough: the height stays";
 }
 
 }  // namespace
