@@ -6,6 +6,7 @@ The pictures are drawn from basic shapes so that they can be changed here and re
 """
 import math
 import pathlib
+import random
 import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -193,6 +194,63 @@ def logo_clean():
             '</svg>')
 
 
+def header_neurons():
+    # The home hero's band: a network of neurons on the brand's blue, quiet on the left where the
+    # white text and the start button stand, denser towards the top right. Drawn from a fixed seed,
+    # so a new render gives the same picture.
+    rng = random.Random(20240917)
+    w, h = 1200, 500
+    defs = ('<defs>'
+            '<linearGradient id="sky" x1="1" y1="0" x2="0" y2="1">'
+            '<stop offset="0" stop-color="#2AA6E6"/><stop offset="0.45" stop-color="#087CB8"/>'
+            f'<stop offset="1" stop-color="{DARK}"/></linearGradient>'
+            '<radialGradient id="glow" cx="0.5" cy="0.5" r="0.5">'
+            '<stop offset="0" stop-color="#71CBFF" stop-opacity="0.55"/>'
+            '<stop offset="1" stop-color="#71CBFF" stop-opacity="0"/></radialGradient>'
+            '<radialGradient id="soma" cx="0.38" cy="0.35" r="0.7">'
+            '<stop offset="0" stop-color="#FFFFFF"/><stop offset="1" stop-color="#71CBFF"/></radialGradient>'
+            '</defs>')
+    art = [f'<rect width="{w}" height="{h}" fill="url(#sky)"/>']
+    for cx, cy, r in [(930, 120, 330), (1120, 420, 220), (520, 60, 200)]:
+        art.append(f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="url(#glow)"/>')
+    # Nodes: more and brighter to the right; a few warm accents from the mascots' colours.
+    nodes = []
+    for _ in range(54):
+        x = w * (1 - (1 - rng.random()) ** 1.6)
+        y = h * rng.random()
+        nodes.append((x, y, 0.25 + 0.75 * x / w))
+    accents = ["#FFD34D", "#F7A8C4", "#A4E6CC"]
+    links = set()
+    for i, (x, y, strength) in enumerate(nodes):
+        near = sorted(range(len(nodes)), key=lambda j: (nodes[j][0] - x) ** 2 + (nodes[j][1] - y) ** 2)[1:3]
+        for j in near:
+            if (min(i, j), max(i, j)) in links:
+                continue
+            links.add((min(i, j), max(i, j)))
+            bx, by, other = nodes[j]
+            mx = (x + bx) / 2 + (rng.random() - 0.5) * 60
+            my = (y + by) / 2 + (rng.random() - 0.5) * 60
+            opacity = 0.12 + 0.33 * min(strength, other)
+            art.append(f'<path d="M{x:.1f} {y:.1f} Q{mx:.1f} {my:.1f} {bx:.1f} {by:.1f}" stroke="#B9E6FF" '
+                       f'stroke-width="2.4" stroke-opacity="{opacity:.2f}" fill="none" stroke-linecap="round"/>')
+    for x, y, strength in nodes:
+        # Short dendrites around each body.
+        for _ in range(3):
+            a = rng.random() * 2 * math.pi
+            length = 14 + 18 * rng.random()
+            bend = a + (rng.random() - 0.5) * 1.2
+            qx, qy = x + 0.6 * length * math.cos(bend), y + 0.6 * length * math.sin(bend)
+            ex, ey = x + length * math.cos(a), y + length * math.sin(a)
+            art.append(f'<path d="M{x:.1f} {y:.1f} Q{qx:.1f} {qy:.1f} {ex:.1f} {ey:.1f}" stroke="#DDF2FF" '
+                       f'stroke-width="1.8" stroke-opacity="{0.2 + 0.4 * strength:.2f}" fill="none" stroke-linecap="round"/>')
+        r = 4 + 9 * rng.random() * strength
+        fill = accents[rng.randrange(len(accents))] if rng.random() < 0.14 else "url(#soma)"
+        art.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{r + 6:.1f}" fill="#FFFFFF" fill-opacity="{0.08 * strength:.2f}"/>')
+        art.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{r:.1f}" fill="{fill}" fill-opacity="{0.35 + 0.6 * strength:.2f}"/>')
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">'
+            + defs + "".join(art) + '</svg>')
+
+
 def nav_icons():
     head = '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">'
     return {
@@ -229,6 +287,8 @@ def main():
         render(src, ASSETS / "images" / f"Axol {number}.png", 1360, 980)
     render(write("launch_logo.svg", launch_logo()), ASSETS / "images" / "launch_logo.png", 576, 576)
     render(write("logo_clean.svg", logo_clean()), ASSETS / "images" / "logo_clean.png", 136, 152)
+    # The hero band: 1056 px wide beside the sidebar of a 1280 px window, 450 tall, cut to cover.
+    render(write("header_neurons.svg", header_neurons()), ASSETS / "images" / "header_neurons.png", 2112, 880)
     for name, text in nav_icons().items():
         render(write(f"nav_{name}.svg", text), ASSETS / "navigation" / f"{name}.png", 96, 96)
     # The brain stays a vector picture: it is painted at the size of its box.

@@ -115,12 +115,21 @@ void LearningHero::paintEvent(QPaintEvent*) {
     // Looked up once: the picture is optional, and a missing asset is not worth a warning per frame.
     static const QImage picture =
         QFile::exists(QStringLiteral(":/") + backgroundAsset) ? Assets::image(backgroundAsset) : QImage();
-    if (!picture.isNull()) {
-        // Cover fit: centred when wide, held at the right edge otherwise.
-        const double scale = std::max(double(box.width()) / picture.width(), double(box.height()) / picture.height());
-        const QSizeF shown(box.width() / scale, box.height() / scale);
-        const double x = isWide() ? (picture.width() - shown.width()) / 2 : picture.width() - shown.width();
-        p.drawImage(QRectF(box), picture, QRectF(QPointF(x, (picture.height() - shown.height()) / 2), shown));
+    if (!picture.isNull() && !box.isEmpty()) {
+        const qreal dpr = devicePixelRatioF();
+        const QSize pixels = (QSizeF(box.size()) * dpr).toSize();
+        if (background_.size() != pixels || backgroundWide_ != isWide()) {
+            // Cover fit: centred when wide, held at the right edge otherwise.
+            const double scale = std::max(double(box.width()) / picture.width(), double(box.height()) / picture.height());
+            const QSizeF shown(box.width() / scale, box.height() / scale);
+            const double x = isWide() ? (picture.width() - shown.width()) / 2 : picture.width() - shown.width();
+            const QRect source = QRectF(QPointF(x, (picture.height() - shown.height()) / 2), shown).toAlignedRect();
+            background_ = QPixmap::fromImage(picture.copy(source.intersected(picture.rect()))
+                                                 .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            background_.setDevicePixelRatio(dpr);
+            backgroundWide_ = isWide();
+        }
+        p.drawPixmap(box.topLeft(), background_);
         return;
     }
     // Without the picture, the brand's blue deepening towards the bottom.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -37,4 +38,8 @@ private:
     QLabel* lines_;
     QPushButton* start_;
     AxolMascot* mascot_;
+    // The background picture cut and scaled to the hero's size, made again only when that changes:
+    // the hero repaints on every scroll step of the home page.
+    QPixmap background_;
+    bool backgroundWide_ = false;
 };
