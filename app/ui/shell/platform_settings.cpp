@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -29,6 +31,16 @@ struct Observer : QAccessible::ActivationObserver {
 Observer& observer() {
     static Observer o;
     return o;
+}
+
+// What the desktop's font DPI makes of text: 1 at 96 DPI, 1.5 when a 16-pixel font is drawn 24 tall.
+// Qt turns as much of the font DPI as it scales the whole window by into the device pixel ratio;
+// only what it leaves to the fonts remains here, as the layouts then have to make room for it.
+double desktopFontDpiScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1.0;
+    const double dpi = screen->logicalDotsPerInchY();
+    return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
 int parseBool(QByteArray value) {
@@ -62,6 +74,14 @@ DesktopPlatformSettings::DesktopPlatformSettings(QObject* parent) : PlatformSett
     if (desktopInstances().empty()) QAccessible::installActivationObserver(&observer());
     desktopInstances().push_back(this);
     accessible_ = QAccessible::isActive();
+    textScale_ = desktopFontDpiScale();
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::primaryScreenChanged, this, [this] {
+            followScreen();
+            reread();
+        });
+        followScreen();
+    }
     reread();
 }
 
@@ -90,10 +110,13 @@ bool DesktopPlatformSettings::accessibleNavigation() const {
 }
 
 double DesktopPlatformSettings::textScaleFactor() const {
-    bool ok = false;
-    const double factor = qEnvironmentVariable("SKRIBBETS_TEXT_SCALE").toDouble(&ok);
-    if (ok && factor >= 0.5 && factor <= 4.0) return factor;
-    return 1.0;
+    return textScale_;
+}
+
+void DesktopPlatformSettings::followScreen() {
+    disconnect(screenDpi_);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screenDpi_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &DesktopPlatformSettings::reread);
 }
 
 QStringList DesktopPlatformSettings::gtkSettingsFiles() {
@@ -137,9 +160,11 @@ void DesktopPlatformSettings::reread() {
     for (const QString& file : gtkSettingsFiles())
         if (QFileInfo(file).isFile() && !watcher_->files().contains(file)) watcher_->addPath(file);
     const bool accessible = QAccessible::isActive();
-    if (disable != disableAnimations_ || accessible != accessible_) {
+    const double textScale = desktopFontDpiScale();
+    if (disable != disableAnimations_ || accessible != accessible_ || textScale != textScale_) {
         disableAnimations_ = disable;
         accessible_ = accessible;
+        textScale_ = textScale;
         emit changed();
     }
 }

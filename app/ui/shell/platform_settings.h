@@ -28,10 +28,11 @@ signals:
     void changed();
 };
 
-// Reads the desktop: the environment variables SKRIBBETS_DISABLE_ANIMATIONS ("1"/"true" or
-// "0"/"false") and SKRIBBETS_TEXT_SCALE (a factor from 0.5 to 4) take precedence; otherwise the
-// GTK setting gtk-enable-animations from the user's settings.ini files, which GNOME keeps in step
-// with its own switch. Accessible navigation follows Qt's accessibility activation.
+// Reads the desktop: the environment variable SKRIBBETS_DISABLE_ANIMATIONS ("1"/"true" or
+// "0"/"false") takes precedence; otherwise the GTK setting gtk-enable-animations from the user's
+// settings.ini files, which GNOME keeps in step with its own switch. Accessible navigation follows
+// Qt's accessibility activation. Text is scaled by the font DPI that the desktop sets (the primary
+// screen's logical DPI against 96), which is how the desktops' large-text switches reach Qt.
 class DesktopPlatformSettings : public PlatformSettings {
     Q_OBJECT
 public:
@@ -51,9 +52,13 @@ private slots:
     void reread();
 
 private:
+    void followScreen();
+
     bool disableAnimations_ = false;
     bool accessible_ = false;
+    double textScale_ = 1.0;
     QFileSystemWatcher* watcher_ = nullptr;
+    QMetaObject::Connection screenDpi_;
 };
 
 // Fixed values, changed by the program; for tests and for callers that decide themselves.

@@ -53,17 +53,19 @@ TEST_F(PlatformSettingsTest, DesktopSettingsFollowTheFileAndTheEnvironmentOverri
     {
         DesktopPlatformSettings desktop;
         EXPECT_TRUE(desktop.disableAnimations());
-        EXPECT_DOUBLE_EQ(desktop.textScaleFactor(), 1.0);
     }
     qputenv("SKRIBBETS_DISABLE_ANIMATIONS", "0");
-    qputenv("SKRIBBETS_TEXT_SCALE", "2");
     {
         DesktopPlatformSettings desktop;
         EXPECT_FALSE(desktop.disableAnimations());
-        EXPECT_DOUBLE_EQ(desktop.textScaleFactor(), 2.0);
     }
-    // Out-of-range factors are ignored.
-    qputenv("SKRIBBETS_TEXT_SCALE", "40");
+}
+
+// Text size is the desktop's (its font DPI, 96 in this process; see the large-text layouts' test
+// for another), never a variable of our own.
+TEST_F(PlatformSettingsTest, TextIsScaledByTheDesktopAlone) {
+    EXPECT_DOUBLE_EQ(DesktopPlatformSettings().textScaleFactor(), 1.0);
+    qputenv("SKRIBBETS_TEXT_SCALE", "2");
     EXPECT_DOUBLE_EQ(DesktopPlatformSettings().textScaleFactor(), 1.0);
 }
 
