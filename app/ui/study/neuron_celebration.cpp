@@ -6,6 +6,7 @@
 #include "ui/shell/animation/ticker_switch.h"
 #include "ui/shell/platform_settings.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -15,14 +16,14 @@
 
 namespace {
 
-// The white box above the page: blocks every pointer event, hidden from assistive technology.
+// The white box above the page: blocks every pointer event, hidden from assistive technology
+// (CelebrationAccessible leaves it out).
 class CelebrationOverlay : public QWidget {
 public:
     explicit CelebrationOverlay(const NeuronCelebration* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setObjectName(QStringLiteral("neuron-celebration"));
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(QString());
     }
 
 protected:
@@ -42,10 +43,66 @@ private:
     const NeuronCelebration* owner_;
 };
 
+// What assistive technology is told of the overlay when it asks for it directly: nothing to show.
+class HiddenOverlayAccessible : public QAccessibleWidget {
+public:
+    explicit HiddenOverlayAccessible(QWidget* overlay) : QAccessibleWidget(overlay, QAccessible::NoRole) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        s.focusable = false;
+        return s;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
+// The celebration as assistive technology sees it: the page alone, never the white overlay above it.
+class CelebrationAccessible : public QAccessibleWidget {
+public:
+    explicit CelebrationAccessible(QWidget* celebration) : QAccessibleWidget(celebration, QAccessible::Client) {}
+    int childCount() const override { return int(shown().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> list = shown();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(shown().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QWidget* w : shown()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            if (iface && iface->isValid() && iface->rect().contains(x, y)) return iface;
+        }
+        return nullptr;
+    }
+
+private:
+    QList<QWidget*> shown() const {
+        QList<QWidget*> list;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && !dynamic_cast<CelebrationOverlay*>(w)) list << w;
+        }
+        return list;
+    }
+};
+
+QAccessibleInterface* celebrationAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("NeuronCelebration"))
+        if (auto* w = qobject_cast<NeuronCelebration*>(object)) return new CelebrationAccessible(w);
+    if (auto* overlay = dynamic_cast<CelebrationOverlay*>(object)) return new HiddenOverlayAccessible(overlay);
+    return nullptr;
+}
+
 }  // namespace
 
 NeuronCelebration::NeuronCelebration(QWidget* child, QVariantAnimation* fade, QWidget* parent)
     : QWidget(parent), child_(child), fade_(fade) {
+    // Before any interface of this element is asked for and kept.
+    static const bool factoryInstalled = (QAccessible::installFactory(&celebrationAccessibleFactory), true);
+    Q_UNUSED(factoryInstalled);
     child_->setParent(this);
     overlay_ = new CelebrationOverlay(this, this);
     overlay_->hide();
