@@ -3,6 +3,7 @@
 
 #include "editor_test_support.h"
 
+#include "support/screenshot.h"
 #include "ui/editor/new_category_dialog.h"
 
 #include <QComboBox>
@@ -46,6 +47,7 @@ TEST_P(EditorScrollPositionTest, CreatingACategoryLeavesThePageWhereItWas) {
     ASSERT_TRUE(idle());
     ASSERT_TRUE(pumpUntil([&] { return page->details()->categoryBox()->currentText().trimmed() == "Novo"; }));
     pumpEvents();
+    saveScreenshot(win->grab().toImage(), QStringLiteral("editor-new-category-%1").arg(c.name));
 
     EXPECT_EQ(bar->value(), before) << "the page jumped while the category was written";
     const QRect shown = page->scrollArea()->viewport()->rect();
