@@ -1,41 +1,20 @@
 #include "ui/home/home_test_support.h"
 
-#include "support/library_folder.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_cards_page.h"
 #include "ui/ai/ai_draft_card.h"
 #include "ui/ai/ai_draft_review.h"
 #include "ui/home/home.h"
 #include "ui/home/home_controller.h"
-#include "ui/shell/page_stack.h"
 
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const MascotSelection kBackTestMascots({"assets/images/Axol 1.png", "assets/images/Axol 2.png",
-                                        "assets/images/Axol 3.png", "assets/images/Axol 4.png",
-                                        "assets/images/Axol 5.png", "assets/images/Axol 6.png"});
-
 // The AI destination on the home screen, with one stored draft.
-class AiHomeBackTest : public UiTest {
-protected:
-    LibraryFolder folder;
-    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
-    FakeHost host;
-    std::unique_ptr<QWidget> win;
-    Home* home = nullptr;
-
-    void TearDown() override {
-        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
-        win.reset();
-        pumpEvents();
-        UiTest::TearDown();
-    }
-};
+using AiHomeBackTest = HomeScreenTest<>;
 
 TEST_F(AiHomeBackTest, TheBackActionKeepsTheEditsWhileTheWindowsCloseAsksForThem) {
     AiCardsProject project;
@@ -47,17 +26,7 @@ TEST_F(AiHomeBackTest, TheBackActionKeepsTheEditsWhileTheWindowsCloseAsksForThem
     project.drafts = {d};
     store->saveAiCardsProject(project).waitForFinished();
 
-    win = window(1280, 720);
-    auto* layout = new QVBoxLayout(win.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* stack = new PageStack(win.get());
-    layout->addWidget(stack);
-    HomeServices services;
-    services.integration = &host.integration;
-    home = new Home(*store, kBackTestMascots, std::nullopt, services);
-    stack->setRoot(home);
-    stack->show();
-    ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+    showHome(1280, 720);
     home->controller().select(4);
     AiCardsPage* page = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
