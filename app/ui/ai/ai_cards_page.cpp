@@ -14,6 +14,7 @@
 #include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/wheel_passthrough.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -160,6 +161,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     wholeText_->setObjectName(QStringLiteral("ai-whole-text"));
     wholeText_->setReadOnly(true);
     wholeText_->setFixedHeight(320);
+    passWheelAtEnd(wholeText_);
     wholeText_->setVisible(false);
     summaryColumn->addWidget(wholeText_);
     connect(wholeTextToggle_, &QPushButton::toggled, wholeText_, &QWidget::setVisible);

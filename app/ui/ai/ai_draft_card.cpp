@@ -3,8 +3,10 @@
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/shell/theme.h"
+#include "ui/shell/wheel_passthrough.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +15,10 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -25,12 +30,40 @@ QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style 
     return label;
 }
 
+// Keeps a field exactly `lines` whole lines high: the style's border and padding are known only
+// once the field has laid out its viewport, so the height follows the viewport's.
+class DraftFieldLines : public QObject {
+public:
+    DraftFieldLines(QPlainTextEdit* field, int lines) : QObject(field), field_(field), lines_(lines) {
+        field->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const int chrome = field_->height() - field_->viewport()->height();
+        const int text = lines_ * field_->fontMetrics().lineSpacing() +
+                         2 * int(std::ceil(field_->document()->documentMargin()));
+        if (field_->height() != text + chrome) field_->setFixedHeight(text + chrome);
+    }
+
+    QPlainTextEdit* field_;
+    int lines_;
+};
+
 QPlainTextEdit* textField(const QString& placeholder, int lines, QWidget* parent) {
     auto* field = new QPlainTextEdit(parent);
     field->setPlaceholderText(placeholder);
     field->setTabChangesFocus(true);
-    const int height = lines * QFontMetrics(field->font()).lineSpacing() + 18;
-    field->setFixedHeight(height);
+    // A first guess for the style's border and padding; corrected once the field is laid out.
+    field->setFixedHeight(lines * QFontMetrics(field->font()).lineSpacing() + 26);
+    new DraftFieldLines(field, lines);
+    passWheelAtEnd(field);
     return field;
 }
 

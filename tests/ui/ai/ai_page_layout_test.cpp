@@ -1,0 +1,214 @@
+#include "ui/home/home_test_support.h"
+
+#include "panel_samples.h"
+#include "support/fake_file_picker.h"
+#include "support/library_folder.h"
+#include "ui/ai/ai_cards_controller.h"
+#include "ui/ai/ai_cards_page.h"
+#include "ui/ai/ai_draft_card.h"
+#include "ui/ai/ai_draft_review.h"
+#include "ui/home/home.h"
+#include "ui/home/home_controller.h"
+#include "ui/shell/page_stack.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QTextDocument>
+
+#include <cmath>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const MascotSelection kLayoutMascots({"assets/images/Axol 1.png", "assets/images/Axol 2.png",
+                                      "assets/images/Axol 3.png", "assets/images/Axol 4.png",
+                                      "assets/images/Axol 5.png", "assets/images/Axol 6.png"});
+
+struct WindowSize {
+    int width;
+    int height;
+};
+void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+// A draft project with a source, four drafts (two of them outside the deck) and long texts, on the
+// home screen's AI destination in a window of the given size.
+class AiPageLayoutTest : public UiTest, public ::testing::WithParamInterface<WindowSize> {
+protected:
+    LibraryFolder folder;
+    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
+    FakeHost host;
+    QTemporaryDir files;
+    std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
+    std::unique_ptr<QWidget> win;
+    Home* home = nullptr;
+
+    void TearDown() override {
+        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
+        win.reset();
+        pumpEvents();
+        UiTest::TearDown();
+    }
+
+    void open(WindowSize size) {
+        AiCardsProject project = panel_samples::project("manual");
+        project.title = "Stanica";
+        for (int i = 1; i <= 4; ++i) {
+            AiCardDraft d;
+            d.question = QString("Što radi organel broj %1 u stanici i zašto je važan za njezin život?").arg(i);
+            d.answer = QString("Odgovor %1: ").arg(i) + QString("Organel proizvodi energiju. ").repeated(40);
+            d.sourceLabel = "Stanica";
+            d.approved = i % 2 == 1;
+            project.drafts.append(d);
+        }
+        store->saveAiCardsProject(project).waitForFinished();
+
+        win = window(size.width, size.height);
+        auto* layout = new QVBoxLayout(win.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* stack = new PageStack(win.get());
+        layout->addWidget(stack);
+        HomeServices services;
+        services.integration = &host.integration;
+        services.picker = picker;
+        home = new Home(*store, kLayoutMascots, std::nullopt, services);
+        stack->setRoot(home);
+        stack->show();
+        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+        home->controller().select(4);
+        ASSERT_TRUE(pumpUntil([&] { return page() && !page()->controller().isLoading(); }));
+        // A checked reply waiting in the panel, one card refused, its reasons open.
+        QFile reply(files.filePath("odgovor.json"));
+        ASSERT_TRUE(reply.open(QIODevice::WriteOnly));
+        reply.write(panel_samples::reply(page()->controller().project(), 3, 1).toUtf8());
+        reply.close();
+        picker->openAnswer = reply.fileName();
+        QTest::mouseClick(find<QAbstractButton>(page(), "ai-load-reply"), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return find<QWidget>(page(), "ai-rejected-toggle")->isVisibleTo(page()); }));
+        QTest::mouseClick(find<QAbstractButton>(page(), "ai-rejected-toggle"), Qt::LeftButton);
+        pumpEvents();
+    }
+    AiCardsPage* page() const { return home->findChild<AiCardsPage*>(); }
+    QScrollArea* scroll() const { return home->tabScroll(4); }
+    QWidget* column() const { return home->findChild<QWidget*>("destination-ai-column"); }
+    QWidget* mascot() const { return home->findChild<QWidget*>("destination-mascot-4"); }
+    // Top of the widget in the coordinates of `to`.
+    static int topIn(const QWidget* w, const QWidget* to) { return w->mapTo(to, QPoint(0, 0)).y(); }
+    static int bottomIn(const QWidget* w, const QWidget* to) { return topIn(w, to) + w->height(); }
+};
+
+TEST_P(AiPageLayoutTest, TheScrollingPageReachesTheMascotAndShowsEveryLineWhole) {
+    open(GetParam());
+    QWidget* col = column();
+    ASSERT_NE(col, nullptr);
+    ASSERT_NE(mascot(), nullptr);
+    // The column fills the destination; the page above its mascot, 4 px apart, the mascot 4 px off the edge.
+    QWidget* viewport = scroll()->viewport();
+    QWidget* content = home->findChild<QWidget*>("home-content");
+    EXPECT_NEAR(bottomIn(col, content), content->height(), 2) << "the AI column fills the content area's height";
+    EXPECT_NEAR(bottomIn(mascot(), col), col->height() - 4, 2);
+    EXPECT_NEAR(bottomIn(viewport, col), topIn(mascot(), col) - 4, 4)
+        << "the scrolling page ends where its mascot begins";
+    EXPECT_LE(mascot()->height(), 0.3 * col->height() + 1);
+
+    // Every line of the page keeps at least the height it asks for; the page scrolls instead.
+    for (QWidget* w : page()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page()) || w->objectName().startsWith("qt_")) continue;
+        if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;  // a field's own viewport and bars
+        // The lines themselves: leaf widgets (labels, buttons, elided texts) and the text fields.
+        if (!qobject_cast<QAbstractScrollArea*>(w) && !w->findChildren<QWidget*>().isEmpty() &&
+            !qobject_cast<QAbstractButton*>(w))
+            continue;
+        // A field with a height of its own scrolls inside it; everything else wants its full hint.
+        const int need = qobject_cast<QAbstractScrollArea*>(w) ? w->minimumHeight()
+                         : w->hasHeightForWidth()              ? w->heightForWidth(w->width())
+                                                               : std::max(w->minimumSizeHint().height(), w->minimumHeight());
+        const QLabel* label = qobject_cast<QLabel*>(w);
+        const QAbstractButton* button = qobject_cast<QAbstractButton*>(w);
+        EXPECT_GE(w->height(), need) << w->metaObject()->className() << " " << w->objectName().toStdString() << " \""
+                                     << (label ? label->text() : button ? button->text() : QString()).toStdString()
+                                     << "\"";
+    }
+    // A draft's question shows three whole lines and its answer five; more text scrolls inside.
+    for (AiDraftCard* card : page()->findChildren<AiDraftCard*>()) {
+        for (const auto& [field, lines] : {std::pair{card->questionField(), 3}, std::pair{card->answerField(), 5}}) {
+            const int whole = lines * QFontMetrics(field->font()).lineSpacing() +
+                              2 * int(std::ceil(field->document()->documentMargin()));
+            EXPECT_GE(field->viewport()->height(), whole)
+                << field->objectName().toStdString() << " " << field->height() << " frame " << field->frameWidth();
+        }
+    }
+    EXPECT_GT(scroll()->verticalScrollBar()->maximum(), 0) << "the drafts are longer than the window";
+
+    if (GetParam().width == 1280) {
+        // The first draft in view: its question and answer fields.
+        const int firstDraft = page()->findChildren<AiDraftCard*>().value(0)->mapTo(page(), QPoint()).y();
+        scroll()->verticalScrollBar()->setValue(firstDraft - 40);
+        pumpEvents();
+        const QString folderPath = QStringLiteral(SKRIB_BUILD_DIR "/screenshots");
+        ASSERT_TRUE(QDir().mkpath(folderPath));
+        const QString name = qEnvironmentVariable("SKRIB_AI_SHOT", "ai_page_after");
+        EXPECT_TRUE(win->grab().toImage().save(folderPath + "/" + name + ".png"));
+    }
+}
+
+TEST_P(AiPageLayoutTest, TheWheelOverADraftFieldAtItsEndScrollsThePage) {
+    open(GetParam());
+    AiDraftCard* card = page()->findChildren<AiDraftCard*>().value(0);
+    ASSERT_NE(card, nullptr);
+    QPlainTextEdit* answer = card->answerField();
+    QScrollBar* pageBar = scroll()->verticalScrollBar();
+    ASSERT_GT(pageBar->maximum(), 0);
+    scroll()->ensureWidgetVisible(answer);
+    pumpEvents();
+    QScrollBar* fieldBar = answer->verticalScrollBar();
+
+    const auto wheel = [&](QWidget* target, int dy) {
+        const QPoint at = target->rect().center();
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+        pumpEvents();
+    };
+    // A field that can still scroll takes the wheel first.
+    ASSERT_GT(fieldBar->maximum(), 0) << "the long answer scrolls inside its field";
+    fieldBar->setValue(0);
+    int before = pageBar->value();
+    wheel(answer->viewport(), -120);
+    EXPECT_GT(fieldBar->value(), 0) << "the field scrolls while it can";
+    EXPECT_EQ(pageBar->value(), before);
+
+    // At its end the wheel goes on to the page, both ways.
+    fieldBar->setValue(fieldBar->maximum());
+    pageBar->setValue(0);
+    wheel(answer->viewport(), -120);
+    EXPECT_GT(pageBar->value(), 0) << "downwards at the field's end";
+    EXPECT_EQ(fieldBar->value(), fieldBar->maximum());
+
+    fieldBar->setValue(0);
+    pageBar->setValue(pageBar->maximum());
+    wheel(answer->viewport(), 120);
+    EXPECT_LT(pageBar->value(), pageBar->maximum()) << "upwards at the field's start";
+
+    // A question that fits its field has nowhere to scroll: the page moves.
+    QPlainTextEdit* question = card->questionField();
+    scroll()->ensureWidgetVisible(question);
+    pumpEvents();
+    ASSERT_EQ(question->verticalScrollBar()->maximum(), 0);
+    pageBar->setValue(0);
+    wheel(question->viewport(), -120);
+    EXPECT_GT(pageBar->value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AiPageLayoutTest, ::testing::Values(WindowSize{1280, 720}, WindowSize{480, 560}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
