@@ -16,7 +16,7 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   espeak-ng sox libsox-fmt-mp3 pulseaudio pulseaudio-utils ffmpeg
-  qtkeychain-qt6-dev gnome-keyring dbus-daemon
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon at-spi2-core
 )
 
 # The listed packages that dpkg does not report as installed (a held package counts as installed).

@@ -2,34 +2,27 @@
 
 #include "panel_samples.h"
 #include "support/fake_file_picker.h"
-#include "support/library_folder.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_cards_page.h"
 #include "ui/ai/ai_draft_card.h"
 #include "ui/ai/ai_draft_review.h"
 #include "ui/home/home.h"
 #include "ui/home/home_controller.h"
-#include "ui/shell/page_stack.h"
 
 #include <QDir>
 #include <QFontMetrics>
-#include <QTextDocument>
-
-#include <cmath>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QTextDocument>
 #include <QWheelEvent>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const MascotSelection kLayoutMascots({"assets/images/Axol 1.png", "assets/images/Axol 2.png",
-                                      "assets/images/Axol 3.png", "assets/images/Axol 4.png",
-                                      "assets/images/Axol 5.png", "assets/images/Axol 6.png"});
 
 struct WindowSize {
     int width;
@@ -39,23 +32,9 @@ void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.width << "x" << s
 
 // A draft project with a source, four drafts (two of them outside the deck) and long texts, on the
 // home screen's AI destination in a window of the given size.
-class AiPageLayoutTest : public UiTest, public ::testing::WithParamInterface<WindowSize> {
+class AiPageLayoutTest : public HomeScreenTest<FakeHost, FakeFilePicker>,
+                         public ::testing::WithParamInterface<WindowSize> {
 protected:
-    LibraryFolder folder;
-    std::unique_ptr<FileLibraryRepository> store = folder.openStore();
-    FakeHost host;
-    QTemporaryDir files;
-    std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
-    std::unique_ptr<QWidget> win;
-    Home* home = nullptr;
-
-    void TearDown() override {
-        while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
-        win.reset();
-        pumpEvents();
-        UiTest::TearDown();
-    }
-
     void open(WindowSize size) {
         AiCardsProject project = panel_samples::project("manual");
         project.title = "Stanica";
@@ -69,22 +48,11 @@ protected:
         }
         store->saveAiCardsProject(project).waitForFinished();
 
-        win = window(size.width, size.height);
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        HomeServices services;
-        services.integration = &host.integration;
-        services.picker = picker;
-        home = new Home(*store, kLayoutMascots, std::nullopt, services);
-        stack->setRoot(home);
-        stack->show();
-        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+        showHome(size.width, size.height);
         home->controller().select(4);
         ASSERT_TRUE(pumpUntil([&] { return page() && !page()->controller().isLoading(); }));
         // A checked reply waiting in the panel, one card refused, its reasons open.
-        QFile reply(files.filePath("odgovor.json"));
+        QFile reply(files.dir.filePath("odgovor.json"));
         ASSERT_TRUE(reply.open(QIODevice::WriteOnly));
         reply.write(panel_samples::reply(page()->controller().project(), 3, 1).toUtf8());
         reply.close();

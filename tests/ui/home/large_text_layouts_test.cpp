@@ -1,5 +1,6 @@
 #include "ui/home/home_test_support.h"
 
+#include "support/child_test_run.h"
 #include "ui/home/dashboard_pieces.h"
 #include "ui/home/hero_overlay.h"
 #include "ui/introduction/introduction_screen.h"
@@ -56,11 +57,7 @@ TEST(LargeTextLayouts, SwitchAtTheDesktopsFontDpi) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LargeTextLayoutsTest.FollowTheDesktopsFontDpi"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+    expectChildTestPassed(child);
 }
 
 }  // namespace

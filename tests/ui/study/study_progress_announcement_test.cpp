@@ -1,3 +1,4 @@
+#include "support/child_test_run.h"
 #include "support/counting_library_store.h"
 #include "support/ui_test_support.h"
 #include "ui/shell/page_stack.h"
@@ -94,11 +95,7 @@ TEST(StudyProgressAnnouncement, OnADesktopWithAScreenReader) {
     child.start(session, {"--", "sh", "-c", "\"$1\" & exec \"$2\" -a \"$3\" -platform xcb \"$4\"", "sh", bus, xvfb,
                           QCoreApplication::applicationFilePath(),
                           "--gtest_filter=StudyProgressAnnouncementTest.EveryChangeOfTheProgressLineIsAnnounced"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+    expectChildTestPassed(child);
 }
 
 }  // namespace
