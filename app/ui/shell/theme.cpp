@@ -1,6 +1,7 @@
 #include "ui/shell/theme.h"
 
 #include "ui/shell/focus_visibility.h"
+#include "ui/shell/wheel_focus_guard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -268,6 +269,7 @@ void Theme::apply(QApplication& app) {
 
 void Theme::apply(QApplication& app, double textScale) {
     FocusVisibility::install(app);
+    WheelFocusGuard::install(app);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(palette());
     QFont base = app.font();

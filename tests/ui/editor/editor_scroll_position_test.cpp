@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -62,5 +63,31 @@ INSTANTIATE_TEST_SUITE_P(Windows, EditorScrollPositionTest,
                                            CreatedCategory{"topic_usual", 1, QSize(1280, 720)},
                                            CreatedCategory{"area_smallest", 0, QSize(480, 560)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The wheel that scrolls the page lets the area list pass under the pointer: it must not file the
+// deck elsewhere on the way.
+TEST_F(EditorTest, TheWheelOverTheAreaListScrollsThePageAndLeavesTheArea) {
+    saveTree({editorCategory("area-1", "Jezici", std::nullopt), editorCategory("area-2", "Glazba", std::nullopt, 1)});
+    open(samples::deck(12), QStringLiteral("area-1"));
+    QComboBox* areas = page->details()->categoryBox();
+    ASSERT_EQ(areas->currentText().trimmed(), "Jezici");
+    line(EditorController::Field::title)->setFocus();
+    const int before = page->scrollArea()->verticalScrollBar()->value();
+
+    const QPointF at = QRectF(areas->rect()).center();
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent wheel(at, areas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(areas, &wheel);
+    }
+    pumpEvents();
+    EXPECT_EQ(areas->currentText().trimmed(), "Jezici");
+    EXPECT_FALSE(controller().isDirty());
+    EXPECT_GT(page->scrollArea()->verticalScrollBar()->value(), before);
+}
 
 }  // namespace
