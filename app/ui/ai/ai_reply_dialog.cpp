@@ -55,6 +55,7 @@ AiReplyDialog::AiReplyDialog(const QString& title, QWidget* context) : ModalOver
     label->setFont(Theme::font(Theme::TextStyle::LabelLarge));
     inner->addWidget(label);
     field_ = new QPlainTextEdit(content);
+    field_->setTabChangesFocus(true);  // Tab reaches the buttons; a pasted reply keeps its own tabs
     field_->setObjectName(QStringLiteral("ai-reply-field"));
     const int line = QFontMetrics(field_->font()).lineSpacing();
     field_->setMinimumHeight(5 * line + 16);

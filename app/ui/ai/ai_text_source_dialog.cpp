@@ -54,6 +54,7 @@ AiTextSourceDialog::AiTextSourceDialog(QWidget* context) : ModalOverlay(context)
 
     column->addWidget(fieldLabel(QStringLiteral("Tekst"), panel));
     text_ = new QPlainTextEdit(panel);
+    text_->setTabChangesFocus(true);  // Tab reaches the buttons; no tab character is typed
     text_->setObjectName(QStringLiteral("ai-text-source-text"));
     text_->setPlaceholderText(QStringLiteral("Zalijepi sadržaj poglavlja…"));
     const int line = QFontMetrics(text_->font()).lineSpacing();

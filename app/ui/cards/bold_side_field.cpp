@@ -63,6 +63,8 @@ BoldSideField::BoldSideField(CardSide* side, const QString& label, bool enabled,
 
     editor_ = new SideTextEditor(this);
     editor_->setObjectName(QStringLiteral("side-text-field"));
+    // Tab moves on: a tab character is no text a card side keeps.
+    editor_->setTabChangesFocus(true);
     editor_->setDocument(controller_->document());
     editor_->setAccessibleName(label);
     setTextSize(side->fontSize.value_or(24.0));

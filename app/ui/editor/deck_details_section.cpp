@@ -52,6 +52,7 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     description_ = new QPlainTextEdit(this);
     description_->setObjectName(QStringLiteral("field-description"));
     description_->setAccessibleName(QStringLiteral("Opis"));
+    description_->setTabChangesFocus(true);  // Tab moves on, as in the one-line fields
     description_->setPlainText(controller.field(Field::description));
     description_->document()->clearUndoRedoStacks();
     description_->setFixedHeight(3 * description_->fontMetrics().lineSpacing() + 2 * description_->frameWidth() +
