@@ -3,6 +3,7 @@
 #include "support/pump_events.h"
 #include "support/screenshot.h"
 #include "ui/shell/message_bar_host.h"
+#include "ui/shell/page_stack.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,17 @@ protected:
         QApplication::setActiveWindow(win.get());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get()));
         return win;
+    }
+
+    // A shown page stack filling `win`, with an empty page at its root for pages to be pushed on.
+    static PageStack* pageStackIn(QWidget* win) {
+        auto* layout = new QVBoxLayout(win);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* stack = new PageStack(win);
+        layout->addWidget(stack);
+        stack->setRoot(new QWidget());
+        stack->show();
+        return stack;
     }
 
     template <typename T = QWidget>

@@ -91,12 +91,7 @@ public:
     void open(std::optional<SkribDocument> deck = std::nullopt, std::optional<QString> category = std::nullopt,
               int w = 1280, int h = 720) {
         win = makeWindow(w, h);
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        stack->setRoot(new QWidget());
-        stack->show();
+        stack = pageStackIn(win.get());
         closed = false;
         page = new EditorPage(library ? *library : *store, std::move(deck), std::move(category),
                               DocumentTransfer(integration, [this] { return temp.path(); }, picker));

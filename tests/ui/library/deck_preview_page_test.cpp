@@ -59,12 +59,7 @@ protected:
 
     void SetUp() override {
         UiTest::SetUp();
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        stack->setRoot(new QWidget());
-        stack->show();
+        stack = pageStackIn(win.get());
     }
 
     DeckOverviewPage* open(const SkribDocument& deck, bool resume, std::function<void()> closed = {}) {

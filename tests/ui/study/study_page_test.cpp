@@ -51,12 +51,7 @@ protected:
         UiTest::SetUp();
         PlatformSettings::setCurrent(&settings);
         win = window(900, 760);
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        stack->setRoot(new QWidget);
-        stack->show();
+        stack = pageStackIn(win.get());
     }
     void TearDown() override {
         win.reset();

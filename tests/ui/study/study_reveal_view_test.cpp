@@ -56,12 +56,7 @@ protected:
         settings.setDisableAnimations(GetParam().reducedMotion);
         PlatformSettings::setCurrent(&settings);
         win = window(GetParam().window.width(), GetParam().window.height());
-        auto* layout = new QVBoxLayout(win.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        stack = new PageStack(win.get());
-        layout->addWidget(stack);
-        stack->setRoot(new QWidget);
-        stack->show();
+        stack = pageStackIn(win.get());
         page = new StudyPage(store, revealPictureDeck(), std::nullopt, false);
         stack->push(page);
         settle(1000);
