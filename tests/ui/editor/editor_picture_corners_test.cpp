@@ -1,26 +1,14 @@
 #include "ui/editor/editor_test_support.h"
 
 #include "support/picture_builder.h"
+#include "support/window_sizes.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/card_image_dialog.h"
 
 #include <QDir>
 #include <QScrollArea>
 
-#include <ostream>
-
 namespace {
-
-struct CornerWindow {
-    const char* name;
-    int width, height;
-};
-void PrintTo(const CornerWindow& w, std::ostream* os) {
-    *os << w.name;
-}
-
-// The program's usual window and its smallest one.
-const CornerWindow kCornerWindows[] = {{"usual", 1280, 720}, {"smallest", 480, 560}};
 
 const QColor kPictureRed(255, 0, 0);
 
@@ -41,7 +29,7 @@ void keepEditorPicture(const QImage& image, const QString& name) {
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
-class EditorPictureCornersTest : public EditorTest, public ::testing::WithParamInterface<CornerWindow> {
+class EditorPictureCornersTest : public EditorTest, public ::testing::WithParamInterface<ScreenWindow> {
 protected:
     // The picture as the window shows it, with what lies beneath at its corners.
     QImage shown(BoundedImage* picture) const {
@@ -93,7 +81,7 @@ TEST_P(EditorPictureCornersTest, TheTilesOfPicturesFromTheCardsHaveRoundedCorner
     expectRoundedCorners(shown(picture), 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, EditorPictureCornersTest, ::testing::ValuesIn(kCornerWindows),
+INSTANTIATE_TEST_SUITE_P(Windows, EditorPictureCornersTest, ::testing::ValuesIn(kScreenWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,26 +1,14 @@
 #include "ui/library/library_fixture.h"
 
 #include "support/picture_builder.h"
+#include "support/window_sizes.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/cards/image_crop_dialog.h"
 #include "ui/library/category_dialog.h"
 
 #include <QFile>
 
-#include <ostream>
-
 namespace {
-
-struct DialogWindow {
-    const char* name;
-    int width, height;
-};
-void PrintTo(const DialogWindow& w, std::ostream* os) {
-    *os << w.name;
-}
-
-// The program's usual window and its smallest one.
-const DialogWindow kDialogWindows[] = {{"usual", 1280, 720}, {"smallest", 480, 560}};
 
 // Where pictures of the screens are kept for a person to compare.
 void keepPicture(const QImage& image, const QString& name) {
@@ -59,7 +47,7 @@ QString describe(const QWidget* w) {
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), text);
 }
 
-class CategoryDialogLayoutTest : public LibraryScreenTest, public ::testing::WithParamInterface<DialogWindow> {
+class CategoryDialogLayoutTest : public LibraryScreenTest, public ::testing::WithParamInterface<ScreenWindow> {
 protected:
     // The new-area dialog with a cover set the user's way: a file from the computer, then the crop.
     CategoryDialog* newAreaWithCover() {
@@ -129,7 +117,7 @@ TEST_P(CategoryDialogLayoutTest, ANewAreaWithACoverFromTheComputerHasRoomForEver
     EXPECT_EQ(panel->height(), panel->sizeHint().height());
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CategoryDialogLayoutTest, ::testing::ValuesIn(kDialogWindows),
+INSTANTIATE_TEST_SUITE_P(Windows, CategoryDialogLayoutTest, ::testing::ValuesIn(kScreenWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
