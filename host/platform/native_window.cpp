@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -104,6 +105,21 @@ void NativeWindow::setContentWindow(QWidget* content) {
 void NativeWindow::showNativeWindow() {
     showNormal();
     fitShownFrame();
+    // A desktop frames the window a moment after it is mapped, and not every one moves or resizes it
+    // then (an X window manager that keeps the client where it asked to be): look for the frame
+    // every 50 ms for two seconds, and fit the window once it is known. Without a window manager
+    // there is no frame, and the look ends.
+    framePolls_ = 40;
+    pollForFrame();
+}
+
+void NativeWindow::pollForFrame() {
+    if (!frameFitPending_ || framePolls_-- <= 0) return;
+    QTimer::singleShot(50, this, [this] {
+        if (frameFitPending_ && isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull())
+            fitShownFrame();
+        pollForFrame();
+    });
 }
 
 bool NativeWindow::setIntegrationReady(bool ready) {

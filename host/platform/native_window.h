@@ -50,6 +50,7 @@ private:
     // `wanted` is the whole frame; `margins` the frame around the client area, null while unknown.
     void fitIntoScreen(const QRect& wanted, const QMargins& margins);
     void fitShownFrame();
+    void pollForFrame();
 
     HandoffServer handoff_;
     QString handoffSocketPath_;
@@ -58,4 +59,5 @@ private:
     bool created_ = false;
     // The desktop tells some frames only once the window is on screen: fitted again then.
     bool frameFitPending_ = false;
+    int framePolls_ = 0;  // looks for the desktop's frame left after showing
 };
