@@ -1,0 +1,234 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QTimer>
+
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+// The one way of writing a chain of asynchronous steps on the UI thread. A coroutine returning
+// AsyncTask<T> reads as the steps in order: it starts at once, `co_await` on a QFuture resumes it
+// on the UI thread's event loop once the future has finished (its failure is thrown there), and
+// its own end finishes the future that `future()` gives. A failure the coroutine does not catch
+// fails that future.
+//
+// A step of a screen's controller awaits through whileAlive(owner, future): once the owner is
+// destroyed, the coroutine never runs on. Its frame (every local with it) is destroyed at once, and
+// the future of the task is cancelled, which its own awaiters see as an AbandonedOperation. Such a
+// coroutine awaits nothing without the guard, takes its arguments by value, and keeps no local
+// whose destructor touches the owner; a step that may destroy the owner (closing its window, say)
+// does so last.
+
+// A future that ended without a result and without a failure: its promise was dropped.
+class AbandonedOperation : public std::runtime_error {
+public:
+    AbandonedOperation() : std::runtime_error("the operation was dropped before it finished") {}
+};
+
+template <typename T>
+class AsyncTask {
+public:
+    struct promise_type {
+        QPromise<T> promise;
+
+        AsyncTask get_return_object() {
+            promise.start();
+            return AsyncTask(promise.future());
+        }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        // Finished only here, after the coroutine's locals are gone, so that whoever sees the end
+        // sees their clean-up too.
+        std::suspend_never final_suspend() noexcept {
+            promise.finish();
+            return {};
+        }
+        void unhandled_exception() { promise.setException(std::current_exception()); }
+        template <typename U>
+        void return_value(U&& value) {
+            promise.addResult(std::forward<U>(value));
+        }
+    };
+
+    QFuture<T> future() const { return future_; }
+    operator QFuture<T>() const { return future_; }
+
+private:
+    explicit AsyncTask(QFuture<T> future) : future_(std::move(future)) {}
+    QFuture<T> future_;
+};
+
+template <>
+struct AsyncTask<void>::promise_type {
+    QPromise<void> promise;
+
+    AsyncTask get_return_object() {
+        promise.start();
+        return AsyncTask(promise.future());
+    }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept {
+        promise.finish();
+        return {};
+    }
+    void unhandled_exception() { promise.setException(std::current_exception()); }
+    void return_void() {}
+};
+
+namespace async_detail {
+
+template <typename T>
+struct FutureAwaiter {
+    QFuture<T> future;
+
+    bool await_ready() const { return future.isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        // Resumed from the event loop, never inside the code that finished the future.
+        auto* watcher = new QFutureWatcher<T>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle] {
+            watcher->deleteLater();
+            handle.resume();
+        });
+        watcher->setFuture(future);
+    }
+    T await_resume() {
+        future.waitForFinished();  // throws the failure the future carries
+        if constexpr (std::is_void_v<T>) {
+            if (future.isCanceled()) throw AbandonedOperation();
+        } else {
+            if (future.resultCount() == 0) throw AbandonedOperation();
+            return future.result();
+        }
+    }
+};
+
+// Resumes the coroutine only while `owner` lives; the owner's end destroys the suspended frame.
+// It resumes from the event loop even when the future has finished already, like every other
+// answer a screen waits for, so the caller of an operation sees its first part done before any
+// later one. With a fallback, a future that ends without a result (the dialog that would have
+// given it went away) gives the fallback; a failure is thrown either way.
+template <typename T>
+struct OwnedAwaiter {
+    QPointer<QObject> owner;  // none once the owner is gone
+    QFuture<T> future;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> fallback;
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        QObject* const alive = owner.data();
+        if (!alive) {
+            handle.destroy();
+            return;
+        }
+        auto* watcher = new QFutureWatcher<T>();
+        QObject::connect(alive, &QObject::destroyed, watcher, [watcher, handle] {
+            delete watcher;
+            handle.destroy();
+        });
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle, alive] {
+            // The owner still lives here (its end would have deleted the watcher); from now on the
+            // step runs, and an end of the owner during it concerns only the next wait.
+            QObject::disconnect(alive, &QObject::destroyed, watcher, nullptr);
+            watcher->deleteLater();
+            handle.resume();
+        });
+        watcher->setFuture(future);
+    }
+    T await_resume() {
+        if constexpr (!std::is_void_v<T>) {
+            if (fallback) {
+                future.waitForFinished();  // throws the failure the future carries
+                if (future.resultCount() == 0) return std::move(*fallback);
+                return future.result();
+            }
+        }
+        return FutureAwaiter<T>{future}.await_resume();
+    }
+};
+
+}  // namespace async_detail
+
+// `co_await whileAlive(this, future)`: the step after it runs only if `owner` still lives then.
+template <typename T>
+async_detail::OwnedAwaiter<T> whileAlive(QObject* owner, QFuture<T> future) {
+    return {owner, std::move(future), std::nullopt};
+}
+
+template <typename T>
+async_detail::OwnedAwaiter<T> whileAlive(QObject* owner, AsyncTask<T> task) {
+    return {owner, task.future(), std::nullopt};
+}
+
+// The answer of a question that may be dropped (a dialog closed with its window): that gives
+// `fallback`; a failure is still thrown.
+template <typename T, typename Fallback>
+async_detail::OwnedAwaiter<T> whileAlive(QObject* owner, QFuture<T> future, Fallback&& fallback) {
+    return {owner, std::move(future), T(std::forward<Fallback>(fallback))};
+}
+
+template <typename T>
+async_detail::FutureAwaiter<T> operator co_await(QFuture<T> future) {
+    return {std::move(future)};
+}
+
+template <typename T>
+async_detail::FutureAwaiter<T> operator co_await(AsyncTask<T> task) {
+    return {task.future()};
+}
+
+// Awaits `future`, then fails with `aborted` when `epoch` has moved on from `noted` meanwhile,
+// whether the step succeeded or failed: a cancelled operation stores no late result.
+template <typename T, typename Aborted>
+struct EpochCheckedAwaiter {
+    async_detail::FutureAwaiter<T> inner;
+    const int* epoch;
+    int noted;
+    Aborted aborted;
+
+    bool await_ready() const { return inner.await_ready(); }
+    void await_suspend(std::coroutine_handle<> handle) { inner.await_suspend(handle); }
+    T await_resume() {
+        if constexpr (std::is_void_v<T>) {
+            try {
+                inner.await_resume();
+            } catch (...) {
+                if (*epoch != noted) throw aborted();
+                throw;
+            }
+            if (*epoch != noted) throw aborted();
+        } else {
+            std::optional<T> result;
+            try {
+                result.emplace(inner.await_resume());
+            } catch (...) {
+                if (*epoch != noted) throw aborted();
+                throw;
+            }
+            if (*epoch != noted) throw aborted();
+            return std::move(*result);
+        }
+    }
+};
+
+template <typename T, typename Aborted>
+EpochCheckedAwaiter<T, Aborted> epochChecked(QFuture<T> future, const int& epoch, int noted, Aborted aborted) {
+    return {{std::move(future)}, &epoch, noted, std::move(aborted)};
+}
+
+// A future that finishes after `delay` on the UI thread's event loop.
+inline QFuture<void> delayFor(std::chrono::milliseconds delay) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    QTimer::singleShot(delay, [promise] { promise->finish(); });
+    return future;
+}

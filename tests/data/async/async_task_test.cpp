@@ -1,0 +1,208 @@
+#include "data/async/async_task.h"
+
+#include "domain/format_error.h"
+
+#include "support/future_outcome.h"
+#include "support/pump_events.h"
+
+#include <QObject>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// What a chain of two steps got to do; the frame's end is seen through a local's destructor.
+struct Trace {
+    bool afterFirst = false;
+    bool afterSecond = false;
+    bool frameGone = false;
+};
+
+struct FrameMark {
+    Trace* trace;
+    ~FrameMark() { trace->frameGone = true; }
+};
+
+AsyncTask<int> twoSteps(QObject* owner, QFuture<int> first, QFuture<int> second, Trace* trace) {
+    FrameMark mark{trace};
+    const int a = co_await whileAlive(owner, first);
+    trace->afterFirst = true;
+    const int b = co_await whileAlive(owner, second);
+    trace->afterSecond = true;
+    co_return a + b;
+}
+
+// A step that destroys its owner, as closing the window a page is on does, and ends there.
+AsyncTask<int> endsItsOwner(std::unique_ptr<QObject>& owner, QFuture<int> first, Trace* trace) {
+    FrameMark mark{trace};
+    const int a = co_await whileAlive(owner.get(), first);
+    owner.reset();
+    trace->afterFirst = true;
+    co_return a;
+}
+
+AsyncTask<int> outerOf(QObject* owner, QFuture<int> first, QFuture<int> second, Trace* inner, Trace* outer) {
+    FrameMark mark{outer};
+    const int sum = co_await whileAlive(owner, twoSteps(owner, first, second, inner));
+    outer->afterFirst = true;
+    co_return sum;
+}
+
+class AsyncTaskTest : public ::testing::Test {
+protected:
+    AsyncTaskTest() {
+        first_.start();
+        second_.start();
+    }
+    void finish(QPromise<int>& promise, int value) {
+        promise.addResult(value);
+        promise.finish();
+    }
+
+    std::unique_ptr<QObject> owner_ = std::make_unique<QObject>();
+    QPromise<int> first_;
+    QPromise<int> second_;
+    Trace trace_;
+};
+
+TEST_F(AsyncTaskTest, RunsEveryStepWhileItsOwnerLives) {
+    AsyncTask<int> task = twoSteps(owner_.get(), first_.future(), second_.future(), &trace_);
+    EXPECT_FALSE(trace_.afterFirst);
+    finish(first_, 2);
+    ASSERT_TRUE(pumpUntil([&] { return trace_.afterFirst; }));
+    EXPECT_FALSE(trace_.afterSecond);
+    finish(second_, 3);
+    EXPECT_EQ(resultOf(task.future()), 5);
+    EXPECT_TRUE(trace_.frameGone);
+}
+
+TEST_F(AsyncTaskTest, AFinishedFutureStillResumesFromTheEventLoop) {
+    finish(first_, 2);
+    finish(second_, 3);
+    AsyncTask<int> task = twoSteps(owner_.get(), first_.future(), second_.future(), &trace_);
+    EXPECT_FALSE(trace_.afterFirst) << "the step ran inside the call that started the chain";
+    EXPECT_EQ(resultOf(task.future()), 5);
+}
+
+TEST_F(AsyncTaskTest, TheOwnersEndDestroysTheWaitingFrameAndNoStepRunsAfterIt) {
+    AsyncTask<int> task = twoSteps(owner_.get(), first_.future(), second_.future(), &trace_);
+    owner_.reset();
+    // At once, not on a later turn of the event loop: nothing is left behind when the future never ends.
+    EXPECT_TRUE(trace_.frameGone);
+    ASSERT_TRUE(pumpUntilFinished(task.future()));
+    EXPECT_TRUE(task.future().isCanceled());
+    finish(first_, 2);
+    pumpEvents();
+    EXPECT_FALSE(trace_.afterFirst);
+}
+
+TEST_F(AsyncTaskTest, AStepThatDestroysItsOwnerRunsToItsEnd) {
+    AsyncTask<int> task = endsItsOwner(owner_, first_.future(), &trace_);
+    finish(first_, 2);
+    ASSERT_TRUE(pumpUntilFinished(task.future()));
+    EXPECT_TRUE(trace_.afterFirst);
+    EXPECT_TRUE(trace_.frameGone);
+    EXPECT_EQ(resultOf(task.future()), 2);
+}
+
+TEST_F(AsyncTaskTest, AnInnerTaskAndItsAwaiterBothEndWithTheirOwner) {
+    Trace outer;
+    AsyncTask<int> task = outerOf(owner_.get(), first_.future(), second_.future(), &trace_, &outer);
+    finish(first_, 2);
+    ASSERT_TRUE(pumpUntil([&] { return trace_.afterFirst; }));
+    owner_.reset();
+    EXPECT_TRUE(trace_.frameGone);
+    EXPECT_TRUE(outer.frameGone);
+    finish(second_, 3);
+    pumpEvents();
+    EXPECT_FALSE(trace_.afterSecond);
+    EXPECT_FALSE(outer.afterFirst);
+    EXPECT_TRUE(task.future().isCanceled());
+}
+
+TEST_F(AsyncTaskTest, AnInnerTaskHandsItsResultToItsAwaiter) {
+    Trace outer;
+    AsyncTask<int> task = outerOf(owner_.get(), first_.future(), second_.future(), &trace_, &outer);
+    finish(first_, 4);
+    finish(second_, 5);
+    EXPECT_EQ(resultOf(task.future()), 9);
+    EXPECT_TRUE(outer.frameGone);
+}
+
+// How an awaited future ends, and what the chain's own future shows for it.
+enum class Ending { value, failure, dropped };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    bool withFallback;
+    QString outcome;
+};
+
+AsyncTask<int> oneStep(QObject* owner, QFuture<int> future, bool withFallback) {
+    if (withFallback) co_return co_await whileAlive(owner, future, -1);
+    co_return co_await whileAlive(owner, future);
+}
+
+class AsyncTaskEndingTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(AsyncTaskEndingTest, TheAwaitedEndingReachesTheChainsFuture) {
+    const EndingCase& c = GetParam();
+    QObject owner;
+    auto promise = std::make_unique<QPromise<int>>();
+    promise->start();
+    AsyncTask<int> task = oneStep(&owner, promise->future(), c.withFallback);
+    switch (c.ending) {
+    case Ending::value:
+        promise->addResult(7);
+        promise->finish();
+        break;
+    case Ending::failure:
+        promise->setException(std::make_exception_ptr(FormatError(QStringLiteral("Ne ide."))));
+        promise->finish();
+        break;
+    case Ending::dropped:
+        promise.reset();
+        break;
+    }
+    ASSERT_TRUE(pumpUntilFinished(task.future()));
+    const QString outcome =
+        task.future().resultCount() > 0 ? QString::number(task.future().result()) : failureOf(task.future());
+    EXPECT_EQ(outcome, c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, AsyncTaskEndingTest,
+    ::testing::Values(EndingCase{"value", Ending::value, false, QStringLiteral("7")},
+                      EndingCase{"failure", Ending::failure, false, QStringLiteral("Ne ide.")},
+                      EndingCase{"dropped", Ending::dropped, false,
+                                 QStringLiteral("(other) the operation was dropped before it finished")},
+                      EndingCase{"valueWithFallback", Ending::value, true, QStringLiteral("7")},
+                      EndingCase{"failureWithFallback", Ending::failure, true, QStringLiteral("Ne ide.")},
+                      EndingCase{"droppedWithFallback", Ending::dropped, true, QStringLiteral("-1")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AsyncTaskFailure, AFailureTheChainCatchesLetsItCarryOn) {
+    QObject owner;
+    QPromise<int> promise;
+    promise.start();
+    auto chain = [](QObject* owner, QFuture<int> future) -> AsyncTask<QString> {
+        try {
+            co_await whileAlive(owner, future);
+        } catch (const FormatError& error) {
+            co_return QStringLiteral("caught: ") + error.message();
+        }
+        co_return QStringLiteral("no failure");
+    };
+    AsyncTask<QString> task = chain(&owner, promise.future());
+    promise.setException(std::make_exception_ptr(FormatError(QStringLiteral("Ne ide."))));
+    promise.finish();
+    EXPECT_EQ(resultOf(task.future()), QStringLiteral("caught: Ne ide."));
+}
+
+}  // namespace
