@@ -1,27 +1,32 @@
-// Encoding, decoding, revision and validation of card decks, set against raw SHA-256, raw
-// inflate and raw deflate of the same bytes: the deck's expanded content (manifest and media, as
-// the reader produces them), hashed, deflated at level 1, and inflated from that deflate.
-// Counters: vs_floor is the operation's time over its own floor (encoding: deflate level 1 +
-// SHA-256; every other operation: inflate + SHA-256), vs_base over (inflate + SHA-256), vs_sha
-// over SHA-256 alone (1.0: as fast as the floor, 2.0: twice its time).
-#include "support/baseline.h"
+// Encoding, decoding, revision and validation of card decks, each set beside its own floor: the
+// least work that any implementation of the operation has to do on the same deck, measured in
+// the same run (benchmarks named "floor_..."; scripts/bench.sh prints every figure with its
+// ratio to the floor named in its label).
+//   encode:   CRC-32 and one copy of every distinct medium, and level-1 deflate of the manifest
+//             (the writer stores media as they are); with cold hashes also SHA-256 of each medium.
+//   decode:   inflate and CRC-32 of the manifest and one parse of it with the reader's JSON
+//             parser; for each medium one copy, its CRC-32 and its SHA-256 (its name).
+//   revision: SHA-256 of the revision's own bytes (the legacy text with inline media; above
+//             32 MiB the manifest, which names media by their SHA-256, so with cold hashes also
+//             SHA-256 of every medium).
+// Decks of 200, 1000 and 2000 cards, with text only and with four small media per card, show how
+// each cost grows with the deck; six 5 MiB pictures show the cost per byte of large media.
+#include "domain/json_text.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
 #include "domain/skrib_document.h"
+#include "support/baseline.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 namespace {
-
-constexpr qsizetype kMiB = 1024 * 1024;
 
 QByteArray randomBytes(const char* head, qsizetype headSize, qsizetype size, quint32 seed) {
     QByteArray out(size, Qt::Uninitialized);
@@ -59,10 +64,10 @@ SkribDocument baseDeck(int cards) {
     return d;
 }
 
-// (a) 2000 text cards of ordinary length, some bold and sized.
-SkribDocument textDeck() {
-    SkribDocument d = baseDeck(2000);
-    for (int i = 0; i < 2000; ++i) {
+// Text cards of ordinary length, some bold and sized.
+SkribDocument textDeck(int cards) {
+    SkribDocument d = baseDeck(cards);
+    for (int i = 0; i < cards; ++i) {
         CardSide& q = d.cards[i].question;
         CardSide& a = d.cards[i].answer;
         q.text = QStringLiteral("Koje je godine održan sabor u Saboru broj %1 i tko je bio ban? \"Pitanje\"").arg(i);
@@ -75,10 +80,10 @@ SkribDocument textDeck() {
     return d;
 }
 
-// (b) near 32 MiB: 2000 cards with a picture and a clip on each side, 8000 media of about 4 KB.
-SkribDocument smallMediaDeck() {
-    SkribDocument d = baseDeck(2000);
-    for (int i = 0; i < 2000; ++i) {
+// A picture and a clip of about 4 KB on each side of every card: 2000 cards come near 32 MiB.
+SkribDocument smallMediaDeck(int cards) {
+    SkribDocument d = baseDeck(cards);
+    for (int i = 0; i < cards; ++i) {
         for (int s = 0; s < 2; ++s) {
             CardSide& side = s == 0 ? d.cards[i].question : d.cards[i].answer;
             side.text = QStringLiteral("Strana %1").arg(i);
@@ -91,7 +96,7 @@ SkribDocument smallMediaDeck() {
     return d;
 }
 
-// (c) six pictures of 5 MiB.
+// Six pictures of 5 MiB.
 SkribDocument largePictureDeck() {
     SkribDocument d = baseDeck(6);
     for (int i = 0; i < 6; ++i) {
@@ -118,156 +123,178 @@ SkribDocument withFreshBuffers(const SkribDocument& d) {
     return out;
 }
 
-
-void inflateRaw(const QByteArray& in, QByteArray& out) {
-    z_stream z{};
-    inflateInit2(&z, -MAX_WBITS);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    if (inflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("inflate");
-    inflateEnd(&z);
-}
-
 struct Fixture {
     SkribDocument deck;
-    QByteArray file;      // the encoded document
-    QByteArray expanded;  // every entry expanded, one after the other
-    QByteArray deflated;  // `expanded` deflated, for the inflate baseline
-    double shaSeconds = 0;
-    double inflateSeconds = 0;
-    double deflateSeconds = 0;
+    QByteArray file;               // the encoded document
+    QByteArray manifest;           // its manifest, expanded
+    QByteArray deflatedManifest;   // as the file holds it
+    QList<QByteArray> media;       // the distinct media, in file order
+    qint64 mediaBytes = 0;
+    QByteArray revisionText;       // the bytes the revision hashes
+    bool revisionNamesMedia = false;  // the manifest: media named by their hashes
 };
 
-double secondsOf(const std::function<void()>& f) {
-    double best = 1e9;
-    for (int i = 0; i < 7; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
+struct Shape {
+    const char* name;
+    SkribDocument (*make)();
+};
 
-Fixture& fixture(int which) {
+const Shape kShapes[] = {
+    {"text_200", [] { return textDeck(200); }},
+    {"text_1000", [] { return textDeck(1000); }},
+    {"text_2000", [] { return textDeck(2000); }},
+    {"media_200", [] { return smallMediaDeck(200); }},
+    {"media_1000", [] { return smallMediaDeck(1000); }},
+    {"media_2000", [] { return smallMediaDeck(2000); }},
+    {"pictures_6x5MiB", largePictureDeck},
+};
+
+const Fixture& fixture(int which) {
     static std::map<int, Fixture> fixtures;
     auto it = fixtures.find(which);
     if (it != fixtures.end()) return it->second;
     Fixture f;
-    f.deck = which == 0 ? textDeck() : which == 1 ? smallMediaDeck() : largePictureDeck();
+    f.deck = kShapes[which].make();
     f.file = encodeSkribArchive(f.deck);
     const ZipEntries entries = SafeZip::entries(f.file, {8002, 32 * kMiB, 32 * kMiB});
-    for (const ZipEntry& e : entries.list()) f.expanded += SafeZip::unpack(e);
-    f.deflated = bench::deflateRaw(f.expanded);
-    f.shaSeconds = secondsOf([&] { benchmark::DoNotOptimize(sha256(f.expanded)); });
-    QByteArray out(f.expanded.size(), Qt::Uninitialized);
-    f.inflateSeconds = secondsOf([&] { inflateRaw(f.deflated, out); });
-    f.deflateSeconds = secondsOf([&] { benchmark::DoNotOptimize(bench::deflateRaw(f.expanded)); });
+    for (const ZipEntry& e : entries.list()) {
+        if (e.name == QStringLiteral("manifest.json")) {
+            f.manifest = SafeZip::unpack(e);
+            f.deflatedManifest = e.bytes().toByteArray();
+        } else {
+            f.media.append(SafeZip::unpack(e));
+            f.mediaBytes += f.media.last().size();
+        }
+    }
+    f.revisionText = f.deck.encodeLegacy();
+    if (f.revisionText.size() > kMaxDocumentBytes) {
+        f.revisionText = f.manifest;
+        f.revisionNamesMedia = true;
+    }
+    if (sha256Hex(f.revisionText) != skribDocumentRevision(f.deck)) throw std::logic_error("revision floor hashes other bytes");
     return fixtures.emplace(which, std::move(f)).first->second;
 }
 
-const char* const kNames[] = {"text_2000_cards", "media_8000_small", "pictures_6x5MiB"};
+quint32 crc(const QByteArray& b) { return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(b.constData()), size_t(b.size()))); }
 
-// What an operation is measured against.
-enum class Floor { InflateSha, DeflateSha };
+// ---- floors
 
-// Times each iteration itself, so the ratios are plain numbers. vs_floor and the others divide the
-// mean time by the floor's best; best_vs_floor divides the best time, which a loaded machine
-// disturbs least.
-class Timed {
-public:
-    explicit Timed(benchmark::State& state, const Fixture& f, Floor floor = Floor::InflateSha)
-        : state_(state), f_(f), floor_(floor) {}
-
-    template <class Op>
-    void run(Op op) {
-        run([] {}, op);
+void floorEncode(const Fixture& f, bool hashes) {
+    QByteArray out(f.mediaBytes, Qt::Uninitialized);
+    char* p = out.data();
+    for (const QByteArray& m : f.media) {
+        if (hashes) benchmark::DoNotOptimize(sha256(m));
+        benchmark::DoNotOptimize(crc(m));
+        std::memcpy(p, m.constData(), size_t(m.size()));
+        p += m.size();
     }
-    // `prepare` runs before each timed `op`, outside the measured time.
-    template <class Prepare, class Op>
-    void run(Prepare prepare, Op op) {
-        using Clock = std::chrono::steady_clock;
-        for (auto _ : state_) {
-            state_.PauseTiming();
-            prepare();
-            state_.ResumeTiming();
-            const auto t0 = Clock::now();
-            op();
-            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-            total_ += seconds;
-            best_ = std::min(best_, seconds);
-        }
-    }
-
-    ~Timed() {
-        const double perIteration = total_ / double(std::max<benchmark::IterationCount>(1, state_.iterations()));
-        state_.SetBytesProcessed(int64_t(state_.iterations()) * f_.expanded.size());
-        const double floor = f_.shaSeconds + (floor_ == Floor::DeflateSha ? f_.deflateSeconds : f_.inflateSeconds);
-        state_.counters["vs_floor"] = perIteration / floor;
-        state_.counters["best_vs_floor"] = best_ / floor;
-        state_.counters["vs_base"] = perIteration / (f_.shaSeconds + f_.inflateSeconds);
-        state_.counters["vs_sha"] = perIteration / f_.shaSeconds;
-        state_.counters["MiB"] = double(f_.expanded.size()) / kMiB;
-    }
-
-private:
-    benchmark::State& state_;
-    const Fixture& f_;
-    Floor floor_;
-    double total_ = 0;
-    double best_ = 1e9;
-};
-
-void BM_Sha256(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    Timed(state, f).run([&] { benchmark::DoNotOptimize(sha256(f.expanded)); });
+    benchmark::DoNotOptimize(bench::deflateRaw(f.manifest));
+    benchmark::DoNotOptimize(out);
 }
 
-void BM_Inflate(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    QByteArray out(f.expanded.size(), Qt::Uninitialized);
-    Timed(state, f).run([&] { inflateRaw(f.deflated, out); });
+void floorDecode(const Fixture& f) {
+    QByteArray manifest(f.manifest.size(), Qt::Uninitialized);
+    bench::inflateRawInto(f.deflatedManifest, manifest);
+    if (crc(manifest) != crc(f.manifest)) throw std::logic_error("crc");
+    benchmark::DoNotOptimize(JsonText::parse(manifest).root());
+    for (const QByteArray& m : f.media) {
+        QByteArray copy(m.constData(), m.size());
+        benchmark::DoNotOptimize(crc(copy));
+        benchmark::DoNotOptimize(sha256(copy));
+    }
 }
 
-void BM_Deflate(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    Timed(state, f, Floor::DeflateSha).run([&] { benchmark::DoNotOptimize(bench::deflateRaw(f.expanded)); });
+void floorRevision(const Fixture& f, bool coldHashes) {
+    if (coldHashes && f.revisionNamesMedia)
+        for (const QByteArray& m : f.media) benchmark::DoNotOptimize(sha256(m));
+    benchmark::DoNotOptimize(sha256(f.revisionText));
+}
+
+// ---- benchmarks; each label names the floor that scripts/bench.sh divides by
+
+void label(benchmark::State& state, const Fixture& f, const std::string& floor, int which) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * (f.manifest.size() + f.mediaBytes));
+    if (!floor.empty()) state.SetLabel("floor=" + floor + "/" + kShapes[which].name);
+}
+
+void BM_FloorEncode(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) floorEncode(f, false);
+    label(state, f, {}, which);
+}
+void BM_FloorEncodeCold(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) floorEncode(f, true);
+    label(state, f, {}, which);
+}
+void BM_FloorDecode(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) floorDecode(f);
+    label(state, f, {}, which);
+}
+void BM_FloorRevision(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) floorRevision(f, false);
+    label(state, f, {}, which);
+}
+void BM_FloorRevisionCold(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) floorRevision(f, true);
+    label(state, f, {}, which);
 }
 
 void BM_Encode(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    Timed(state, f, Floor::DeflateSha).run([&] { benchmark::DoNotOptimize(encodeSkribArchive(f.deck)); });
+    const Fixture& f = fixture(which);
+    for (auto _ : state) benchmark::DoNotOptimize(encodeSkribArchive(f.deck));
+    label(state, f, "floor_encode", which);
 }
 
-// Encoding a deck whose media were never hashed (a deck just built from picked files).
+// A deck whose media were never hashed (one just built from picked files).
 void BM_EncodeColdHashes(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    SkribDocument fresh;
-    Timed(state, f, Floor::DeflateSha)
-        .run([&] { fresh = withFreshBuffers(f.deck); }, [&] { benchmark::DoNotOptimize(encodeSkribArchive(fresh)); });
+    const Fixture& f = fixture(which);
+    for (auto _ : state) {
+        state.PauseTiming();
+        SkribDocument fresh = withFreshBuffers(f.deck);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(encodeSkribArchive(fresh));
+        state.PauseTiming();
+        fresh = {};
+        state.ResumeTiming();
+    }
+    label(state, f, "floor_encode_cold", which);
 }
 
 void BM_Decode(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    Timed(state, f).run([&] { benchmark::DoNotOptimize(SkribDocument::decode(f.file)); });
+    const Fixture& f = fixture(which);
+    for (auto _ : state) benchmark::DoNotOptimize(SkribDocument::decode(f.file));
+    label(state, f, "floor_decode", which);
 }
 
+// A deck just read from its file: every medium's hash is known.
 void BM_Revision(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    Timed(state, f).run([&] { benchmark::DoNotOptimize(skribDocumentRevision(f.deck)); });
+    const Fixture& f = fixture(which);
+    for (auto _ : state) benchmark::DoNotOptimize(skribDocumentRevision(f.deck));
+    label(state, f, "floor_revision", which);
 }
 
 void BM_RevisionColdHashes(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    SkribDocument fresh;
-    Timed(state, f).run([&] { fresh = withFreshBuffers(f.deck); },
-                        [&] { benchmark::DoNotOptimize(skribDocumentRevision(fresh)); });
+    const Fixture& f = fixture(which);
+    for (auto _ : state) {
+        state.PauseTiming();
+        SkribDocument fresh = withFreshBuffers(f.deck);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(skribDocumentRevision(fresh));
+        state.PauseTiming();
+        fresh = {};
+        state.ResumeTiming();
+    }
+    label(state, f, "floor_revision_cold", which);
 }
 
 void BM_Validate(benchmark::State& state, int which) {
-    Fixture& f = fixture(which);
-    Timed(state, f).run([&] { f.deck.validate(); });
+    const Fixture& f = fixture(which);
+    for (auto _ : state) f.deck.validate();
+    label(state, f, {}, which);
 }
 
 }  // namespace
@@ -276,13 +303,21 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const std::pair<const char*, void (*)(benchmark::State&, int)> operations[] = {
-        {"sha256", BM_Sha256},   {"inflate", BM_Inflate}, {"deflate", BM_Deflate}, {"encode", BM_Encode},     {"encode_cold_hashes", BM_EncodeColdHashes},
-        {"decode", BM_Decode},   {"revision", BM_Revision}, {"revision_cold_hashes", BM_RevisionColdHashes},
+        {"floor_encode", BM_FloorEncode},
+        {"floor_encode_cold", BM_FloorEncodeCold},
+        {"floor_decode", BM_FloorDecode},
+        {"floor_revision", BM_FloorRevision},
+        {"floor_revision_cold", BM_FloorRevisionCold},
+        {"encode", BM_Encode},
+        {"encode_cold_hashes", BM_EncodeColdHashes},
+        {"decode", BM_Decode},
+        {"revision", BM_Revision},
+        {"revision_cold_hashes", BM_RevisionColdHashes},
         {"validate", BM_Validate},
     };
-    for (int which = 0; which < 3; ++which)
+    for (int which = 0; which < int(std::size(kShapes)); ++which)
         for (const auto& [name, function] : operations)
-            benchmark::RegisterBenchmark((std::string(name) + "/" + kNames[which]).c_str(), function, which)
+            benchmark::RegisterBenchmark((std::string(name) + "/" + kShapes[which].name).c_str(), function, which)
                 ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

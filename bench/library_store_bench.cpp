@@ -1,19 +1,31 @@
 // The library store's reload: `list` and then `session` for every deck, as the home screen does,
-// on a library of 200 decks of about 100 KiB and one of 20 decks of about 30 MiB, cold (a new
-// store) and warm (a store that listed the unchanged library before). Each run reports
-// ms_per_deck and x_decode: its time per deck divided by the best time of reading the same deck
-// files and decoding them with SkribDocument::decode, measured in the same process.
+// on libraries of 20, 200 and 1000 decks of about 100 KiB (so a cost that grows faster than the
+// library shows) and one of 20 decks of about 30 MiB; cold (a new store) and warm (a store that
+// listed the unchanged library before). Floors, measured in the same run (scripts/bench.sh prints
+// the ratios):
+//   cold list:           read and SkribDocument::decode of every deck file;
+//   cold list+sessions:  that, skribDocumentRevision of every deck and the read and parse of
+//                        every session file;
+//   both on one core and on all cores (the store may spread its work over a thread pool);
+//   warm list:           the folder's listing and a stat of every deck file and its backup;
+//   warm list+sessions:  that and the read and parse of every session file.
 #include "data/store/file_library_repository.h"
+#include "domain/json_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <sys/stat.h>
+
+#include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -55,23 +67,9 @@ struct Library {
     QString folder;
     int decks = 0;
     qint64 bytes = 0;
-    double decodeSecondsPerDeck = 0;  // read + SkribDocument::decode of every deck file
+    QStringList deckFiles;
+    QStringList sessionFiles;
 };
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The floor: read each deck file and decode it, keeping the decks as a listing does.
-void decodeEveryFile(const Library& lib) {
-    QList<SkribDocument> decks;
-    for (const QString& name : QDir(lib.folder).entryList({QStringLiteral("*.skribbet")}, QDir::Files)) {
-        QFile f(lib.folder + QLatin1Char('/') + name);
-        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");
-        decks.append(SkribDocument::decode(f.readAll()));
-    }
-    benchmark::DoNotOptimize(decks);
-}
 
 // Deck files written directly (the store's own write flushes each to the disk, which only makes
 // the setup slow), and a session for every deck through the store.
@@ -89,55 +87,91 @@ Library makeLibrary(int decks, int cards, int pictures, qsizetype pictureSize, q
         const SkribDocument deck = makeDeck(i, cards, media, clipSize ? wav(clipSize, rng) : QByteArray());
         const QByteArray bytes = encodeSkribArchive(deck);
         lib.bytes += bytes.size();
-        QFile f(lib.folder + QStringLiteral("/deck-%1.skribbet").arg(i));
+        lib.deckFiles.append(lib.folder + QStringLiteral("/deck-%1.skribbet").arg(i));
+        lib.sessionFiles.append(store.sessionFile(deck.id));
+        QFile f(lib.deckFiles.last());
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) throw std::runtime_error("cannot write");
         store.saveSession(StudySession::start(deck).reveal());
     }
     store.organization().waitForFinished();
-
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        decodeEveryFile(lib);
-        best = std::min(best, secondsSince(start));
-    }
-    lib.decodeSecondsPerDeck = best / decks;
     return lib;
 }
 
-const Library& smallDecks() {
-    static const Library lib = makeLibrary(200, 40, 1, 92 * 1024, 0);
-    return lib;
-}
-const Library& largeDecks() {
+struct Shape {
+    const char* name;
+    int decks, cards, pictures;
+    qsizetype pictureSize, clipSize;
+};
+const Shape kShapes[] = {
+    {"small_20x100KiB", 20, 40, 1, 92 * 1024, 0},
+    {"small_200x100KiB", 200, 40, 1, 92 * 1024, 0},
+    {"small_1000x100KiB", 1000, 40, 1, 92 * 1024, 0},
     // Five pictures just under 5 MiB and a clip of 5 MB: about 29.8 MiB per deck.
-    static const Library lib = makeLibrary(20, 60, 5, 5'242'000, 5'000'000);
-    return lib;
+    {"large_20x30MiB", 20, 60, 5, 5'242'000, 5'000'000},
+};
+
+const Library& library(int which) {
+    static std::map<int, Library> libraries;
+    auto it = libraries.find(which);
+    if (it != libraries.end()) return it->second;
+    const Shape& s = kShapes[which];
+    return libraries.emplace(which, makeLibrary(s.decks, s.cards, s.pictures, s.pictureSize, s.clipSize)).first->second;
 }
 
-using LibraryOf = const Library& (*)();
-
-void report(benchmark::State& state, const Library& lib, double seconds) {
-    const double perDeck = seconds / static_cast<double>(state.iterations()) / lib.decks;
-    state.counters["ms_per_deck"] = perDeck * 1e3;
-    state.counters["x_decode"] = perDeck / lib.decodeSecondsPerDeck;
-    state.counters["MiB_per_deck"] = static_cast<double>(lib.bytes) / lib.decks / (1 << 20);
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");
+    return f.readAll();
 }
 
-void BM_PlainDecode(benchmark::State& state, LibraryOf libraryOf) {
-    const Library& lib = libraryOf();
-    double seconds = 0;
+// ---- floors: the work of one deck, then all decks on one thread or spread over the pool
+
+void coldDeck(const Library& lib, int i, bool sessions) {
+    const SkribDocument deck = SkribDocument::decode(readAll(lib.deckFiles[i]));
+    if (!sessions) return;
+    benchmark::DoNotOptimize(skribDocumentRevision(deck));
+    benchmark::DoNotOptimize(JsonText::parse(readAll(lib.sessionFiles[i])).root());
+}
+
+void warmDeck(const Library& lib, int i, bool sessions) {
+    struct stat info {};
+    benchmark::DoNotOptimize(::stat(QFile::encodeName(lib.deckFiles[i]).constData(), &info));
+    benchmark::DoNotOptimize(::stat(QFile::encodeName(lib.deckFiles[i] + QStringLiteral(".bak")).constData(), &info));
+    if (sessions) benchmark::DoNotOptimize(JsonText::parse(readAll(lib.sessionFiles[i])).root());
+}
+
+QList<int> indexes(int n) {
+    QList<int> out;
+    for (int i = 0; i < n; ++i) out.append(i);
+    return out;
+}
+
+void BM_FloorCold(benchmark::State& state, int which, bool sessions, bool allCores) {
+    const Library& lib = library(which);
+    const QList<int> all = indexes(lib.decks);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        decodeEveryFile(lib);
-        seconds += secondsSince(start);
+        if (allCores) {
+            QtConcurrent::blockingMap(all, [&](int i) { coldDeck(lib, i, sessions); });
+        } else {
+            for (int i : all) coldDeck(lib, i, sessions);
+        }
     }
-    report(state, lib, seconds);
+    state.SetLabel("clock=real");
 }
+
+void BM_FloorWarm(benchmark::State& state, int which, bool sessions) {
+    const Library& lib = library(which);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QDir(lib.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+        for (int i = 0; i < lib.decks; ++i) warmDeck(lib, i, sessions);
+    }
+    state.SetLabel("clock=real");
+}
+
+// ---- the store
 
 // The home screen's reload: the list, then, when asked, every deck's session (asked for all at
-// once). A cold run starts a new store each time, as after a restart; a warm one repeats the
-// reload on a store that has listed the unchanged library before.
+// once).
 void reload(benchmark::State& state, FileLibraryRepository& store, const Library& lib, bool sessions) {
     const QList<SkribDocument> decks = store.list().result();
     if (decks.size() != lib.decks || !store.warnings().isEmpty()) state.SkipWithError("listing failed");
@@ -149,45 +183,70 @@ void reload(benchmark::State& state, FileLibraryRepository& store, const Library
     if (found != lib.decks) state.SkipWithError("a session was not found");
 }
 
-void BM_Cold(benchmark::State& state, LibraryOf libraryOf, bool sessions) {
-    const Library& lib = libraryOf();
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        FileLibraryRepository store(lib.folder);
-        reload(state, store, lib, sessions);
-        seconds += secondsSince(start);
-    }
-    report(state, lib, seconds);
+// The store works on threads of its own, so everything here is timed by the wall clock.
+void report(benchmark::State& state, const Library& lib, const std::string& floors) {
+    state.counters["decks"] = lib.decks;
+    state.counters["MiB_per_deck"] = static_cast<double>(lib.bytes) / lib.decks / (1 << 20);
+    state.SetLabel(floors + ";clock=real");
 }
 
-void BM_Warm(benchmark::State& state, LibraryOf libraryOf, bool sessions) {
-    const Library& lib = libraryOf();
+std::string floorsOf(int which, bool cold, bool sessions) {
+    const std::string shape = kShapes[which].name;
+    if (!cold) return "floor=floor_warm" + std::string(sessions ? "_sessions/" : "_list/") + shape;
+    const std::string kind = sessions ? "floor_cold_sessions" : "floor_cold_list";
+    return "floor=" + kind + "_one_core/" + shape + ";floor_all=" + kind + "_all_cores/" + shape;
+}
+
+// A new store each time, as after a restart; work it left on the thread pool is waited for
+// outside the timed part.
+void BM_Cold(benchmark::State& state, int which, bool sessions) {
+    const Library& lib = library(which);
+    for (auto _ : state) {
+        {
+            FileLibraryRepository store(lib.folder);
+            reload(state, store, lib, sessions);
+            state.PauseTiming();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+    }
+    report(state, lib, floorsOf(which, true, sessions));
+}
+
+// The reload repeated on a store that listed the unchanged library before.
+void BM_Warm(benchmark::State& state, int which, bool sessions) {
+    const Library& lib = library(which);
     FileLibraryRepository store(lib.folder);
     reload(state, store, lib, sessions);
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        reload(state, store, lib, sessions);
-        seconds += secondsSince(start);
-    }
-    report(state, lib, seconds);
+    QThreadPool::globalInstance()->waitForDone();
+    for (auto _ : state) reload(state, store, lib, sessions);
+    report(state, lib, floorsOf(which, false, sessions));
 }
-
-#define LIBRARY_BENCHMARKS(label, library, iterations)                                                             \
-    BENCHMARK_CAPTURE(BM_PlainDecode, label, library)->Unit(benchmark::kMillisecond)->Iterations(iterations);      \
-    BENCHMARK_CAPTURE(BM_Cold, label##_list, library, false)->Unit(benchmark::kMillisecond)->Iterations(iterations); \
-    BENCHMARK_CAPTURE(BM_Cold, label##_list_sessions, library, true)                                                \
-        ->Unit(benchmark::kMillisecond)                                                                            \
-        ->Iterations(iterations);                                                                                  \
-    BENCHMARK_CAPTURE(BM_Warm, label##_list, library, false)->Unit(benchmark::kMillisecond)->Iterations(iterations); \
-    BENCHMARK_CAPTURE(BM_Warm, label##_list_sessions, library, true)                                                \
-        ->Unit(benchmark::kMillisecond)                                                                            \
-        ->Iterations(iterations)
-
-LIBRARY_BENCHMARKS(small_200x100KiB, smallDecks, 5);
-LIBRARY_BENCHMARKS(large_20x30MiB, largeDecks, 3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    for (int which = 0; which < int(std::size(kShapes)); ++which) {
+        const std::string shape = kShapes[which].name;
+        const bool large = shape.rfind("large", 0) == 0;
+        auto add = [&](const std::string& name, auto function) {
+            auto* b = benchmark::RegisterBenchmark((name + "/" + shape).c_str(), function)
+                          ->Unit(benchmark::kMillisecond)
+                          ->UseRealTime();
+            if (large) b->Iterations(3);
+        };
+        for (const bool sessions : {false, true}) {
+            const std::string kind = sessions ? "sessions" : "list";
+            add("floor_cold_" + kind + "_one_core", [=](benchmark::State& s) { BM_FloorCold(s, which, sessions, false); });
+            add("floor_cold_" + kind + "_all_cores", [=](benchmark::State& s) { BM_FloorCold(s, which, sessions, true); });
+            add("floor_warm_" + kind, [=](benchmark::State& s) { BM_FloorWarm(s, which, sessions); });
+            add("cold_" + kind, [=](benchmark::State& s) { BM_Cold(s, which, sessions); });
+            add("warm_" + kind, [=](benchmark::State& s) { BM_Warm(s, which, sessions); });
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,19 +1,26 @@
 // Area pack encode and decode of 100 decks of about 1 MiB of media each (near 100 MiB in all),
-// against the floor set by zlib itself. Each pack run reports time_vs_zlib: its time divided by
-// that of a bare raw deflate (level 1) or inflate of the same deck files, measured in the same run.
-// Decoding also reports vs_floor: its time divided by that of SHA-256 and CRC-32 of the pack file.
-#include "support/baseline.h"
+// each beside its floor, measured in the same run (scripts/bench.sh prints the ratios):
+//   encode: for every deck, SHA-256, CRC-32 and one copy of each medium (a new pack's media were
+//           never hashed), then level-1 deflate and CRC-32 of the deck's file; the encoder
+//           deflates on a thread pool, so the floor is run on one core and on all cores;
+// Encoding spreads its work over threads and is timed by the wall clock; decoding runs on the
+// caller's thread and is timed by that thread's CPU time, which other load disturbs less.
+//   decode: for every deck entry, its inflate and one CRC-32 of the expanded bytes, and SHA-256
+//           of each medium in it (which the deck reader checks against its name).
 #include "domain/library_pack.h"
 #include "domain/library_pack_codec.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
+#include "support/baseline.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentMap>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
-#include <functional>
+#include <cstring>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -30,6 +37,7 @@ QByteArray mediaBytes(const QByteArray& head, qsizetype n, QRandomGenerator& rng
 
 struct Media {
     QByteArray cover, picture1, picture2, clip;
+    QList<const QByteArray*> all() const { return {&cover, &picture1, &picture2, &clip}; }
 };
 
 // The raw bytes of each deck's media; packs wrap them in new buffers, so no hash is cached.
@@ -93,13 +101,6 @@ struct DeckFiles {
     qint64 expanded = 0;
 };
 
-
-QByteArray inflateRaw(const QByteArray& in, qsizetype size) {
-    QByteArray out(size, Qt::Uninitialized);
-    bench::inflateRawInto(in, out);
-    return out;
-}
-
 const DeckFiles& deckFiles() {
     static const DeckFiles files = [] {
         DeckFiles f;
@@ -113,25 +114,44 @@ const DeckFiles& deckFiles() {
     return files;
 }
 
-void zlibDeflatePass() {
-    for (const QByteArray& file : deckFiles().files) benchmark::DoNotOptimize(bench::deflateRaw(file));
+quint32 crc(const char* p, qsizetype n) { return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(p), size_t(n))); }
+
+// The floor of encoding deck `i`: hash, checksum and copy its media, then deflate and checksum
+// its file.
+void encodeFloorOf(int i) {
+    const Media& m = media()[i];
+    qint64 total = 0;
+    for (const QByteArray* b : m.all()) total += b->size();
+    QByteArray copy(total, Qt::Uninitialized);
+    char* p = copy.data();
+    for (const QByteArray* b : m.all()) {
+        benchmark::DoNotOptimize(sha256(*b));
+        benchmark::DoNotOptimize(crc(b->constData(), b->size()));
+        std::memcpy(p, b->constData(), size_t(b->size()));
+        p += b->size();
+    }
+    const QByteArray& file = deckFiles().files[i];
+    benchmark::DoNotOptimize(crc(file.constData(), file.size()));
+    benchmark::DoNotOptimize(bench::deflateRaw(file));
 }
 
-void zlibInflatePass() {
+// The floor of decoding deck `i`: inflate its entry once, checksum it once, hash its media.
+void decodeFloorOf(int i) {
     const DeckFiles& f = deckFiles();
-    for (qsizetype i = 0; i < f.files.size(); ++i) benchmark::DoNotOptimize(inflateRaw(f.deflated[i], f.files[i].size()));
+    QByteArray out(f.files[i].size(), Qt::Uninitialized);
+    bench::inflateRawInto(f.deflated[i], out);
+    if (crc(out.constData(), out.size()) != crc(f.files[i].constData(), f.files[i].size())) throw std::logic_error("crc");
+    for (const QByteArray* b : media()[i].all()) benchmark::DoNotOptimize(sha256(*b));
 }
 
-// The floor of reading a pack: every byte of it hashed once and checksummed once.
-void packFloorPass() {
-    const QByteArray& file = packFile();
-    benchmark::DoNotOptimize(sha256(file));
-    benchmark::DoNotOptimize(crc32_z(0, reinterpret_cast<const Bytef*>(file.constData()), size_t(file.size())));
+const QList<int>& deckIndexes() {
+    static const QList<int> list = [] {
+        QList<int> out(kDecks);
+        std::iota(out.begin(), out.end(), 0);
+        return out;
+    }();
+    return list;
 }
-
-void encodePass() { benchmark::DoNotOptimize(LibraryPackCodec::encode(freshPack())); }
-void decodePass() { benchmark::DoNotOptimize(LibraryPackCodec::decode(packFile())); }
-
 
 // Builds the shared inputs before anything is timed.
 void prepare() {
@@ -140,52 +160,56 @@ void prepare() {
     deckFiles();
 }
 
-void setCounters(benchmark::State& state) {
+void setCounters(benchmark::State& state, const char* floors = nullptr) {
     state.SetBytesProcessed(state.iterations() * deckFiles().expanded);
     state.counters["expanded_MiB"] = double(deckFiles().expanded) / (1 << 20);
     state.counters["pack_MiB"] = double(packFile().size()) / (1 << 20);
+    if (floors) state.SetLabel(floors);
 }
 
 void BM_PackEncode(benchmark::State& state) {
     prepare();
-    for (auto _ : state) encodePass();
-    setCounters(state);
-    state.counters["time_vs_zlib"] = bench::secondsPerCall(encodePass, 1.0) / bench::secondsPerCall(zlibDeflatePass, 1.0);
+    for (auto _ : state) benchmark::DoNotOptimize(LibraryPackCodec::encode(freshPack()));
+    setCounters(state, "floor=floor_encode_one_core;floor_all=floor_encode_all_cores;clock=real");
 }
 
 void BM_PackDecode(benchmark::State& state) {
     prepare();
-    for (auto _ : state) decodePass();
-    setCounters(state);
-    const double decodeSeconds = bench::secondsPerCall(decodePass, 1.0);
-    state.counters["time_vs_zlib"] = decodeSeconds / bench::secondsPerCall(zlibInflatePass, 1.0);
-    state.counters["vs_floor"] = decodeSeconds / bench::secondsPerCall(packFloorPass, 1.0);
+    for (auto _ : state) benchmark::DoNotOptimize(LibraryPackCodec::decode(packFile()));
+    setCounters(state, "floor=floor_decode");
 }
 
-void BM_PackFloor(benchmark::State& state) {
+void BM_FloorEncodeOneCore(benchmark::State& state) {
     prepare();
-    for (auto _ : state) packFloorPass();
-    setCounters(state);
+    for (auto _ : state)
+        for (int i = 0; i < kDecks; ++i) encodeFloorOf(i);
+    setCounters(state, "clock=real");
 }
 
-void BM_ZlibDeflate(benchmark::State& state) {
+void BM_FloorEncodeAllCores(benchmark::State& state) {
     prepare();
-    for (auto _ : state) zlibDeflatePass();
-    setCounters(state);
+    for (auto _ : state) QtConcurrent::blockingMap(deckIndexes(), [](int i) { encodeFloorOf(i); });
+    setCounters(state, "clock=real");
 }
 
-void BM_ZlibInflate(benchmark::State& state) {
+void BM_FloorDecode(benchmark::State& state) {
     prepare();
-    for (auto _ : state) zlibInflatePass();
+    for (auto _ : state)
+        for (int i = 0; i < kDecks; ++i) decodeFloorOf(i);
     setCounters(state);
 }
-
-BENCHMARK(BM_PackEncode)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PackDecode)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PackFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("encode", BM_PackEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+    benchmark::RegisterBenchmark("floor_encode_one_core", BM_FloorEncodeOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+    benchmark::RegisterBenchmark("floor_encode_all_cores", BM_FloorEncodeAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+    benchmark::RegisterBenchmark("decode", BM_PackDecode)->Unit(benchmark::kMillisecond)->MinTime(1);
+    benchmark::RegisterBenchmark("floor_decode", BM_FloorDecode)->Unit(benchmark::kMillisecond)->MinTime(1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

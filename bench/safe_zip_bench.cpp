@@ -1,7 +1,6 @@
-// The strict ZIP reader against the floor set by zlib itself and by hashing the same bytes.
-// Each SafeZip run also reports time_vs_zlib and time_vs_sha256: its time per archive divided
-// by the time of a bare zlib pass (inflate or copy, plus CRC-32) and of SHA-256 over the same
-// expanded bytes, measured in the same run.
+// The strict ZIP reader beside its floor, measured in the same run: zlib's own inflate (or one
+// copy, for stored entries) of every entry into a buffer of its size, and its CRC-32.
+// scripts/bench.sh prints the ratio.
 #include "support/baseline.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
@@ -11,8 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
-#include <functional>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -89,34 +87,17 @@ void zlibPass(const ZipEntries& entries) {
     }
 }
 
-void sha256Pass(const QList<QByteArray>& expanded) {
-    for (const QByteArray& b : expanded) benchmark::DoNotOptimize(sha256(b));
-}
-
-QList<QByteArray> expandedOf(const Archive& a) {
-    QList<QByteArray> out;
-    const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
-    for (const ZipEntry& e : entries.list()) out.append(SafeZip::unpack(e));
-    return out;
-}
-
-
 void setBytes(benchmark::State& state, const Archive& a) {
     state.SetBytesProcessed(state.iterations() * a.expanded);
     state.counters["entries"] = double(SafeZip::entries(a.bytes, a.limits).size());
     state.counters["archive_MiB"] = double(a.bytes.size()) / (1 << 20);
 }
 
-void BM_SafeZip(benchmark::State& state, ArchiveOf archive) {
+void BM_SafeZip(benchmark::State& state, ArchiveOf archive, const char* name) {
     const Archive& a = archive();
     for (auto _ : state) safeZipPass(a);
     setBytes(state, a);
-
-    const double ours = bench::secondsPerCall([&] { safeZipPass(a); }, 0.25);
-    const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
-    const QList<QByteArray> expanded = expandedOf(a);
-    state.counters["time_vs_zlib"] = ours / bench::secondsPerCall([&] { zlibPass(entries); }, 0.25);
-    state.counters["time_vs_sha256"] = ours / bench::secondsPerCall([&] { sha256Pass(expanded); }, 0.25);
+    state.SetLabel(std::string("floor=floor_zlib_crc/") + name);
 }
 
 void BM_SafeZipEntriesOnly(benchmark::State& state, ArchiveOf archive) {
@@ -132,22 +113,22 @@ void BM_ZlibOnly(benchmark::State& state, ArchiveOf archive) {
     setBytes(state, a);
 }
 
-void BM_Sha256(benchmark::State& state, ArchiveOf archive) {
-    const Archive& a = archive();
-    const QList<QByteArray> expanded = expandedOf(a);
-    for (auto _ : state) sha256Pass(expanded);
-    setBytes(state, a);
+void addBenchmarks(const char* name, ArchiveOf archive) {
+    benchmark::RegisterBenchmark((std::string("safe_zip/") + name).c_str(), BM_SafeZip, archive, name)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("floor_zlib_crc/") + name).c_str(), BM_ZlibOnly, archive)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("entries_only/") + name).c_str(), BM_SafeZipEntriesOnly, archive)
+        ->Unit(benchmark::kMicrosecond);
 }
-
-BENCHMARK_CAPTURE(BM_SafeZip, smallMedia, &smallMedia)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SafeZip, largeDeflated, &largeDeflated)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SafeZipEntriesOnly, smallMedia, &smallMedia)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SafeZipEntriesOnly, largeDeflated, &largeDeflated)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ZlibOnly, smallMedia, &smallMedia)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ZlibOnly, largeDeflated, &largeDeflated)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sha256, smallMedia, &smallMedia)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sha256, largeDeflated, &largeDeflated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    addBenchmarks("smallMedia", &smallMedia);
+    addBenchmarks("largeDeflated", &largeDeflated);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

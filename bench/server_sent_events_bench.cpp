@@ -1,6 +1,7 @@
 // The event-stream reader (UTF-8 lines, then the Responses events) over a 1 MiB reply, fed in
-// 1-byte and in 16 KiB pieces, set against a plain scan of the same bytes for line ends
-// (vs_scan: the reader's time over the scan's, 1.0 as fast).
+// 1-byte and in 16 KiB pieces, set beside its floor: the same bytes split into lines, each line
+// decoded from UTF-8 into a string (what any reader of the stream does before it reads an event).
+// scripts/bench.sh prints the ratio.
 #include "data/ai/chat_gpt_response_reader.h"
 #include "data/ai/server_sent_events.h"
 
@@ -8,7 +9,7 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -33,41 +34,37 @@ qsizetype read(const QByteArray& bytes, qsizetype chunk) {
     return reader.finish().size();
 }
 
-qsizetype scan(const QByteArray& bytes) {
-    qsizetype ends = 0;
-    for (const char c : bytes) ends += c == '\n' || c == '\r';
-    return ends;
-}
-
-double scanSeconds() {
-    static const double seconds = [] {
-        constexpr int kRounds = 200;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRounds; ++i) benchmark::DoNotOptimize(scan(reply()));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
-    }();
-    return seconds;
+// The floor: the lines of the bytes, each one a string.
+qsizetype splitLines(const QByteArray& bytes) {
+    qsizetype total = 0;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = newline ? newline : end;
+        const char* textEnd = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+        const QString line = QString::fromUtf8(p, textEnd - p);
+        total += line.size();
+        benchmark::DoNotOptimize(line);
+        p = lineEnd + 1;
+    }
+    return total;
 }
 
 void BM_ReadStream(benchmark::State& state) {
     const qsizetype chunk = state.range(0);
     if (read(reply(), chunk) == 0) throw std::runtime_error("no reply");
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(read(reply(), chunk));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(read(reply(), chunk));
     state.SetBytesProcessed(state.iterations() * reply().size());
-    state.counters["vs_scan"] = total / double(state.iterations()) / scanSeconds();
+    state.SetLabel("floor=floor_split_lines");
 }
-BENCHMARK(BM_ReadStream)->Arg(1)->Arg(16 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStream)->Name("read_stream")->Arg(1)->Arg(16 * 1024)->Unit(benchmark::kMillisecond);
 
-void BM_PlainScanOfTheSameBytes(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(scan(reply()));
+void BM_SplitLines(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(splitLines(reply()));
     state.SetBytesProcessed(state.iterations() * reply().size());
 }
-BENCHMARK(BM_PlainScanOfTheSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitLines)->Name("floor_split_lines")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Prints every benchmark figure of Google Benchmark JSON files with its ratio to its floor.
+
+A benchmark names its floor in its label: "floor=NAME" (and more, "floor_all=NAME" for a floor
+run on all cores), NAME being another benchmark of the same file. Figures are the least and the
+median time over the repetitions: the CPU time of the benchmark's thread, or the wall-clock time
+for a benchmark whose label holds "clock=real" (work spread over threads), its floor then timed
+the same way; each ratio divides like by like (least by least, median by median), so 1.00 is as
+fast as the floor.
+    python3 scripts/bench_report.py out1.json [out2.json ...]
+"""
+import json
+import os
+import statistics
+import sys
+
+UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def figures(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    times, labels, order = {}, {}, []
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            continue
+        # Without the settings that Google Benchmark appends ("/real_time", "/iterations:3").
+        name = "/".join(part for part in b["run_name"].split("/") if part != "real_time" and ":" not in part)
+        if name not in times:
+            times[name] = {"real": [], "cpu": []}
+            order.append(name)
+        unit = UNIT[b.get("time_unit", "ns")]
+        times[name]["real"].append(b["real_time"] * unit)
+        times[name]["cpu"].append(b["cpu_time"] * unit)
+        if b.get("label"):
+            labels[name] = b["label"]
+    return data.get("context", {}), order, times, labels
+
+
+def parts(label):
+    out = []
+    for part in (label or "").split(";"):
+        key, _, value = part.strip().partition("=")
+        if value:
+            out.append((key, value))
+    return out
+
+
+def floors(label):
+    return [(k, v) for k, v in parts(label) if k.startswith("floor")]
+
+
+def clock(label):
+    return "real" if ("clock", "real") in parts(label) else "cpu"
+
+
+def main(paths):
+    for path in paths:
+        context, order, times, labels = figures(path)
+        load = context.get("load_avg", [])
+        print(f"== {os.path.basename(path).removesuffix('.json')}  (load average at start: {', '.join(f'{x:.1f}' for x in load)}; "
+              f"{context.get('num_cpus', '?')} CPUs)")
+        print(f"{'benchmark':58} {'min ms':>10} {'median ms':>10}  {'ratio min/med':>14}  floor  (cpu: thread's CPU time, real: wall clock)")
+        for name in sorted(order, key=lambda n: (n.split("/", 1)[-1], n)):
+            kind = clock(labels.get(name))
+            t = times[name][kind]
+            least, median = min(t), statistics.median(t)
+            marks = floors(labels.get(name))
+            if not marks:
+                print(f"{name:58} {least:10.3f} {median:10.3f}  {'':>14}  ({kind})")
+                continue
+            for i, (key, floor) in enumerate(marks):
+                head = f"{name:58} {least:10.3f} {median:10.3f}" if i == 0 else " " * 80
+                if floor not in times:
+                    print(f"{head}  {'?':>14}  {key}: {floor} (not run)")
+                    continue
+                ft = times[floor][kind]
+                ratio = f"{least / min(ft):.2f}/{median / statistics.median(ft):.2f}"
+                print(f"{head}  {ratio:>14}  {key}: {floor} ({kind})")
+        print()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
