@@ -28,9 +28,14 @@ public:
 
 protected:
     QFuture<void> runOperation(std::function<void()> job) override {
-        job();
+        try {
+            job();
+        } catch (...) {
+            return QtFuture::makeExceptionalFuture(std::current_exception());
+        }
         return QtFuture::makeReadyFuture();
     }
+    void storeDocument(const SkribDocument&) override {}
     LibraryOrganization loadOrganization() override { return {}; }
     void storeOrganization(const LibraryOrganization&) override {}
 };

@@ -96,7 +96,7 @@ PackImportSteps FileLibraryRepository::packImportSteps() {
     steps.documentFile = [this](const QString& id) { return documentFile(id); };
     steps.listDocuments = [this] { return listDocuments(); };
     steps.loadOrganization = [this] { return loadOrganization(); };
-    steps.saveDocument = [this](const SkribDocument& document) { writeDocument(document); };
+    steps.saveDocument = [this](const SkribDocument& document) { storeDocument(document); };
     steps.storeOrganization = [this](const LibraryOrganization& organization) { storeOrganization(organization); };
     steps.addWarning = [this](const QString& notice) { addWarning(notice); };
     steps.clock = clock_;
@@ -245,10 +245,10 @@ QFuture<QList<SkribDocument>> FileLibraryRepository::list() {
 
 QFuture<void> FileLibraryRepository::save(const SkribDocument& document) {
     // A shallow copy: the caller may go on editing its deck while this one is written.
-    return worker_.run([this, document] { writeDocument(document); });
+    return worker_.run([this, document] { storeDocument(document); });
 }
 
-void FileLibraryRepository::writeDocument(const SkribDocument& document) {
+void FileLibraryRepository::storeDocument(const SkribDocument& document) {
     document.validate(true);
     const QString file = documentFile(document.id);
     deckCache_.remove(file);

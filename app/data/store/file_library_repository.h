@@ -59,6 +59,8 @@ public:
 
 protected:
     QFuture<void> runOperation(std::function<void()> job) override;
+    // Validated (content required) and written to the deck's file, like `save`.
+    void storeDocument(const SkribDocument& document) override;
     LibraryOrganization loadOrganization() override;
     void storeOrganization(const LibraryOrganization& organization) override;
 
@@ -105,8 +107,6 @@ private:
     static SkribDocument readDocument(const QString& file);
     LibraryOrganization rebuildOrganization();
     std::optional<StudySession> readSession(const SkribDocument& document);
-    // The steps of `save`, for operations that write decks among other files.
-    void writeDocument(const SkribDocument& document);
     void deleteDocumentFiles(const QString& documentId);
 
     // Hook of the pack import: rolls back an import that was cut off, before the decks or the

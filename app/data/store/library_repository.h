@@ -12,8 +12,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
+
+// Raised by `LibraryRepository::saveAndFile` when the deck was written but its filing failed. The
+// deck stays in the library with the filing it had before (a new deck unfiled); the filing's own
+// failure is the nested exception, and `errorText` shows that one.
+class DeckNotFiledError : public std::exception, public std::nested_exception {
+public:
+    // Only inside a handler: the failure being handled becomes the nested one.
+    DeckNotFiledError() = default;
+    const char* what() const noexcept override { return "the deck was written but not filed"; }
+};
 
 // The one store through which the screens read and write the library: decks, the category tree,
 // the study session of each deck and the AI draft. Every operation is asynchronous: its future
@@ -37,6 +48,13 @@ public:
     // Files the deck in the category, or unfiles it (none); the category must exist
     // ("Odabrana kategorija ne postoji."). The index is written in both cases.
     QFuture<void> assignDocument(const QString& documentId, const std::optional<QString>& categoryId);
+    // Writes the deck like `save`, then files it in the category, or unfiles it (none), in one
+    // operation, so no other operation lands between the two. Nothing is written when the deck is
+    // invalid or its write fails; that failure is raised as it is. A failed filing after the write
+    // (the category is gone, "Odabrana kategorija ne postoji.", or the index cannot be written)
+    // leaves the deck written, with its earlier filing, and raises DeckNotFiledError. Unfiling
+    // writes the index only when the deck was filed.
+    QFuture<void> saveAndFile(const SkribDocument& document, const std::optional<QString>& categoryId);
     // Reads the stored tree, hands it to `change` and saves what it gives back, in one operation, so
     // a filing written meanwhile is never undone. A failure of `change` writes nothing.
     QFuture<void> changeOrganization(std::function<LibraryOrganization(LibraryOrganization)> change);
@@ -66,6 +84,7 @@ protected:
     // Runs `job` as one operation of the store: no other operation runs between its steps.
     virtual QFuture<void> runOperation(std::function<void()> job) = 0;
     // The steps operations are made of; called only from inside an operation.
+    virtual void storeDocument(const SkribDocument& document) = 0;
     virtual LibraryOrganization loadOrganization() = 0;
     virtual void storeOrganization(const LibraryOrganization& organization) = 0;
 };

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -134,6 +135,8 @@ QString errorText(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const FormatError& e) {
         return e.message();
+    } catch (const std::nested_exception& e) {
+        return errorText(e.nested_ptr());
     } catch (...) {
         return genericFailure;
     }
@@ -141,6 +144,7 @@ QString errorText(const std::exception_ptr& error) {
 
 QString errorText(const std::exception& error) {
     if (const auto* format = dynamic_cast<const FormatError*>(&error)) return format->message();
+    if (const auto* nested = dynamic_cast<const std::nested_exception*>(&error)) return errorText(nested->nested_ptr());
     return genericFailure;
 }
 

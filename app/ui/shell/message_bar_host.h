@@ -58,7 +58,8 @@ private:
     QTimer* timer_;
 };
 
-// The sentence shown for a failure: a format error's own message, otherwise the generic one.
+// The sentence shown for a failure: a format error's own message, that of the failure it wraps
+// (a std::nested_exception), otherwise the generic one.
 QString errorText(const std::exception_ptr& error);
 QString errorText(const std::exception& error);
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -160,6 +163,118 @@ TEST_F(LibraryStoreOrganizationTest, AssignFilesAndUnfilesAndRefusesUnknownCateg
     folder_.remove("library_index.json.bak");
     await(store_->assignDocument("other", std::nullopt));
     EXPECT_EQ(folder_.contents("library_index.json.bak"), unfiled);
+}
+
+// Saving a deck together with its filing, as one operation of the store.
+class LibraryStoreSaveAndFileTest : public LibraryStoreTest {
+protected:
+    void SetUp() override { await(store_->saveOrganization(organizationWith({"Povijest", "Geografija"}))); }
+
+    std::optional<QString> filing(const QString& id) { return await(store_->organization()).documentCategories.value(id); }
+    QString titleOnDisk(const QString& id) { return SkribDocument::decode(folder_.contents(id + ".skribbet")).title; }
+
+    // The failure of `future`: whether it says the deck was written but not filed, and the
+    // sentence of the failure itself (of the nested one for a filing failure).
+    struct Failure {
+        bool notFiled = false;
+        QString error;
+    };
+    static Failure failureOf(QFuture<void> future) {
+        Failure failure;
+        failure.error = errorOf([&] {
+            try {
+                future.waitForFinished();
+            } catch (const DeckNotFiledError& e) {
+                failure.notFiled = true;
+                e.rethrow_nested();
+            }
+        });
+        return failure;
+    }
+};
+
+struct FilingCase {
+    const char* name;
+    std::optional<QString> before;  // the deck's filing before the save; none: unfiled
+    std::optional<QString> chosen;
+    bool indexWritten;
+};
+
+class LibraryStoreFilingTest : public LibraryStoreSaveAndFileTest, public ::testing::WithParamInterface<FilingCase> {};
+
+TEST_P(LibraryStoreFilingTest, WritesTheDeckAndItsFiling) {
+    const FilingCase& c = GetParam();
+    await(store_->save(deck("deck", "", "2025-01-01T00:00:00Z")));
+    if (c.before) await(store_->assignDocument("deck", c.before));
+    folder_.remove("library_index.json.bak");
+
+    SkribDocument edited = deck("deck", "", "2025-02-01T00:00:00Z");
+    edited.title = "Izmijenjen";
+    await(store_->saveAndFile(edited, c.chosen));
+    EXPECT_EQ(titleOnDisk("deck"), "Izmijenjen");
+    EXPECT_EQ(filing("deck"), c.chosen);
+    EXPECT_EQ(folder_.exists("library_index.json.bak"), c.indexWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryStoreFilingTest,
+                         ::testing::Values(FilingCase{"FilesAnUnfiledDeck", std::nullopt, QStringLiteral("area-1"), true},
+                                           FilingCase{"MovesAFiledDeck", QStringLiteral("area-0"), QStringLiteral("area-1"), true},
+                                           FilingCase{"UnfilesAFiledDeck", QStringLiteral("area-0"), std::nullopt, true},
+                                           FilingCase{"LeavesTheIndexOfAnUnfiledDeckAlone", std::nullopt, std::nullopt, false}),
+                         [](const ::testing::TestParamInfo<FilingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryStoreSaveAndFileTest, AnOperationCalledRightAfterSeesTheDeckFiled) {
+    // Called without waiting: the snapshot is queued behind the one operation, never between its steps.
+    QFuture<void> saved = store_->saveAndFile(deck("deck", "", "2025-01-01T00:00:00Z"), QStringLiteral("area-1"));
+    const LibrarySnapshot snapshot = await(store_->snapshot());
+    await(saved);
+    ASSERT_EQ(snapshot.documents.size(), 1);
+    EXPECT_EQ(snapshot.organization.documentCategories.value("deck"), std::optional<QString>("area-1"));
+}
+
+TEST_F(LibraryStoreSaveAndFileTest, AnInvalidDeckOrAFailedWriteWritesNothing) {
+    await(store_->assignDocument("deck", QStringLiteral("area-0")));
+    const QByteArray index = folder_.contents("library_index.json");
+
+    SkribDocument invalid = deck("deck", "", "2025-01-01T00:00:00Z");
+    invalid.title = "  ";
+    Failure failure = failureOf(store_->saveAndFile(invalid, QStringLiteral("area-1")));
+    EXPECT_FALSE(failure.notFiled);
+    EXPECT_EQ(failure.error, "Upiši naslov (najviše 200 znakova).");
+
+    // A folder where the deck's temporary file goes.
+    ASSERT_TRUE(QDir().mkpath(folder_.file("deck.skribbet.tmp/inside")));
+    failure = failureOf(store_->saveAndFile(deck("deck", "", "2025-01-01T00:00:00Z"), QStringLiteral("area-1")));
+    EXPECT_FALSE(failure.notFiled);
+    EXPECT_TRUE(failure.error.startsWith("(other) ")) << failure.error.toStdString();
+
+    EXPECT_FALSE(folder_.exists("deck.skribbet"));
+    EXPECT_EQ(folder_.contents("library_index.json"), index);
+    EXPECT_EQ(filing("deck"), std::optional<QString>("area-0"));
+}
+
+TEST_F(LibraryStoreSaveAndFileTest, AFailedFilingKeepsTheWrittenDeckWithItsEarlierFiling) {
+    await(store_->save(deck("deck", "", "2025-01-01T00:00:00Z")));
+    await(store_->assignDocument("deck", QStringLiteral("area-0")));
+    const QByteArray index = folder_.contents("library_index.json");
+
+    SkribDocument edited = deck("deck", "", "2025-02-01T00:00:00Z");
+    edited.title = "Prva izmjena";
+    Failure failure = failureOf(store_->saveAndFile(edited, QStringLiteral("gone")));
+    EXPECT_TRUE(failure.notFiled);
+    EXPECT_EQ(failure.error, "Odabrana kategorija ne postoji.");
+    EXPECT_EQ(titleOnDisk("deck"), "Prva izmjena");
+    EXPECT_EQ(folder_.contents("library_index.json"), index);
+
+    // The index cannot be written any more, while the deck file can.
+    ASSERT_TRUE(QDir().mkpath(folder_.file("library_index.json.tmp/inside")));
+    edited.title = "Druga izmjena";
+    failure = failureOf(store_->saveAndFile(edited, QStringLiteral("area-1")));
+    EXPECT_TRUE(failure.notFiled);
+    EXPECT_TRUE(failure.error.startsWith("(other) ")) << failure.error.toStdString();
+    EXPECT_EQ(titleOnDisk("deck"), "Druga izmjena");
+    EXPECT_EQ(folder_.contents("library_index.json"), index);
+    EXPECT_EQ(await(folder_.openStore()->list()).size(), 1);
 }
 
 TEST_F(LibraryStoreOrganizationTest, DeleteRemovesTheFilingAndLeavesTheIndexAloneForUnfiledDecks) {

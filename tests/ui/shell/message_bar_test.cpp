@@ -28,6 +28,20 @@ std::exception_ptr thrown(E e) {
     }
 }
 
+// A failure raised while `inner` is handled, wrapping it (std::throw_with_nested).
+template <typename E>
+std::exception_ptr wrapped(E inner) {
+    try {
+        try {
+            throw inner;
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("outer"));
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 TEST_F(MessageBarTest, FormatErrorsShowTheirOwnSentenceEverythingElseTheGenericOne) {
     struct Case {
         const char* name;
@@ -42,6 +56,9 @@ TEST_F(MessageBarTest, FormatErrorsShowTheirOwnSentenceEverythingElseTheGenericO
         {"file-system error",
          thrown(std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device))),
          generic},
+        {"wrapped format error", wrapped(FormatError(QStringLiteral("Odabrana kategorija ne postoji."))),
+         QStringLiteral("Odabrana kategorija ne postoji.")},
+        {"wrapped other exception", wrapped(std::runtime_error("boom")), generic},
         {"other exception", thrown(std::runtime_error("boom")), generic},
         {"not an exception", thrown(42), generic},
         {"nothing", nullptr, generic},
@@ -49,6 +66,11 @@ TEST_F(MessageBarTest, FormatErrorsShowTheirOwnSentenceEverythingElseTheGenericO
     for (const Case& c : cases) EXPECT_EQ(errorText(c.error), c.expected) << c.name;
     EXPECT_EQ(errorText(DerivedFormatError(QStringLiteral("Skup je oštećen."))), QStringLiteral("Skup je oštećen."));
     EXPECT_EQ(errorText(std::logic_error("x")), generic);
+    try {
+        std::rethrow_exception(wrapped(FormatError(QStringLiteral("Skup je oštećen."))));
+    } catch (const std::exception& e) {
+        EXPECT_EQ(errorText(e), QStringLiteral("Skup je oštećen."));
+    }
 }
 
 TEST_F(MessageBarTest, ErrorBarShowsTheTextAloneForSixSecondsThenCloses) {
