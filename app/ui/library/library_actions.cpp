@@ -4,6 +4,7 @@
 #include "data/store/library_repository.h"
 #include "data/transfer/document_transfer.h"
 #include "data/transfer/library_pack_tasks.h"
+#include "domain/category_rules.h"
 #include "domain/format_error.h"
 #include "ui/home/home.h"
 #include "ui/library/category_covers.h"
@@ -57,7 +58,7 @@ void LibraryActions::createCategory() {
          home, [home, level](const std::optional<CategoryDraft>& draft) {
              if (!draft) return;
              HomeController& hc = home->controller();
-             if (library_level::duplicateName(hc.organization(), draft->name, level)) {
+             if (category_rules::duplicateName(hc.organization(), draft->name, level)) {
                  showError(home, FormatError(library_level::kDuplicateHere));
                  return;
              }
@@ -85,7 +86,7 @@ void LibraryActions::renameCategory(const QString& categoryId) {
          home, [home, categoryId, parent = category->parentId()](const std::optional<CategoryDraft>& draft) {
              if (!draft) return;
              HomeController& hc = home->controller();
-             if (library_level::duplicateName(hc.organization(), draft->name, parent, categoryId)) {
+             if (category_rules::duplicateName(hc.organization(), draft->name, parent, categoryId)) {
                  showError(home, FormatError(library_level::kDuplicateHere));
                  return;
              }
@@ -112,7 +113,7 @@ void LibraryActions::moveCategory(const QString& categoryId) {
              const std::optional<QString> parent = *chosen == kTopLevel ? std::nullopt : chosen;
              if (parent == present) return;
              HomeController& hc = home->controller();
-             if (library_level::duplicateName(hc.organization(), name, parent, categoryId)) {
+             if (category_rules::duplicateName(hc.organization(), name, parent, categoryId)) {
                  showError(home, FormatError(library_level::kDuplicateThere));
                  return;
              }

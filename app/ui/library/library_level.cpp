@@ -1,5 +1,6 @@
 #include "ui/library/library_level.h"
 
+#include "domain/category_rules.h"
 #include "domain/format_error.h"
 
 #include <functional>
@@ -33,6 +34,19 @@ LibraryCategory& categoryIn(LibraryOrganization& organization, const QString& id
     for (LibraryCategory& c : organization.categories)
         if (c.id() == id) return c;
     throw FormatError(kCategoryMissing);
+}
+
+// Raises the sentence for a broken rule; `duplicate` is the one for a name taken at the level.
+void refuse(const std::optional<category_rules::Problem>& problem, const QString& duplicate) {
+    if (!problem) return;
+    switch (*problem) {
+    case category_rules::Problem::BlankName:
+    case category_rules::Problem::NameTooLong: throw FormatError(kNameLength);
+    case category_rules::Problem::DuplicateName: throw FormatError(duplicate);
+    case category_rules::Problem::CategoryMissing:
+    case category_rules::Problem::ParentMissing:
+    case category_rules::Problem::ParentInside: throw FormatError(kCategoryMissing);
+    }
 }
 
 }  // namespace
@@ -92,22 +106,6 @@ QString newCategoryLabel(const LibraryOrganization& organization, const std::opt
     return organization.depth(*level) == 0 ? QStringLiteral("Nova tema") : QStringLiteral("Nova podtema");
 }
 
-qint64 nextSortOrder(const LibraryOrganization& organization, const std::optional<QString>& parentId) {
-    const QList<LibraryCategory> level = organization.children(parentId);
-    if (level.isEmpty()) return 0;
-    qint64 largest = level.constFirst().sortOrder();
-    for (const LibraryCategory& c : level) largest = std::max(largest, c.sortOrder());
-    return largest + 1;
-}
-
-bool duplicateName(const LibraryOrganization& organization, const QString& name, const std::optional<QString>& parentId,
-                   const std::optional<QString>& exceptId) {
-    const QString lower = name.toLower();
-    return std::any_of(organization.categories.cbegin(), organization.categories.cend(), [&](const LibraryCategory& c) {
-        return c.id() != exceptId && c.parentId() == parentId && c.name().toLower() == lower;
-    });
-}
-
 QList<FlatCategory> flattenedCategories(const LibraryOrganization& organization, const QSet<QString>& excluded) {
     QList<FlatCategory> rows;
     // Depth first, each category followed at once by its own subtree; a cycle cannot recur.
@@ -126,20 +124,20 @@ QList<FlatCategory> flattenedCategories(const LibraryOrganization& organization,
 
 LibraryOrganization withNewCategory(LibraryOrganization organization, const std::optional<QString>& parentId,
                                     const CategoryDraft& draft) {
-    if (parentId && !organization.category(parentId)) throw FormatError(kCategoryMissing);
-    if (duplicateName(organization, draft.name, parentId)) throw FormatError(kDuplicateHere);
+    refuse(category_rules::newCategoryProblem(organization, parentId, draft.name), kDuplicateHere);
     LibraryCategory::Fields fields;
     fields.parentId = parentId;
     fields.thumbnail = draft.thumbnail;
     fields.thumbnailMime = draft.thumbnail.isNull() ? std::nullopt : draft.thumbnailMime;
-    organization.categories.append(LibraryCategory(draft.name, nextSortOrder(organization, parentId), fields));
+    const qint64 sortOrder = category_rules::nextSortOrder(organization, parentId);
+    organization.categories.append(LibraryCategory(draft.name, sortOrder, fields));
     return organization;
 }
 
 LibraryOrganization withRenamedCategory(LibraryOrganization organization, const QString& categoryId,
                                         const CategoryDraft& draft) {
+    refuse(category_rules::renameProblem(organization, categoryId, draft.name), kDuplicateHere);
     LibraryCategory& category = categoryIn(organization, categoryId);
-    if (duplicateName(organization, draft.name, category.parentId(), categoryId)) throw FormatError(kDuplicateHere);
     LibraryCategory::Changes changes;
     changes.name = draft.name;
     if (!draft.thumbnail.isNull()) {
@@ -154,13 +152,11 @@ LibraryOrganization withRenamedCategory(LibraryOrganization organization, const 
 
 LibraryOrganization withMovedCategory(LibraryOrganization organization, const QString& categoryId,
                                       const std::optional<QString>& parentId) {
+    refuse(category_rules::moveProblem(organization, categoryId, parentId), kDuplicateThere);
     const LibraryCategory category = categoryIn(organization, categoryId);
-    if (parentId && (!organization.category(parentId) || organization.subtree(categoryId).contains(*parentId)))
-        throw FormatError(kCategoryMissing);
     if (category.parentId() == parentId) return organization;
-    if (duplicateName(organization, category.name(), parentId, categoryId)) throw FormatError(kDuplicateThere);
     LibraryCategory::Changes changes;
-    changes.sortOrder = nextSortOrder(organization, parentId);
+    changes.sortOrder = category_rules::nextSortOrder(organization, parentId);
     if (parentId) changes.parentId = parentId;
     else changes.clearParent = true;
     categoryIn(organization, categoryId) = category.copyWith(changes);

@@ -27,6 +27,7 @@ namespace library_level {
 inline const QString kDuplicateHere = QStringLiteral("Kategorija s tim nazivom već postoji ovdje.");
 inline const QString kDuplicateThere = QStringLiteral("Kategorija s tim nazivom već postoji tamo.");
 inline const QString kCategoryMissing = QStringLiteral("Odabrana kategorija ne postoji.");
+inline const QString kNameLength = QStringLiteral("Naziv kategorije mora imati 1–100 znakova.");
 
 // The Croatian sort key: lower-cased, then č, ć, đ, š and ž spelt as "c~1", "c~2", "d~1", "s~1" and
 // "z~1", so each sorts after its plain letter and before the next one.
@@ -49,16 +50,11 @@ QList<LibraryCategory> categoryPath(const LibraryOrganization& organization, con
 // "Novo područje", "Nova tema" or "Nova podtema" for the level.
 QString newCategoryLabel(const LibraryOrganization& organization, const std::optional<QString>& level);
 
-qint64 nextSortOrder(const LibraryOrganization& organization, const std::optional<QString>& parentId);
-
-// Whether another category under the parent (none: the areas) has the name, ignoring letter case.
-bool duplicateName(const LibraryOrganization& organization, const QString& name, const std::optional<QString>& parentId,
-                   const std::optional<QString>& exceptId = std::nullopt);
-
 // The tree as rows with depths, leaving out the excluded categories with everything below them.
 QList<FlatCategory> flattenedCategories(const LibraryOrganization& organization, const QSet<QString>& excluded = {});
 
-// ---- Changes: each checks against the tree it is given (read from the store just before) ----
+// ---- Changes: each checks the tree's rules (category_rules) against the tree it is given (read from
+// the store just before) and raises a FormatError with this page's sentence for the first one broken ----
 
 // FormatError kDuplicateHere when the level has the name.
 LibraryOrganization withNewCategory(LibraryOrganization organization, const std::optional<QString>& parentId,

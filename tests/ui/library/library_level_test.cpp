@@ -1,5 +1,6 @@
 #include "ui/library/library_level.h"
 
+#include "domain/category_rules.h"
 #include "domain/format_error.h"
 #include "support/document_samples.h"
 
@@ -59,8 +60,8 @@ TEST(LibraryLevel, CountsPathsAndFlattening) {
     EXPECT_EQ(library_level::setCount(tree, "area"), 4);
     EXPECT_EQ(library_level::setCount(tree, "t1"), 2);
     EXPECT_EQ(names(library_level::categoryPath(tree, QString("s1"))), (QStringList{"Jezici", "Engleski", "Glagoli"}));
-    EXPECT_EQ(library_level::nextSortOrder(tree, QString("area")), 2);
-    EXPECT_EQ(library_level::nextSortOrder(tree, QString("s1")), 0);
+    EXPECT_EQ(category_rules::nextSortOrder(tree, QString("area")), 2);
+    EXPECT_EQ(category_rules::nextSortOrder(tree, QString("s1")), 0);
 
     QStringList rows;
     for (const FlatCategory& row : library_level::flattenedCategories(tree, {"t1"}))
