@@ -6,8 +6,6 @@
 #include "data/ai/chat_gpt_vault.h"
 #include "data/ai/id_token.h"
 #include "data/ai/keychain_secure_store.h"
-#include "data/ai/loopback_callback_wait.h"
-#include "data/ai/loopback_http_server.h"
 #include "data/ai/pkce.h"
 #include "data/ai/server_sent_events.h"
 #include "data/network_error.h"
@@ -30,7 +28,6 @@ constexpr qint64 kMaxTokenLifetimeSeconds = 365LL * 24 * 3600;
 constexpr qint64 kRefreshMarginMicros = 60LL * 1'000'000;
 
 FormatError aborted() { return FormatError(QStringLiteral("Radnja je prekinuta.")); }
-FormatError signInCancelled() { return FormatError(QStringLiteral("Povezivanje je prekinuto.")); }
 FormatError badTokens() { return FormatError(QStringLiteral("Poslužitelj nije vratio valjanu prijavu.")); }
 FormatError unreadableEntry() {
     return FormatError(QStringLiteral("Spremljenu prijavu nije moguće pročitati. Ručni prijenos je dostupan."));
@@ -91,20 +88,6 @@ QUrl authorizeUrl(const ChatGptSettings& settings, const FormFields& query) {
                              formEncode(query));
 }
 
-// Opens the browser without waiting for it; when it could not, the callback wait fails.
-template <typename Wait>
-AsyncTask<void> watchLauncher(QFuture<bool> launched, std::weak_ptr<Wait> wait) {
-    bool opened = false;
-    try {
-        opened = co_await launched;
-    } catch (...) {
-        opened = false;
-    }
-    if (opened) co_return;
-    if (auto open = wait.lock())
-        open->fail(std::make_exception_ptr(FormatError(QStringLiteral("Preglednik nije moguće otvoriti."))));
-}
-
 ChatGptConnection::Launcher& sharedLauncher() {
     static ChatGptConnection::Launcher launcher;
     return launcher;
@@ -115,7 +98,8 @@ ChatGptConnection::Launcher& sharedLauncher() {
 ChatGptConnection::ChatGptConnection(std::unique_ptr<ChatGptVault> vault, ChatGptSettings settings, Launcher launcher,
                                      ChatGptLimits limits)
     : vault_(std::move(vault)), settings_(std::move(settings)), launcher_(std::move(launcher)),
-      transport_(std::move(limits)) {}
+      transport_(std::move(limits)),
+      browser_(QStringLiteral("sign-in"), QStringLiteral("Preglednik nije moguće otvoriti.")) {}
 
 ChatGptConnection::~ChatGptConnection() { cancel(); }
 
@@ -154,26 +138,10 @@ bool ChatGptConnection::canGenerate() const {
     return account && account->hasPlan() && account->accessToken && !models_.isEmpty();
 }
 
-quint16 ChatGptConnection::callbackPort() const {
-    return callbackServer_ && callbackServer_->isListening() ? callbackServer_->port() : 0;
-}
-
 void ChatGptConnection::cancel() {
     ++epoch_;
-    if (pendingCallback_) pendingCallback_->fail(std::make_exception_ptr(signInCancelled()));
-    if (callbackServer_) {
-        callbackServer_->closeNow();
-        callbackServer_.release()->deleteLater();
-    }
+    browser_.cancel();
     transport_.cancel();
-}
-
-void ChatGptConnection::endSignIn() {
-    pendingCallback_.reset();
-    if (callbackServer_) {
-        callbackServer_->closeNow();
-        callbackServer_.release()->deleteLater();
-    }
 }
 
 QByteArray ChatGptConnection::encodeEntry() const {
@@ -236,32 +204,11 @@ AsyncTask<void> ChatGptConnection::signInTask(bool newAccount) {
     const QString nonce = oauthRandom();
     const QString verifier = oauthRandom();
 
-    auto server = std::make_unique<LoopbackHttpServer>();
-    if (!server->listen()) throw NetworkError(QStringLiteral("sign-in: no loopback port"), false);
-    if (epoch_ != noted) {
-        server->closeNow();
-        throw aborted();
-    }
-    endSignIn();  // a sign-in started before this one gives way
-    callbackServer_ = std::move(server);
-    const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/auth/callback").arg(callbackServer_->port());
-
-    auto wait = std::make_shared<CallbackWait>(transport_.limits().callbackWait, QStringLiteral("sign-in: no callback in time"));
-    pendingCallback_ = wait;
-    // Whatever way this sign-in ends, its server and wait go with it.
-    struct Ending {
-        ChatGptConnection* connection;
-        std::shared_ptr<CallbackWait> wait;
-        ~Ending() {
-            if (connection->pendingCallback_ == wait) connection->endSignIn();
-        }
-    } ending{this, wait};
-
-    callbackServer_->serve([weak = std::weak_ptr<CallbackWait>(wait), state](const LoopbackRequest& request) {
-        return answerChatGptCallback(request, state, [&weak](const QByteArray& target) {
-            const auto open = weak.lock();
-            return open && open->end(target);
-        });
+    LoopbackSignIn::Attempt<QByteArray> attempt = browser_.begin<QByteArray>(transport_.limits().callbackWait);
+    const QString redirectUri = attempt.redirect().toString(QUrl::FullyEncoded);
+    attempt.serve([state](const LoopbackRequest& request, LoopbackCallbackWait<QByteArray>* open) {
+        return answerChatGptCallback(request, state,
+                                     [open](const QByteArray& target) { return open && open->end(target); });
     });
 
     FormFields query{{QStringLiteral("client_id"), renewedClientId.value_or(settings_.registrationClientId)}};
@@ -277,15 +224,9 @@ AsyncTask<void> ChatGptConnection::signInTask(bool newAccount) {
     query.append({QStringLiteral("code_challenge_method"), QStringLiteral("S256")});
     query.append({QStringLiteral("code_challenge"), pkceChallenge(verifier)});
 
-    QFuture<bool> launched;
-    try {
-        launched = launcher_ ? launcher_(authorizeUrl(settings_, query)) : QtFuture::makeReadyFuture(false);
-    } catch (...) {
-        launched = QtFuture::makeReadyFuture(false);
-    }
-    watchLauncher(launched, std::weak_ptr<CallbackWait>(wait));
+    attempt.launch(launcher_, authorizeUrl(settings_, query));
 
-    const QByteArray target = co_await wait->promise.future();
+    const QByteArray target = co_await attempt.callback();
     if (epoch_ != noted) throw aborted();
     const ChatGptCallbackResult callback =
         validateChatGptCallback(target, state, renewedClientId, settings_.registrationClientId);

@@ -5,6 +5,7 @@
 #include "data/ai/chat_gpt_account.h"
 #include "data/ai/chat_gpt_model.h"
 #include "data/ai/chat_gpt_transport.h"
+#include "data/ai/loopback_sign_in.h"
 
 #include <QFuture>
 #include <QList>
@@ -17,9 +18,6 @@
 #include <optional>
 
 class ChatGptVault;
-template <typename T>
-struct LoopbackCallbackWait;
-class LoopbackHttpServer;
 
 // The user's ChatGPT accounts and what the app does with them: sign-in in the browser (PKCE on a
 // loopback redirect, the ID token verified), the tokens in the secure store, refresh, switching,
@@ -31,7 +29,7 @@ class ChatGptConnection : public QObject {
 
 public:
     // Opens an address in the user's browser; true when it did.
-    using Launcher = std::function<QFuture<bool>(const QUrl&)>;
+    using Launcher = LoopbackSignIn::Launcher;
 
     ChatGptConnection(std::unique_ptr<ChatGptVault> vault, ChatGptSettings settings, Launcher launcher,
                       ChatGptLimits limits = {});
@@ -65,7 +63,7 @@ public:
     int epoch() const { return epoch_; }
     const ChatGptTransport& transport() const { return transport_; }
     // The port of the running sign-in's loopback server; 0 while none listens.
-    quint16 callbackPort() const;
+    quint16 callbackPort() const { return browser_.port(); }
 
     // A usable access token for the active account, refreshed when it expires within 60 s.
     QFuture<void> ensureToken();
@@ -74,8 +72,6 @@ signals:
     void changed();
 
 private:
-    using CallbackWait = LoopbackCallbackWait<QByteArray>;
-
     AsyncTask<void> initializeTask();
     AsyncTask<void> signInTask(bool newAccount);
     AsyncTask<void> selectAccountTask(QString clientId);
@@ -91,7 +87,6 @@ private:
     QFuture<void> save();
     QByteArray encodeEntry() const;
     ChatGptAccount* account(const QString& clientId);
-    void endSignIn();
 
     std::unique_ptr<ChatGptVault> vault_;
     ChatGptSettings settings_;
@@ -103,7 +98,6 @@ private:
     QList<ChatGptModel> models_;
     bool initialized_ = false;
     int epoch_ = 0;
-    std::shared_ptr<CallbackWait> pendingCallback_;
-    std::unique_ptr<LoopbackHttpServer> callbackServer_;
+    LoopbackSignIn browser_;
     std::optional<QFuture<void>> refreshInFlight_;
 };

@@ -2,15 +2,10 @@
 
 #include "data/ai/gemini_callback.h"
 #include "data/ai/gemini_service_exception.h"
-#include "data/ai/loopback_callback_wait.h"
-#include "data/ai/loopback_http_server.h"
 #include "data/ai/pkce.h"
 #include "data/network_error.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
-
-#include <QPromise>
-#include <QTimer>
 
 #include <cmath>
 
@@ -40,22 +35,17 @@ std::optional<QString> stringMember(const Json& object, const char* name) {
 
 DesktopGeminiGoogleAuth::DesktopGeminiGoogleAuth(GeminiGoogleConfig config, GeminiTransport& transport,
                                                  Launcher launcher)
-    : config_(std::move(config)), transport_(&transport), launcher_(std::move(launcher)) {}
+    : config_(std::move(config)), transport_(&transport), launcher_(std::move(launcher)),
+      browser_(QStringLiteral("Google sign-in"), QStringLiteral("Preglednik za Google prijavu nije moguće otvoriti.")) {}
 
 DesktopGeminiGoogleAuth::~DesktopGeminiGoogleAuth() { cancel(); }
 
 QFuture<void> DesktopGeminiGoogleAuth::signIn() { return signInTask(); }
 QFuture<QString> DesktopGeminiGoogleAuth::token() { return tokenTask(); }
 
-quint16 DesktopGeminiGoogleAuth::callbackPort() const {
-    return callbackServer_ && callbackServer_->isListening() ? callbackServer_->port() : 0;
-}
-
 void DesktopGeminiGoogleAuth::cancel() {
     ++epoch_;
-    if (pendingCallback_) pendingCallback_->fail(std::make_exception_ptr(cancelled()));
-    // The sign-in clears the field once it has ended.
-    if (callbackServer_) callbackServer_->closeNow();
+    browser_.cancel();
     transport_->cancel();
 }
 
@@ -81,42 +71,16 @@ AsyncTask<void> DesktopGeminiGoogleAuth::signInTask() {
     const QString state = oauthRandom();
     const QString verifier = oauthRandom();
 
-    // Deleted from the event loop: the last owner may be inside one of its own signals.
-    std::shared_ptr<LoopbackHttpServer> server(new LoopbackHttpServer(), [](LoopbackHttpServer* gone) {
-        gone->closeNow();
-        gone->deleteLater();
-    });
-    if (!server->listen()) throw NetworkError(QStringLiteral("Google sign-in: no loopback port"), false);
-    // A sign-in started before this one gives way.
-    if (pendingCallback_) pendingCallback_->fail(std::make_exception_ptr(cancelled()));
-    if (callbackServer_) callbackServer_->closeNow();
-    callbackServer_ = server;
-    const QUrl redirect(QStringLiteral("http://127.0.0.1:%1/auth/callback").arg(server->port()));
-
-    auto wait = std::make_shared<CallbackWait>(transport_->limits().callbackWait, QStringLiteral("Google sign-in: no callback in time"));
-    pendingCallback_ = wait;
-    // Whatever way this sign-in ends, its server stops; the fields go when they are still its own.
-    struct Ending {
-        DesktopGeminiGoogleAuth* auth;
-        std::shared_ptr<LoopbackHttpServer> server;
-        ~Ending() {
-            server->closeNow();
-            if (auth->callbackServer_ == server) {
-                auth->callbackServer_.reset();
-                auth->pendingCallback_.reset();
-            }
-        }
-    } ending{this, server};
-
-    server->serve([weak = std::weak_ptr<CallbackWait>(wait), redirect, state](const LoopbackRequest& request) {
+    LoopbackSignIn::Attempt<QString> attempt = browser_.begin<QString>(transport_->limits().callbackWait);
+    const QUrl redirect = attempt.redirect();
+    attempt.serve([redirect, state](const LoopbackRequest& request, LoopbackCallbackWait<QString>* open) {
         return answerGeminiCallback(
             request, redirect, state,
-            [&weak](const QString& code) {
-                if (auto open = weak.lock()) open->end(code);
+            [open](const QString& code) {
+                if (open) open->end(code);
             },
-            [&weak] {
-                if (auto open = weak.lock())
-                    open->fail(std::make_exception_ptr(FormatError(QStringLiteral("Google prijava nije odobrena."))));
+            [open] {
+                if (open) open->fail(std::make_exception_ptr(FormatError(QStringLiteral("Google prijava nije odobrena."))));
             });
     });
 
@@ -136,15 +100,9 @@ AsyncTask<void> DesktopGeminiGoogleAuth::signInTask() {
         };
         const QUrl authorize =
             QUrl::fromEncoded(transport_->settings().authorizationUrl().toEncoded() + '?' + formEncode(query));
-        QFuture<bool> launched;
-        try {
-            launched = launcher_ ? launcher_(authorize) : QtFuture::makeReadyFuture(false);
-        } catch (...) {
-            launched = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
-        }
-        watchLauncher(launched, wait);
+        attempt.launch(launcher_, authorize);
 
-        const QString code = co_await wait->promise.future();
+        const QString code = co_await attempt.callback();
         if (epoch_ != noted) throw cancelled();
 
         FormFields exchange = client();
@@ -227,20 +185,4 @@ AsyncTask<QString> DesktopGeminiGoogleAuth::tokenTask() {
     }
     readTokens(response);
     co_return *accessToken_;
-}
-
-// Opens the browser without holding up the wait, so that a cancel ends the sign-in even while
-// the launcher has not answered; when it could not open, the wait fails.
-AsyncTask<void> DesktopGeminiGoogleAuth::watchLauncher(QFuture<bool> launched, std::weak_ptr<CallbackWait> wait) {
-    std::exception_ptr failure;
-    bool opened = false;
-    try {
-        opened = co_await launched;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (opened) co_return;
-    if (!failure)
-        failure = std::make_exception_ptr(FormatError(QStringLiteral("Preglednik za Google prijavu nije moguće otvoriti.")));
-    if (auto open = wait.lock()) open->fail(failure);
 }

@@ -3,6 +3,7 @@
 #include "data/ai/async_task.h"
 #include "data/ai/gemini_google_config.h"
 #include "data/ai/gemini_transport.h"
+#include "data/ai/loopback_sign_in.h"
 #include "domain/skrib_document.h"
 #include "domain/utc_time.h"
 
@@ -14,11 +15,6 @@
 #include <memory>
 #include <optional>
 
-class LoopbackHttpServer;
-
-
-template <typename T>
-struct LoopbackCallbackWait;
 // The Google sign-in for an installed app: authorization code with PKCE through the system
 // browser and a one-shot loopback server, offline access, the identity checked at the userinfo
 // endpoint. The tokens live in memory only, so a restart of the app needs a new sign-in.
@@ -26,7 +22,7 @@ struct LoopbackCallbackWait;
 class DesktopGeminiGoogleAuth {
 public:
     // Opens an address in the user's browser; true when it did.
-    using Launcher = std::function<QFuture<bool>(const QUrl&)>;
+    using Launcher = LoopbackSignIn::Launcher;
 
     DesktopGeminiGoogleAuth(GeminiGoogleConfig config, GeminiTransport& transport, Launcher launcher);
     ~DesktopGeminiGoogleAuth();
@@ -46,12 +42,9 @@ public:
     const GeminiGoogleConfig& config() const { return config_; }
     int epoch() const { return epoch_; }
     // The port of the running sign-in's loopback server; 0 while none listens.
-    quint16 callbackPort() const;
+    quint16 callbackPort() const { return browser_.port(); }
 
 private:
-    using CallbackWait = LoopbackCallbackWait<QString>;
-
-    static AsyncTask<void> watchLauncher(QFuture<bool> launched, std::weak_ptr<CallbackWait> wait);
     AsyncTask<void> signInTask();
     AsyncTask<QString> tokenTask();
     // Checks a token response and takes its tokens; raises before changing anything.
@@ -67,7 +60,6 @@ private:
     std::optional<QString> accessToken_;
     std::optional<QString> refreshToken_;
     UtcTime expiry_ = UtcTime::fromMicros(0);
-    std::shared_ptr<LoopbackHttpServer> callbackServer_;
-    std::shared_ptr<CallbackWait> pendingCallback_;
+    LoopbackSignIn browser_;
     int epoch_ = 0;
 };

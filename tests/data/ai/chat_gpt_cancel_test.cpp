@@ -33,6 +33,22 @@ TEST_F(ChatGptConnectionTest, CancelWhileWaitingForTheBrowserEndsTheSignInAndClo
     EXPECT_TRUE(connection->accounts().isEmpty());
 }
 
+TEST_F(ChatGptConnectionTest, ANewSignInReplacesOneThatWaits) {
+    browser.openOnly = true;
+    QFuture<void> first = connection->signIn();
+    ASSERT_TRUE(pumpUntil([&] { return connection->callbackPort() != 0; }));
+    const quint16 firstPort = connection->callbackPort();
+    browser.openOnly.reset();
+    QFuture<void> second = connection->signIn();
+    EXPECT_EQ(failureOf(first, 2000), "Povezivanje je prekinuto.") << "the earlier sign-in gives way at once";
+    EXPECT_EQ(failureOf(second), "(no error)");
+    EXPECT_EQ(connection->accounts().size(), 1);
+    EXPECT_EQ(connection->callbackPort(), 0);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, firstPort);
+    EXPECT_FALSE(probe.waitForConnected(1000)) << "the earlier port is closed";
+}
+
 // Every network wait of every operation ends at once on cancel, with the epoch's sentence, and
 // stores nothing late.
 TEST_P(ChatGptCancelAtEveryWait, FailsWithTheEpochsSentence) {
