@@ -1,6 +1,7 @@
 #include "domain/document_file.h"
 
 #include "domain/bold_ranges.h"
+#include "domain/crc32.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
 #include "domain/json_text.h"
@@ -163,6 +164,30 @@ qint64 roughStringBound(const QString& s) { return 2 + 6 * static_cast<qint64>(s
 // Most decks fit by far: the rough bound, which reads no text, tells so; the close one only
 // when it does not.
 bool surelyFits(const SkribDocument& d) { return surelyFits(d, roughStringBound) || surelyFits(d, stringBound); }
+
+// The writer's size rules for a deck just read from an archive, without writing it again: the
+// media the writer would store are the entries read (one for each content), so only the
+// manifest's text is counted; and when that text is as long as the file's own manifest (the file
+// came from this writer), its deflated length is taken from the file rather than by deflating it
+// again. The writer checks the rules itself whenever it writes the deck.
+void checkReadArchiveSize(const SkribDocument& document, const SkribArchiveData& archive) {
+    if (surelyFits(document)) return;
+    qint64 media = 0;
+    qint64 overhead = kEndRecord + kLocalHeader + kCentralHeader + 2 * static_cast<qint64>(kManifestName.size());
+    for (auto it = archive.resolved().cbegin(); it != archive.resolved().cend(); ++it) {
+        media += it->size();
+        overhead += kLocalHeader + kCentralHeader + 2 * static_cast<qint64>(it.key().size()) + it->size();
+    }
+    const qint64 text = skribManifestLength(document);
+    if (text + media > kMaxDocumentBytes) fail(QStringLiteral("Skup je veći od 32 MB. Smanji broj slika ili zvučnih zapisa."));
+    if (overhead + static_cast<qint64>(compressBound(static_cast<uLong>(text))) <= kMaxDocumentBytes) return;
+    const ZipEntry* own = archive.entries().find(kManifestName);
+    if (own && own->method == 8 && own->size == text) {
+        if (overhead + own->compressedSize > kMaxDocumentBytes) fail(kTooLarge);
+        return;
+    }
+    checkSkribArchiveSize(document);
+}
 
 SharedBytes readMedium(const JsonValue& medium, qint64 limit, SkribArchiveData* archive) {
     if (archive) {
@@ -336,8 +361,13 @@ SkribDocument readDocument(const JsonValue& root, SkribArchiveData* archive, boo
         readCard(requireObject(card), archive, document.cards.last());
     }
 
-    if (!archive) shareEqualMedia(document);
-    document.validate(requireContent);
+    if (archive) {
+        validateSkribDocumentFields(document, requireContent);
+        checkReadArchiveSize(document, *archive);
+    } else {
+        shareEqualMedia(document);
+        document.validate(requireContent);
+    }
 
     bool hasAudio = false;
     for (const SkribCard& card : document.cards)
@@ -387,15 +417,23 @@ QByteArray encodeSkribArchive(const SkribDocument& document) {
 }
 
 SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent) {
+    return decodeSkribDocument(bytes, requireContent, nullptr);
+}
+
+SkribDocument decodeSkribDocument(const QByteArray& bytes, bool requireContent, std::uint32_t* crc) {
     if (bytes.size() > kMaxDocumentBytes) fail(kTooLarge);
     try {
         if (bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K') {
             SkribArchiveData archive(bytes);
-            return readDocument(archive.manifest(), &archive, requireContent);
+            SkribDocument document = readDocument(archive.manifest(), &archive, requireContent);
+            if (crc) *crc = archive.inputCrc();
+            return document;
         }
         const JsonText text = JsonText::parse(bytes);
         if (!text.root().isObject()) fail(kDamaged);
-        return readDocument(text.root(), nullptr, requireContent);
+        SkribDocument document = readDocument(text.root(), nullptr, requireContent);
+        if (crc) *crc = crc32Of(bytes.constData(), bytes.size());
+        return document;
     } catch (const Json::exception&) {
         // A member of an unexpected JSON type that no rule names.
         fail(kDamaged);
@@ -410,8 +448,7 @@ QString skribDocumentRevision(const SkribDocument& document) {
     // The legacy text's hash, written straight into the hash rather than built and dumped.
     if (!hasMedia) return legacyJsonSha256(document, false);
     if (legacyJsonLength(document, true) <= kMaxDocumentBytes) return legacyJsonSha256(document, true);
-    const Manifest manifest = buildManifest(document);
-    return sha256Hex(manifest.text.data(), static_cast<qsizetype>(manifest.text.size()));
+    return skribManifestSha256(document);
 }
 
 qint64 expandedSkribFileSize(const QByteArray& bytes) {

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
+#include <cstdint>
+
+class SkribArchiveData;
 struct SkribDocument;
+
+// Every rule of SkribDocument::validate but the size of the deck's file.
+void validateSkribDocumentFields(const SkribDocument& document, bool requireContent);
 
 // The size rules of the writer, checked without writing the archive: raises the writer's size
 // errors.
 void checkSkribArchiveSize(const SkribDocument& document);
 // The byte length of the deck's version-4 file, computed without writing it.
 qint64 predictedSkribArchiveSize(const SkribDocument& document);
+// SkribDocument::decode that also gives the CRC-32 of `bytes` (when `crc` is not null), put
+// together from the checks that reading makes anyway where it can.
+SkribDocument decodeSkribDocument(const QByteArray& bytes, bool requireContent, std::uint32_t* crc);

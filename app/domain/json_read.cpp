@@ -3,6 +3,7 @@
 #include "domain/format_error.h"
 #include "domain/json_text.h"
 #include "domain/text.h"
+#include "domain/vector_state.h"
 
 #include <simdjson.h>
 
@@ -147,6 +148,7 @@ struct BlockMasks {
 }  // namespace
 
 void JsonNestingScan::feed(const char* data, qint64 size) {
+    clearUpperVectorState();
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const auto* const end = p + size;
 #ifdef __SSE2__

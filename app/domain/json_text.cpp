@@ -122,13 +122,18 @@ std::string withWideIntegersAsFloats(const char* data, qsizetype size) {
 constexpr size_t kKeptCapacity = 2 * 1024 * 1024;
 thread_local std::unique_ptr<simdjson::dom::parser> t_spareParser;
 
+// The parser's own depth limit is kJsonMaxDepth: a text it takes nests no deeper than that (it
+// leaves an empty innermost array or object uncounted, so it may take one level fewer).
 std::unique_ptr<simdjson::dom::parser> parserFor(size_t capacity) {
     std::unique_ptr<simdjson::dom::parser> parser = std::move(t_spareParser);
-    if (parser && parser->capacity() >= capacity) return parser;
+    // A parser made with a deeper limit (for a text the scan let through) is not reused.
+    if (parser && parser->capacity() >= capacity && parser->max_depth() == kJsonMaxDepth) return parser;
     parser = std::make_unique<simdjson::dom::parser>(capacity);
-    if (parser->allocate(capacity, kJsonMaxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+    if (parser->allocate(capacity, kJsonMaxDepth) != simdjson::SUCCESS) throw std::bad_alloc();
     return parser;
 }
+
+size_t capacityFor(size_t length) { return (length + 63) / 64 * 64 + 64; }  // the parser's smallest unit and more
 
 }  // namespace
 
@@ -139,6 +144,15 @@ JsonText::~JsonText() {
 JsonText JsonText::parse(const char* data, qsizetype size) {
     // The system never writes a byte-order mark and refuses it.
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
+    // Texts of ordinary size are read at once: one the parser takes nests no deeper than the limit
+    // and holds no escaped unpaired surrogate (the parser refuses those), so the scan below would
+    // find nothing in it. Whatever the parser refuses is read the careful way, with its own errors.
+    // A larger text is scanned first, so deep nesting is refused before the parser takes room.
+    if (size <= kJsonUnwatchedBytes) {
+        JsonText result;
+        result.parser_ = parserFor(capacityFor(static_cast<size_t>(size)));
+        if (result.parser_->parse(data, static_cast<size_t>(size)).get(result.root_) == simdjson::SUCCESS) return result;
+    }
     JsonNestingScan scan;
     scan.feed(data, size);
     return parseScanned(data, size, scan.sawUnicodeEscape());
@@ -155,11 +169,17 @@ JsonText JsonText::parseScanned(const char* data, qsizetype size, bool unicodeEs
     const char* text = rewritten.empty() ? data : rewritten.data();
     const size_t length = rewritten.empty() ? static_cast<size_t>(size) : rewritten.size();
     // The parser checks the UTF-8 of the whole text and the escapes of every string; its
-    // capacity is this text's. The scan above sets the nesting limit; the parser's own (which
-    // counts a level less in some shapes) only backs it up.
+    // capacity is this text's. The scan above sets the nesting limit.
     JsonText result;
-    result.parser_ = parserFor((length + 63) / 64 * 64 + 64);  // the parser's smallest unit and more
+    result.parser_ = parserFor(capacityFor(length));
     simdjson::error_code error = result.parser_->parse(text, length).get(result.root_);
+    if (error == simdjson::DEPTH_ERROR) {
+        // The scan has let the text through, so it nests no deeper than the limit: the parser
+        // counted one level more than the scan, which it does for some shapes.
+        result.parser_ = std::make_unique<simdjson::dom::parser>(capacityFor(length));
+        if (result.parser_->allocate(capacityFor(length), kJsonMaxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+        error = result.parser_->parse(text, length).get(result.root_);
+    }
     if (error == simdjson::NUMBER_ERROR) {
         const std::string widened = withWideIntegersAsFloats(text, static_cast<qsizetype>(length));
         if (widened.size() != length) {

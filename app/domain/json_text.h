@@ -8,6 +8,10 @@
 
 class JsonNestingScan;
 
+// Texts up to this size are parsed without watching their nesting as they arrive: the parser's
+// room for them is small, and it refuses deep nesting itself.
+inline constexpr qint64 kJsonUnwatchedBytes = 2 * 1024 * 1024;
+
 // A whole JSON text, parsed and checked, and walked through JsonValue views of it.
 // Strict UTF-8 without a byte-order mark. Malformed UTF-8 raises FormatError
 // "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis." (nesting deeper than

@@ -1,7 +1,9 @@
 #include "domain/json_text_writer.h"
 
+#include "domain/base64.h"
 #include "domain/json_read.h"
 #include "domain/sha256.h"
+#include "domain/vector_state.h"
 
 #include <QStringEncoder>
 
@@ -77,6 +79,7 @@ qint64 quotedLength(QStringView s) {
 }  // namespace
 
 void JsonTextWriter::string(std::string_view utf8) {
+    clearUpperVectorState();
     raw('"');
     const char* p = utf8.data();
     const char* const end = p + utf8.size();
@@ -124,17 +127,28 @@ void JsonTextWriter::string(const QString& s) {
 }
 
 void JsonTextWriter::base64(const QByteArray& bytes) {
+    const qsizetype encoded = base64Length(bytes.size());
     if (!out_ && !hash_) {
-        length_ += 4 * ((bytes.size() + 2) / 3) + 2;
+        length_ += encoded + 2;
         return;
     }
     raw('"');
-    // In slices of whole three-byte groups, so the pieces join up.
-    constexpr qsizetype kSlice = 3 * 16 * 1024;
-    for (qsizetype at = 0; at < bytes.size(); at += kSlice) {
-        const QByteArray encoded =
-            QByteArray::fromRawData(bytes.constData() + at, std::min(kSlice, bytes.size() - at)).toBase64();
-        raw(encoded.constData(), static_cast<size_t>(encoded.size()));
+    length_ += encoded;
+    if (out_) {
+        const size_t at = out_->size();
+        out_->resize(at + static_cast<size_t>(encoded));
+        encodeBase64(bytes.constData(), bytes.size(), out_->data() + at);
+    } else {
+        // Written into the hash's buffer, in slices of whole three-byte groups so the pieces join up.
+        constexpr qsizetype kSlice = kChunk / 4 * 3;
+        for (qsizetype at = 0; at < bytes.size(); at += kSlice) {
+            const qsizetype n = std::min(kSlice, bytes.size() - at);
+            const size_t room = static_cast<size_t>(base64Length(n));
+            if (buffer_.size() + room > kChunk) flush();
+            const size_t start = buffer_.size();
+            buffer_.resize(start + room);
+            encodeBase64(bytes.constData() + at, n, buffer_.data() + start);
+        }
     }
     raw('"');
 }

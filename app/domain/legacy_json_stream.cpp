@@ -137,16 +137,31 @@ std::string legacyJsonText(const SkribDocument& document, bool includeMedia) {
     return text;
 }
 
-void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
-                            std::string& text) {
-    // Counted first with a name of the same length as every real one, so that nothing is hashed
-    // twice and the text never moves as it grows.
+QString skribManifestSha256(const SkribDocument& document) {
+    const std::function<QString(const SharedBytes&)> fileOf = [](const SharedBytes& bytes) {
+        return QStringLiteral("media/") + bytes.sha256Hex();
+    };
+    Sha256Stream hash;
+    JsonTextWriter out(&hash);
+    write(out, document, Form{false, &fileOf});
+    return hash.hexDigest();
+}
+
+qint64 skribManifestLength(const SkribDocument& document) {
+    // Every media name has the same length, so a stand-in counts as well as the real one and
+    // nothing is hashed.
     const QString sameLength = QStringLiteral("media/") + QString(64, u'0');
     const std::function<QString(const SharedBytes&)> placeholder = [&](const SharedBytes&) { return sameLength; };
     JsonTextWriter counter;
     write(counter, document, Form{false, &placeholder});
+    return counter.length();
+}
+
+void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
+                            std::string& text) {
+    // Counted first, so that the text never moves as it grows.
     text.clear();
-    text.reserve(static_cast<size_t>(counter.length()));
+    text.reserve(static_cast<size_t>(skribManifestLength(document)));
     JsonTextWriter out(&text);
     write(out, document, Form{false, &fileOf});
 }

@@ -9,6 +9,9 @@
 // text) computed as the text is written piece by piece, without building the JSON value or
 // holding the text whole. The bytes are exactly those of the compact dump.
 QString legacyJsonSha256(const SkribDocument& document, bool includeMedia);
+// The SHA-256 of that text with every medium named "media/" and the hex SHA-256 of its bytes, as
+// the writer names them, hashed as it is written.
+QString skribManifestSha256(const SkribDocument& document);
 // The length of that text in bytes, counted without writing it (media by their Base64 length).
 qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia);
 // That text itself.
@@ -18,6 +21,11 @@ std::string legacyJsonText(const SkribDocument& document, bool includeMedia);
 // {"mime": its type or "", "file": fileOf(bytes)} and the cover last. fileOf is called for the
 // media of the cards in order, then for the cover.
 std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf);
+// The SHA-256 of that text with every medium named "media/" and the hex SHA-256 of its bytes, as
+// the writer names them, hashed as it is written.
+QString skribManifestSha256(const SkribDocument& document);
+// The length of that text in bytes, counted without writing it or hashing any medium.
+qint64 skribManifestLength(const SkribDocument& document);
 // The same text written into `text`, whose room is reused.
 void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
                             std::string& text);

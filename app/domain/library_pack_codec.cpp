@@ -1,5 +1,7 @@
 #include "domain/library_pack_codec.h"
 
+#include "domain/crc32.h"
+#include "domain/document_file.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
 #include "domain/json_text.h"
@@ -90,11 +92,13 @@ LibraryPack read(const QByteArray& bytes) {
 
     const ZipEntry* manifestEntry = entries.find(QString::fromLatin1(kManifest));
     if (!manifestEntry) fail(u"Paket nema opis sadržaja.");
-    // Watched while inflated: a small archive may hold megabytes of nesting.
-    JsonNestingScan nesting;
-    const QByteArray manifestText =
-        SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
-    const JsonText manifestJson = JsonText::parse(manifestText, nesting);
+    // A large manifest is watched while inflated: a small archive may hold megabytes of nesting.
+    const JsonText manifestJson = [&] {
+        if (manifestEntry->size <= kJsonUnwatchedBytes) return JsonText::parse(SafeZip::unpack(*manifestEntry));
+        JsonNestingScan nesting;
+        const QByteArray text = SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
+        return JsonText::parse(text, nesting);
+    }();
     const JsonValue manifest = manifestJson.root();
     if (!manifest.isObject()) throw std::invalid_argument("manifest is not an object");
 
@@ -127,10 +131,21 @@ LibraryPack read(const QByteArray& bytes) {
             fail(u"Neispravna putanja ili ponovljeni skup u paketu.");
         seen.insert(id);
 
-        const QByteArray file = SafeZip::unpack(*entry);
-        expanded += expandedSkribFileSize(file);
-        if (expanded > LibraryPackCodec::kMaxPackBytes) fail(u"Paket je veći od 100 MB nakon raspakiravanja.");
-        SkribDocument document = SkribDocument::decode(file, true);
+        // The deck file's CRC-32 is put together while the deck is read, from the CRC-32 of its
+        // media that reading checks anyway, so its bytes are not run through it twice. Whatever
+        // fails first, damaged data is reported as such, as if it had been checked at once.
+        const QByteArray file = SafeZip::unpackDeferringCrc(*entry);
+        SkribDocument document;
+        try {
+            expanded += expandedSkribFileSize(file);
+            if (expanded > LibraryPackCodec::kMaxPackBytes) fail(u"Paket je veći od 100 MB nakon raspakiravanja.");
+            std::uint32_t crc = 0;
+            document = decodeSkribDocument(file, true, &crc);
+            SafeZip::checkCrc(*entry, crc);
+        } catch (...) {
+            SafeZip::checkCrc(*entry, crc32Of(file.constData(), file.size()));
+            throw;
+        }
         if (document.id != id) fail(u"ID skupa se ne podudara s opisom paketa.");
         pack.documents.append(std::move(document));
     }

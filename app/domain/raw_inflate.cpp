@@ -1,5 +1,7 @@
 #include "domain/raw_inflate.h"
 
+#include "domain/vector_state.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ RawInflate inflateRaw(QByteArrayView stored, char* out, qint64 capacity, const I
         const qint64 piece = watch ? kWatchedPiece : qint64(1) << 30;
         z.avail_out = full ? uInt(sizeof probe) : uInt(std::min<qint64>(capacity - result.produced, piece));
         const uInt before = z.avail_out;
+        clearUpperVectorState();
         const int rc = inflate(&z, Z_NO_FLUSH);
         const qint64 produced = before - z.avail_out;
         if (full && produced > 0) {

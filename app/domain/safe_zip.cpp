@@ -1,5 +1,6 @@
 #include "domain/safe_zip.h"
 
+#include "domain/crc32.h"
 #include "domain/format_error.h"
 #include "domain/raw_inflate.h"
 #include "domain/text.h"
@@ -119,10 +120,12 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
     return result;
 }
 
-QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch) {
+namespace {
+
+QByteArray expand(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch, bool checkCrc) {
     // An entry made by hand rather than by `entries` must still point inside its data.
     if (entry.offset < 0 || entry.compressedSize < 0 || entry.offset > entry.data.size() - entry.compressedSize ||
-        entry.size < 0 || entry.size > kMaxEntrySize || (entry.method != 0 && entry.method != 8))
+        entry.size < 0 || entry.size > SafeZip::kMaxEntrySize || (entry.method != 0 && entry.method != 8))
         fail(u"Oštećen ZIP zapis.");
 
     // Exactly the declared size is allocated once; a stream that would give more fails.
@@ -141,7 +144,18 @@ QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const
         if (watch) watch(bytes.constData(), held);
     }
     if (held != entry.size) fail(u"Oštećen ZIP zapis.");
-    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size()));
-    if (crc != entry.crc32) fail(u"Oštećen ZIP zapis.");
+    if (checkCrc) SafeZip::checkCrc(entry, crc32Of(bytes.constData(), bytes.size()));
     return bytes;
+}
+
+}  // namespace
+
+QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch) {
+    return expand(entry, watch, true);
+}
+
+QByteArray SafeZip::unpackDeferringCrc(const ZipEntry& entry) { return expand(entry, {}, false); }
+
+void SafeZip::checkCrc(const ZipEntry& entry, std::uint32_t crc) {
+    if (crc != entry.crc32) fail(u"Oštećen ZIP zapis.");
 }

@@ -55,4 +55,10 @@ public:
     // Exactly `entry.size` bytes, checked against the CRC-32; never more output than declared.
     // `watch` sees the output piece by piece while it is inflated and may throw to stop early.
     static QByteArray unpack(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch = {});
+    // `unpack` with the CRC-32 comparison left to the caller, who must make it (`checkCrc`)
+    // before anything taken from the bytes is used: for bytes whose CRC-32 can be put together
+    // from parts that are checked anyway, as a document file's stored media are.
+    static QByteArray unpackDeferringCrc(const ZipEntry& entry);
+    // Raises unpack's error for damaged data unless `crc` is the entry's CRC-32.
+    static void checkCrc(const ZipEntry& entry, std::uint32_t crc);
 };

@@ -1,5 +1,7 @@
 #include "domain/sha256.h"
 
+#include "domain/vector_state.h"
+
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -7,6 +9,7 @@
 QByteArray sha256(const char* data, qsizetype size) {
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
+    clearUpperVectorState();
     if (EVP_Digest(data, static_cast<size_t>(size), reinterpret_cast<unsigned char*>(digest.data()), &length,
                    EVP_sha256(), nullptr) != 1 ||
         length != 32)
@@ -38,6 +41,7 @@ Sha256Stream::~Sha256Stream() {
 }
 
 void Sha256Stream::add(const char* data, qsizetype size) {
+    clearUpperVectorState();
     if (size > 0 && EVP_DigestUpdate(context_->md, data, static_cast<size_t>(size)) != 1)
         throw std::runtime_error("SHA-256 failed");
 }

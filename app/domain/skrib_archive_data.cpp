@@ -1,8 +1,13 @@
 #include "domain/skrib_archive_data.h"
 
+#include "domain/crc32.h"
 #include "domain/format_error.h"
 #include "domain/sha256.h"
 #include "domain/skrib_document.h"
+
+#include <zlib.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,10 +39,15 @@ JsonText SkribArchiveData::readManifest(const QByteArray& input, ZipEntries& ent
         if (entry.name != kManifestName && !isMediaName(entry.name)) namesValid = false;
     if (!namesValid) throw FormatError(QStringLiteral("Neispravan sadržaj skupa kartica."));
 
-    // Watched while inflated: a small archive may hold megabytes of nesting.
-    JsonNestingScan nesting;
-    const QByteArray text = SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
-    JsonText manifest = JsonText::parse(text, nesting);
+    // A large manifest is watched while inflated: a small archive may hold megabytes of nesting,
+    // refused before the parser takes room for it. Up to a few megabytes the parser's room is
+    // small, and it refuses deep nesting itself.
+    JsonText manifest = [&] {
+        if (manifestEntry->size <= kJsonUnwatchedBytes) return JsonText::parse(SafeZip::unpack(*manifestEntry));
+        JsonNestingScan nesting;
+        const QByteArray text = SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
+        return JsonText::parse(text, nesting);
+    }();
     const JsonValue root = manifest.root();
     if (!root.isObject()) throw FormatError(QStringLiteral("Dokument je oštećen ili nema obavezna polja."));
     const bool supported = root.member("format") == "skribbet" && root.member("version").integer() == 4;
@@ -67,4 +77,30 @@ void SkribArchiveData::finish() const {
     for (const ZipEntry& entry : entries_.list())
         if (entry.name != kManifestName && !resolved_.contains(entry.name))
             throw FormatError(QStringLiteral("Skup sadrži neprijavljene medijske zapise."));
+}
+
+std::uint32_t SkribArchiveData::inputCrc() const {
+    const char* const data = input_.constData();
+    const qint64 size = input_.size();
+    QList<const ZipEntry*> parts;
+    parts.reserve(entries_.size());
+    for (const ZipEntry& entry : entries_.list()) parts.append(&entry);
+    std::sort(parts.begin(), parts.end(), [](const ZipEntry* a, const ZipEntry* b) { return a->offset < b->offset; });
+    // Joining a known CRC-32 costs about as much as computing that of some kilobytes.
+    constexpr qint64 kJoinedFrom = 64 * 1024;
+    std::uint32_t crc = 0;
+    qint64 at = 0;
+    for (const ZipEntry* entry : parts) {
+        if (entry->offset < at) return crc32Of(data, size);  // data that overlaps has no parts to join
+        crc = crc32Of(data + at, entry->offset - at, crc);
+        // A stored entry's data is its content, whose CRC-32 was compared when it was expanded
+        // (the manifest by the constructor, every medium by `resolve` before `finish` passed).
+        const bool checked = entry->method == 0 && (entry->name == kManifestName || resolved_.contains(entry->name));
+        if (checked && entry->compressedSize >= kJoinedFrom)
+            crc = std::uint32_t(crc32_combine(crc, entry->crc32, z_off_t(entry->compressedSize)));
+        else
+            crc = crc32Of(data + entry->offset, entry->compressedSize, crc);
+        at = entry->offset + entry->compressedSize;
+    }
+    return crc32Of(data + at, size - at, crc);
 }

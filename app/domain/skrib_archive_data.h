@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
+
 // The reader of one version-4 document archive: its checked entries, its manifest and the
 // media expanded so far. Each media entry is expanded and hashed at most once.
 class SkribArchiveData {
@@ -21,8 +23,14 @@ public:
 
     // The bytes of the media entry that a "file" value names, at most `limit` long.
     SharedBytes resolve(const JsonValue& file, qint64 limit);
+    // The media expanded so far, by entry name.
+    const QHash<QString, SharedBytes>& resolved() const { return resolved_; }
     // Raises unless every media entry was referenced.
     void finish() const;
+
+    // The CRC-32 of the whole input, after `finish`: put together from the CRC-32 values that
+    // expanding the entries has checked already, so large media are not run through it again.
+    std::uint32_t inputCrc() const;
 
     static bool isMediaName(const QString& name);
 

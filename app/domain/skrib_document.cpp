@@ -112,11 +112,21 @@ QByteArray SkribDocument::encodeLegacy() const {
 // ---- validation and copies
 
 void SkribDocument::validate(bool requireContent) const {
+    validateSkribDocumentFields(*this, requireContent);
+    checkSkribArchiveSize(*this);
+}
+
+void validateSkribDocumentFields(const SkribDocument& d, bool requireContent) {
+    const QString& id = d.id;
+    const QString& title = d.title;
+    const QList<SkribCard>& cards = d.cards;
+    const SharedBytes& thumbnail = d.thumbnail;
+    const std::optional<QString>& thumbnailMime = d.thumbnailMime;
     if (!isValidId(id)) fail(QStringLiteral("Neispravan identifikator."));
     if (text::isBlank(title) || title.size() > 200) fail(QStringLiteral("Upiši naslov (najviše 200 znakova)."));
     if (cards.size() > kMaxCards || (requireContent && cards.isEmpty()))
         fail(QStringLiteral("Skup mora sadržavati 1–2000 kartica."));
-    if (description.size() > 10000 || category.size() > 200 || author.size() > 200 || language.size() > 40)
+    if (d.description.size() > 10000 || d.category.size() > 200 || d.author.size() > 200 || d.language.size() > 40)
         fail(QStringLiteral("Metapodaci su predugački."));
     if (thumbnail && (!thumbnailMime || imageMime(thumbnail.bytes()) != thumbnailMime))
         fail(QStringLiteral("Neispravna naslovna slika."));
@@ -129,7 +139,6 @@ void SkribDocument::validate(bool requireContent) const {
         checkSide(card.question, requireContent);
         checkSide(card.answer, requireContent);
     }
-    checkSkribArchiveSize(*this);
 }
 
 namespace {

@@ -1,12 +1,15 @@
 #include "domain/zip_writer.h"
 
+#include "domain/crc32.h"
 #include "domain/little_endian.h"
+#include "domain/vector_state.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -21,26 +24,48 @@ constexpr qint64 kMaxEntries = 0xFFFF;
 using little_endian::put16;
 using little_endian::put32;
 
-QByteArray deflateFastest(const QByteArray& bytes) {
-    z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    const uLong bound = deflateBound(&z, uLong(bytes.size()));
-    if (bound > uLong(kMax32)) {
-        deflateEnd(&z);
-        throw std::length_error("ZIP archive too large");
+// One deflate state for each thread, reset for every entry rather than made anew: its tables then
+// stay where they are, and deflating does not depend on where the allocator puts new ones (some
+// places made it several times slower). A reset stream writes what a new one writes.
+class FastestDeflater {
+public:
+    FastestDeflater() {
+        if (deflateInit2(&z_, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
     }
-    QByteArray out(qsizetype(bound), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = uInt(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const auto written = qsizetype(z.total_out);
-    deflateEnd(&z);
-    // deflateBound guarantees room for the whole stream in one call.
-    if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
-    out.truncate(written);
-    return out;
+    ~FastestDeflater() { deflateEnd(&z_); }
+    FastestDeflater(const FastestDeflater&) = delete;
+    FastestDeflater& operator=(const FastestDeflater&) = delete;
+
+    QByteArray deflate(const QByteArray& bytes) {
+        if (::deflateReset(&z_) != Z_OK) throw std::runtime_error("deflate failed");
+        const uLong bound = deflateBound(&z_, uLong(bytes.size()));
+        if (bound > uLong(kMax32)) throw std::length_error("ZIP archive too large");
+        // Into room kept with the state (the bound is far more than a compressible text needs),
+        // then copied out at its length.
+        if (room_.size() < bound) room_.resize(bound);
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+        z_.avail_in = uInt(bytes.size());
+        z_.next_out = room_.data();
+        z_.avail_out = uInt(bound);
+        clearUpperVectorState();
+        const int rc = ::deflate(&z_, Z_FINISH);
+        // deflateBound guarantees room for the whole stream in one call.
+        if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
+        QByteArray out(reinterpret_cast<const char*>(room_.data()), qsizetype(z_.total_out));
+        // Room for a very large entry is not kept.
+        if (room_.size() > kKeptRoom) room_ = {};
+        return out;
+    }
+
+private:
+    static constexpr uLong kKeptRoom = 4 * 1024 * 1024;
+    z_stream z_{};
+    std::vector<Bytef> room_;
+};
+
+QByteArray deflateFastest(const QByteArray& bytes) {
+    static thread_local FastestDeflater deflater;
+    return deflater.deflate(bytes);
 }
 
 }  // namespace
@@ -67,7 +92,7 @@ ZipWriter::Compressed ZipWriter::compress(const QString& name, const QByteArray&
     entry.name = name;
     entry.size = bytes.size();
     entry.method = method;
-    entry.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())));
+    entry.crc = crc32Of(bytes.constData(), bytes.size());
     entry.stored = method == Method::Deflated ? deflateFastest(bytes) : bytes;
     return entry;
 }

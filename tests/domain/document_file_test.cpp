@@ -271,4 +271,47 @@ TEST(LegacyJson, VersionIsTheLowestThatFits) {
     EXPECT_EQ(d.toJson(false)["version"], 3);
 }
 
+
+// A file near the limit made by hand: a long description (which deflates to little), six 5 MiB
+// pictures and a cover that brings manifest and media to `total` bytes, with the deck's times as
+// given.
+QByteArray handMadeFile(const char* time, qint64 total) {
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 6; ++i) pictures.append(samples::png(5 * kMiB, i));
+    const auto manifestWith = [&](const QByteArray& cover) {
+        QByteArray text = R"({"format":"skribbet","version":4,"id":"deck-1","title":"Naslov","description":")" +
+                          QByteArray(10000, 'a') + R"(","category":"","author":"","language":"hr","createdAt":")" + time +
+                          R"(","updatedAt":")" + time + R"(","cards":[)";
+        for (int i = 0; i < 6; ++i)
+            text += (i ? "," : "") + QStringLiteral(R"({"id":"c%1","question":{"text":"P"},"answer":{"text":"O","image":{"mime":"image/png","file":"%2"}}})")
+                                         .arg(i)
+                                         .arg(mediaName(pictures[i]))
+                                         .toUtf8();
+        return text + R"(],"thumbnail":{"mime":"image/png","file":")" + mediaName(cover).toUtf8() + "\"}}";
+    };
+    // The cover's name is as long whatever its bytes, so its size follows from a first draft.
+    const qint64 coverSize = total - 6 * 5 * kMiB - manifestWith(samples::png()).size();
+    const QByteArray cover = samples::png(coverSize, 9);
+    ZipBuilder zip;
+    zip.add("manifest.json", manifestWith(cover), 8);
+    zip.add(mediaName(cover).toUtf8(), cover);
+    for (const QByteArray& p : pictures) zip.add(mediaName(p).toUtf8(), p);
+    return zip.build();
+}
+
+
+// A deck read from a file within the limits is refused when the writer would refuse to write it
+// again: times without milliseconds are written with them, so the manifest grows past the limit.
+TEST(DocumentFileReading, RefusesADeckThatWouldBeTooLargeWrittenAgain) {
+    const qint64 limit = 32 * kMiB;
+    const QByteArray same = handMadeFile("2025-03-01T08:15:00.000Z", limit);
+    ASSERT_LE(same.size(), limit);
+    EXPECT_EQ(manifestOf(encodeSkribArchive(SkribDocument::decode(same))), manifestOf(same)) << "the writer's own text";
+
+    const QByteArray growing = handMadeFile("2025-03-01T08:15:00Z", limit - 4);
+    ASSERT_LE(growing.size(), limit);
+    EXPECT_EQ(decodeError(growing), QStringLiteral("Skup je veći od 32 MB. Smanji broj slika ili zvučnih zapisa."));
+    EXPECT_EQ(SkribDocument::decode(handMadeFile("2025-03-01T08:15:00Z", limit - 8)).cards.size(), 6);
+}
+
 }  // namespace

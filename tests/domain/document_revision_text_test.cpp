@@ -1,4 +1,5 @@
 // The revision hashes exactly the bytes of the compact legacy text, whatever the strings hold.
+#include "domain/json_read.h"
 #include "domain/legacy_json_stream.h"
 #include "domain/sha256.h"
 #include "domain/skrib_document.h"
@@ -37,6 +38,34 @@ TEST(DeckRevisionText, SameBytesAsTheCompactText) {
             EXPECT_EQ(skribDocumentRevision(m), sha256Hex(m.encodeLegacy())) << c.what << " " << size;
         }
     }
+}
+
+// With media on every kind of side and as cover, the revision is the hash of the deck's JSON
+// value written whole, with Base64 made by Qt: the streamed text leaves out or changes nothing.
+TEST(DeckRevisionText, MediaAsTheWholeTextHoldsThem) {
+    const qsizetype sizes[] = {1, 2, 3, 4, 47, 48, 49, 3 * 16 * 1024 + 1, 65'536, 200'003};
+    SkribDocument d = samples::deck(4);
+    int seed = 0;
+    for (const qsizetype size : sizes) {
+        SkribCard& card = d.cards[seed % 4];
+        CardSide& side = seed % 2 ? card.answer : card.question;
+        if (seed % 3 == 0) {
+            side.audio = SharedBytes(samples::mp3(std::max<qsizetype>(size, 4), seed));
+            side.audioType = QStringLiteral("audio/mpeg");
+        } else {
+            side.image = SharedBytes(samples::png(std::max<qsizetype>(size, 8), seed));
+            side.mime = QStringLiteral("image/png");
+        }
+        ++seed;
+        EXPECT_EQ(skribDocumentRevision(d), sha256Hex(compactJson(d.toJson(true)))) << "up to size " << size;
+    }
+    d.thumbnail = SharedBytes(samples::jpeg(70'001, 1));
+    d.thumbnailMime = QStringLiteral("image/jpeg");
+    EXPECT_EQ(skribDocumentRevision(d), sha256Hex(compactJson(d.toJson(true)))) << "with a cover";
+    // The same media with hashes never computed give the same revision.
+    SkribDocument fresh = d;
+    fresh.thumbnail = SharedBytes(QByteArray(d.thumbnail.constData(), d.thumbnail.size()));
+    EXPECT_EQ(skribDocumentRevision(fresh), skribDocumentRevision(d));
 }
 
 // The length counted without writing, and the text written, agree with the compact dump for

@@ -37,6 +37,24 @@ TEST(JsonNesting, DeckAtTheLimitIsReadOneLevelDeeperRefused) {
     EXPECT_EQ(errorOf([] { SkribDocument::decode(legacyDeckNested(65)); }), kJson);
 }
 
+// The limit holds whatever lies innermost: an empty array or object, which the parser itself
+// counts one level less, a value, or an object holding the last array.
+TEST(JsonNesting, LimitHoldsForEveryInnermostShape) {
+    const struct { const char* what; QByteArray inner; int extraLevels; } shapes[] = {
+        {"empty array", "[]", 1}, {"empty object", "{}", 1}, {"number", "1", 0}, {"object", R"({"a":[]})", 2},
+    };
+    for (const auto& shape : shapes) {
+        for (const int depth : {63, 64, 65}) {
+            const QByteArray text = crafted::nestedArrays(depth - shape.extraLevels, shape.inner);
+            if (depth <= 64) {
+                EXPECT_NO_THROW(parseJsonText(text)) << shape.what << " at depth " << depth;
+            } else {
+                EXPECT_EQ(errorOf([&] { parseJsonText(text); }), kJson) << shape.what << " at depth " << depth;
+            }
+        }
+    }
+}
+
 TEST(JsonNesting, BracketsInsideStringsDoNotCount) {
     const QByteArray text = R"({"a":"[[[[\"[[[[","b":[)" + crafted::nestedArrays(62) + "]}";
     EXPECT_NO_THROW(parseJsonText(text));

@@ -123,7 +123,7 @@ TEST_F(LibraryPackCodecTest, FileLayout) {
 
 TEST_F(LibraryPackCodecTest, EncodeRefusesPacksThatBreakTheRules) {
     LibraryPack p = pack(100);
-    p.documents.append(deck(QStringLiteral("deck-101"), QStringLiteral("Višak"), 101));
+    p.documents.append(pack_samples::deck(QStringLiteral("deck-101"), QStringLiteral("Višak"), 101));
     p.organization.documentCategories.set(QStringLiteral("deck-101"), kArea);
     EXPECT_EQ(errorOf([&] { LibraryPackCodec::encode(p); }), QStringLiteral("Paket može sadržavati najviše 100 skupova."));
 }
@@ -238,6 +238,55 @@ TEST_F(LibraryPackCodecTest, DecodeStopsWhenDecksExpandPastOneHundredMegabytes) 
     entries[3].second = ZipBuilder().build();
     EXPECT_EQ(errorOf([&] { LibraryPackCodec::decode(build(manifest, entries)); }),
               QStringLiteral("Neispravan sadržaj skupa kartica."));
+}
+
+
+QByteArray withByteFlipped(QByteArray bytes, qsizetype at) {
+    bytes[at] = char(bytes[at] ^ 0x5A);
+    return bytes;
+}
+
+
+// A deck's file is checked against the pack's CRC-32 as a whole, though its large media are run
+// through CRC-32 once only: a changed byte is found wherever it lies, even where the deck reader
+// looks at nothing, and damage is reported as damage before whatever it makes the deck reader say.
+TEST_F(LibraryPackCodecTest, DecodeFindsAChangedByteAnywhereInADeckFile) {
+    LibraryPack p = pack(1);
+    const QByteArray picture = samples::png(100'000, 7);
+    p.documents[0].cards[0].question.image = SharedBytes(picture);
+    p.documents[0].cards[0].question.mime = QStringLiteral("image/png");
+    const Json manifest = manifestOf(p);
+    const QByteArray deck = encodeSkribArchive(p.documents[0]);
+    const QByteArray name = LibraryPackCodec::documentPath(p.documents[0].id).toUtf8();
+    const qsizetype inPicture = deck.indexOf(picture) + 50'000;
+    const qsizetype inLocalName = 30 + 3;  // of the manifest, the first entry
+    const qsizetype versionMadeBy = deck.lastIndexOf("PK\x01\x02") + 4;  // of the last central record
+    ASSERT_GT(inPicture, 50'000);
+
+    // `crcOf` is the deck file whose CRC-32 the pack declares: the original one (the damage came
+    // after the pack was written) or the changed one (only the deck's own checks can find it).
+    const auto packed = [&](const QByteArray& file, const QByteArray& crcOf) {
+        ZipBuilder zip;
+        zip.add("manifest.json", compactJson(manifest), 8);
+        zip.add(name, file, 8).crc = ZipBuilder::crc32(crcOf);
+        return zip.build();
+    };
+    const QString damaged = QStringLiteral("Oštećen ZIP zapis.");
+    struct Case { const char* name; qsizetype at; bool packCrcOfOriginal; QString message; };
+    const Case cases[] = {
+        {"picture, pack's CRC of the original", inPicture, true, damaged},
+        {"unread header field, pack's CRC of the original", versionMadeBy, true, damaged},
+        {"local name, pack's CRC of the original", inLocalName, true, damaged},
+        {"local name, pack's CRC of the changed file", inLocalName, false, QStringLiteral("Nazivi ZIP zapisa se ne podudaraju.")},
+        {"picture, pack's CRC of the changed file", inPicture, false, damaged},
+        {"unread header field, pack's CRC of the changed file", versionMadeBy, false, QStringLiteral("(no error)")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray changed = withByteFlipped(deck, c.at);
+        EXPECT_EQ(errorOf([&] { LibraryPackCodec::decode(packed(changed, c.packCrcOfOriginal ? deck : changed)); }), c.message)
+            << c.name;
+    }
+    EXPECT_EQ(LibraryPackCodec::decode(packed(deck, deck)).documents[0].cards[0].question.image.bytes(), picture);
 }
 
 }  // namespace
