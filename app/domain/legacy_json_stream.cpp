@@ -159,9 +159,9 @@ qint64 skribManifestLength(const SkribDocument& document) {
 
 void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
                             std::string& text) {
-    // Counted first, so that the text never moves as it grows.
+    // Written straight into the room the text already has (the writer keeps it from one manifest
+    // to the next); counting the text first would cost more than its growing now and then.
     text.clear();
-    text.reserve(static_cast<size_t>(skribManifestLength(document)));
     JsonTextWriter out(&text);
     write(out, document, Form{false, &fileOf});
 }
