@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -25,6 +27,9 @@ SideContent::AudioControlFactory& audioFactory() {
 }
 
 // Read-only, selectable text as tall as its laid-out document, so the page scrolls and not the text.
+// Its height for a width is measured on a copy of the document: laying out the shown document at
+// another width would make it report a new size, and the layouts around it would ask again, and
+// again. The text does not change once shown, so the height for the last widths asked is kept.
 class SideTextView : public QTextEdit {
 public:
     explicit SideTextView(QWidget* parent) : QTextEdit(parent) {
@@ -39,20 +44,48 @@ public:
         setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
         document()->setDocumentMargin(0);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { updateGeometry(); });
+        connect(document(), &QTextDocument::contentsChanged, this, [this] {
+            forget();
+            updateGeometry();
+        });
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        QTextDocument* doc = document();
-        const qreal old = doc->textWidth();
-        doc->setTextWidth(std::max(1, width));
-        const int h = int(std::ceil(doc->size().height()));
-        doc->setTextWidth(old);
-        return h;
+        width = std::max(1, width);
+        for (const Measured& m : measured_)
+            if (m.width == width) return m.height;
+        const std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setTextWidth(width);
+        const int height = int(std::ceil(copy->size().height()));
+        measured_[next_] = Measured{width, height};
+        next_ = (next_ + 1) % int(std::size(measured_));
+        return height;
     }
-    QSize sizeHint() const override { return QSize(240, heightForWidth(std::max(1, width()))); }
+    QSize sizeHint() const override { return QSize(240, heightForWidth(lastWidth())); }
     QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        // The widget's font is the document's default font.
+        if (event->type() == QEvent::FontChange) forget();
+        QTextEdit::changeEvent(event);
+    }
+
+private:
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    void forget() {
+        for (Measured& m : measured_) m = Measured{};
+    }
+    // The width asked last, or the widget's own before any.
+    int lastWidth() const {
+        const Measured& last = measured_[(next_ + int(std::size(measured_)) - 1) % int(std::size(measured_))];
+        return last.width > 0 ? last.width : std::max(1, width());
+    }
+    mutable Measured measured_[2];
+    mutable int next_ = 0;
 };
 
 }  // namespace
