@@ -1,6 +1,7 @@
 #include "ui/library/deck_preview_page.h"
 
 #include "ui/cards/side_content.h"
+#include "ui/library/deck_preview_rows.h"
 #include "ui/shell/page_app_bar.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/back_shortcuts.h"
@@ -16,13 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-// Cards built beyond the bottom of the view, so a scroll finds the next one ready.
-constexpr int buildAheadPixels = 800;
 
 QLabel* plain(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -53,38 +50,13 @@ DeckOverviewPage::DeckOverviewPage(const SkribDocument& document, bool resume, Q
     scroll_ = new QScrollArea();
     scroll_->setObjectName(QStringLiteral("overview-list"));
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    items_ = new QWidget();
-    items_->setObjectName(QStringLiteral("overview-items"));
-    column_ = new QVBoxLayout(items_);
-    column_->setContentsMargins(24, 24, 24, 24);
-    column_->setSpacing(0);
-
-    // Item 0: the header.
-    auto* header = new QWidget(items_);
-    header->setObjectName(QStringLiteral("overview-header"));
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(0, 0, 0, 0);
-    headerColumn->setSpacing(6);
-    headerColumn->addWidget(
-        plain(QStringLiteral("Pregled pitanja i odgovora"), Theme::font(Theme::TextStyle::HeadlineSmall), header));
-    auto* count = plain(QString::number(document_.cards.size()) +
-                            QStringLiteral(" kartica · Pitanja i odgovori prikazani su zajedno."),
-                        Theme::font(Theme::TextStyle::BodyMedium), header);
-    count->setObjectName(QStringLiteral("overview-count"));
-    headerColumn->addWidget(count);
-    if (!document_.description.isEmpty()) {
-        auto* description = plain(document_.description, Theme::font(Theme::TextStyle::BodyMedium), header);
-        description->setObjectName(QStringLiteral("overview-description"));
-        description->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        description->setContextMenuPolicy(Qt::DefaultContextMenu);
-        headerColumn->addWidget(description);
-    }
-    column_->addWidget(header);
-    column_->addSpacing(20);
-    column_->addStretch(1);
-    scroll_->setWidget(items_);
+    // Item 0 is the header, item i the card i.
+    rows_ = new PreviewRows(
+        int(document_.cards.size()) + 1,
+        [this](int index, QWidget* parent) { return index == 0 ? buildHeader(parent) : buildCard(index - 1, parent); },
+        scroll_);
+    rows_->setObjectName(QStringLiteral("overview-items"));
     page->addWidget(new PageBody(scroll_, this), 1);
 
     // The start button stays at the bottom, clear of the list.
@@ -103,8 +75,6 @@ DeckOverviewPage::DeckOverviewPage(const SkribDocument& document, bool resume, Q
     connect(start_, &QPushButton::clicked, this, &DeckOverviewPage::studyRequested);
     connect(back, &QPushButton::clicked, this, &DeckOverviewPage::requestBack);
     addBackShortcuts(this, BackKeys::BackAndEscape, [this] { requestBack(); });
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill(); });
-    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fill(); });
     setFocusProxy(start_);
 }
 
@@ -120,33 +90,36 @@ void DeckOverviewPage::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void DeckOverviewPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fill();
+int DeckOverviewPage::builtCards() const {
+    return std::max(0, rows_->builtCount() - 1);
 }
 
-void DeckOverviewPage::fill() {
-    const int total = int(document_.cards.size());
-    if (built_ >= total) return;
-    const int viewHeight = scroll_->viewport()->height();
-    if (viewHeight <= 0) return;
-    const int wanted = scroll_->verticalScrollBar()->value() + viewHeight + buildAheadPixels;
-    // Heights of new cards are known only after layout: build a few, let the layout settle, and
-    // come back through rangeChanged while more are needed.
-    int added = 0;
-    while (built_ < total && added < 4) {
-        const int bottom = built_ == 0 ? 0 : column_->itemAt(column_->count() - 2)->geometry().bottom();
-        if (built_ > 0 && bottom > wanted) break;
-        column_->insertWidget(column_->count() - 1, buildCard(built_));
-        ++built_;
-        ++added;
+QWidget* DeckOverviewPage::buildHeader(QWidget* parent) {
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("overview-header"));
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 0, 0, 20);
+    headerColumn->setSpacing(6);
+    headerColumn->addWidget(
+        plain(QStringLiteral("Pregled pitanja i odgovora"), Theme::font(Theme::TextStyle::HeadlineSmall), header));
+    auto* count = plain(QString::number(document_.cards.size()) +
+                            QStringLiteral(" kartica · Pitanja i odgovori prikazani su zajedno."),
+                        Theme::font(Theme::TextStyle::BodyMedium), header);
+    count->setObjectName(QStringLiteral("overview-count"));
+    headerColumn->addWidget(count);
+    if (!document_.description.isEmpty()) {
+        auto* description = plain(document_.description, Theme::font(Theme::TextStyle::BodyMedium), header);
+        description->setObjectName(QStringLiteral("overview-description"));
+        description->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        description->setContextMenuPolicy(Qt::DefaultContextMenu);
+        headerColumn->addWidget(description);
     }
-    if (added > 0) QTimer::singleShot(0, this, [this] { fill(); });
+    return header;
 }
 
-QWidget* DeckOverviewPage::buildCard(int index) {
+QWidget* DeckOverviewPage::buildCard(int index, QWidget* parent) {
     const SkribCard& card = document_.cards[index];
-    auto* item = new QWidget(items_);
+    auto* item = new QWidget(parent);
     auto* outer = new QVBoxLayout(item);
     outer->setContentsMargins(0, 0, 0, 16);
     auto* frame = new QFrame(item);

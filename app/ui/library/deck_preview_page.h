@@ -7,13 +7,14 @@
 
 #include <optional>
 
+class PreviewRows;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 // A whole deck to read before studying it: every question with its answer, one card after another,
 // and a button that closes the page asking to study. The cards are built as they scroll into view,
-// so a deck of 2000 cards opens as fast as a small one. The page only reads.
+// each measured once, so a deck of 2000 cards opens and scrolls as fast as a small one. The page
+// only reads.
 class DeckOverviewPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +27,7 @@ public:
     QPushButton* startButton() const { return start_; }
     QScrollArea* list() const { return scroll_; }
     // Cards built so far, from the first.
-    int builtCards() const { return built_; }
+    int builtCards() const;
     // Closes the page without a result (the back action).
     void requestBack();
 
@@ -36,16 +37,13 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fill();
-    QWidget* buildCard(int index);
+    QWidget* buildHeader(QWidget* parent);
+    QWidget* buildCard(int index, QWidget* parent);
 
     SkribDocument document_;
     QScrollArea* scroll_;
-    QWidget* items_;
-    QVBoxLayout* column_;
+    PreviewRows* rows_;
     QPushButton* start_;
-    int built_ = 0;
 };

@@ -1,15 +1,26 @@
 #include "support/ui_test_support.h"
 
 #include "support/document_samples.h"
+#include "support/picture_builder.h"
 #include "support/pump_events.h"
+#include "ui/cards/bounded_image.h"
 #include "ui/cards/side_content.h"
 #include "ui/library/deck_preview_page.h"
 #include "ui/shell/page_stack.h"
 
+#include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include <ostream>
 
@@ -113,6 +124,161 @@ TEST_F(DeckPreviewPageTest, ALargeDeckBuildsOnlyWhatScrollsIntoView) {
     ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > first; }));
     EXPECT_LT(page->builtCards(), 200);
     EXPECT_NE(page->findChild<QWidget*>("overview-" + deck.cards[first].id), nullptr);
+}
+
+// Cards of every shape a side can take, in turn: short and wrapping text, bold spans, a large font,
+// a picture, a picture that cannot be shown, a clip, and no text at all beside a picture.
+SkribDocument mixedDeck(int cards) {
+    SkribDocument deck = samples::deck(cards);
+    const SharedBytes picture(pictures::encoded(pictures::filled(160, 90, QColor(30, 120, 200)), "PNG"));
+    const SharedBytes damaged(samples::png(40, 7));
+    const SharedBytes clip(samples::wav(64, 1));
+    for (int i = 0; i < cards; ++i) {
+        SkribCard& card = deck.cards[i];
+        if (i % 3 == 0)
+            card.question.text = QStringLiteral("Pitanje %1: koji je glavni grad države koja se u ovom popisu "
+                                                "nalazi pod ovim brojem i koliko stanovnika ima danas?")
+                                     .arg(i + 1);
+        if (i % 2 == 0) card.question.boldRanges = {{0, 7}};
+        if (i % 7 == 0) card.question.fontSize = 40;
+        if (i % 4 == 0)
+            card.answer.text = QStringLiteral("Odgovor %1, dulji tekst koji se prelama u više redaka, kako to biva "
+                                              "s objašnjenjima uz pitanja u pravim skupovima kartica.")
+                                   .arg(i + 1);
+        if (i % 5 == 0) card.answer.image = picture;
+        if (i % 11 == 0) card.answer.image = damaged;
+        if (i % 13 == 0) card.answer.audio = clip;
+        if (i % 17 == 0) {
+            card.question.text.clear();
+            card.question.boldRanges.clear();
+            card.question.image = picture;
+        }
+    }
+    return deck;
+}
+
+bool picturesReady(const QWidget* root) {
+    const QList<BoundedImage*> images = root->findChildren<BoundedImage*>();
+    return std::all_of(images.begin(), images.end(), [](const BoundedImage* image) { return image->isReady(); });
+}
+
+// One turn of the mouse wheel over the middle of the list, given to the widget under the pointer and,
+// while no one takes it, to the widgets around it, as the window system's wheel goes.
+void wheelNotch(QScrollArea* list) {
+    QWidget* viewport = list->viewport();
+    const QPoint centre = viewport->rect().center();
+    QWidget* under = viewport->childAt(centre);
+    for (QWidget* w = under ? under : viewport; w; w = w->parentWidget()) {
+        const QPointF at = w->mapFrom(viewport, centre);
+        QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        const bool taken = QApplication::sendEvent(w, &wheel) && wheel.isAccepted();
+        if (taken || w == list) break;
+    }
+    QApplication::processEvents();
+}
+
+class DeckPreviewScrollTest : public DeckPreviewPageTest {
+protected:
+    void SetUp() override {
+        DeckPreviewPageTest::SetUp();
+        SideContent::setAudioControlFactory([](const SharedBytes&, const QString&, const QString& label, QWidget* parent) {
+            auto* button = Theme::outlinedButton(QStringLiteral("Reproduciraj zvuk — ") + label, parent);
+            button->setObjectName(QStringLiteral("audio"));
+            return button;
+        });
+    }
+    void TearDown() override {
+        SideContent::setAudioControlFactory({});
+        DeckPreviewPageTest::TearDown();
+    }
+
+    // What a side's view should be: the height of `lone`, a SideContent of the same side shown
+    // nowhere, for the width it has.
+    static QString sideFault(const SideContent* shown, const SideContent& lone) {
+        const int wanted = lone.hasHeightForWidth() ? lone.heightForWidth(shown->width()) : lone.sizeHint().height();
+        if (shown->height() != wanted)
+            return QStringLiteral("%1 is %2 px high at %3 px, alone %4 px")
+                .arg(shown->label())
+                .arg(shown->height())
+                .arg(shown->width())
+                .arg(wanted);
+        if (const QTextEdit* text = shown->textView()) {
+            const int textHeight = int(std::ceil(text->document()->size().height()));
+            if (text->height() < textHeight)
+                return QStringLiteral("%1 text cut: %2 of %3 px").arg(shown->label()).arg(text->height()).arg(textHeight);
+        }
+        return {};
+    }
+};
+
+TEST_F(DeckPreviewScrollTest, EveryRowScrolledThroughHasTheFullHeightOfItsSides) {
+    const SkribDocument deck = mixedDeck(2000);
+    DeckOverviewPage* page = open(deck, false);
+    ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > 0; }));
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    // Down with the wheel until the end of the list stays put with every card made.
+    int stuck = 0;
+    for (int notches = 0; notches < 20000 && stuck < 200; ++notches) {
+        const int before = bar->value();
+        wheelNotch(page->list());
+        if (bar->value() == bar->maximum() && page->builtCards() == 2000) break;
+        stuck = bar->value() == before ? stuck + 1 : 0;
+    }
+    ASSERT_EQ(page->builtCards(), 2000) << "the wheel reached " << bar->value() << " of " << bar->maximum();
+    ASSERT_TRUE(pumpUntil([&] { return picturesReady(page); }, 20000));
+    pumpEvents();
+    const int end = bar->value();
+    pumpEvents();
+    EXPECT_EQ(bar->value(), end) << "the list moved on its own";
+    EXPECT_EQ(end, bar->maximum());
+
+    // A card's row is the frame named after it with the space below it.
+    QHash<QString, const QWidget*> rowOf;
+    for (const QFrame* frame : page->findChildren<QFrame*>())
+        if (frame->objectName().startsWith("overview-")) rowOf.insert(frame->objectName(), frame->parentWidget());
+    QStringList faults;
+    const QWidget* above = nullptr;
+    constexpr int batch = 100;
+    for (int first = 1; first <= 2000; first += batch) {
+        // The lone sides of a batch of cards, with their pictures decoded.
+        std::vector<std::unique_ptr<SideContent>> lone;
+        for (int i = first; i < first + batch; ++i) {
+            lone.push_back(std::make_unique<SideContent>(deck.cards[i - 1].question, QStringLiteral("Pitanje")));
+            lone.push_back(std::make_unique<SideContent>(deck.cards[i - 1].answer, QStringLiteral("Odgovor")));
+        }
+        for (const auto& side : lone) side->ensurePolished();
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::all_of(lone.begin(), lone.end(), [](const auto& side) { return picturesReady(side.get()); });
+        }));
+        for (int i = first; i < first + batch; ++i) {
+            const QWidget* row = rowOf.value("overview-" + deck.cards[i - 1].id);
+            const QString card = QStringLiteral("card %1: ").arg(i);
+            if (!row) {
+                faults << card + QStringLiteral("not made");
+                continue;
+            }
+            if (row->height() != row->heightForWidth(row->width()))
+                faults << card + QStringLiteral("row %1 px high, needs %2").arg(row->height()).arg(row->heightForWidth(row->width()));
+            if (above && row->y() != above->geometry().bottom() + 1)
+                faults << card + QStringLiteral("row at %1, the one above ends at %2").arg(row->y()).arg(above->geometry().bottom());
+            above = row;
+            const QList<SideContent*> sides = row->findChildren<SideContent*>();
+            if (sides.size() != 2) {
+                faults << card + QStringLiteral("%1 sides").arg(sides.size());
+                continue;
+            }
+            for (const SideContent* side : sides) {
+                const SideContent& alone = *lone[2 * (i - first) + (side->label() == "Pitanje" ? 0 : 1)];
+                const QString fault = sideFault(side, alone);
+                if (!fault.isEmpty()) faults << card + fault;
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults, the first: " << faults.mid(0, 5).join('\n').toStdString();
+    // The list ends with its margin under the last card.
+    ASSERT_NE(above, nullptr);
+    EXPECT_EQ(page->list()->widget()->height(), above->geometry().bottom() + 1 + 24);
 }
 
 TEST_F(DeckPreviewPageTest, StartAsksToStudyAndBackClosesWithoutIt) {

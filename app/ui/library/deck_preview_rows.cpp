@@ -1,0 +1,158 @@
+#include "ui/library/deck_preview_rows.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+PreviewRows::PreviewRows(int count, Builder build, QScrollArea* scroll)
+    : scroll_(scroll), build_(std::move(build)), count_(std::max(0, count)) {
+    later_.setSingleShot(true);
+    later_.setInterval(0);
+    connect(&later_, &QTimer::timeout, this, &PreviewRows::fill);
+    scroll_->setWidgetResizable(false);
+    scroll_->setWidget(this);
+    resize(std::max(1, scroll_->viewport()->width()), contentHeight());
+    scroll_->viewport()->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PreviewRows::fill);
+}
+
+void PreviewRows::fill() {
+    if (filling_) {
+        // A change of the scroll position made while placing rows: looked at once this pass ends.
+        again_ = true;
+        return;
+    }
+    filling_ = true;
+    QElapsedTimer clock;
+    clock.start();
+    int passes = 0;
+    do {
+        again_ = false;
+        step(clock);
+    } while (again_ && ++passes < 8);
+    filling_ = false;
+}
+
+void PreviewRows::step(const QElapsedTimer& clock) {
+    const QWidget* viewport = scroll_->viewport();
+    const int viewWidth = viewport->width();
+    const int viewHeight = viewport->height();
+    if (viewWidth <= 0 || viewHeight <= 0) return;
+    const int width = std::max(1, viewWidth - 2 * margin);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int viewTop = bar->value();
+    const int viewBottom = viewTop + viewHeight;
+    // The row at the top of the view keeps its place on screen while rows above it change height.
+    const int anchor = rows_.isEmpty() ? -1 : rowAt(viewTop);
+    const int anchorOffset = anchor < 0 ? 0 : viewTop - tops_[anchor];
+
+    bool changed = false;
+    bool more = false;
+    // Rows in view that were measured for another width or changed inside: at once.
+    for (int i = std::max(0, anchor); i >= 0 && i < rows_.size() && tops_[i] < viewBottom; ++i)
+        if (rows_[i].width != width || rows_[i].dirty) changed |= measure(i, width);
+    // The same for the rows out of view, as far as the step allows.
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].width == width && !rows_[i].dirty) continue;
+        if (clock.elapsed() >= stepBudgetMs) {
+            more = true;
+            break;
+        }
+        changed |= measure(i, width);
+    }
+    if (changed) {
+        int top = margin;
+        for (int i = 0; i < rows_.size(); ++i) {
+            tops_[i] = top;
+            top += rows_[i].height;
+        }
+    }
+
+    // New rows while the end of those made comes within reach of the view. What is needed to fill
+    // the view is made at once; the rows ahead of it only as far as the step allows.
+    while (rows_.size() < count_) {
+        const int end = contentHeight() - margin;
+        if (end > viewBottom + aheadPixels) break;
+        if (end >= viewBottom && clock.elapsed() >= stepBudgetMs) {
+            more = true;
+            break;
+        }
+        const int index = int(rows_.size());
+        QWidget* widget = build_(index, this);
+        indexOf_.insert(widget, index);
+        widget->installEventFilter(this);
+        rows_.append(Row{widget});
+        tops_.append(end);
+        measure(index, width);
+        widget->setGeometry(margin, end, width, rows_[index].height);
+        widget->show();
+    }
+
+    if (changed)
+        for (int i = 0; i < rows_.size(); ++i) {
+            const QRect place(margin, tops_[i], width, rows_[i].height);
+            if (rows_[i].widget->geometry() != place) rows_[i].widget->setGeometry(place);
+        }
+    const QSize size(viewWidth, contentHeight());
+    if (this->size() != size) resize(size);
+    if (changed && anchor >= 0) {
+        const int target = tops_[anchor] + anchorOffset;
+        if (target != bar->value()) bar->setValue(target);
+    }
+    if (changed) again_ = true;  // rows that moved into view are looked at once more
+    if (more) schedule();
+}
+
+bool PreviewRows::measure(int index, int width) {
+    Row& row = rows_[index];
+    QWidget* widget = row.widget;
+    // Style sheets set borders, paddings and fonts when a widget is polished: measure after that.
+    widget->ensurePolished();
+    int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    height = std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
+    const bool changed = height != row.height;
+    row.height = height;
+    row.width = width;
+    row.dirty = false;
+    return changed;
+}
+
+int PreviewRows::rowAt(int y) const {
+    const auto after = std::upper_bound(tops_.begin(), tops_.end(), y);
+    return std::clamp(int(after - tops_.begin()) - 1, 0, int(tops_.size()) - 1);
+}
+
+int PreviewRows::contentHeight() const {
+    if (rows_.isEmpty()) return 2 * margin;
+    return tops_.back() + rows_.back().height + margin;
+}
+
+void PreviewRows::schedule() {
+    if (!later_.isActive()) later_.start();
+}
+
+bool PreviewRows::event(QEvent* event) {
+    // A row asked for a new layout: its own height is measured again, no other row's.
+    if (event->type() == QEvent::LayoutRequest) {
+        schedule();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool PreviewRows::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport()) {
+        if (event->type() == QEvent::Resize) fill();
+        return false;
+    }
+    if (event->type() == QEvent::LayoutRequest) {
+        const auto found = indexOf_.constFind(watched);
+        if (found != indexOf_.constEnd()) {
+            rows_[*found].dirty = true;
+            schedule();
+        }
+    }
+    return false;
+}
