@@ -268,9 +268,24 @@ def nav_icons():
     }
 
 
-def render(svg_path, png_path, width, height):
+def rasterise(svg_path, png_path, width, height):
     png_path.parent.mkdir(parents=True, exist_ok=True)
     subprocess.run(["rsvg-convert", "-w", str(width), "-h", str(height), "-o", str(png_path), str(svg_path)], check=True)
+
+
+# Pictures this large are also rendered at a half and a quarter of their size, into "half/" and
+# "quarter/" beside them: the screens decode the smallest one that still covers what they show,
+# since decoding a large PNG only to shrink it costs the first frame tens of milliseconds.
+SMALLER_FROM = 256
+SMALLER = (("half", 2), ("quarter", 4))
+
+
+def render(svg_path, png_path, width, height):
+    rasterise(svg_path, png_path, width, height)
+    if min(width, height) < SMALLER_FROM:
+        return
+    for folder, divisor in SMALLER:
+        rasterise(svg_path, png_path.parent / folder / png_path.name, width // divisor, height // divisor)
 
 
 def write(name, text):
@@ -289,6 +304,8 @@ def main():
     render(write("logo_clean.svg", logo_clean()), ASSETS / "images" / "logo_clean.png", 136, 152)
     # The hero band: 1056 px wide beside the sidebar of a 1280 px window, 450 tall, cut to cover.
     render(write("header_neurons.svg", header_neurons()), ASSETS / "images" / "header_neurons.png", 2112, 880)
+    # The sidebar's leaf is kept as its SVG source only.
+    render(SOURCE / "sidebar_sunlit_leaf.svg", ASSETS / "images" / "sidebar_sunlit_leaf.png", 590, 740)
     for name, text in nav_icons().items():
         render(write(f"nav_{name}.svg", text), ASSETS / "navigation" / f"{name}.png", 96, 96)
     # The brain stays a vector picture: it is painted at the size of its box.

@@ -108,29 +108,48 @@ void LearningHero::place() {
                          int(std::lround(mascot.height())));
 }
 
+namespace {
+
+// The picture cut to cover `pixels` and scaled to them: centred when wide, held at the right edge
+// otherwise.
+QPixmap coverPixmap(const QImage& picture, QSize pixels, bool wide) {
+    const double scale =
+        std::max(double(pixels.width()) / picture.width(), double(pixels.height()) / picture.height());
+    const QSizeF shown(pixels.width() / scale, pixels.height() / scale);
+    const double x = wide ? (picture.width() - shown.width()) / 2 : picture.width() - shown.width();
+    const QRect source = QRectF(QPointF(x, (picture.height() - shown.height()) / 2), shown).toAlignedRect();
+    return QPixmap::fromImage(picture.copy(source.intersected(picture.rect()))
+                                  .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+}  // namespace
+
 void LearningHero::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect box = rect();
     // Looked up once: the picture is optional, and a missing asset is not worth a warning per frame.
-    static const QImage picture =
-        QFile::exists(QStringLiteral(":/") + backgroundAsset) ? Assets::image(backgroundAsset) : QImage();
-    if (!picture.isNull() && !box.isEmpty()) {
+    static const QSize full = Assets::imageSize(backgroundAsset);
+    if (full.isValid() && !box.isEmpty()) {
         const qreal dpr = devicePixelRatioF();
         const QSize pixels = (QSizeF(box.size()) * dpr).toSize();
         if (background_.size() != pixels || backgroundWide_ != isWide()) {
-            // Cover fit: centred when wide, held at the right edge otherwise.
-            const double scale = std::max(double(box.width()) / picture.width(), double(box.height()) / picture.height());
-            const QSizeF shown(box.width() / scale, box.height() / scale);
-            const double x = isWide() ? (picture.width() - shown.width()) / 2 : picture.width() - shown.width();
-            const QRect source = QRectF(QPointF(x, (picture.height() - shown.height()) / 2), shown).toAlignedRect();
-            background_ = QPixmap::fromImage(picture.copy(source.intersected(picture.rect()))
-                                                 .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            // Only as much of the picture is decoded as the band shows: the copy at the smallest
+            // scale that still covers the box at its pixel size.
+            const double needed =
+                std::max(double(pixels.width()) / full.width(), double(pixels.height()) / full.height());
+            if (picture_.isNull() || needed > pictureScale_) {
+                picture_ = Assets::image(backgroundAsset, needed);
+                pictureScale_ = picture_.isNull() ? 0 : double(picture_.width()) / full.width();
+            }
+            background_ = picture_.isNull() ? QPixmap() : coverPixmap(picture_, pixels, isWide());
             background_.setDevicePixelRatio(dpr);
             backgroundWide_ = isWide();
         }
-        p.drawPixmap(box.topLeft(), background_);
-        return;
+        if (!background_.isNull()) {
+            p.drawPixmap(box.topLeft(), background_);
+            return;
+        }
     }
     // Without the picture, the brand's blue deepening towards the bottom.
     QLinearGradient fill(box.topLeft(), box.bottomRight());

@@ -40,6 +40,8 @@ private:
     AxolMascot* mascot_;
     // The background picture cut and scaled to the hero's size, made again only when that changes:
     // the hero repaints on every scroll step of the home page.
+    QImage picture_;  // the decoded copy of the background, at pictureScale_ of its full size
+    double pictureScale_ = 0;
     QPixmap background_;
     bool backgroundWide_ = false;
 };

@@ -66,12 +66,6 @@ private:
 
 }  // namespace
 
-QImage Assets::image(const QString& asset) {
-    QImageReader reader(resourcePath(asset));
-    readAs(reader, asset);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
 
 namespace {
 
@@ -90,9 +84,13 @@ std::optional<QSize> knownSize(const QString& asset) {
 
 QSize Assets::imageSize(const QString& asset) {
     if (const std::optional<QSize> known = knownSize(asset)) return *known;
-    QImageReader reader(resourcePath(asset));
-    readAs(reader, asset);
-    const QSize size = reader.size();
+    QSize size;
+    // Not every picture has smaller copies: a missing one is no read error.
+    if (QFile::exists(resourcePath(asset))) {
+        QImageReader reader(resourcePath(asset));
+        readAs(reader, asset);
+        size = reader.size();
+    }
     const QMutexLocker lock(&sizesMutex);
     knownSizes.insert(asset, size);
     return size;
@@ -110,16 +108,49 @@ QString fittedKey(const QString& asset, QSize pixels) {
     return QStringLiteral("skrib-asset:%1:%2x%3").arg(asset).arg(pixels.width()).arg(pixels.height());
 }
 
+// The large pictures are compiled in at a quarter and a half of their size too, in "quarter/" and
+// "half/" beside them (scripts/artwork/make_artwork.py renders all three). Decoding a PNG costs
+// its whole size whatever it is shrunk to afterwards, so the smallest copy that still has at
+// least `pixels` is read (a copy a few per cent short is still taken: stretched that little, smooth
+// artwork looks the same). The copies are smallest first; the picture itself ends the list.
+QString smallestCovering(const QString& asset, QSize pixels) {
+    constexpr double kStretch = 1.05;
+    const qsizetype slash = asset.lastIndexOf(QLatin1Char('/'));
+    for (const QLatin1String folder : {QLatin1String("quarter/"), QLatin1String("half/")}) {
+        const QString copy = asset.left(slash + 1) + folder + asset.mid(slash + 1);
+        const QSize size = Assets::imageSize(copy);
+        if (size.isValid() && size.width() * kStretch >= pixels.width() && size.height() * kStretch >= pixels.height())
+            return copy;
+    }
+    return asset;
+}
+
 // Decodes `asset` as fitted() shows it at `size` and `dpr`; any thread.
 QImage decodeFitted(const QString& asset, QSize size, qreal dpr) {
     const QSize source = Assets::imageSize(asset);
     if (!source.isValid()) return {};
-    QImageReader reader(resourcePath(asset));
-    readAs(reader, asset);
+    const QSize pixels = fittedPixels(source, size, dpr);
+    const QString copy = smallestCovering(asset, pixels);
+    QImageReader reader(resourcePath(copy));
+    readAs(reader, copy);
     // Decoded straight to the shown size: the artwork is large, the cache holds only what is shown.
-    reader.setScaledSize(fittedPixels(source, size, dpr));
+    reader.setScaledSize(pixels);
     return reader.read();
 }
+
+}  // namespace
+
+QImage Assets::image(const QString& asset, double scale) {
+    const QSize full = imageSize(asset);
+    if (!full.isValid()) return {};
+    const QString copy = smallestCovering(asset, (QSizeF(full) * std::min(scale, 1.0)).toSize());
+    QImageReader reader(resourcePath(copy));
+    readAs(reader, copy);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+namespace {
 
 // One picture of a prefetch: the prefetch's id, the decoding of its pictures and this one's place there.
 struct Decoding {

@@ -13,8 +13,10 @@
 // use ("assets/images/Axol 3.png"), and the small monochrome icons of the controls.
 class Assets {
 public:
-    // The decoded picture, or a null image when the asset does not exist.
-    static QImage image(const QString& asset);
+    // The decoded picture, or a null image when the asset does not exist. With a scale below 1, the
+    // smallest compiled-in copy of it that is at least that part of its size, which can be smaller
+    // to decode (its own pixel size, not scaled further).
+    static QImage image(const QString& asset, double scale = 1.0);
     // The picture's pixel size, read from its header; invalid when the asset does not exist.
     static QSize imageSize(const QString& asset);
     // The picture fitted whole into size (logical pixels) at the device pixel ratio, scaled smoothly.
