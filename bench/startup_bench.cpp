@@ -1,6 +1,8 @@
 // Start-up to the home screen's first full frame, in a new process each time, with an empty library
 // and with 200 decks; reported with the toolkit's floor (a process that maps the same libraries and
-// shows an empty window) and as a ratio to it.
+// shows an empty window) and as a ratio to it. The host's own part is measured apart: a process
+// that maps every library the host program maps and ends at main(), against one that maps only
+// the toolkit's, and the home screen's first frame once more with the host's libraries mapped.
 // With SKRIB_STARTUP_BASELINE set to another Release build folder (an older commit's, say), each
 // start of this build is followed by one of that build, and its ratio to the same floor is printed
 // beside this one's: both are measured under the same load of the machine.
@@ -29,6 +31,7 @@ struct Build {
 };
 
 const Build kBuild{QStringLiteral(SKRIB_STARTUP_PROBE), QStringLiteral(SKRIB_BUILD_DIR "/data/libapp.so")};
+const Build kHostBuild{QStringLiteral(SKRIB_HOST_STARTUP_PROBE), kBuild.library};
 
 std::optional<Build> baseline() {
     const QString folder = qEnvironmentVariable("SKRIB_STARTUP_BASELINE");
@@ -76,17 +79,21 @@ struct Home {
     }
 };
 
-double runOnce(const Home& home, const Build& build, bool emptyWindow) {
-    QStringList arguments{build.library};
-    if (emptyWindow) arguments << QStringLiteral("--empty");
+double runProbe(const Home& home, const QString& program, const QStringList& arguments) {
     QProcess probe;
     probe.setProcessEnvironment(home.environment());
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    probe.start(build.probe, arguments);
+    probe.start(program, arguments);
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
     return timer.nsecsElapsed() / 1e9;
+}
+
+double runOnce(const Home& home, const Build& build, bool emptyWindow) {
+    QStringList arguments{build.library};
+    if (emptyWindow) arguments << QStringLiteral("--empty");
+    return runProbe(home, build.probe, arguments);
 }
 
 double median(std::vector<double> v) {
@@ -124,8 +131,52 @@ void startUp(benchmark::State& state, int decks, bool emptyWindow) {
     }
 }
 
+// The host's own loading: to main() with the host's libraries, against to main() with the toolkit's.
+void hostLoading(benchmark::State& state) {
+    Home home(0);
+    const QStringList atMain{QStringLiteral("--at-main")};
+    runProbe(home, kHostBuild.probe, atMain);
+    std::vector<double> host, toolkit;
+    for (auto _ : state) {
+        const double h = runProbe(home, kHostBuild.probe, atMain);
+        const double t = runProbe(home, kBuild.probe, atMain);
+        if (h < 0 || t < 0) {
+            state.SkipWithError("the probe failed");
+            return;
+        }
+        state.SetIterationTime(h);
+        host.push_back(h);
+        toolkit.push_back(t);
+    }
+    state.counters["toolkit_only_ms"] = median(toolkit) * 1000;
+    state.counters["host_own_ms"] = (median(host) - median(toolkit)) * 1000;
+    state.counters["ratio_to_toolkit"] = median(host) / median(toolkit);
+}
+
+// The home screen's first frame in a process that maps what the host maps, against the floor.
+void hostStartUp(benchmark::State& state) {
+    Home home(0);
+    runOnce(home, kHostBuild, false);
+    std::vector<double> times, floor;
+    for (auto _ : state) {
+        const double t = runOnce(home, kHostBuild, false);
+        const double f = runOnce(home, kBuild, true);
+        if (t < 0 || f < 0) {
+            state.SkipWithError("the probe failed");
+            return;
+        }
+        state.SetIterationTime(t);
+        times.push_back(t);
+        floor.push_back(f);
+    }
+    state.counters["floor_ms"] = median(floor) * 1000;
+    state.counters["ratio_to_floor"] = median(times) / median(floor);
+}
+
 }  // namespace
 
+BENCHMARK(hostLoading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(hostStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK_CAPTURE(startUp, empty_window_floor, 0, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK_CAPTURE(startUp, home_empty_library, 0, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK_CAPTURE(startUp, home_200_decks, 200, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);

@@ -2,6 +2,7 @@
 
 #include "channels/audio_processing.h"
 #include "platform/media_transcoder.h"
+#include "platform/native_module.h"
 #include "platform/window_messages.h"
 
 #include <QCoreApplication>
@@ -42,10 +43,17 @@ mt::Container containerOf(const QString& mime) {
     return mt::Container::Mp4;
 }
 
+// The module that reads and writes audio; without it every job fails as one that cannot be read.
+const NativeModule& media() {
+    const NativeModule* module = NativeModule::get();
+    if (!module) throw mt::MediaError();
+    return *module;
+}
+
 // Length in whole milliseconds and bit rate, or the job's error for an impossible length.
 std::pair<std::int64_t, std::int64_t> inspect(const QByteArray& bytes, mt::Container container,
                                               const std::atomic_bool& closing) {
-    const mt::AudioProperties properties = mt::readProperties(bytes, container, mt::StepWait(&closing, kWaitLimit));
+    const mt::AudioProperties properties = media().readProperties(bytes, container, mt::StepWait(&closing, kWaitLimit));
     const std::int64_t lengthMs = properties.durationUs / 1000;
     if (lengthMs < 1 || lengthMs > AudioProcessingService::kMaxDurationMs)
         throw JobError(QStringLiteral("Trajanje zvučnog zapisa nije valjano."));
@@ -154,8 +162,8 @@ EncodableMap AudioProcessingService::runJob(const Job& job) {
         if ((job.endMs - job.startMs) * profile.bitrate >= kSelectionBitBudget)
             throw JobError(QStringLiteral("Odabrani zvuk je predug. Izreži kraći dio snimke."));
         // The writer stops a little past the limit, so a result that is too large is told apart.
-        const QByteArray clip = mt::transcode(job.bytes, container, job.startMs, job.endMs, profile,
-                                              ap::kMaxResultBytes + 1, mt::StepWait(&closing_, kWaitLimit));
+        const QByteArray clip = media().transcode(job.bytes, container, job.startMs, job.endMs, profile,
+                                                  ap::kMaxResultBytes + 1, mt::StepWait(&closing_, kWaitLimit));
         if (clip.size() < 12 || clip.size() > ap::kMaxResultBytes)
             throw JobError(QStringLiteral("Obrađeni zapis veći je od 10 MB. Izreži kraći dio."));
         std::tie(lengthMs, bitrate) = inspect(clip, mt::Container::Mp4, closing_);

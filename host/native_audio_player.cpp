@@ -1,6 +1,7 @@
 #include "native_audio_player.h"
 
 #include "platform/media_playback.h"
+#include "platform/native_module.h"
 #include "platform/window_messages.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,13 @@ void NativeAudioPlayer::play(const QString& path, const QByteArray& playbackId) 
         std::lock_guard lock(playerState_->stateMutex);
         generation = playerState_->generation;
     }
-    mediaPlayer_ = std::make_unique<MediaPlayback>();
     const PlayerEventHandler handler{playerState_, generation, playbackId};
+    const NativeModule* module = NativeModule::get();
+    if (!module) {
+        handler.notify(AudioPlayerEvent::Failed);
+        return;
+    }
+    mediaPlayer_ = module->createPlayback();
     mediaPlayer_->setEndedHandler([handler] { handler.notify(AudioPlayerEvent::Ended); });
     mediaPlayer_->setFailedHandler([handler] { handler.notify(AudioPlayerEvent::Failed); });
     mediaPlayer_->open(path);

@@ -34,8 +34,7 @@ NativeServices::NativeServices(BinaryMessenger* messenger, QObject* window)
       audioProcessing_(std::make_unique<AudioProcessingService>(messenger, window)),
       audioPlayer_(std::make_unique<NativeAudioPlayer>(window)),
       audioChannel_(std::make_unique<MethodChannel>(messenger, audio::kName)),
-      recorderChannel_(std::make_unique<MethodChannel>(messenger, recorder::kName)),
-      recorder_(std::make_unique<WaveAudioDevice>(window)) {
+      recorderChannel_(std::make_unique<MethodChannel>(messenger, recorder::kName)) {
     audioChannel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { onAudioCall(call, result); });
     recorderChannel_->setMethodCallHandler(
@@ -68,7 +67,7 @@ bool NativeServices::handleWindowMessage(QEvent* message) {
     }
     if (type == window_message::mciNotifyType()) {
         const auto* notice = static_cast<AppMessageEvent*>(message);
-        const std::uint64_t device = recorder_->openDevice();
+        const std::uint64_t device = recorder_ ? recorder_->openDevice() : 0;
         if (device == 0 || std::uint64_t(notice->lParam) != device) return false;  // an earlier recording's
         const QByteArray bytes = stopAndReadRecording();
         if (bytes.size() >= recorder::kMinRecordingBytes)
@@ -161,7 +160,12 @@ void NativeServices::startRecording(const MethodResult& result) {
     stopPlayback();
     cancelRecording();
     recordingFile_ = makeTempPath(kTempPrefix, QStringLiteral(".wav"));
-    std::uint32_t failure = recorder_->open();
+    // The recorder is made at the first recording: its library is loaded only then.
+    if (!recorder_) {
+        if (const NativeModule* module = NativeModule::get())
+            recorder_ = module->createRecorder(window_, window_message::mciNotifyType());
+    }
+    std::uint32_t failure = recorder_ ? recorder_->open() : std::uint32_t(WaveAudioDevice::kNoInputDevice);
     if (failure == 0) failure = recorder_->setFormat(kRecordingSampleRate, 1, 16);
     if (failure == 0) failure = recorder_->record(kRecordingLimitMs, true);
     if (failure != 0) {
@@ -174,7 +178,7 @@ void NativeServices::startRecording(const MethodResult& result) {
 }
 
 QByteArray NativeServices::stopAndReadRecording() {
-    if (!recording_) return {};
+    if (!recording_ || !recorder_) return {};
     recorder_->stop();
     // With no temporary name there is nothing to save to: the recording is lost as a failed save.
     const std::uint32_t saved =
@@ -199,8 +203,10 @@ void NativeServices::finishRecording(const MethodResult& result) {
 }
 
 void NativeServices::cancelRecording() {
-    recorder_->stop();
-    recorder_->close();
+    if (recorder_) {
+        recorder_->stop();
+        recorder_->close();
+    }
     recording_ = false;
     removeTempFile(recordingFile_);
     recordingFile_.clear();

@@ -3,6 +3,7 @@
 #include "channels/book_import.h"
 #include "picture_gaps.h"
 #include "platform/async_operation.h"
+#include "platform/native_module.h"
 #include "platform/pdf_pages.h"
 #include "platform/text_recognizer.h"
 
@@ -89,7 +90,10 @@ private:
     void readPdf(const QString& path, const QString& label, EncodableList& entries) {
         host_.setScanProgress(QStringLiteral("Otvaram PDF dokument…"));
         std::shared_ptr<PdfPages> document =
-            step("Otvaranje PDF-a", 30, [path] { return std::shared_ptr<PdfPages>(PdfPages::load(path)); });
+            step("Otvaranje PDF-a", 30, [path] {
+                const NativeModule* module = NativeModule::get();
+                return std::shared_ptr<PdfPages>(module ? module->loadPdf(path) : nullptr);
+            });
         if (!document) throw StepFailure(QStringLiteral("PDF dokument je oštećen ili zaštićen lozinkom."));
         const qsizetype pages = std::min<qsizetype>(bi::kMaxEntries - qsizetype(entries.size()), document->pageCount());
         for (qsizetype i = 0; i < pages && !stopRequested(); ++i) {

@@ -1,6 +1,7 @@
 #include "page_reader_service.h"
 
 #include "channels/book_import.h"
+#include "platform/native_module.h"
 #include "platform/window_messages.h"
 
 #include <QCoreApplication>
@@ -9,10 +10,20 @@
 
 namespace bi = channels::book_import;
 
+namespace {
+
+// Without the module there is no recognition: the scan says so as when no language is installed.
+std::unique_ptr<TextRecognizer> createModuleRecognizer() {
+    const NativeModule* module = NativeModule::get();
+    return module ? module->createTextRecognizer() : nullptr;
+}
+
+}  // namespace
+
 PageReaderService::PageReaderService(BinaryMessenger* messenger, QObject* window, RecognizerFactory createRecognizer)
     : channel_(std::make_unique<MethodChannel>(messenger, bi::kName)),
       window_(window),
-      createRecognizer_(createRecognizer ? std::move(createRecognizer) : RecognizerFactory(&TextRecognizer::create)) {
+      createRecognizer_(createRecognizer ? std::move(createRecognizer) : RecognizerFactory(&createModuleRecognizer)) {
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { onBookImportCall(call, result); });
 }

@@ -2,7 +2,11 @@
 //   startup_probe LIBAPP --empty   maps the application library, shows an empty window, exits on its
 //                                  first paint (the toolkit's floor);
 //   startup_probe LIBAPP           starts the application into the window and exits on the first
-//                                  paint of the loaded home screen's first destination.
+//                                  paint of the loaded home screen's first destination;
+//   startup_probe --at-main        exits as soon as main() runs: what loading the program costs.
+// host_startup_probe is the same program linked with everything the host program links (its media,
+// text recognition and PDF libraries), so the two tell the host's own loading apart from the
+// application's first frame.
 #include "app_loader.h"
 #include "core/binary_messenger.h"
 
@@ -41,6 +45,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+    if (QByteArray(argv[1]) == "--at-main") ::_exit(0);
     const QString library = QString::fromLocal8Bit(argv[1]);
     const bool empty = argc > 2 && QByteArray(argv[2]) == "--empty";
     QApplication app(argc, argv);

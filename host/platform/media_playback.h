@@ -19,7 +19,7 @@ public:
     };
 
     MediaPlayback();
-    ~MediaPlayback();
+    virtual ~MediaPlayback();
     MediaPlayback(const MediaPlayback&) = delete;
     MediaPlayback& operator=(const MediaPlayback&) = delete;
 
@@ -28,10 +28,10 @@ public:
 
     // Raises Error when there is no output device (the backend would play into nothing, or
     // crash) or the file cannot be handed to the player.
-    void open(const QString& path);
-    void play();
+    virtual void open(const QString& path);
+    virtual void play();
     // Stops and lets go of the file; no notice follows.
-    void close();
+    virtual void close();
 
 private:
     std::unique_ptr<QAudioOutput> output_;

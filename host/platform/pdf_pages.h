@@ -17,14 +17,14 @@ class PdfPages {
 public:
     // The document, or null when it cannot be read or is protected by a password.
     static std::unique_ptr<PdfPages> load(const QString& path);
-    ~PdfPages();
+    virtual ~PdfPages();
 
-    int pageCount() const;
+    virtual int pageCount() const;
     // The page's visible area (its crop box, turned as the page is shown) in points.
-    QSizeF pageSize(int index) const;
+    virtual QSizeF pageSize(int index) const;
     // The whole page drawn on white into exactly `pixels`. `shouldAbort` is asked while it is drawn;
     // a null picture when it said yes or the page cannot be drawn.
-    QImage render(int index, QSize pixels, const std::function<bool()>& shouldAbort) const;
+    virtual QImage render(int index, QSize pixels, const std::function<bool()>& shouldAbort) const;
 
 private:
     PdfPages() = default;

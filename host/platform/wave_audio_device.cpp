@@ -25,7 +25,8 @@ void appendLittleEndian16(QByteArray& out, std::uint16_t value) {
 
 }  // namespace
 
-WaveAudioDevice::WaveAudioDevice(QObject* notifyWindow) : window_(notifyWindow) {}
+WaveAudioDevice::WaveAudioDevice(QObject* notifyWindow, QEvent::Type notifyType)
+    : window_(notifyWindow), notifyType_(notifyType) {}
 
 WaveAudioDevice::~WaveAudioDevice() { close(); }
 
@@ -84,7 +85,7 @@ void WaveAudioDevice::endBySelf() {
     const bool notify = notify_;
     stop();
     if (notify)
-        QCoreApplication::postEvent(window_, new AppMessageEvent(window_message::mciNotifyType(), 0,
+        QCoreApplication::postEvent(window_, new AppMessageEvent(notifyType_, 0,
                                                                  static_cast<qintptr>(device_)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QEvent>
 #include <QObject>
 #include <QString>
 
@@ -29,18 +30,19 @@ public:
         kCannotSave = 262,         // the file could not be written
     };
 
-    explicit WaveAudioDevice(QObject* notifyWindow);
-    ~WaveAudioDevice();
+    // Its notices reach notifyWindow as events of notifyType.
+    WaveAudioDevice(QObject* notifyWindow, QEvent::Type notifyType);
+    virtual ~WaveAudioDevice();
     WaveAudioDevice(const WaveAudioDevice&) = delete;
     WaveAudioDevice& operator=(const WaveAudioDevice&) = delete;
 
-    std::uint32_t open();
-    std::uint32_t setFormat(int samplesPerSecond, int channels, int bitsPerSample);
-    std::uint32_t record(std::int64_t toMs, bool notify);
-    std::uint32_t stop();
+    virtual std::uint32_t open();
+    virtual std::uint32_t setFormat(int samplesPerSecond, int channels, int bitsPerSample);
+    virtual std::uint32_t record(std::int64_t toMs, bool notify);
+    virtual std::uint32_t stop();
     // Writes a WAV file: our own 44-byte header and the samples recorded so far.
-    std::uint32_t save(const QString& path);
-    std::uint32_t close();
+    virtual std::uint32_t save(const QString& path);
+    virtual std::uint32_t close();
 
     // The number of the open device, 0 when none is open.
     std::uint64_t openDevice() const { return device_; }
@@ -54,6 +56,7 @@ private:
     void endBySelf();
 
     QObject* window_;
+    QEvent::Type notifyType_;
     std::uint64_t device_ = 0;
     std::uint64_t lastDevice_ = 0;
     QAudioFormat format_;

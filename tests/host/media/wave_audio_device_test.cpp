@@ -23,7 +23,7 @@ TEST(WaveHeader, IsTheFortyFourBytesOfPcmWav) {
 
 TEST(WaveAudioDevice, CommandsOfAClosedDeviceFail) {
     WindowStandIn window;
-    WaveAudioDevice device(&window);
+    WaveAudioDevice device(&window, window_message::mciNotifyType());
     EXPECT_EQ(device.stop(), 257u);
     EXPECT_EQ(device.close(), 257u);
     EXPECT_EQ(device.save("/nonexistent/x.wav"), 257u);
@@ -53,7 +53,7 @@ TEST_F(WaveAudioDeviceLiveTest, StopsByItselfAtTheLimitAndNamesItsDevice) {
         notices.push_back(static_cast<AppMessageEvent*>(event)->lParam);
         return true;
     };
-    WaveAudioDevice device(&window_);
+    WaveAudioDevice device(&window_, window_message::mciNotifyType());
     ASSERT_EQ(device.open(), 0u);
     ASSERT_EQ(device.setFormat(16000, 1, 16), 0u);
     ASSERT_EQ(device.record(500, true), 0u);
