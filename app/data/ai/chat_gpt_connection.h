@@ -1,11 +1,12 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
-#include "data/ai/async_task.h"
+#include "data/async/async_task.h"
 #include "data/ai/chat_gpt_account.h"
+#include "data/ai/chat_gpt_account_book.h"
+#include "data/ai/chat_gpt_auth.h"
 #include "data/ai/chat_gpt_model.h"
 #include "data/ai/chat_gpt_transport.h"
-#include "data/ai/loopback_sign_in.h"
 
 #include <QFuture>
 #include <QList>
@@ -13,23 +14,22 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 class ChatGptVault;
 
-// The user's ChatGPT accounts and what the app does with them: sign-in in the browser (PKCE on a
-// loopback redirect, the ID token verified), the tokens in the secure store, refresh, switching,
-// sign-out with revocation, the model list and the streamed generation. One object for the app
-// (`shared`); UI thread only. `changed` is emitted synchronously after each change the chooser
-// shows. `cancel` makes every running step fail at once. Destroy it only while nothing runs.
+// The user's ChatGPT accounts and what the app does with them: the accounts in the vault (the
+// account book), the sign-in and the tokens (the auth), switching, sign-out, the model list and
+// the streamed generation. One object for the app (`shared`); UI thread only. `changed` is
+// emitted synchronously after each change the chooser shows. `cancel` makes every running step
+// fail at once. Destroy it only while nothing runs.
 class ChatGptConnection : public QObject {
     Q_OBJECT
 
 public:
     // Opens an address in the user's browser; true when it did.
-    using Launcher = LoopbackSignIn::Launcher;
+    using Launcher = ChatGptAuth::Launcher;
 
     ChatGptConnection(std::unique_ptr<ChatGptVault> vault, ChatGptSettings settings, Launcher launcher,
                       ChatGptLimits limits = {});
@@ -40,7 +40,7 @@ public:
     static ChatGptConnection& shared();
     static void setSharedLauncher(Launcher launcher);
 
-    QFuture<void> initialize();
+    QFuture<void> initialize() { return book_.load(); }
     // Renews the active account (or signs in a first one); with `newAccount` adds another.
     QFuture<void> signIn(bool newAccount = false);
     QFuture<void> selectAccount(const QString& clientId);
@@ -53,51 +53,35 @@ public:
     // The reply text of one streamed generation.
     QFuture<QString> generate(const QString& input, const QString& instructions, const QString& model);
 
-    const ChatGptAccount* active() const;
+    const ChatGptAccount* active() const { return book_.active(); }
     bool canGenerate() const;
-    const QList<ChatGptAccount>& accounts() const { return accounts_; }
+    const QList<ChatGptAccount>& accounts() const { return book_.accounts(); }
     const QList<ChatGptModel>& models() const { return models_; }
-    const std::optional<QString>& hostId() const { return hostId_; }
-    const std::optional<QString>& activeId() const { return activeId_; }
-    bool isInitialized() const { return initialized_; }
+    const std::optional<QString>& hostId() const { return book_.hostId(); }
+    const std::optional<QString>& activeId() const { return book_.activeId(); }
+    bool isInitialized() const { return book_.isLoaded(); }
     int epoch() const { return epoch_; }
     const ChatGptTransport& transport() const { return transport_; }
     // The port of the running sign-in's loopback server; 0 while none listens.
-    quint16 callbackPort() const { return browser_.port(); }
+    quint16 callbackPort() const { return auth_.callbackPort(); }
 
     // A usable access token for the active account, refreshed when it expires within 60 s.
-    QFuture<void> ensureToken();
+    QFuture<void> ensureToken() { return auth_.ensureToken(); }
 
 signals:
     void changed();
 
 private:
-    AsyncTask<void> initializeTask();
     AsyncTask<void> signInTask(bool newAccount);
     AsyncTask<void> selectAccountTask(QString clientId);
     AsyncTask<bool> signOutTask();
     AsyncTask<void> checkAvailabilityTask();
     AsyncTask<QString> generateTask(QString input, QString instructions, QString model);
-    AsyncTask<void> ensureTokenTask();
-    AsyncTask<void> refreshTask(QString clientId);
     AsyncTask<QString> streamReply(QString accessToken, Json body);
 
-    // Reads a token response into the account; raises before changing anything.
-    void takeTokens(ChatGptAccount& account, const Json& response, bool refreshing) const;
-    QFuture<void> save();
-    QByteArray encodeEntry() const;
-    ChatGptAccount* account(const QString& clientId);
-
-    std::unique_ptr<ChatGptVault> vault_;
-    ChatGptSettings settings_;
-    Launcher launcher_;
+    ChatGptAccountBook book_;
     ChatGptTransport transport_;
-    std::optional<QString> hostId_;
-    std::optional<QString> activeId_;
-    QList<ChatGptAccount> accounts_;
+    ChatGptAuth auth_;
     QList<ChatGptModel> models_;
-    bool initialized_ = false;
     int epoch_ = 0;
-    LoopbackSignIn browser_;
-    std::optional<QFuture<void>> refreshInFlight_;
 };
