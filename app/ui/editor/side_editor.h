@@ -3,6 +3,7 @@
 #include "domain/skrib_document.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/media/audio_control.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,7 +44,8 @@ public:
     QPushButton* pickImageButton() const { return pickImage_; }
 
 private:
-    CardSide& side() const { return answer_ ? card_->answer : card_->question; }
+    // Read only: every change goes through the controller.
+    const CardSide& side() const { return answer_ ? card_->answer : card_->question; }
 
     EditorController& controller_;
     SkribCard* card_;
@@ -69,4 +71,5 @@ private:
     const void* pictureIdentity_ = nullptr;
     QPushButton* removeImage_;
     QPushButton* pickImage_;
+    FocusParking focusParking_;  // the control the focus waits to go back to while the page is busy
 };

@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QStyle>
 
+#include <utility>
+
 namespace {
 const char* const kProperty = "focusVisible";
 }
@@ -57,4 +59,18 @@ bool FocusVisibility::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+void FocusParking::park(QWidget* holder) {
+    QWidget* focused = holder->window()->focusWidget();
+    if (!focused || !holder->isAncestorOf(focused)) return;
+    parked_ = focused;
+    holder->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusParking::release(QWidget* holder) {
+    const QPointer<QWidget> parked = std::exchange(parked_, nullptr);
+    // Only while the focus still waits here: a control the user has gone to since keeps it.
+    if (!parked || holder->window()->focusWidget() != holder) return;
+    if (parked->isEnabled() && parked->isVisibleTo(holder->window())) parked->setFocus(Qt::OtherFocusReason);
 }

@@ -2,6 +2,7 @@
 
 
 #include <QObject>
+#include <QPointer>
 
 class QApplication;
 class QWidget;
@@ -26,4 +27,19 @@ private:
     void mark(QWidget* widget, bool visible);
 
     bool keyboardLast_ = false;
+};
+
+// While a part of a screen is disabled for a long operation, the keyboard focus waits on the part
+// itself: a disabled focus widget would hand it to the next enabled control, often far away at the
+// top of the page, and a dialog opened meanwhile would give it back there. When the part is
+// enabled again, the focus goes back to the control it was on.
+class FocusParking {
+public:
+    // Before the controls of `holder` are disabled.
+    void park(QWidget* holder);
+    // After they are enabled again.
+    void release(QWidget* holder);
+
+private:
+    QPointer<QWidget> parked_;
 };
