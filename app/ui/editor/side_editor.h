@@ -44,8 +44,7 @@ public:
     QPushButton* pickImageButton() const { return pickImage_; }
 
 private:
-    // Read only: every change goes through the controller.
-    const CardSide& side() const { return answer_ ? card_->answer : card_->question; }
+    CardSide& side() const { return answer_ ? card_->answer : card_->question; }
 
     EditorController& controller_;
     SkribCard* card_;
