@@ -2,6 +2,7 @@
 
 #include "core/channel_error.h"
 #include "data/broadcast_event.h"
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
@@ -110,8 +111,12 @@ void DesktopShareDialog::showEvent(QShowEvent* event) {
 }
 
 void DesktopShareDialog::setBusy(bool busy) {
+    // The buttons are disabled while an action runs: the focus waits on the dialog and then goes
+    // back to the button it was on, with its keyboard mark.
+    if (busy) focusParking_.park(this);
     busy_ = busy;
     refresh();
+    if (!busy) focusParking_.release(this);
 }
 
 void DesktopShareDialog::setError(const std::optional<QString>& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/library/library_dialog.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -75,6 +76,7 @@ private:
     QPushButton* close_;
     QPushButton* share_;
     QPushButton* save_;
+    FocusParking focusParking_;
 };
 
 // Shows the dialog and completes when it has closed.

@@ -27,6 +27,25 @@ bool inside(const QObject* object, const QWidget* overlay) {
     return false;
 }
 
+// Whether `object` belongs to a layer that the window shows over the overlay: a shown child of the
+// overlay's window raised above it, such as the desktop's share sheet drawn over the whole window.
+// Such a layer is the topmost thing the user sees; its focus and its keys are its own.
+bool above(const QObject* object, const QWidget* overlay) {
+    const QWidget* window = overlay->parentWidget();
+    for (; object && object != window; object = object->parent()) {
+        if (object->parent() != window) continue;
+        if (!object->isWidgetType() || !static_cast<const QWidget*>(object)->isVisible()) return false;
+        const QObjectList& layers = window->children();
+        return layers.indexOf(object) > layers.indexOf(overlay);
+    }
+    return false;
+}
+
+// Whether `object` lies beneath the topmost overlay, where keys and focus must not reach.
+bool beneath(const QObject* object, const QWidget* overlay) {
+    return !inside(object, overlay) && !above(object, overlay);
+}
+
 // Keeps keyboard focus and shortcuts out of everything beneath the topmost overlay.
 class ModalGuard : public QObject {
 public:
@@ -36,9 +55,9 @@ public:
         switch (event->type()) {
         case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
-            return !inside(watched, top);
+            return beneath(watched, top);
         case QEvent::FocusIn:
-            if (watched->isWidgetType() && !inside(watched, top) &&
+            if (watched->isWidgetType() && beneath(watched, top) &&
                 static_cast<QWidget*>(watched)->window() == top->window()) {
                 QTimer::singleShot(0, top, [top] { top->takeFocus(); });
             }

@@ -3,9 +3,13 @@
 #include "core/channel_error.h"
 #include "data/broadcast_event.h"
 #include "support/ui_test_support.h"
+#include "ui/shell/back_shortcuts.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QPromise>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -177,6 +181,89 @@ TEST_F(ShareDialogTest, AFailedSaveKeepsTheBeforeSaveForm) {
     EXPECT_EQ(d->errorText(), "Datoteku nije moguće spremiti. Pokušajte drugu mapu.");
     EXPECT_FALSE(d->savedPath());
     EXPECT_EQ(d->closeButton()->text(), "Odustani");
+}
+
+// The desktop's share sheet as the host draws it: a layer of its own over the whole window, above
+// the dialog that asked for it, with its targets taking the focus and Escape closing it.
+class StandInShareSheet : public QWidget {
+public:
+    explicit StandInShareSheet(QWidget* window) : QWidget(window) {
+        auto* column = new QVBoxLayout(this);
+        target = new QPushButton("Pošalji e-poštom", this);
+        column->addWidget(target);
+        hide();
+    }
+    void open() {
+        setGeometry(parentWidget()->rect());
+        show();
+        raise();
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    QPushButton* target;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) hide();
+        else QWidget::keyPressEvent(event);
+    }
+};
+
+TEST_F(ShareDialogTest, EscapeClosesOnlyTheTopmostOfTheSheetTheDialogAndThePage) {
+    auto* page = new QWidget(win.get());
+    page->setGeometry(win->rect());
+    auto* pageButton = new QPushButton("Podijeli", page);
+    int backs = 0;
+    addBackShortcuts(page, BackKeys::BackAndEscape, [&] { ++backs; });
+    page->show();
+    pageButton->setFocus(Qt::TabFocusReason);
+
+    DesktopShareDialog* d = open();
+    ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
+    auto* sheet = new StandInShareSheet(win.get());
+    sheet->open();
+    sharing->finish();  // the host answers once its sheet is shown
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), sheet->target) << "the sheet keeps the focus it took";
+
+    auto escape = [&] {
+        QTest::keyClick(win->windowHandle(), Qt::Key_Escape);
+        pumpEvents();
+    };
+    escape();
+    EXPECT_FALSE(sheet->isVisible()) << "the sheet on top closes first";
+    EXPECT_EQ(ModalOverlay::topmost(), d) << "the dialog under the sheet stays";
+    EXPECT_FALSE(closed.isFinished());
+    EXPECT_EQ(backs, 0);
+    EXPECT_TRUE(d->isAncestorOf(QApplication::focusWidget())) << "the focus is back in the dialog";
+
+    escape();
+    EXPECT_TRUE(closed.isFinished()) << "then the dialog";
+    EXPECT_EQ(backs, 0);
+    EXPECT_EQ(QApplication::focusWidget(), pageButton);
+
+    escape();
+    EXPECT_EQ(backs, 1) << "and only then the page goes back";
+}
+
+// Opened by keyboard, the dialog shares at once with its buttons disabled; once the host has
+// answered, the focus is on a button again and shows the keyboard's mark.
+TEST_F(ShareDialogTest, OpenedByKeyboardItsButtonHasTheFocusAndTheMarkOnceTheShareIsAnswered) {
+    auto* opener = Theme::filledButton("Podijeli", win.get());
+    opener->show();
+    DesktopShareDialog* d = nullptr;
+    QObject::connect(opener, &QPushButton::clicked, win.get(), [&] { d = open(); });
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Space);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
+    sharing->finish();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    pumpEvents();
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << "no button has the focus";
+    EXPECT_TRUE(d->isAncestorOf(focused));
+    EXPECT_TRUE(FocusVisibility::shows(focused));
 }
 
 TEST(ShareErrorCode, FindsTheFirstCodeOfEightDigits) {
