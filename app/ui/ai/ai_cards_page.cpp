@@ -11,6 +11,7 @@
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/confirm_dialog.h"
 #include "ui/shell/dialog_file_picker.h"
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
@@ -114,8 +115,8 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
                                       local));
     column->addWidget(local);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
+    // The buttons wrap onto further lines in a narrow window.
+    auto* buttons = new FlowLayout(nullptr, 8, 8);
     pages_ = Theme::filledButton(QStringLiteral("Dodaj fotografije ili PDF"), content_);
     pages_->setObjectName(QStringLiteral("ai-add-pages"));
     office_ = Theme::outlinedButton(QStringLiteral("Dodaj Word ili PowerPoint"), content_);
@@ -125,7 +126,6 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     discard_ = Theme::textButton(QStringLiteral("Obriši nacrt"), content_);
     discard_->setObjectName(QStringLiteral("ai-discard"));
     for (QPushButton* b : {pages_, office_, paste_, discard_}) buttons->addWidget(b);
-    buttons->addStretch(1);
     column->addLayout(buttons);
 
     progress_ = new QProgressBar(content_);

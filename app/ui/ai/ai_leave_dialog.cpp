@@ -1,5 +1,6 @@
 #include "ui/ai/ai_leave_dialog.h"
 
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ AiLeaveDialog::AiLeaveDialog(QWidget* context)
     setObjectName(QStringLiteral("ai-leave-dialog"));
     discard_ = Theme::outlinedButton(QStringLiteral("Odbaci"), panel());
     // The confirm dialog's one button row: "Odbaci" goes between its two buttons.
-    if (auto* row = panel()->findChild<QHBoxLayout*>()) row->insertWidget(row->indexOf(cancelButton()) + 1, discard_);
+    if (auto* row = panel()->findChild<FlowLayout*>()) row->insertWidget(row->indexOf(cancelButton()) + 1, discard_);
     connect(discard_, &QPushButton::clicked, this, [this] {
         discarded_ = true;
         done(true);

@@ -2,6 +2,7 @@
 
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/editor_icons.h"
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
@@ -82,8 +83,8 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     column->addWidget(category_);
     connect(category_, &QComboBox::activated, this,
             [this](int index) { controller_.selectCategory(category_->itemData(index).toString()); });
-    auto* createRow = new QHBoxLayout();
-    createRow->setSpacing(8);
+    // Button rows wrap onto further lines in a narrow window.
+    auto* createRow = new FlowLayout(nullptr, 8, 8);
     const QString createLabels[3] = {QStringLiteral("Novo područje"), QStringLiteral("Nova tema"),
                                      QStringLiteral("Nova podtema")};
     for (int level = 0; level < 3; ++level) {
@@ -93,7 +94,6 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
         createRow->addWidget(create_[level]);
         connect(create_[level], &QPushButton::clicked, this, [this, level] { controller_.createCategory(level); });
     }
-    createRow->addStretch(1);
     column->addLayout(createRow);
     column->addSpacing(8);
 
@@ -108,8 +108,7 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     coverColumn_ = new QVBoxLayout(coverBox_);
     coverColumn_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(coverBox_);
-    auto* coverRow = new QHBoxLayout();
-    coverRow->setSpacing(8);
+    auto* coverRow = new FlowLayout(nullptr, 8, 8);
     fromFile_ = Theme::outlinedButton(QStringLiteral("S računala"), this);
     fromFile_->setIcon(editor_icons::icon(QStringLiteral("image"), ink));
     fromFile_->setObjectName(QStringLiteral("cover-from-file"));
@@ -123,7 +122,6 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     removeCover_->setIcon(editor_icons::icon(QStringLiteral("close"), ink));
     removeCover_->setObjectName(QStringLiteral("cover-remove"));
     for (QPushButton* b : {fromFile_, fromCard_, fromWeb_, removeCover_}) coverRow->addWidget(b);
-    coverRow->addStretch(1);
     column->addLayout(coverRow);
     connect(fromFile_, &QPushButton::clicked, this, [this] { controller_.pickCover(); });
     connect(fromCard_, &QPushButton::clicked, this, [this] { controller_.pickCoverFromCard(); });

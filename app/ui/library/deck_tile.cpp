@@ -2,6 +2,7 @@
 
 #include "ui/library/deck_artwork.h"
 #include "ui/library/library_dialog.h"
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -62,8 +63,8 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
         column->addWidget(label);
     }
 
-    auto* row = new QHBoxLayout();
-    row->setSpacing(6);
+    // The controls wrap onto further lines in a narrow tile.
+    auto* row = new FlowLayout(nullptr, 6, 6);
     const auto add = [&](QPushButton* b, const QString& name, const std::function<void()>& run) {
         b->setObjectName(name);
         b->setParent(this);
@@ -92,7 +93,6 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
     icon(QStringLiteral("Podijeli"), QStyle::SP_DriveNetIcon, QStringLiteral("deck-share"), actions.share);
     icon(QStringLiteral("Izvezi .skribbet"), QStyle::SP_DialogSaveButton, QStringLiteral("deck-export"), actions.exportFile);
     icon(QStringLiteral("Obriši skup"), QStyle::SP_TrashIcon, QStringLiteral("deck-delete"), actions.remove);
-    row->addStretch(1);
     column->addLayout(row);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/library/library_dialog.h"
 
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
@@ -24,9 +25,8 @@ LibraryDialog::LibraryDialog(QWidget* context, const QString& title, int width)
     content_ = new QVBoxLayout();
     content_->setSpacing(10);
     column->addLayout(content_, 1);
-    actions_ = new QHBoxLayout();
-    actions_->setSpacing(8);
-    actions_->addStretch(1);
+    actions_ = new FlowLayout(nullptr, 8, 8);
+    actions_->setLineAlignment(Qt::AlignRight);
     column->addLayout(actions_);
     setPanel(card_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/modal_overlay.h"
 
 #include <QFuture>
@@ -24,7 +25,8 @@ public:
 
     QString title() const;
     QVBoxLayout* content() const { return content_; }
-    QHBoxLayout* actions() const { return actions_; }
+    // The row of actions: it wraps onto a second line, at the end, in a narrow window.
+    FlowLayout* actions() const { return actions_; }
     QLabel* titleLabel() const { return title_; }
 
     // A text button that closes the dialog with false.
@@ -40,7 +42,7 @@ private:
     QWidget* card_;
     QLabel* title_;
     QVBoxLayout* content_;
-    QHBoxLayout* actions_;
+    FlowLayout* actions_;
     int width_;
 };
 

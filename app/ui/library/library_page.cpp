@@ -6,6 +6,7 @@
 #include "ui/library/library_actions.h"
 #include "ui/library/library_dialog.h"
 #include "ui/shell/axol_mascot.h"
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
@@ -82,9 +83,8 @@ QWidget* LibraryPage::pathRow() {
     HomeController& c = home_.controller();
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("library-path"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(2);
+    // A deep path wraps onto further lines in a narrow window.
+    auto* line = new FlowLayout(row, 2, 2);
     QPushButton* top = Theme::textButton(QStringLiteral("Moja biblioteka"), row);
     top->setObjectName(QStringLiteral("library-path-top"));
     top->setEnabled(c.currentCategoryId().has_value());
@@ -100,7 +100,6 @@ QWidget* LibraryPage::pathRow() {
         connect(step, &QPushButton::clicked, this, [&c, id] { c.setCurrentCategory(id); });
         line->addWidget(step);
     }
-    line->addStretch(1);
     return row;
 }
 
@@ -117,13 +116,14 @@ QWidget* LibraryPage::body() {
 
     QLabel* heading = plainLabel(current ? current->name() : QStringLiteral("Moja biblioteka"), body);
     heading->setObjectName(QStringLiteral("library-heading"));
+    heading->setWordWrap(true);  // a long category name takes two lines rather than widening the page
     QFont headingFont = Theme::font(Theme::TextStyle::TitleLarge);
     headingFont.setBold(true);
     heading->setFont(headingFont);
     column->addWidget(heading);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
+    // The three buttons wrap onto further lines in a narrow window.
+    auto* buttons = new FlowLayout(nullptr, 8, 8);
     QPushButton* create = Theme::filledButton(library_level::newCategoryLabel(organization, level), body);
     create->setObjectName(QStringLiteral("library-new-category"));
     QPushButton* newDeck = Theme::outlinedButton(QStringLiteral("Novi skup"), body);
@@ -136,7 +136,6 @@ QWidget* LibraryPage::body() {
     buttons->addWidget(create);
     buttons->addWidget(newDeck);
     buttons->addWidget(import);
-    buttons->addStretch(1);
     column->addLayout(buttons);
 
     for (const QString& warning : c.warnings()) {

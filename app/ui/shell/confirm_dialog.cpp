@@ -1,5 +1,6 @@
 #include "ui/shell/confirm_dialog.h"
 
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -51,9 +52,9 @@ ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QStri
     column->addWidget(message_);
     column->addSpacing(24);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
+    // The buttons sit at the end and wrap onto a second line in a narrow window.
+    auto* buttons = new FlowLayout(nullptr, 8, 8);
+    buttons->setLineAlignment(Qt::AlignRight);
     cancel_ = Theme::textButton(QStringLiteral("Odustani"), panel);
     action_ = Theme::filledButton(action, panel);
     buttons->addWidget(cancel_);
