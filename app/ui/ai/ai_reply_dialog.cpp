@@ -17,9 +17,20 @@
 
 #include <memory>
 
+namespace {
+
+// 620 wide where the window has room, narrower in a narrow window.
+class ReplyPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {620 + 48, QFrame::sizeHint().height()}; }
+};
+
+}  // namespace
+
 AiReplyDialog::AiReplyDialog(const QString& title, QWidget* context) : ModalOverlay(context) {
     setObjectName(QStringLiteral("ai-reply-dialog"));
-    auto* panel = new QFrame(this);
+    auto* panel = new ReplyPanel(this);
     panel->setObjectName(QStringLiteral("ai-reply-panel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#ai-reply-panel { background: white; border-radius: 28px; }"));
@@ -39,7 +50,6 @@ AiReplyDialog::AiReplyDialog(const QString& title, QWidget* context) : ModalOver
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
-    content->setFixedWidth(620);
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(8);
@@ -63,7 +73,6 @@ AiReplyDialog::AiReplyDialog(const QString& title, QWidget* context) : ModalOver
     label->setBuddy(field_);
     inner->addWidget(field_);
     scroll->setWidget(content);
-    scroll->setMinimumWidth(620);
     column->addWidget(scroll);
 
     auto* buttons = new QHBoxLayout();

@@ -19,6 +19,13 @@
 
 namespace {
 
+// 620 wide where the window has room, narrower in a narrow window.
+class TextSourcePanel : public QFrame {
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {620, QFrame::sizeHint().height()}; }
+};
+
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -30,11 +37,11 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 
 AiTextSourceDialog::AiTextSourceDialog(QWidget* context) : ModalOverlay(context) {
     setObjectName(QStringLiteral("ai-text-source-dialog"));
-    auto* panel = new QFrame(this);
+    auto* panel = new TextSourcePanel(this);
     panel->setObjectName(QStringLiteral("ai-text-source-panel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#ai-text-source-panel { background: white; border-radius: 28px; }"));
-    panel->setFixedWidth(620);
+    panel->setMaximumWidth(620);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);

@@ -52,6 +52,8 @@ QPushButton* iconButton(const char* iconName, const QString& tooltip, const char
     button->setIcon(icon(iconName, Theme::scheme().primary));
     button->setIconSize(QSize(edge - 16, edge - 16));
     button->setFixedSize(edge, edge);
+    // The theme's smallest text button is wider than an icon button: it keeps its edge.
+    button->setStyleSheet(QStringLiteral("QPushButton { min-width: 0px; min-height: 0px; padding: 0px; }"));
     button->setToolTip(tooltip.toHtmlEscaped());
     button->setAccessibleName(tooltip);
     QObject::connect(button, &QPushButton::clicked, button, [action, deck] {

@@ -59,7 +59,8 @@ QList<int> DeckViewport::builtCards() const {
 
 void DeckViewport::setViewportWidth(int width) {
     width = std::max(0, width);
-    setFixedSize(width, int(std::lround(deck_grid::viewportHeight(mode_, decks_, width, largeText_))));
+    // Only the height is fixed: the width follows the page, so a window can get narrower again.
+    setFixedHeight(int(std::lround(deck_grid::viewportHeight(mode_, decks_, width, largeText_))));
 }
 
 void DeckViewport::resizeEvent(QResizeEvent* event) {

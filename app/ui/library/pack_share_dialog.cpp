@@ -81,8 +81,10 @@ PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& or
         texts->setSpacing(0);
         QLabel* title = plainLabel(d.title, row);
         title->setFont(Theme::font(Theme::TextStyle::TitleSmall));
+        title->setWordWrap(true);
         QLabel* subtitle = plainLabel(subtitleOf(d.id), row);
         subtitle->setFont(Theme::font(Theme::TextStyle::BodySmall));
+        subtitle->setWordWrap(true);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         line->addWidget(box);
@@ -98,8 +100,9 @@ PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& or
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
     scroll->setMaximumHeight(380);
-    scroll->setMinimumHeight(std::min(380, int(documents_.size()) * 44));
-    content()->addWidget(scroll);
+    // In a short window the list gives up height first, down to about three rows.
+    scroll->setMinimumHeight(std::min(132, int(documents_.size()) * 44));
+    content()->addWidget(scroll, 1);
 
     connect(all, &QPushButton::clicked, this, [this] {
         for (QCheckBox* box : std::as_const(boxes_)) box->setChecked(true);

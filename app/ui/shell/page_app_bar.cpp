@@ -5,7 +5,28 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+// A title longer than the bar ends in an ellipsis instead of being cut off mid-letter.
+class AppBarTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect box = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+        style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+}  // namespace
 
 PageAppBar makePageAppBar(const QString& title, QWidget* parent, int rightMargin) {
     PageAppBar result;
@@ -23,7 +44,8 @@ PageAppBar makePageAppBar(const QString& title, QWidget* parent, int rightMargin
     result.back->setToolTip(QStringLiteral("Natrag"));
     result.back->setAccessibleName(QStringLiteral("Natrag"));
     result.row->addWidget(result.back);
-    result.title = new QLabel(title, result.bar);
+    result.title = new AppBarTitle(title, result.bar);
+    result.title->setProperty("elides", true);
     result.title->setObjectName(QStringLiteral("page-title"));
     result.title->setTextFormat(Qt::PlainText);
     result.title->setProperty("role", QStringLiteral("appBarTitle"));
