@@ -1,6 +1,7 @@
 #include "support/ui_test_support.h"
 
 #include "ui/shell/confirm_dialog.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QDir>
 #include <QShortcut>
@@ -108,6 +109,49 @@ TEST_F(ConfirmDialogTest, KeepsKeyboardAndShortcutsAwayFromThePageBeneath) {
     EXPECT_EQ(QApplication::focusWidget(), field);
     QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(fired, 1);
+}
+
+// The keyboard's mark on the dialog's first button shows at once when a key opened the dialog, and
+// not when a click did.
+TEST_F(ConfirmDialogTest, TheFirstButtonShowsTheKeyboardMarkOnlyWhenAKeyOpenedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(QPushButton*)> press;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"Space",
+         [](QPushButton* b) {
+             b->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(b, Qt::Key_Space);
+         },
+         true},
+        {"Enter",
+         [](QPushButton* b) {
+             b->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(b, Qt::Key_Return);
+         },
+         true},
+        {"click", [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }, false},
+    };
+    auto* opener = Theme::filledButton(QStringLiteral("Obriši skup"), page);
+    opener->move(20, 20);
+    opener->show();
+    QFuture<bool> answer;
+    QObject::connect(opener, &QPushButton::clicked, page,
+                     [&] { answer = confirm(page, QStringLiteral("Obrisati skup?"), QStringLiteral("Poruka")); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(win.get(), Qt::LeftButton, {}, QPoint(1, 1));  // no key pressed before
+        answer = {};
+        c.press(opener);
+        auto* d = qobject_cast<ConfirmDialog*>(ModalOverlay::topmost());
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), d->cancelButton());
+        EXPECT_EQ(FocusVisibility::shows(d->cancelButton()), c.marked);
+        d->done(false);
+        pumpEvents();
+    }
 }
 
 TEST_F(ConfirmDialogTest, WindowClosingWithTheQuestionOpenAnswersNo) {
