@@ -1,0 +1,202 @@
+#include "ui/library/library_fixture.h"
+
+#include "support/window_fit.h"
+#include "support/window_sizes.h"
+#include "ui/ai/ai_leave_dialog.h"
+#include "ui/ai/ai_reply_dialog.h"
+#include "ui/ai/ai_text_source_dialog.h"
+#include "ui/editor/editor_page.h"
+#include "ui/editor/image_url_dialog.h"
+#include "ui/library/category_dialog.h"
+#include "ui/library/desktop_share_dialog.h"
+#include "ui/library/pack_import_dialog.h"
+#include "ui/library/pack_share_dialog.h"
+#include "ui/shell/confirm_dialog.h"
+#include "ui/study/study_page.h"
+
+#include <QToolButton>
+
+namespace {
+
+// One screen the user can reach, opened on the home screen's library.
+struct Screen {
+    const char* name;
+    void (*open)(class SmallWindowTest&);
+};
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
+
+using SmallWindowCase = std::tuple<Screen, ScreenWindow>;
+
+// The home screen in a small window, on a library of one area with a topic and a subtopic holding
+// 25 decks, the first with a long title.
+class SmallWindowTest : public LibraryScreenTest, public ::testing::WithParamInterface<SmallWindowCase> {
+public:
+    static constexpr int kDecks = 25;
+    // For the screens' openers below.
+    using HomeScreenTest::home;
+    using HomeScreenTest::win;
+    using LibraryScreenTest::enter;
+    using LibraryScreenTest::pageButton;
+    using LibraryScreenTest::storedTree;
+
+    void SetUp() override {
+        LibraryScreenTest::SetUp();
+        LibraryOrganization tree;
+        tree.categories = {category("bio", "Biologija i srodne prirodne znanosti", std::nullopt),
+                           category("stanica", "Građa stanice", "bio"), category("organeli", "Organeli", "stanica")};
+        store->saveOrganization(tree).waitForFinished();
+        for (int i = 0; i < kDecks; ++i) {
+            const QString title = i == 0 ? QStringLiteral("Stanično disanje, fotosinteza i kruženje tvari u prirodi")
+                                         : QStringLiteral("Skup %1").arg(i + 1);
+            const char* const places[] = {"bio", "stanica", "organeli"};
+            storeDeck(deck(QStringLiteral("d-%1").arg(i + 1, 2, 10, QLatin1Char('0')), title),
+                      QString::fromLatin1(places[i % 3]));
+        }
+        const auto [screen, size] = GetParam();
+        open(size.width, size.height);
+    }
+
+    void destination(int index) {
+        home->controller().select(index);
+        ASSERT_TRUE(settled());
+        pumpEvents();
+    }
+    void learning(const char* mode) {
+        destination(1);
+        if (HasFatalFailure()) return;
+        QPushButton* segment = nullptr;
+        for (QPushButton* b : home->findChildren<QPushButton*>(QString::fromLatin1(mode)))
+            if (b->isVisible()) segment = b;
+        ASSERT_NE(segment, nullptr) << mode;
+        QTest::mouseClick(segment, Qt::LeftButton);
+        ASSERT_TRUE(settled());
+        pumpEvents();
+    }
+    QList<SkribDocument> decks() { return store->list().result(); }
+    SkribDocument firstDeck() {
+        for (const SkribDocument& d : decks())
+            if (d.id == QLatin1String("d-01")) return d;
+        return {};
+    }
+    // Waits for a page pushed over the home screen.
+    template <typename Page>
+    void waitForPage() {
+        ASSERT_TRUE(pumpUntil([&] {
+            Page* page = win->findChild<Page*>();
+            return page && page->isVisible();
+        }));
+        pumpEvents();
+    }
+    void dialogOpen() {
+        ASSERT_TRUE(pumpUntil([] { return ModalOverlay::topmost() && ModalOverlay::topmost()->isVisible(); }));
+        pumpEvents();
+    }
+};
+
+const Screen kScreens[] = {
+    {"home", [](SmallWindowTest& t) { t.destination(0); }},
+    {"learning_standard", [](SmallWindowTest& t) { t.learning("deck-view-standard"); }},
+    {"learning_compact", [](SmallWindowTest& t) { t.learning("deck-view-compact"); }},
+    {"learning_details", [](SmallWindowTest& t) { t.learning("deck-view-details"); }},
+    {"library", [](SmallWindowTest& t) { t.destination(HomeController::libraryDestination); }},
+    {"library_topic",
+     [](SmallWindowTest& t) {
+         t.destination(HomeController::libraryDestination);
+         t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
+     }},
+    {"progress", [](SmallWindowTest& t) { t.destination(3); }},
+    {"ai", [](SmallWindowTest& t) { t.destination(4); }},
+    {"more", [](SmallWindowTest& t) { t.destination(5); }},
+    {"editor",
+     [](SmallWindowTest& t) {
+         t.home->edit(t.firstDeck());
+         t.waitForPage<EditorPage>();
+     }},
+    {"study",
+     [](SmallWindowTest& t) {
+         t.home->study(t.firstDeck());
+         t.waitForPage<StudyPage>();
+         // The card moves into place once the page is shown.
+         ASSERT_TRUE(pumpUntil([&] {
+             auto* card = t.win->findChild<QWidget*>("study-card-motion");
+             return card && card->parentWidget() && card->parentWidget()->rect().contains(card->geometry());
+         }));
+     }},
+    {"category_dialog",
+     [](SmallWindowTest& t) {
+         t.destination(HomeController::libraryDestination);
+         QTest::mouseClick(t.pageButton(QStringLiteral("library-new-category")), Qt::LeftButton);
+         t.dialogOpen();
+     }},
+    {"pack_import_dialog",
+     [](SmallWindowTest& t) {
+         const LibraryPack pack = LibraryPack::select(t.storedTree(), t.decks(), QStringLiteral("bio"), [&] {
+             QSet<QString> all;
+             for (const SkribDocument& d : t.decks()) all << d.id;
+             return all;
+         }());
+         (void)packImportDialog(t.home, pack, t.storedTree());
+         t.dialogOpen();
+         QTest::mouseClick(ModalOverlay::topmost()->findChild<QToolButton*>("pack-content-preview"), Qt::LeftButton);
+         pumpEvents();
+     }},
+    {"pack_share_dialog",
+     [](SmallWindowTest& t) {
+         (void)packShareDialog(t.home, t.storedTree(), t.decks(), QStringLiteral("bio"));
+         t.dialogOpen();
+     }},
+    {"share_dialog",
+     [](SmallWindowTest& t) {
+         DesktopShareDialog::Actions actions;
+         actions.fileName = QStringLiteral("Stanično disanje, fotosinteza i kruženje tvari u prirodi.skribbet");
+         actions.onSave = [] { return QtFuture::makeReadyFuture(std::optional<QString>()); };
+         actions.onOpenFolder = [](const QString&) { return QtFuture::makeReadyFuture(); };
+         actions.onShare = [] { return QtFuture::makeReadyFuture(); };
+         (void)showShareDialog(t.home, actions);
+         t.dialogOpen();
+     }},
+    {"confirm_dialog",
+     [](SmallWindowTest& t) {
+         (void)confirm(t.home, QStringLiteral("Obrisati skup?"),
+                       QStringLiteral("Skup „Stanično disanje, fotosinteza i kruženje tvari u prirodi” i njegov "
+                                      "napredak bit će obrisani iz ove aplikacije."));
+         t.dialogOpen();
+     }},
+    {"ai_leave_dialog",
+     [](SmallWindowTest& t) {
+         (new AiLeaveDialog(t.home))->open();
+         t.dialogOpen();
+     }},
+    {"ai_text_source_dialog",
+     [](SmallWindowTest& t) {
+         (new AiTextSourceDialog(t.home))->open();
+         t.dialogOpen();
+     }},
+    {"ai_reply_dialog",
+     [](SmallWindowTest& t) {
+         (new AiReplyDialog(QStringLiteral("Odgovor iz ChatGPT-a"), t.home))->open();
+         t.dialogOpen();
+     }},
+    {"image_url_dialog",
+     [](SmallWindowTest& t) {
+         (void)imageUrlDialog(t.home);
+         t.dialogOpen();
+     }},
+};
+
+TEST_P(SmallWindowTest, ShowsEveryTextWholeAndEveryControlWithinReach) {
+    const auto [screen, size] = GetParam();
+    screen.open(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("small-window-") + QString::fromLatin1(screen.name)));
+    const QStringList faults = window_fit::faults(win.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SmallWindowTest, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kSmallWindows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
