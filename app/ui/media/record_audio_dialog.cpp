@@ -93,9 +93,12 @@ void RecordAudioDialog::refresh() {
         main_->setText(c.bytes() ? QStringLiteral("Snimi ponovno") : QStringLiteral("Počni snimati"));
     }
     const bool locked = c.busy() || trimming_;
+    // While the buttons are locked the focus waits on the dialog, then goes back to the one pressed.
+    if (locked) focusParking_.park(this);
     main_->setEnabled(!locked);
     cancel_->setEnabled(!locked);
     use_->setEnabled(c.bytes() && !c.recording() && !locked);
+    if (!locked) focusParking_.release(this);
     setBlocking(c.busy());
     relayout();
 }

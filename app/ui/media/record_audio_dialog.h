@@ -3,6 +3,7 @@
 #include "domain/skrib_document.h"
 #include "ui/media/media_dialog.h"
 #include "ui/media/recording_clock.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -46,6 +47,7 @@ private:
     QPushButton* cancel_;
     QPushButton* use_;
     bool trimming_ = false;
+    FocusParking focusParking_;
 };
 
 // Opens the dialog over context's window; gives a side holding only `audio` and `audioType`, or

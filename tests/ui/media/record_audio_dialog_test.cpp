@@ -4,6 +4,7 @@
 #include "ui/media/audio_edit_dialog.h"
 #include "ui/media/record_audio_dialog.h"
 #include "ui/media/recording_controller.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -111,6 +112,31 @@ TEST_F(RecordAudioDialogTest, CancellingTheTrimDialogKeepsTheRecording) {
     EXPECT_FALSE(result.isFinished());
     EXPECT_TRUE(dialog->controller()->bytes().sameBuffer(recorded));
     EXPECT_EQ(buttons(), Buttons(QStringLiteral("Snimi ponovno"), true, true, true));
+}
+
+// A button pressed by keys is disabled while the host works or the trim dialog is open; then the
+// focus is on it again, with its mark, so the next key press goes where the last one went.
+TEST_F(RecordAudioDialogTest, TheFocusComesBackToTheButtonPressedOnceItIsEnabledAgain) {
+    open();
+    dialog->mainButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->mainButton(), Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return dialog->controller()->recording() && dialog->mainButton()->isEnabled(); }));
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->mainButton()) << "after the recording started";
+    EXPECT_TRUE(FocusVisibility::shows(dialog->mainButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return !dialog->controller()->busy() && dialog->useButton()->isEnabled(); }));
+    EXPECT_FALSE(dialog->controller()->recording()) << "the second Space stopped it";
+
+    dialog->useButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->useButton(), Qt::Key_Space);
+    AudioEditDialog* trim = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (trim = qobject_cast<AudioEditDialog*>(ModalOverlay::topmost())); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return ModalOverlay::topmost() == dialog; }));
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->useButton()) << "after the trim dialog was cancelled";
+    EXPECT_TRUE(FocusVisibility::shows(dialog->useButton()));
 }
 
 TEST_F(RecordAudioDialogTest, RecordingAgainKeepsTheOldOneUntilTheHostStarts) {
