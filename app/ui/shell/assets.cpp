@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -30,16 +31,19 @@ void readAs(QImageReader& reader, const QString& asset) {
     }
 }
 
-// Draws an SVG icon whose shapes use currentColor in the colour it was made with.
+// Draws an SVG icon whose shapes use currentColor in the colour it was made with. The document is
+// parsed once per icon, and each pixmap a button asks for on every paint is drawn once: it is kept
+// in the pixmap cache under the icon's text, so the same icon made again for another button (a
+// tile of every deck, say) finds it too.
 class TintedSvgEngine : public QIconEngine {
 public:
-    explicit TintedSvgEngine(QByteArray svg) : svg_(std::move(svg)) {}
+    explicit TintedSvgEngine(QByteArray svg) : svg_(std::move(svg)), key_(QString::number(qHash(svg_), 16)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QSvgRenderer renderer(svg_);
+        if (!renderer_) renderer_ = std::make_shared<QSvgRenderer>(svg_);
         painter->save();
         if (mode == QIcon::Disabled) painter->setOpacity(painter->opacity() * 0.38);
-        renderer.render(painter, QRectF(rect));
+        renderer_->render(painter, QRectF(rect));
         painter->restore();
     }
 
@@ -48,11 +52,22 @@ public:
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        QPixmap pm(QSize(std::lround(size.width() * scale), std::lround(size.height() * scale)));
-        pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            paint(&p, QRect(QPoint(), pm.size()), mode, state);
+        const QSize pixels(std::lround(size.width() * scale), std::lround(size.height() * scale));
+        // Icons of one text (shape and colour) are one picture.
+        const QString key = QStringLiteral("skrib-icon:%1:%2:%3x%4:%5")
+                                .arg(key_, QString::number(svg_.size()))
+                                .arg(pixels.width())
+                                .arg(pixels.height())
+                                .arg(int(mode));
+        QPixmap pm;
+        if (!QPixmapCache::find(key, &pm)) {
+            pm = QPixmap(pixels);
+            pm.fill(Qt::transparent);
+            {
+                QPainter p(&pm);
+                paint(&p, QRect(QPoint(), pm.size()), mode, state);
+            }
+            QPixmapCache::insert(key, pm);
         }
         pm.setDevicePixelRatio(scale);
         return pm;
@@ -62,6 +77,8 @@ public:
 
 private:
     QByteArray svg_;
+    QString key_;
+    std::shared_ptr<QSvgRenderer> renderer_;
 };
 
 }  // namespace
