@@ -123,6 +123,8 @@ void AudioEditDialog::refresh() {
                        ? QStringLiteral("Zadržava se izvorna datoteka, bez izrezivanja. Najviše 10 MB.")
                        : QStringLiteral("Govor: AAC, mono, oko 96 kb/s. Glazba: AAC, do 192 kb/s. Mali komprimirani "
                                         "zapisi čuvaju se bez ponovnog kodiranja. Izrezivanje stvara novi AAC zapis."));
+    // While it saves the focus waits on the dialog, then goes back to the control it was on.
+    if (busy) focusParking_.park(this);
     // Controls one by one, never their container.
     purpose_->setEnabled(!busy);
     slider_->setEnabled(!busy && c.quality() != AudioQuality::original);
@@ -133,6 +135,7 @@ void AudioEditDialog::refresh() {
     cancel_->setEnabled(!busy);
     save_->setEnabled(known && !busy);
     setBlocking(busy);
+    if (!busy) focusParking_.release(this);
     relayout();
 }
 

@@ -2,6 +2,7 @@
 
 #include "domain/skrib_document.h"
 #include "ui/media/media_dialog.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QFuture>
 
@@ -58,6 +59,7 @@ private:
     QLabel* error_;
     QPushButton* cancel_;
     QPushButton* save_;
+    FocusParking focusParking_;
 };
 
 // Stops the playing clip, then opens the dialog over context's window; gives the side holding

@@ -4,6 +4,7 @@
 #include "ui/media/audio_edit_controller.h"
 #include "ui/media/audio_edit_dialog.h"
 #include "ui/media/range_slider.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -159,6 +160,18 @@ TEST_F(AudioEditDialogTest, HostRefusalShowsItsMessage) {
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return !error().isEmpty(); }));
     EXPECT_EQ(error(), QStringLiteral("Obrađeni zapis veći je od 10 MB. Izreži kraći dio."));
+}
+
+TEST_F(AudioEditDialogTest, AFailedSaveByKeysLeavesTheFocusOnSpremiZvuk) {
+    open(FakeMediaHost::wav(10'000));
+    waitReady();
+    host.processFailure = QStringLiteral("Obrađeni zapis veći je od 10 MB. Izreži kraći dio.");
+    dialog->saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->saveButton(), Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return !error().isEmpty(); }));
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->saveButton()) << "the controls were disabled while it saved";
+    EXPECT_TRUE(FocusVisibility::shows(dialog->saveButton()));
 }
 
 TEST_F(AudioEditDialogTest, UninspectableClipCanOnlyBeCancelled) {
