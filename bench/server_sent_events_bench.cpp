@@ -3,7 +3,7 @@
 // decoded from UTF-8 into a string (what any reader of the stream does before it reads an event).
 // scripts/bench.sh prints the ratio.
 #include "data/ai/chat_gpt_response_reader.h"
-#include "data/ai/server_sent_events.h"
+#include "data/net/server_sent_events.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

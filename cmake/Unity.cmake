@@ -11,8 +11,8 @@ set(skrib_unity_alone
   app/data/ai/gemini_callback.cpp
   app/data/ai/gemini_connection.cpp
   app/data/ai/gemini_google_auth.cpp
-  app/data/ai/http_exchange.cpp
-  app/data/ai/id_token.cpp
+  app/data/net/http_exchange.cpp
+  app/data/net/id_token.cpp
   app/data/host/card_audio.cpp
   app/data/office/office_import.cpp
   app/data/office/office_package.cpp

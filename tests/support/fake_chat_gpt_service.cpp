@@ -1,6 +1,6 @@
 #include "support/fake_chat_gpt_service.h"
 
-#include "data/ai/pkce.h"
+#include "data/net/pkce.h"
 #include "domain/json_read.h"
 
 #include <QDateTime>

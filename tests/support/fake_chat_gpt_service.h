@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
-#include "data/ai/form_encoding.h"
+#include "data/net/form_encoding.h"
 #include "domain/skrib_document.h"
 #include "support/local_http_server.h"
 #include "support/test_rsa_key.h"

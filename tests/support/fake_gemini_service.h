@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
-#include "data/ai/form_encoding.h"
+#include "data/net/form_encoding.h"
 #include "data/ai/gemini_connection.h"
 #include "data/ai/gemini_google_config.h"
 #include "data/ai/gemini_transport.h"

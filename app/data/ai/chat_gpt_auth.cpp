@@ -2,8 +2,8 @@
 
 #include "data/ai/chat_gpt_account_book.h"
 #include "data/ai/chat_gpt_callback.h"
-#include "data/ai/id_token.h"
-#include "data/ai/pkce.h"
+#include "data/net/id_token.h"
+#include "data/net/pkce.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
 

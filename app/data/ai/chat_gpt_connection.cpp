@@ -4,7 +4,7 @@
 #include "data/ai/chat_gpt_response_reader.h"
 #include "data/ai/chat_gpt_vault.h"
 #include "data/ai/keychain_secure_store.h"
-#include "data/ai/server_sent_events.h"
+#include "data/net/server_sent_events.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
 

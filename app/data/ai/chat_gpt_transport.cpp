@@ -1,7 +1,7 @@
 #include "data/ai/chat_gpt_transport.h"
 
 #include "data/ai/chat_gpt_failure.h"
-#include "data/ai/http_fetch.h"
+#include "data/net/http_fetch.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
 

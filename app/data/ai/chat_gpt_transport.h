@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/ai/async_task.h"
-#include "data/ai/form_encoding.h"
-#include "data/ai/http_client_set.h"
-#include "data/ai/http_exchange.h"
+#include "data/async/async_task.h"
+#include "data/net/form_encoding.h"
+#include "data/net/http_client_set.h"
+#include "data/net/http_exchange.h"
 #include "domain/skrib_document.h"
 
 #include <QString>

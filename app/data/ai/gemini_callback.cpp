@@ -1,6 +1,6 @@
 #include "data/ai/gemini_callback.h"
 
-#include "data/ai/form_encoding.h"
+#include "data/net/form_encoding.h"
 #include "domain/format_error.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "data/ai/gemini_connection.h"
 
-#include "data/ai/form_encoding.h"
+#include "data/net/form_encoding.h"
 #include "data/ai/gemini_service_exception.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
-#include "data/ai/async_task.h"
+#include "data/async/async_task.h"
 #include "data/ai/gemini_google_auth.h"
 #include "data/ai/gemini_google_config.h"
 #include "data/ai/gemini_model.h"

@@ -2,7 +2,7 @@
 
 #include "data/ai/gemini_callback.h"
 #include "data/ai/gemini_service_exception.h"
-#include "data/ai/pkce.h"
+#include "data/net/pkce.h"
 #include "data/network_error.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"

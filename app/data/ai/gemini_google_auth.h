@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ai/async_task.h"
+#include "data/async/async_task.h"
 #include "data/ai/gemini_google_config.h"
 #include "data/ai/gemini_transport.h"
 #include "data/ai/loopback_sign_in.h"

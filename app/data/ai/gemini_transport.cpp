@@ -1,7 +1,7 @@
 #include "data/ai/gemini_transport.h"
 
 #include "data/ai/gemini_service_exception.h"
-#include "data/ai/http_exchange.h"
+#include "data/net/http_exchange.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
-#include "data/ai/async_task.h"
-#include "data/ai/form_encoding.h"
-#include "data/ai/http_client_set.h"
-#include "data/ai/http_limits.h"
+#include "data/async/async_task.h"
+#include "data/net/form_encoding.h"
+#include "data/net/http_client_set.h"
+#include "data/net/http_limits.h"
 #include "domain/skrib_document.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "channels/book_import.h"
 #include "core/channel_error.h"
 #include "data/ai/ai_draft_deck.h"
-#include "data/ai/book_import_service.h"
+#include "data/host/book_import_service.h"
 #include "data/images/image_optimizer.h"
 #include "data/store/library_repository.h"
 #include "domain/format_error.h"

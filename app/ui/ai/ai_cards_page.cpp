@@ -1,7 +1,7 @@
 #include "ui/ai/ai_cards_page.h"
 
 #include "data/ai/ai_draft_deck.h"
-#include "data/ai/book_import_service.h"
+#include "data/host/book_import_service.h"
 #include "data/host/host_messenger.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_review.h"

@@ -1,6 +1,6 @@
 #include "chat_gpt_connection_fixture.h"
 
-#include "data/ai/pkce.h"
+#include "data/net/pkce.h"
 
 #include <QNetworkReply>
 #include <QRegularExpression>

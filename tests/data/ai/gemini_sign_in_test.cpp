@@ -1,7 +1,7 @@
 #include "gemini_connection_fixture.h"
 
 #include "data/ai/gemini_callback.h"
-#include "data/ai/pkce.h"
+#include "data/net/pkce.h"
 #include "domain/utc_time.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "data/ai/pkce.h"
+#include "data/net/pkce.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "data/ai/pkce.h"
+#include "data/net/pkce.h"
 
 #include "domain/sha256.h"
 

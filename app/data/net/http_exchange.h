@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ai/http_limits.h"
+#include "data/net/http_limits.h"
 
 #include <QByteArray>
 #include <QFuture>

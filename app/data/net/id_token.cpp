@@ -1,4 +1,4 @@
-#include "data/ai/id_token.h"
+#include "data/net/id_token.h"
 
 #include "domain/format_error.h"
 #include "domain/json_read.h"

@@ -1,4 +1,4 @@
-#include "data/ai/http_fetch.h"
+#include "data/net/http_fetch.h"
 
 AsyncTask<HttpResponse> fetchHttp(HttpClientSet& clients, HttpRequest request, HttpLimits limits) {
     ScopedHttpExchange exchange(new HttpExchange(clients, request, limits));

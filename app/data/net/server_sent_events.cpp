@@ -1,4 +1,4 @@
-#include "data/ai/server_sent_events.h"
+#include "data/net/server_sent_events.h"
 
 #include "domain/format_error.h"
 #include "domain/text.h"

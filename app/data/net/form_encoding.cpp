@@ -1,4 +1,4 @@
-#include "data/ai/form_encoding.h"
+#include "data/net/form_encoding.h"
 
 #include <QStringDecoder>
 

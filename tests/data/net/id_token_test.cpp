@@ -1,4 +1,4 @@
-#include "data/ai/id_token.h"
+#include "data/net/id_token.h"
 
 #include "support/error_of.h"
 #include "support/test_rsa_key.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/ai/async_task.h"
-#include "data/ai/http_exchange.h"
+#include "data/async/async_task.h"
+#include "data/net/http_exchange.h"
 
 #include <QByteArray>
 

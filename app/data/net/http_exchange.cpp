@@ -1,6 +1,6 @@
-#include "data/ai/http_exchange.h"
+#include "data/net/http_exchange.h"
 
-#include "data/ai/http_client_set.h"
+#include "data/net/http_client_set.h"
 #include "data/network_error.h"
 #include "domain/format_error.h"
 

@@ -1,6 +1,6 @@
-#include "data/ai/http_client_set.h"
-#include "data/ai/http_exchange.h"
-#include "data/ai/http_fetch.h"
+#include "data/net/http_client_set.h"
+#include "data/net/http_exchange.h"
+#include "data/net/http_fetch.h"
 
 #include "support/future_outcome.h"
 #include "support/local_http_server.h"

@@ -1,5 +1,5 @@
 #include "data/ai/chat_gpt_response_reader.h"
-#include "data/ai/server_sent_events.h"
+#include "data/net/server_sent_events.h"
 
 #include "support/error_of.h"
 

@@ -1,4 +1,4 @@
-#include "data/ai/book_import_service.h"
+#include "data/host/book_import_service.h"
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
 #include "support/fake_file_picker.h"
