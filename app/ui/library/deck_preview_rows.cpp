@@ -1,5 +1,6 @@
 #include "ui/library/deck_preview_rows.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -70,12 +71,12 @@ void PreviewRows::step(const QElapsedTimer& clock) {
         }
     }
 
-    // New rows while the end of those made comes within reach of the view. What is needed to fill
-    // the view is made at once; the rows ahead of it only as far as the step allows.
+    // New rows while the end of those made comes within reach of the view, as far as the step
+    // allows; the first step of an empty list makes at least one.
     while (rows_.size() < count_) {
         const int end = contentHeight() - margin;
         if (end > viewBottom + aheadPixels) break;
-        if (end >= viewBottom && clock.elapsed() >= stepBudgetMs) {
+        if (!rows_.isEmpty() && clock.elapsed() >= stepBudgetMs) {
             more = true;
             break;
         }
@@ -102,7 +103,31 @@ void PreviewRows::step(const QElapsedTimer& clock) {
         if (target != bar->value()) bar->setValue(target);
     }
     if (changed) again_ = true;  // rows that moved into view are looked at once more
+    showNear(viewTop, viewBottom);
     if (more) schedule();
+}
+
+void PreviewRows::showNear(int viewTop, int viewBottom) {
+    if (rows_.isEmpty()) return;
+    // Only the rows near the view are shown: every repaint and scroll step of the window walks the
+    // shown children. A row that holds the focus stays shown wherever it is.
+    const int first = rowAt(viewTop - aheadPixels);
+    const int last = rowAt(viewBottom + aheadPixels);
+    const QWidget* focus = QApplication::focusWidget();
+    for (int i = shownFirst_; i <= shownLast_ && i < rows_.size(); ++i) {
+        QWidget* widget = rows_[i].widget;
+        if ((i < first || i > last) && !widget->isHidden() && !(focus && widget->isAncestorOf(focus))) widget->hide();
+    }
+    for (int i = first; i <= last; ++i) {
+        QWidget* widget = rows_[i].widget;
+        if (!widget->isHidden()) continue;
+        // What changed inside a hidden row did not reach this list: it is measured again.
+        rows_[i].dirty = true;
+        widget->show();
+        again_ = true;
+    }
+    shownFirst_ = first;
+    shownLast_ = last;
 }
 
 bool PreviewRows::measure(int index, int width) {

@@ -13,8 +13,9 @@ class QScrollArea;
 // The rows of a long read-only list inside a scroll area, one under another at their own heights.
 // Rows are made in order as the visible part comes near the end of those made so far, each measured
 // once (its height for the list's width) and placed by hand: making a row, or one row changing
-// height, never lays out the others again. The scroll range covers the rows made so far; rows ahead
-// of the view are made a few at a time between events, so no single step blocks input for long.
+// height, never lays out the others again. The scroll range covers the rows made so far; rows are
+// made a few at a time between events, so no single step blocks input for long. Rows far from the
+// view are hidden until it comes back to them.
 class PreviewRows : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +25,7 @@ public:
     // Rows are made this far below the visible part, so the wheel finds the next one ready.
     static constexpr int aheadPixels = 800;
     // Work of one step, after which the rest waits for the next turn of the event loop.
-    static constexpr int stepBudgetMs = 6;
+    static constexpr int stepBudgetMs = 4;
 
     // Becomes the widget of `scroll`, which it follows in width.
     PreviewRows(int count, Builder build, QScrollArea* scroll);
@@ -51,6 +52,7 @@ private:
 
     void step(const QElapsedTimer& clock);
     bool measure(int index, int width);
+    void showNear(int viewTop, int viewBottom);
     int rowAt(int y) const;
     int contentHeight() const;
     void schedule();
@@ -62,6 +64,8 @@ private:
     QList<int> tops_;  // top of each made row, in this widget
     QHash<const QObject*, int> indexOf_;
     QTimer later_;
+    int shownFirst_ = 0;  // the rows shown, besides one that holds the focus
+    int shownLast_ = -1;
     bool filling_ = false;
     bool again_ = false;
 };
