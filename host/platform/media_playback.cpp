@@ -7,11 +7,25 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-MediaPlayback::MediaPlayback() = default;
+namespace {
 
-MediaPlayback::~MediaPlayback() { close(); }
+class QtPlayback final : public MediaPlayback {
+public:
+    ~QtPlayback() override { close(); }
+    void open(const QString& path) override;
+    void play() override;
+    void close() override;
 
-void MediaPlayback::open(const QString& path) {
+private:
+    std::unique_ptr<QAudioOutput> output_;
+    std::unique_ptr<QMediaPlayer> player_;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaPlayback> MediaPlayback::create() { return std::make_unique<QtPlayback>(); }
+
+void QtPlayback::open(const QString& path) {
     close();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull() || !QFileInfo(path).isFile()) throw Error();
@@ -31,13 +45,13 @@ void MediaPlayback::open(const QString& path) {
     if (player_->error() != QMediaPlayer::NoError) throw Error();
 }
 
-void MediaPlayback::play() {
+void QtPlayback::play() {
     if (!player_) throw Error();
     player_->play();
     if (player_->error() != QMediaPlayer::NoError) throw Error();
 }
 
-void MediaPlayback::close() {
+void QtPlayback::close() {
     if (player_) {
         QObject::disconnect(player_.get(), nullptr, nullptr, nullptr);
         player_->stop();

@@ -6,9 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 // Stand-in for the system media player of one clip: Qt Multimedia on the default output. The
 // end and failure notices reach the handlers on the thread that made the player.
 class MediaPlayback {
@@ -18,8 +15,9 @@ public:
         Error() : std::runtime_error("playback failed") {}
     };
 
-    MediaPlayback();
-    virtual ~MediaPlayback();
+    static std::unique_ptr<MediaPlayback> create();
+    MediaPlayback() = default;
+    virtual ~MediaPlayback() = default;
     MediaPlayback(const MediaPlayback&) = delete;
     MediaPlayback& operator=(const MediaPlayback&) = delete;
 
@@ -28,14 +26,12 @@ public:
 
     // Raises Error when there is no output device (the backend would play into nothing, or
     // crash) or the file cannot be handed to the player.
-    virtual void open(const QString& path);
-    virtual void play();
+    virtual void open(const QString& path) = 0;
+    virtual void play() = 0;
     // Stops and lets go of the file; no notice follows.
-    virtual void close();
+    virtual void close() = 0;
 
-private:
-    std::unique_ptr<QAudioOutput> output_;
-    std::unique_ptr<QMediaPlayer> player_;
+protected:
     std::function<void()> ended_;
     std::function<void()> failed_;
 };

@@ -21,9 +21,9 @@ public:
     }
     std::unique_ptr<TextRecognizer> createTextRecognizer() const override { return TextRecognizer::create(); }
     std::unique_ptr<PdfPages> loadPdf(const QString& path) const override { return PdfPages::load(path); }
-    std::unique_ptr<MediaPlayback> createPlayback() const override { return std::make_unique<MediaPlayback>(); }
+    std::unique_ptr<MediaPlayback> createPlayback() const override { return MediaPlayback::create(); }
     std::unique_ptr<WaveAudioDevice> createRecorder(QObject* notifyWindow, QEvent::Type notifyType) const override {
-        return std::make_unique<WaveAudioDevice>(notifyWindow, notifyType);
+        return WaveAudioDevice::create(notifyWindow, notifyType);
     }
 };
 

@@ -9,6 +9,17 @@ bool abortCallback(const QVariant& closure) {
     return *shouldAbort && (*shouldAbort)();
 }
 
+class PopplerPages final : public PdfPages {
+public:
+    explicit PopplerPages(std::unique_ptr<Poppler::Document> document) : document_(std::move(document)) {}
+    int pageCount() const override;
+    QSizeF pageSize(int index) const override;
+    QImage render(int index, QSize pixels, const std::function<bool()>& shouldAbort) const override;
+
+private:
+    std::unique_ptr<Poppler::Document> document_;
+};
+
 }  // namespace
 
 std::unique_ptr<PdfPages> PdfPages::load(const QString& path) {
@@ -17,21 +28,17 @@ std::unique_ptr<PdfPages> PdfPages::load(const QString& path) {
     if (!document || document->isLocked()) return nullptr;
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    std::unique_ptr<PdfPages> pages(new PdfPages());
-    pages->document_ = std::move(document);
-    return pages;
+    return std::make_unique<PopplerPages>(std::move(document));
 }
 
-PdfPages::~PdfPages() = default;
+int PopplerPages::pageCount() const { return document_->numPages(); }
 
-int PdfPages::pageCount() const { return document_->numPages(); }
-
-QSizeF PdfPages::pageSize(int index) const {
+QSizeF PopplerPages::pageSize(int index) const {
     const std::unique_ptr<Poppler::Page> page = document_->page(index);
     return page ? page->pageSizeF() : QSizeF();
 }
 
-QImage PdfPages::render(int index, QSize pixels, const std::function<bool()>& shouldAbort) const {
+QImage PopplerPages::render(int index, QSize pixels, const std::function<bool()>& shouldAbort) const {
     const std::unique_ptr<Poppler::Page> page = document_->page(index);
     if (!page) return {};
     const QSizeF points = page->pageSizeF();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/whole_file.h"
+
 #include <QString>
 
 // The host's own temporary folder: "skribbets-host-" and the user id inside the system's
@@ -11,12 +13,6 @@ QString hostTemporaryFolder();
 // `prefix`, a random hexadecimal number, ".TMP" and `extension`, and returns its path; empty
 // when the folder or a unique name cannot be had. The caller writes it and deletes it.
 QString makeTempPath(const QString& prefix, const QString& extension);
-
-// Writes `bytes` over the file at `path` (a regular file of ours; no link is followed).
-bool writeWholeFile(const QString& path, const QByteArray& bytes);
-
-// Reads a regular file whole; none when it cannot be opened or is larger than `maxBytes`.
-bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes);
 
 // Deletes the file; a failure is ignored.
 void removeTempFile(const QString& path);

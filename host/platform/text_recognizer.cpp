@@ -41,6 +41,19 @@ QImage onWhite(const QImage& image) {
     return canvas.convertToFormat(QImage::Format_Grayscale8);
 }
 
+class TesseractRecognizer final : public TextRecognizer {
+public:
+    TesseractRecognizer(QString languageTag, std::unique_ptr<tesseract::TessBaseAPI> api)
+        : TextRecognizer(std::move(languageTag)), api_(std::move(api)) {}
+    ~TesseractRecognizer() override { api_->End(); }
+
+    Outcome recognize(const QImage& image, const std::function<bool()>& shouldCancel, int timeoutMs,
+                      Result& result) override;
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
 }  // namespace
 
 std::unique_ptr<TextRecognizer> TextRecognizer::create() {
@@ -54,21 +67,13 @@ std::unique_ptr<TextRecognizer> TextRecognizer::create() {
         if (api->Init(nullptr, choice.languages, tesseract::OEM_LSTM_ONLY) != 0) continue;
         // Nothing of the engine's own chatter reaches the host's error output.
         api->SetVariable("debug_file", "/dev/null");
-        std::unique_ptr<TextRecognizer> engine(new TextRecognizer(QString::fromLatin1(choice.tag)));
-        engine->api_ = std::move(api);
-        return engine;
+        return std::make_unique<TesseractRecognizer>(QString::fromLatin1(choice.tag), std::move(api));
     }
     return nullptr;
 }
 
-TextRecognizer::TextRecognizer(QString languageTag) : languageTag_(std::move(languageTag)) {}
-
-TextRecognizer::~TextRecognizer() {
-    if (api_) api_->End();
-}
-
-TextRecognizer::Outcome TextRecognizer::recognize(const QImage& image, const std::function<bool()>& shouldCancel,
-                                                  int timeoutMs, Result& result) {
+TextRecognizer::Outcome TesseractRecognizer::recognize(const QImage& image, const std::function<bool()>& shouldCancel,
+                                                       int timeoutMs, Result& result) {
     result = {};
     const QImage gray = onWhite(image);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));

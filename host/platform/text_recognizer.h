@@ -8,10 +8,6 @@
 #include <functional>
 #include <memory>
 
-namespace tesseract {
-class TessBaseAPI;
-}
-
 // The system's text recognition engine, here Tesseract with Croatian before English (with English
 // first, "đ" comes back as "d"). One engine per thread; made and used on the same worker.
 // Recognition is virtual so that a scan can be run against an engine that fails.
@@ -28,7 +24,7 @@ public:
     // data is installed. Limits the calling thread to a single OpenMP thread: more cost several
     // times the processor time for no gain.
     static std::unique_ptr<TextRecognizer> create();
-    virtual ~TextRecognizer();
+    virtual ~TextRecognizer() = default;
 
     // The language tag of the engine, "hr-HR" or "en-US".
     const QString& languageTag() const { return languageTag_; }
@@ -38,13 +34,11 @@ public:
     // Recognises the picture; `shouldCancel` is asked while the engine works, and the engine
     // gives up after `timeoutMs`. Unless Completed, `result` holds nothing of use.
     virtual Outcome recognize(const QImage& image, const std::function<bool()>& shouldCancel, int timeoutMs,
-                              Result& result);
+                              Result& result) = 0;
 
 protected:
-    explicit TextRecognizer(QString languageTag);
+    explicit TextRecognizer(QString languageTag) : languageTag_(std::move(languageTag)) {}
 
 private:
-
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
     QString languageTag_;
 };

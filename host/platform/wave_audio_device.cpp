@@ -1,6 +1,6 @@
 #include "platform/wave_audio_device.h"
 
-#include "platform/temporary_files.h"
+#include "platform/whole_file.h"
 #include "platform/window_messages.h"
 
 #include <QAudioDevice>
@@ -23,14 +23,43 @@ void appendLittleEndian16(QByteArray& out, std::uint16_t value) {
     out.append(bytes, 2);
 }
 
+class QtWaveAudioDevice final : public WaveAudioDevice {
+public:
+    QtWaveAudioDevice(QObject* notifyWindow, QEvent::Type notifyType) : window_(notifyWindow), notifyType_(notifyType) {}
+    ~QtWaveAudioDevice() override { close(); }
+
+    std::uint32_t open() override;
+    std::uint32_t setFormat(int samplesPerSecond, int channels, int bitsPerSample) override;
+    std::uint32_t record(std::int64_t toMs, bool notify) override;
+    std::uint32_t stop() override;
+    std::uint32_t save(const QString& path) override;
+    std::uint32_t close() override;
+    std::uint64_t openDevice() const override { return device_; }
+    qint64 recordedBytes() const override { return samples_.size(); }
+
+private:
+    void readAvailable();
+    void endBySelf();
+
+    QObject* window_;
+    QEvent::Type notifyType_;
+    std::uint64_t device_ = 0;
+    std::uint64_t lastDevice_ = 0;
+    QAudioFormat format_;
+    std::unique_ptr<QAudioSource> source_;
+    QIODevice* input_ = nullptr;
+    QByteArray samples_;
+    qint64 limitBytes_ = 0;
+    bool notify_ = false;
+};
+
 }  // namespace
 
-WaveAudioDevice::WaveAudioDevice(QObject* notifyWindow, QEvent::Type notifyType)
-    : window_(notifyWindow), notifyType_(notifyType) {}
+std::unique_ptr<WaveAudioDevice> WaveAudioDevice::create(QObject* notifyWindow, QEvent::Type notifyType) {
+    return std::make_unique<QtWaveAudioDevice>(notifyWindow, notifyType);
+}
 
-WaveAudioDevice::~WaveAudioDevice() { close(); }
-
-std::uint32_t WaveAudioDevice::open() {
+std::uint32_t QtWaveAudioDevice::open() {
     if (device_ != 0) return kDeviceAlreadyOpen;
     device_ = ++lastDevice_;
     samples_.clear();
@@ -38,7 +67,7 @@ std::uint32_t WaveAudioDevice::open() {
     return kNoError;
 }
 
-std::uint32_t WaveAudioDevice::setFormat(int samplesPerSecond, int channels, int bitsPerSample) {
+std::uint32_t QtWaveAudioDevice::setFormat(int samplesPerSecond, int channels, int bitsPerSample) {
     if (device_ == 0) return kDeviceNotOpen;
     if (bitsPerSample != 16 || channels < 1 || samplesPerSecond < 1) return kBadFormat;
     format_.setSampleRate(samplesPerSecond);
@@ -47,7 +76,7 @@ std::uint32_t WaveAudioDevice::setFormat(int samplesPerSecond, int channels, int
     return kNoError;
 }
 
-std::uint32_t WaveAudioDevice::record(std::int64_t toMs, bool notify) {
+std::uint32_t QtWaveAudioDevice::record(std::int64_t toMs, bool notify) {
     if (device_ == 0) return kDeviceNotOpen;
     if (!format_.isValid()) return kBadFormat;
     // Qt does not follow the sound server's own default input everywhere: take its default,
@@ -73,7 +102,7 @@ std::uint32_t WaveAudioDevice::record(std::int64_t toMs, bool notify) {
     return kNoError;
 }
 
-void WaveAudioDevice::readAvailable() {
+void QtWaveAudioDevice::readAvailable() {
     if (!input_) return;
     const QByteArray data = input_->readAll();
     const qint64 room = limitBytes_ - samples_.size();
@@ -81,7 +110,7 @@ void WaveAudioDevice::readAvailable() {
     if (samples_.size() >= limitBytes_) endBySelf();
 }
 
-void WaveAudioDevice::endBySelf() {
+void QtWaveAudioDevice::endBySelf() {
     const bool notify = notify_;
     stop();
     if (notify)
@@ -89,7 +118,7 @@ void WaveAudioDevice::endBySelf() {
                                                                  static_cast<qintptr>(device_)));
 }
 
-std::uint32_t WaveAudioDevice::stop() {
+std::uint32_t QtWaveAudioDevice::stop() {
     if (device_ == 0) return kDeviceNotOpen;
     if (source_) {
         QObject::disconnect(source_.get(), nullptr, nullptr, nullptr);
@@ -107,7 +136,7 @@ std::uint32_t WaveAudioDevice::stop() {
     return kNoError;
 }
 
-std::uint32_t WaveAudioDevice::save(const QString& path) {
+std::uint32_t QtWaveAudioDevice::save(const QString& path) {
     if (device_ == 0) return kDeviceNotOpen;
     if (!format_.isValid()) return kBadFormat;
     QByteArray file = waveHeader(format_, std::uint32_t(samples_.size()));
@@ -115,7 +144,7 @@ std::uint32_t WaveAudioDevice::save(const QString& path) {
     return writeWholeFile(path, file) ? kNoError : kCannotSave;
 }
 
-std::uint32_t WaveAudioDevice::close() {
+std::uint32_t QtWaveAudioDevice::close() {
     if (device_ == 0) return kDeviceNotOpen;
     stop();
     device_ = 0;

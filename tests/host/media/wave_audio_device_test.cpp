@@ -23,18 +23,18 @@ TEST(WaveHeader, IsTheFortyFourBytesOfPcmWav) {
 
 TEST(WaveAudioDevice, CommandsOfAClosedDeviceFail) {
     WindowStandIn window;
-    WaveAudioDevice device(&window, window_message::mciNotifyType());
-    EXPECT_EQ(device.stop(), 257u);
-    EXPECT_EQ(device.close(), 257u);
-    EXPECT_EQ(device.save("/nonexistent/x.wav"), 257u);
-    EXPECT_EQ(device.openDevice(), 0u);
-    ASSERT_EQ(device.open(), 0u);
-    EXPECT_EQ(device.open(), 258u);
-    EXPECT_EQ(device.setFormat(16000, 1, 8), 260u);
-    EXPECT_EQ(device.openDevice(), 1u);
-    ASSERT_EQ(device.close(), 0u);
-    ASSERT_EQ(device.open(), 0u);
-    EXPECT_EQ(device.openDevice(), 2u);  // a new number for every open
+    const auto device = WaveAudioDevice::create(&window, window_message::mciNotifyType());
+    EXPECT_EQ(device->stop(), 257u);
+    EXPECT_EQ(device->close(), 257u);
+    EXPECT_EQ(device->save("/nonexistent/x.wav"), 257u);
+    EXPECT_EQ(device->openDevice(), 0u);
+    ASSERT_EQ(device->open(), 0u);
+    EXPECT_EQ(device->open(), 258u);
+    EXPECT_EQ(device->setFormat(16000, 1, 8), 260u);
+    EXPECT_EQ(device->openDevice(), 1u);
+    ASSERT_EQ(device->close(), 0u);
+    ASSERT_EQ(device->open(), 0u);
+    EXPECT_EQ(device->openDevice(), 2u);  // a new number for every open
 }
 
 class WaveAudioDeviceLiveTest : public MediaChannelFixture {
@@ -53,19 +53,19 @@ TEST_F(WaveAudioDeviceLiveTest, StopsByItselfAtTheLimitAndNamesItsDevice) {
         notices.push_back(static_cast<AppMessageEvent*>(event)->lParam);
         return true;
     };
-    WaveAudioDevice device(&window_, window_message::mciNotifyType());
-    ASSERT_EQ(device.open(), 0u);
-    ASSERT_EQ(device.setFormat(16000, 1, 16), 0u);
-    ASSERT_EQ(device.record(500, true), 0u);
+    const auto device = WaveAudioDevice::create(&window_, window_message::mciNotifyType());
+    ASSERT_EQ(device->open(), 0u);
+    ASSERT_EQ(device->setFormat(16000, 1, 16), 0u);
+    ASSERT_EQ(device->record(500, true), 0u);
     ASSERT_TRUE(pumpUntil([&] { return !notices.empty(); }, 15000));
     EXPECT_EQ(notices, std::vector<qintptr>{1});
-    EXPECT_EQ(device.recordedBytes(), 16'000);  // exactly 500 ms of 32,000 bytes a second
+    EXPECT_EQ(device->recordedBytes(), 16'000);  // exactly 500 ms of 32,000 bytes a second
     const QString path = tmp_.filePath("limit.wav");
     ASSERT_TRUE(audio_tools::writeFile(path, {}));
-    ASSERT_EQ(device.save(path), 0u);
+    ASSERT_EQ(device->save(path), 0u);
     EXPECT_EQ(QFileInfo(path).size(), 16'044);
     EXPECT_EQ(audio_tools::soxInfo(path, "-r"), "16000");
-    ASSERT_EQ(device.close(), 0u);
+    ASSERT_EQ(device->close(), 0u);
 }
 
 }  // namespace
