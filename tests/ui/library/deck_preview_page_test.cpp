@@ -281,6 +281,34 @@ TEST_F(DeckPreviewScrollTest, EveryRowScrolledThroughHasTheFullHeightOfItsSides)
     EXPECT_EQ(page->list()->widget()->height(), above->geometry().bottom() + 1 + 24);
 }
 
+TEST_F(DeckPreviewScrollTest, ANarrowerWindowGivesTheRowsInViewTheirHeightForTheNewWidth) {
+    const SkribDocument deck = mixedDeck(60);
+    DeckOverviewPage* page = open(deck, false);
+    ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > 2; }));
+    for (int i = 0; i < 6; ++i) wheelNotch(page->list());
+    pumpEvents();
+    win->resize(520, 700);
+    ASSERT_TRUE(pumpUntil([&] { return page->list()->viewport()->width() < 520; }));
+    pumpEvents();
+    const QRect view = page->list()->viewport()->rect();
+    int seen = 0;
+    for (const SkribCard& card : deck.cards) {
+        const QWidget* frame = page->findChild<QWidget*>("overview-" + card.id);
+        if (!frame || !frame->isVisible()) continue;
+        const QWidget* row = frame->parentWidget();
+        const QRect inView(row->mapTo(page->list()->viewport(), QPoint()), row->size());
+        if (!view.intersects(inView)) continue;
+        ++seen;
+        EXPECT_EQ(row->width(), view.width() - 48) << frame->objectName().toStdString();
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << frame->objectName().toStdString();
+        for (const SideContent* side : row->findChildren<SideContent*>())
+            if (const QTextEdit* text = side->textView())
+                EXPECT_GE(text->height(), int(std::ceil(text->document()->size().height())))
+                    << frame->objectName().toStdString() << " " << side->label().toStdString();
+    }
+    EXPECT_GT(seen, 0);
+}
+
 TEST_F(DeckPreviewPageTest, StartAsksToStudyAndBackClosesWithoutIt) {
     const SkribDocument deck = samples::deck(2);
     int requested = 0;
