@@ -86,6 +86,18 @@ QString jsonString(const Json& value) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+std::optional<QString> stringMember(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return jsonString(*it);
+}
+
+const Json& arrayMember(const Json& object, const char* name) {
+    static const Json empty = Json::array();
+    const auto it = object.find(name);
+    return it != object.end() && it->is_array() ? *it : empty;
+}
+
 std::string jsonUtf8(const QString& s) {
     if (text::hasUnpairedSurrogate(s)) return text::sanitized(s).toStdString();
     return s.toStdString();

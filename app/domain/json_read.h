@@ -17,6 +17,11 @@ QString jsonString(const Json& value);
 // UTF-8 for a JSON string; an unpaired surrogate becomes U+FFFD, so the text always encodes.
 std::string jsonUtf8(const QString& s);
 
+// Members of a JSON object (which the caller has checked to be one): the text of a string member,
+// none when it is absent or of another kind; an array member, empty when absent or of another kind.
+std::optional<QString> stringMember(const Json& object, const char* name);
+const Json& arrayMember(const Json& object, const char* name);
+
 // Arrays and objects nest at most this deep in any text read.
 inline constexpr int kJsonMaxDepth = 64;
 

@@ -19,19 +19,6 @@ const char kPreferredModel[] = "models/gemini-flash-lite-latest";
 FormatError signInCancelled() { return FormatError(QStringLiteral("Povezivanje je prekinuto.")); }
 FormatError aborted() { return FormatError(QStringLiteral("Obrada je prekinuta.")); }
 
-std::optional<QString> stringMember(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return jsonString(*it);
-}
-
-// An array member; absent or of another kind counts as empty.
-const Json& arrayMember(const Json& object, const char* name) {
-    static const Json empty = Json::array();
-    const auto it = object.find(name);
-    return it != object.end() && it->is_array() ? *it : empty;
-}
-
 // ^models/gemini-[a-zA-Z0-9._-]+$, and none of the kinds that cannot write cards.
 bool isCardModelName(const QString& name) {
     const QString start = QStringLiteral("models/gemini-");

@@ -25,12 +25,6 @@ auto cancelledStep() {
     return [] { return cancelled(); };
 }
 
-std::optional<QString> stringMember(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return jsonString(*it);
-}
-
 }  // namespace
 
 DesktopGeminiGoogleAuth::DesktopGeminiGoogleAuth(GeminiGoogleConfig config, GeminiTransport& transport,
