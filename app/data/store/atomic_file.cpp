@@ -103,6 +103,14 @@ void syncFolder(const QString& folder) {
     if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) fail(folder, errno);
 }
 
+// The new bytes through the temporary companion, on the disk before they take the file's name.
+void publish(const QString& path, const QByteArray& bytes) {
+    const QString temporary = AtomicFile::temporaryPath(path);
+    writeFile(temporary, true, [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary); });
+    renameOver(temporary, path);
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
 void removeIfPresent(const QString& path) {
     if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) fail(path, errno);
 }
@@ -159,8 +167,7 @@ std::optional<QByteArray> AtomicFile::read(const QString& path) {
 }
 
 void AtomicFile::write(const QString& path, const QByteArray& bytes, const BackupCheck& keepAsBackup) {
-    const QString folder = QFileInfo(path).absolutePath();
-    makeFolder(folder);
+    makeFolder(QFileInfo(path).absolutePath());
     const QString temporary = temporaryPath(path);
 
     // The present version becomes the backup first, copied through the temporary companion and
@@ -176,9 +183,12 @@ void AtomicFile::write(const QString& path, const QByteArray& bytes, const Backu
         renameOver(temporary, backupPath(path));
     }
 
-    writeFile(temporary, true, [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary); });
-    renameOver(temporary, path);
-    syncFolder(folder);
+    publish(path, bytes);
+}
+
+void AtomicFile::replace(const QString& path, const QByteArray& bytes) {
+    makeFolder(QFileInfo(path).absolutePath());
+    publish(path, bytes);
 }
 
 void AtomicFile::removeWithCompanions(const QString& path) {

@@ -22,6 +22,8 @@ public:
     // Creates the folder (and its parents), backs up the present file and publishes `bytes`.
     // Without a check the present file is always backed up.
     static void write(const QString& path, const QByteArray& bytes, const BackupCheck& keepAsBackup = {});
+    // The same without a backup: the settings beside the library keep no earlier version.
+    static void replace(const QString& path, const QByteArray& bytes);
 
     // The bytes of a regular file, or none when no regular file is there. A file longer than
     // `maxBytes` raises `tooLarge` (checked before reading and while reading).

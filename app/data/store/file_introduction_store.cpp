@@ -1,6 +1,7 @@
 #include "data/store/file_introduction_store.h"
 
 #include "data/background_task.h"
+#include "data/store/atomic_file.h"
 #include "data/store/small_file.h"
 #include "domain/format_error.h"
 #include "domain/json_read.h"
@@ -29,7 +30,7 @@ bool FileIntroductionStore::readSeen() const {
 void FileIntroductionStore::writeSeen() const {
     Json json = Json::object();
     json["introductionVersion"] = 1;
-    writeFileReplacing(file_, compactJson(json));
+    AtomicFile::replace(file_, compactJson(json));
 }
 
 QFuture<bool> FileIntroductionStore::hasSeenIntroduction() {

@@ -1,6 +1,7 @@
 #include "data/store/file_mascot_store.h"
 
 #include "data/background_task.h"
+#include "data/store/atomic_file.h"
 #include "data/store/small_file.h"
 #include "domain/json_read.h"
 #include "domain/text.h"
@@ -39,7 +40,7 @@ MascotSelection FileMascotStore::drawNextLaunch() const {
         Json json = Json::object();
         json["version"] = 1;
         json["assets"] = std::move(assets);
-        writeFileReplacing(file_, compactJson(json));
+        AtomicFile::replace(file_, compactJson(json));
     } catch (...) {
         // The next launch then draws without a previous selection.
     }

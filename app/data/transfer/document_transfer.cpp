@@ -7,6 +7,7 @@
 #include "data/office/office_import.h"
 #include "data/transfer/file_reveal.h"
 #include "data/transfer/share_folder.h"
+#include "data/transfer/user_file.h"
 #include "data/host/windows_integration.h"
 #include "domain/format_error.h"
 #include "domain/library_pack_codec.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <exception>
@@ -37,24 +37,6 @@ QString withEnding(const QString& path, const QString& ending) {
     return path.toLower().endsWith(ending) ? path : path + ending;
 }
 
-[[noreturn]] void failedWrite(const QString& path, const QString& error) {
-    throw FileSystemError(path + QStringLiteral(": ") + error, std::errc::io_error);
-}
-
-// Writes the export through a temporary file renamed over the target once it is complete and on
-// the disk, so a failure half-way leaves the file that was there untouched.
-QString writeExportFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) failedWrite(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        failedWrite(path, error);
-    }
-    if (!file.commit()) failedWrite(path, file.errorString());
-    return path;
-}
-
 // Asks where to save `bytes` and writes them there.
 QFuture<std::optional<QString>> saveAs(const std::shared_ptr<FilePicker>& picker, const QString& title,
                                        const QString& proposedName, const QString& ending, const QByteArray& bytes) {
@@ -62,7 +44,10 @@ QFuture<std::optional<QString>> saveAs(const std::shared_ptr<FilePicker>& picker
         .then([ending, bytes](const std::optional<QString>& chosen) -> QFuture<std::optional<QString>> {
             if (!chosen) return QtFuture::makeReadyFuture(std::optional<QString>());
             const QString path = withEnding(*chosen, ending);
-            return runInBackground([path, bytes] { return std::optional<QString>(writeExportFile(path, bytes)); });
+            return runInBackground([path, bytes] {
+                writeUserFile(path, bytes);
+                return std::optional<QString>(path);
+            });
         })
         .unwrap();
 }

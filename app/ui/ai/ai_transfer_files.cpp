@@ -4,11 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
-#include <unistd.h>
 
 namespace ai_transfer_files {
 
@@ -48,21 +46,6 @@ QByteArray readReply(const QString& path) {
     if (file.error() != QFileDevice::NoError) fail("cannot read the reply", file);
     if (bytes.size() > kMaxReplyFile) throw tooLarge();
     return bytes;
-}
-
-void writePrompt(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail("cannot create the prompt file", file);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        fail("cannot write the prompt file", file);
-    }
-    // On disk before the new file takes the old one's name, so a crash leaves one or the other.
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        throw std::runtime_error("cannot flush the prompt file to disk");
-    }
-    if (!file.commit()) fail("cannot replace the prompt file", file);
 }
 
 }  // namespace ai_transfer_files

@@ -5,7 +5,7 @@
 
 class QIODevice;
 
-// The files of the manual transfer: the prompt written for the user, the reply read back.
+// The reply file of the manual transfer, read back (the prompt is written by writeUserFile).
 namespace ai_transfer_files {
 
 constexpr qint64 kMaxReplyFile = 4'000'000;
@@ -18,9 +18,5 @@ QByteArray readBounded(QIODevice& device, qint64 limit);
 // than kMaxReplyFile bytes, by its size or by what reading finds; only regular files are read.
 // Other failures are plain errors.
 QByteArray readReply(const QString& path);
-
-// Replaces the file's content with `bytes` atomically, flushed to disk before it takes the
-// file's place. Failures are plain errors.
-void writePrompt(const QString& path, const QByteArray& bytes);
 
 }  // namespace ai_transfer_files

@@ -3,6 +3,7 @@
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
 #include "data/transfer/file_picker.h"
+#include "data/transfer/user_file.h"
 #include "domain/format_error.h"
 #include "domain/text.h"
 #include "ui/ai/ai_transfer_files.h"
@@ -268,7 +269,7 @@ AsyncTask<void> ChatGptPanelController::savePromptTask() {
     const QFuture<std::optional<QString>> chosen = services_.picker->saveFile(QString(), name, QStringLiteral("txt"));
     const std::optional<QString> path = co_await chosen;
     if (!alive || !path) co_return;
-    ai_transfer_files::writePrompt(*path, bytes);
+    writeUserFile(*path, bytes);
     message_ = QStringLiteral("Upute su spremljene. Možeš ih priložiti u ") + providerName() + QStringLiteral(".");
     emit changed();
 }

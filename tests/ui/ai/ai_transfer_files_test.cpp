@@ -44,19 +44,4 @@ TEST(AiTransferFilesTest, OnlyRegularFilesAreRead) {
     EXPECT_EQ(errorOf([&] { ai_transfer_files::readReply(dir.path()); }), "(other) not a regular file");
 }
 
-TEST(AiTransferFilesTest, ThePromptReplacesAFileWholeAndLeavesNoCompanion) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("skribbets-chatgpt.txt");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(50'000, 'o'));
-    }
-    ai_transfer_files::writePrompt(path, "Upute čćž");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("Upute čćž"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"skribbets-chatgpt.txt"});
-}
-
 }  // namespace

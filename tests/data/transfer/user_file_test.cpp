@@ -1,0 +1,108 @@
+#include "data/file_system_error.h"
+#include "data/transfer/user_file.h"
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A folder holding the user's earlier file, which every failed write must leave as it was.
+class UserFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Skup.skribbet");
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        put(target, "the learner's earlier export");
+    }
+
+    static void put(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static QByteArray contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+    // What `write` raised: the FileSystemError's text, or a note of anything else.
+    static QString failureOf(const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const FileSystemError& e) {
+            return e.message();
+        } catch (const std::exception& e) {
+            return QStringLiteral("(other) ") + QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("(no error)");
+    }
+};
+
+TEST_F(UserFileTest, ReplacesTheFileWholeKeepingItsPermissionsAndLeavesNoCompanion) {
+    put(target, QByteArray(50'000, 'o'));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    writeUserFile(target, "Upute čćž");
+    EXPECT_EQ(contents(target), QByteArray("Upute čćž"));
+    EXPECT_EQ(QFile::permissions(target),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+                  QFileDevice::ReadGroup);
+    EXPECT_EQ(entries(), QStringList{"Skup.skribbet"});
+
+    // A new file beside it.
+    writeUserFile(dir.filePath("novi.txt"), "");
+    EXPECT_EQ(contents(dir.filePath("novi.txt")), QByteArray());
+}
+
+TEST_F(UserFileTest, AFullDiskLeavesTheEarlierFileAndNoTemporaryFile) {
+    // The disk takes the first 16 KiB and then refuses (as a full disk would), even for root.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString failure = failureOf([&] { writeUserFile(target, QByteArray(64 * 1024, 'n')); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_TRUE(failure.startsWith(target + ": ")) << failure.toStdString();
+    EXPECT_EQ(contents(target), "the learner's earlier export");
+    EXPECT_EQ(entries(), QStringList{"Skup.skribbet"});
+}
+
+TEST_F(UserFileTest, APlaceThatCannotTakeTheFileIsReportedAndChangesNothing) {
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    // A folder under the chosen name that holds a file: nothing can be renamed over it.
+    const QString folder = dir.filePath("Mapa.skribbet");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    put(folder + "/unutra.txt", "inside");
+    const Case cases[] = {
+        {"missing folder", dir.filePath("nema/Skup.skribbet")},
+        {"a folder in the way", folder},
+    };
+    for (const Case& c : cases) {
+        const QString failure = failureOf([&] { writeUserFile(c.path, "new bytes"); });
+        EXPECT_TRUE(failure.startsWith(c.path + ": ")) << c.name << ": " << failure.toStdString();
+    }
+    EXPECT_EQ(contents(folder + "/unutra.txt"), "inside");
+    EXPECT_EQ(contents(target), "the learner's earlier export");
+    EXPECT_EQ(entries(), (QStringList{"Mapa.skribbet", "Skup.skribbet"}));
+}
+
+}  // namespace
