@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "card_file_extension.h"
+#include "channels/card_file_path.h"
 #include "domain/format_error.h"
 #include "domain/text.h"
 
@@ -28,12 +28,7 @@ RunKind switchRun(const QStringList& arguments) {
 }
 
 std::optional<QString> handOffPath(const QStringList& arguments) {
-    QString path;
-    if (arguments.size() == 2 && arguments[0] == u"--open")
-        path = arguments[1];
-    else if (arguments.size() == 1)
-        path = arguments[0];
-    if (path.isEmpty() || !hasCardFileExtension(path)) return std::nullopt;
-    if (QDir::isRelativePath(path)) path = QDir::current().absoluteFilePath(path);
+    std::optional<QString> path = cardFileFromArguments(arguments);
+    if (path && QDir::isRelativePath(*path)) path = QDir::current().absoluteFilePath(*path);
     return path;
 }

@@ -13,8 +13,7 @@ QStringList readCommandLineArguments(int argc, char** argv);
 enum class RunKind { Ordinary, RegisterFileTypes, CheckShareAttachment };
 RunKind switchRun(const QStringList& arguments);
 
-// The document or pack path a later start hands to the running instance: the argument
-// after "--open" when there are exactly two, the only argument when there is one, and only
-// when it has a card extension. A relative path is made absolute here, since the running
-// instance resolves paths against its own working folder.
+// The document or pack path a later start hands to the running instance: that of
+// `cardFileFromArguments`, a relative one made absolute here, since the running instance
+// resolves paths against its own working folder.
 std::optional<QString> handOffPath(const QStringList& arguments);

@@ -1,6 +1,6 @@
 #include "shell_integration.h"
 
-#include "card_file_extension.h"
+#include "channels/card_file_path.h"
 #include "channels/windows_integration.h"
 #include "domain/text.h"
 #include "platform/handoff_frame.h"

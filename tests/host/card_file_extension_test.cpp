@@ -1,4 +1,4 @@
-#include "card_file_extension.h"
+#include "channels/card_file_path.h"
 
 #include <gtest/gtest.h>
 

@@ -31,6 +31,9 @@ TEST(FileFromArguments, PicksTheDocumentOrPackPath) {
         {"backup copy", {"a.skribbet.bak"}, std::nullopt},
         {"trailing blank", {"a.skribbet "}, std::nullopt},
         {"embedded NUL", {withNul}, std::nullopt},
+        // The host's rule for a later start's path: a leading dot starts no extension.
+        {"hidden name without extension", {"/home/ana/.skribbet"}, std::nullopt},
+        {"extension of a folder", {"/home/ana/x.skribbet/deck"}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(fileFromArguments(c.arguments), c.expected) << c.name;
 }
