@@ -110,8 +110,9 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         if (apply) {
             int x = lineAlignment_ & Qt::AlignRight ? area.x() + available - lineWidth : area.x();
             for (QLayoutItem* item : std::as_const(line)) {
+                // As in a box layout, the items of a line are as tall as the line where they may be.
                 const int w = std::min(item->sizeHint().width(), available);
-                const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+                const int h = std::min(lineHeight, item->maximumSize().height());
                 item->setGeometry(QRect(x, y + (lineHeight - h) / 2, w, h));
                 x += w + horizontalSpacing_;
             }
