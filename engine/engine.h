@@ -2,7 +2,6 @@
 
 #include "app_loader.h"
 #include "core/binary_messenger.h"
-#include "plugin_registry.h"
 
 #include <QObject>
 #include <QString>
@@ -18,9 +17,9 @@ struct EngineProject {
     QStringList arguments;
 };
 
-// The embedded engine of one window: the messenger link between host and application, the
-// loaded application with its root view, and the plug-in registry. Destroying it destroys the
-// application's view first, then the plug-ins, then the link.
+// The embedded engine of one window: the messenger link between host and application, and the
+// loaded application with its root view. Destroying it destroys the application's view first,
+// then the link.
 class Engine : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +31,6 @@ public:
 
     BinaryMessenger* messenger() const { return link_->hostSide(); }  // the host's end
     MessengerLink& link() const { return *link_; }
-    PluginRegistry& plugins() { return plugins_; }
     QWidget* view() const { return loader_->rootView(); }
     bool isStarted() const { return loader_->isStarted(); }
     QString errorString() const { return loader_->errorString(); }
@@ -48,6 +46,5 @@ signals:
 private:
     EngineProject project_;
     std::unique_ptr<MessengerLink> link_;
-    PluginRegistry plugins_;
     std::unique_ptr<AppLoader> loader_;
 };

@@ -1,7 +1,6 @@
 #include "app_loader.h"
 #include "core/method_channel.h"
 #include "engine.h"
-#include "plugin_registry.h"
 #include "support/pump_events.h"
 
 #include <QDir>
@@ -134,20 +133,6 @@ TEST(Engine, DestroyingItRemovesTheApplicationsView) {
         ASSERT_TRUE(view);
     }
     EXPECT_TRUE(view.isNull());
-}
-
-TEST(PluginRegistry, KeepsEachNameOnceWithItsObjectInOrder) {
-    PluginRegistry registry;
-    auto* storage = new QObject;
-    EXPECT_TRUE(registry.registerPlugin("secure storage", std::unique_ptr<QObject>(storage)));
-    EXPECT_TRUE(registry.registerPlugin("share", std::make_unique<QObject>()));
-    EXPECT_FALSE(registry.registerPlugin("secure storage", std::make_unique<QObject>())) << "a name once";
-    EXPECT_FALSE(registry.registerPlugin("URL launcher", nullptr)) << "no empty entries";
-    EXPECT_FALSE(registry.registerPlugin("", std::make_unique<QObject>()));
-    EXPECT_EQ(registry.names(), QStringList({"secure storage", "share"}));
-    EXPECT_EQ(registry.plugin("secure storage"), storage);
-    EXPECT_EQ(registry.plugin("URL launcher"), nullptr);
-    EXPECT_FALSE(registry.contains("URL launcher"));
 }
 
 }  // namespace

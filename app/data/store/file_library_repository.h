@@ -57,6 +57,10 @@ public:
     QString aiCardsFile() const;
     QString packJournalFile() const;
 
+    // The steps of a pack import on this folder (`importPack` runs them), for an import run with
+    // some of them wrapped. Use them only while no operation of the store runs.
+    PackImportSteps packImportSteps();
+
 protected:
     QFuture<void> runOperation(std::function<void()> job) override;
     // Validated (content required) and written to the deck's file, like `save`.
@@ -112,7 +116,6 @@ private:
     // Hook of the pack import: rolls back an import that was cut off, before the decks or the
     // organization are read. Does nothing while `packImportActive` is set.
     void recoverPackImport();
-    PackImportSteps packImportSteps();
 
     void addWarning(const QString& notice);
     void clearWarnings();

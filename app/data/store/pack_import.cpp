@@ -9,8 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSet>
 
 #include <cerrno>
@@ -22,18 +20,6 @@ namespace {
 
 const QString kRolledBack = QStringLiteral("Nedovršeni uvoz paketa je poništen. Paket možeš ponovno uvesti.");
 constexpr qsizetype kMaxImportedDecks = 100;
-
-QMutex hookMutex;
-std::function<void(qsizetype, const QString&)> beforeDeckWrite;
-
-void runHook(qsizetype index, const QString& file) {
-    std::function<void(qsizetype, const QString&)> hook;
-    {
-        QMutexLocker lock(&hookMutex);
-        hook = beforeDeckWrite;
-    }
-    if (hook) hook(index, file);
-}
 
 // Any entry of that name, a dangling link included.
 bool pathExists(const QString& path) {
@@ -230,10 +216,7 @@ void runPackImport(const PackImportSteps& steps, const PackImportPlan& plan) {
     AtomicFile::write(steps.journalFile, encodeJournal(journal));
     try {
         ActiveScope active(steps.active);
-        for (qsizetype i = 0; i < plan.documents.size(); ++i) {
-            runHook(i, steps.documentFile(plan.documents[i].id));
-            steps.saveDocument(plan.documents[i]);
-        }
+        for (const SkribDocument& document : plan.documents) steps.saveDocument(document);
         steps.storeOrganization(plan.organization);
         clearJournal(steps.journalFile);
     } catch (...) {
@@ -280,12 +263,3 @@ void recoverPackImport(const PackImportSteps& steps) {
     clearJournal(steps.journalFile);
     steps.addWarning(kRolledBack);
 }
-
-namespace pack_import_testing {
-
-void setBeforeDeckWrite(std::function<void(qsizetype, const QString&)> hook) {
-    QMutexLocker lock(&hookMutex);
-    beforeDeckWrite = std::move(hook);
-}
-
-}  // namespace pack_import_testing

@@ -35,9 +35,3 @@ void runPackImport(const PackImportSteps& steps, const PackImportPlan& plan);
 // when there is no journal. A journal that cannot be used is moved aside under another name with a
 // notice and nothing is deleted, so the library still loads.
 void recoverPackImport(const PackImportSteps& steps);
-
-namespace pack_import_testing {
-// Called before each deck of an import is written, with its place in the plan and its file; what
-// it throws fails that write as a disk would. Tests only; an empty function removes it.
-void setBeforeDeckWrite(std::function<void(qsizetype index, const QString& file)> hook);
-}  // namespace pack_import_testing

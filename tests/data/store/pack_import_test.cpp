@@ -45,16 +45,21 @@ QString failureOf(const std::function<void()>& f) {
     return QStringLiteral("(no error)");
 }
 
-// Removes the test seam however the test ends.
-struct WriteHook {
-    explicit WriteHook(std::function<void(qsizetype, const QString&)> hook) {
-        pack_import_testing::setBeforeDeckWrite(std::move(hook));
-    }
-    ~WriteHook() { pack_import_testing::setBeforeDeckWrite({}); }
-};
-
 class PackImportTest : public LibraryStoreTest {
 protected:
+    // Imports the plan with the store's own steps, calling `beforeDeckWrite` before each deck is
+    // written, with its place in the plan and its file; what it throws fails that write as a disk
+    // would.
+    void importWith(const PackImportPlan& plan, const std::function<void(qsizetype, const QString&)>& beforeDeckWrite) {
+        PackImportSteps steps = store_->packImportSteps();
+        qsizetype written = 0;
+        steps.saveDocument = [&, save = steps.saveDocument](const SkribDocument& document) {
+            beforeDeckWrite(written++, store_->documentFile(document.id));
+            save(document);
+        };
+        runPackImport(steps, plan);
+    }
+
     // Fills the store with a library and returns it.
     Library fill(int decks) {
         Library lib = library(decks);
@@ -196,15 +201,16 @@ TEST_F(PackImportTest, FailedThirdWriteLeavesTheFolderAsItWas) {
     const Snapshot before = snapshot(folder_);
 
     bool activeWhileWriting = false;
-    const WriteHook hook([&](qsizetype index, const QString& file) {
-        activeWhileWriting = store_->packImportActive();
-        if (index < 2) return;
-        // The third write is cut off after part of its temporary file reached the disk.
-        QFile partial(file + ".tmp");
-        if (partial.open(QIODevice::WriteOnly)) partial.write("PK\x03\x04 nedovršeno");
-        throw FileSystemError(file, ENOSPC);
+    const QString failure = failureOf([&] {
+        importWith(plan, [&](qsizetype index, const QString& file) {
+            activeWhileWriting = store_->packImportActive();
+            if (index < 2) return;
+            // The third write is cut off after part of its temporary file reached the disk.
+            QFile partial(file + ".tmp");
+            if (partial.open(QIODevice::WriteOnly)) partial.write("PK\x03\x04 nedovršeno");
+            throw FileSystemError(file, ENOSPC);
+        });
     });
-    const QString failure = failureOf([&] { await(store_->importPack(plan)); });
 
     EXPECT_EQ(failure, FileSystemError(folder_.file(plan.documents[2].id + ".skribbet"), ENOSPC).message());
     EXPECT_TRUE(activeWhileWriting);
@@ -224,12 +230,13 @@ TEST_F(PackImportTest, CutOffImportIsRolledBackByTheNextLoad) {
     // one written deck.
     Snapshot crashed;
     {
-        const WriteHook hook([&](qsizetype index, const QString&) {
-            if (index < 1) return;
-            crashed = snapshot(folder_);
-            throw FileSystemError(QStringLiteral("prekinuto"), EIO);
+        failureOf([&] {
+            importWith(plan, [&](qsizetype index, const QString&) {
+                if (index < 1) return;
+                crashed = snapshot(folder_);
+                throw FileSystemError(QStringLiteral("prekinuto"), EIO);
+            });
         });
-        failureOf([&] { await(store_->importPack(plan)); });
     }
     ASSERT_TRUE(crashed.contains(kJournal));
     ASSERT_TRUE(crashed.contains(plan.documents[0].id + ".skribbet"));
@@ -258,12 +265,13 @@ TEST_F(PackImportTest, RollbackKeepsDecksTheImportDidNotWrite) {
     const PackImportPlan plan = planFor(5);
     Snapshot crashed;
     {
-        const WriteHook hook([&](qsizetype index, const QString&) {
-            if (index < 2) return;
-            crashed = snapshot(folder_);
-            throw FileSystemError(QStringLiteral("prekinuto"), EIO);
+        failureOf([&] {
+            importWith(plan, [&](qsizetype index, const QString&) {
+                if (index < 2) return;
+                crashed = snapshot(folder_);
+                throw FileSystemError(QStringLiteral("prekinuto"), EIO);
+            });
         });
-        failureOf([&] { await(store_->importPack(plan)); });
     }
     // After the crash, and before the next load, decks were saved under two of the import's ids:
     // one the import had written, one it never reached.
