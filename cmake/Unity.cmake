@@ -37,17 +37,8 @@ set(skrib_unity_alone
   app/domain/skrib_document.cpp
   app/domain/study_session.cpp
   app/domain/zip_writer.cpp
-  app/ui/ai/ai_draft_card.cpp
-  app/ui/ai/ai_draft_review.cpp
-  app/ui/ai/chat_gpt_panel.cpp
-  app/ui/editor/deck_details_section.cpp
-  app/ui/editor/editor_page.cpp
   app/ui/editor/side_editor.cpp
-  app/ui/home/home_import.cpp
-  app/ui/introduction/research_sheet.cpp
   app/ui/library/deck_cards.cpp
-  app/ui/library/deck_preview_page.cpp
-  app/ui/media/audio_edit_dialog.cpp
   app/ui/study/study_completion.cpp
   app/ui/study/study_completion_actions.cpp
   host/shell_integration.cpp

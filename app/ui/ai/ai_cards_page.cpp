@@ -14,6 +14,7 @@
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/wheel_passthrough.h"
 
@@ -30,14 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::BodyMedium) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(style));
-    return label;
-}
 
 QLabel* boldTitle(const QString& text, QWidget* parent, Theme::TextStyle style) {
     QLabel* label = plainLabel(text, parent, style);
@@ -101,8 +94,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
 
     column->addWidget(boldTitle(QStringLiteral("Izrada kartica"), content_, Theme::TextStyle::HeadlineSmall));
     column->addWidget(plainLabel(QStringLiteral("Pripremi tekst poglavlja, izradi pitanja uz ChatGPT ili Gemini i "
-                                                "pregledaj nacrte prije spremanja u biblioteku."),
-                                 content_));
+                                                "pregledaj nacrte prije spremanja u biblioteku."), content_, Theme::TextStyle::BodyMedium));
 
     QFrame* local = card(content_);
     local->setObjectName(QStringLiteral("ai-local-card"));
@@ -111,8 +103,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     localColumn->addWidget(boldTitle(QStringLiteral("Lokalna obrada"), local, Theme::TextStyle::TitleMedium));
     localColumn->addWidget(plainLabel(QStringLiteral("Računalo lokalno prepoznaje tekst fotografija i PDF-a. AI obradu "
                                                      "odabireš zasebno; tekst se dijeli tek ručnim slanjem ili klikom na "
-                                                     "Generiraj."),
-                                      local));
+                                                     "Generiraj."), local, Theme::TextStyle::BodyMedium));
     column->addWidget(local);
 
     // The buttons wrap onto further lines in a narrow window.
@@ -137,7 +128,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     cancel_ = Theme::outlinedButton(QStringLiteral("Prekini obradu"), content_);
     cancel_->setObjectName(QStringLiteral("ai-cancel-scan"));
     column->addWidget(cancel_, 0, Qt::AlignLeft);
-    message_ = plainLabel(QString(), content_);
+    message_ = plainLabel(QString(), content_, Theme::TextStyle::BodyMedium);
     message_->setObjectName(QStringLiteral("ai-message"));
     column->addWidget(message_);
 

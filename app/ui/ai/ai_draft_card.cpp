@@ -2,6 +2,7 @@
 
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/cards/bounded_image.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/wheel_passthrough.h"
 
@@ -21,14 +22,6 @@
 #include <cmath>
 
 namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::BodyMedium) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(style));
-    return label;
-}
 
 // Keeps a field exactly `lines` whole lines high: the style's border and padding are known only
 // once the field has laid out its viewport, so the height follows the viewport's.
@@ -112,7 +105,7 @@ AiDraftCard::AiDraftCard(AiCardsController& controller, const QString& draftId, 
     evidenceToggle_ = Theme::textButton(QStringLiteral("Provjeri izvorni citat"), evidenceBox_);
     evidenceToggle_->setObjectName(QStringLiteral("ai-draft-evidence-toggle"));
     evidenceToggle_->setCheckable(true);
-    evidence_ = plainLabel(QString(), evidenceBox_);
+    evidence_ = plainLabel(QString(), evidenceBox_, Theme::TextStyle::BodyMedium);
     evidence_->setObjectName(QStringLiteral("ai-draft-evidence"));
     evidence_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     evidence_->setVisible(false);

@@ -3,6 +3,7 @@
 #include "data/ai/ai_draft_deck.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_card.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -15,14 +16,6 @@
 #include <memory>
 
 namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::BodyMedium) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(style));
-    return label;
-}
 
 constexpr int kMaxTitle = 200;
 
@@ -39,8 +32,7 @@ AiDraftReview::AiDraftReview(AiCardsController& controller, QWidget* parent) : Q
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
-    column->addWidget(plainLabel(
-        QStringLiteral("Pregledaj pitanje, odgovor i izvorni citat. Označi kartice koje želiš spremiti."), this));
+    column->addWidget(plainLabel(QStringLiteral("Pregledaj pitanje, odgovor i izvorni citat. Označi kartice koje želiš spremiti."), this, Theme::TextStyle::BodyMedium));
     count_ = plainLabel(QString(), this, Theme::TextStyle::TitleSmall);
     count_->setObjectName(QStringLiteral("ai-review-count"));
     column->addWidget(count_);
@@ -69,8 +61,7 @@ AiDraftReview::AiDraftReview(AiCardsController& controller, QWidget* parent) : Q
     save_ = Theme::filledButton(QStringLiteral("Spremi odobrene kartice u biblioteku"), this);
     save_->setObjectName(QStringLiteral("ai-review-save"));
     column->addWidget(save_, 0, Qt::AlignLeft);
-    hint_ = plainLabel(
-        QStringLiteral("Za spremanje označi barem jednu karticu ili klikni Odobri sve pregledane kartice."), this);
+    hint_ = plainLabel(QStringLiteral("Za spremanje označi barem jednu karticu ili klikni Odobri sve pregledane kartice."), this, Theme::TextStyle::BodyMedium);
     hint_->setObjectName(QStringLiteral("ai-review-hint"));
     column->addWidget(hint_);
     saveLater_ = Theme::textButton(QStringLiteral("Spremi i nastavi kasnije"), this);

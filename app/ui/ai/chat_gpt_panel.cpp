@@ -6,6 +6,7 @@
 #include "ui/library/elided_text.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/browser_opener.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QClipboard>
@@ -29,13 +30,10 @@ const std::pair<const char*, const char*> kCoverages[] = {
     {"detailed", "Detaljno"},
 };
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr,
+QLabel* namedLabel(const QString& text, QWidget* parent, const char* name = nullptr,
                    Theme::TextStyle style = Theme::TextStyle::BodyMedium) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = plainLabel(text, parent, style);
     if (name) label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(style));
     return label;
 }
 
@@ -70,7 +68,7 @@ QVBoxLayout* column(QWidget* box, int spacing = 8) {
 QWidget* labelled(const QString& label, QComboBox* combo, QWidget* parent) {
     auto* box = new QWidget(parent);
     QVBoxLayout* layout = column(box, 4);
-    QLabel* caption = plainLabel(label, box, nullptr, Theme::TextStyle::LabelLarge);
+    QLabel* caption = namedLabel(label, box, nullptr, Theme::TextStyle::LabelLarge);
     caption->setWordWrap(false);
     caption->setBuddy(combo);
     layout->addWidget(caption);
@@ -140,8 +138,8 @@ void ChatGptPanel::build() {
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(12);
 
-    title_ = plainLabel(QString(), card, "ai-panel-title", Theme::TextStyle::TitleLarge);
-    note_ = plainLabel(QString(), card, "ai-panel-note");
+    title_ = namedLabel(QString(), card, "ai-panel-title", Theme::TextStyle::TitleLarge);
+    note_ = namedLabel(QString(), card, "ai-panel-note");
     layout->addWidget(title_);
     layout->addWidget(note_);
 
@@ -154,9 +152,8 @@ void ChatGptPanel::build() {
     settings->addWidget(labelled(QStringLiteral("Najviše kartica (nije cilj)"), maximum_, card));
     settings->addStretch(1);
     layout->addLayout(settings);
-    layout->addWidget(plainLabel(QStringLiteral("Broj pitanja određuje sadržaj poglavlja. Svaka kartica ima izvorni "
-                                                "citat za provjeru. Model može pogriješiti; pregledaj nacrte."),
-                                 card, "ai-panel-hint", Theme::TextStyle::BodySmall));
+    layout->addWidget(namedLabel(QStringLiteral("Broj pitanja određuje sadržaj poglavlja. Svaka kartica ima izvorni "
+                                                "citat za provjeru. Model može pogriješiti; pregledaj nacrte."), card, "ai-panel-hint", Theme::TextStyle::BodySmall));
 
     // Manual transfer.
     manual_ = new QWidget(card);
@@ -171,7 +168,7 @@ void ChatGptPanel::build() {
     load_ = named(Theme::outlinedButton(QStringLiteral("Učitaj odgovor (.json)"), manual_), "ai-load-reply");
     manual->addLayout(buttonRow({copy_, openProvider_, savePrompt_}));
     manual->addLayout(buttonRow({paste_, load_}));
-    manualNote_ = plainLabel(QString(), manual_, "ai-manual-note", Theme::TextStyle::BodySmall);
+    manualNote_ = namedLabel(QString(), manual_, "ai-manual-note", Theme::TextStyle::BodySmall);
     manual->addWidget(manualNote_);
     layout->addWidget(manual_);
 
@@ -179,10 +176,9 @@ void ChatGptPanel::build() {
     connected_ = new QWidget(card);
     connected_->setObjectName(QStringLiteral("ai-connected-controls"));
     QVBoxLayout* connected = column(connected_, 10);
-    notReady_ = plainLabel(QStringLiteral("Google prijava za Gemini još nije omogućena u ovoj verziji aplikacije. "
-                                          "Odaberi Gemini - ručni prijenos dok se povezivanje ne aktivira."),
-                           connected_, "ai-gemini-not-ready");
-    email_ = plainLabel(QString(), connected_, "ai-gemini-email");
+    notReady_ = namedLabel(QStringLiteral("Google prijava za Gemini još nije omogućena u ovoj verziji aplikacije. "
+                                          "Odaberi Gemini - ručni prijenos dok se povezivanje ne aktivira."), connected_, "ai-gemini-not-ready");
+    email_ = namedLabel(QString(), connected_, "ai-gemini-email");
     showAccounts_ = named(Theme::outlinedButton(QStringLiteral("Prikaži povezane račune"), connected_), "ai-show-accounts");
     account_ = comboBox("ai-account", connected_);
     account_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -199,7 +195,7 @@ void ChatGptPanel::build() {
     model_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     model_->setMinimumContentsLength(28);
     modelBox_ = labelled(QStringLiteral("Model dostupan tvojem računu"), model_, connected_);
-    connectedNote_ = plainLabel(QString(), connected_, "ai-connected-note", Theme::TextStyle::BodySmall);
+    connectedNote_ = namedLabel(QString(), connected_, "ai-connected-note", Theme::TextStyle::BodySmall);
     generate_ = withIcon(named(Theme::filledButton(QStringLiteral("Generiraj pitanja i odgovore"), connected_), "ai-generate"),
                          "spark", scheme.onPrimary);
     connected->addWidget(notReady_);
@@ -222,16 +218,16 @@ void ChatGptPanel::build() {
     progress_->setTextVisible(false);
     progress_->setFixedHeight(4);
     busy->addWidget(progress_);
-    busy->addWidget(plainLabel(QStringLiteral("Obrada je u tijeku. Pričekaj…"), busyBox_, "ai-panel-busy-text"));
+    busy->addWidget(namedLabel(QStringLiteral("Obrada je u tijeku. Pričekaj…"), busyBox_, "ai-panel-busy-text"));
     cancel_ = named(Theme::textButton(QStringLiteral("Prekini povezivanje / generiranje"), busyBox_), "ai-panel-cancel");
     busy->addWidget(cancel_, 0, Qt::AlignLeft);
     layout->addWidget(busyBox_);
-    error_ = plainLabel(QString(), card, "ai-panel-error");
+    error_ = namedLabel(QString(), card, "ai-panel-error");
     QPalette errorPalette = error_->palette();
     errorPalette.setColor(QPalette::WindowText, scheme.error);
     error_->setPalette(errorPalette);
     layout->addWidget(error_);
-    message_ = plainLabel(QString(), card, "ai-panel-message");
+    message_ = namedLabel(QString(), card, "ai-panel-message");
     layout->addWidget(message_);
 
     // The checked result.
@@ -257,12 +253,12 @@ void ChatGptPanel::build() {
     divider->setFrameShadow(QFrame::Plain);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outlineVariant.name()));
     result->addWidget(divider);
-    heading_ = plainLabel(QString(), result_, "ai-result-heading", Theme::TextStyle::TitleMedium);
+    heading_ = namedLabel(QString(), result_, "ai-result-heading", Theme::TextStyle::TitleMedium);
     result->addWidget(heading_);
     questionRows_ = new QVBoxLayout();
     questionRows_->setSpacing(4);
     result->addLayout(questionRows_);
-    more_ = plainLabel(QString(), result_, "ai-result-more", Theme::TextStyle::BodySmall);
+    more_ = namedLabel(QString(), result_, "ai-result-more", Theme::TextStyle::BodySmall);
     result->addWidget(more_);
     accept_ = named(Theme::filledButton(QStringLiteral("Prihvati nacrte za pregled"), result_), "ai-accept");
     result->addWidget(accept_, 0, Qt::AlignLeft);
@@ -434,7 +430,7 @@ void ChatGptPanel::showResult() {
         shownRejected_ = result->rejected;
         clearLayout(rejectedRows_);
         for (const QString& reason : result->rejected)
-            rejectedRows_->addWidget(plainLabel(reason, rejectedList_, nullptr, Theme::TextStyle::BodySmall));
+            rejectedRows_->addWidget(namedLabel(reason, rejectedList_, nullptr, Theme::TextStyle::BodySmall));
     }
     heading_->setText(result->title + QStringLiteral(" · ") + QString::number(result->drafts.size()) +
                       QStringLiteral(" kartica"));

@@ -3,6 +3,7 @@
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/editor_icons.h"
 #include "ui/shell/flow_layout.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
@@ -21,14 +22,6 @@
 namespace {
 
 constexpr int kDescriptionLimit = 10'000;
-
-QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::BodyMedium) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(style));
-    return label;
-}
 
 // The field's text as typed: no-break spaces and line separators kept.
 QString rawText(const QPlainTextEdit* edit) {
@@ -65,8 +58,7 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     column->addSpacing(8);
     column->addWidget(plainLabel(QStringLiteral("Organizacija skupa"), this, Theme::TextStyle::TitleMedium));
     column->addWidget(plainLabel(QStringLiteral("Odaberi područje, temu ili podtemu za ovaj skup. Sve kartice koje "
-                                                "uređuješ pripadaju ovom skupu."),
-                                 this, Theme::TextStyle::BodySmall));
+                                                "uređuješ pripadaju ovom skupu."), this, Theme::TextStyle::BodySmall));
     loading_ = new QProgressBar(this);
     loading_->setObjectName(QStringLiteral("editor-category-loading"));
     loading_->setRange(0, 0);
@@ -102,8 +94,7 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
 
     column->addSpacing(8);
     column->addWidget(plainLabel(QStringLiteral("Naslovna slika"), this, Theme::TextStyle::TitleMedium));
-    column->addWidget(plainLabel(QStringLiteral("Odaberi naslovnu sliku skupa. Slika se ugrađuje u .skribbet dokument."),
-                                 this, Theme::TextStyle::BodySmall));
+    column->addWidget(plainLabel(QStringLiteral("Odaberi naslovnu sliku skupa. Slika se ugrađuje u .skribbet dokument."), this, Theme::TextStyle::BodySmall));
     coverBox_ = new QWidget(this);
     coverColumn_ = new QVBoxLayout(coverBox_);
     coverColumn_->setContentsMargins(0, 0, 0, 0);

@@ -20,6 +20,7 @@
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/page_body.h"
 #include "ui/shell/page_stack.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QCloseEvent>
@@ -30,18 +31,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(style));
-    return label;
-}
-
-}  // namespace
 
 EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocument> document,
                        std::optional<QString> categoryId, DocumentTransfer transfer, QWidget* parent)
@@ -83,11 +72,9 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(plainLabel(QStringLiteral("Pripremi svoj sljedeći uspjeh."), content,
-                                 Theme::TextStyle::HeadlineSmall));
+    column->addWidget(plainLabel(QStringLiteral("Pripremi svoj sljedeći uspjeh."), content, Theme::TextStyle::HeadlineSmall));
     if (existing) {
-        studyNote_ = plainLabel(QStringLiteral("Spremanje promjena započinje novu sesiju učenja za ovaj skup."), content,
-                                Theme::TextStyle::BodyMedium);
+        studyNote_ = plainLabel(QStringLiteral("Spremanje promjena započinje novu sesiju učenja za ovaj skup."), content, Theme::TextStyle::BodyMedium);
         studyNote_->setObjectName(QStringLiteral("editor-study-note"));
         column->addWidget(studyNote_);
     }
@@ -119,8 +106,7 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
         connect(saveCopy_, &QPushButton::clicked, &c, &EditorController::saveAsCopy);
     }
     auto* footer = plainLabel(QStringLiteral("Slike do 5 MB; MP3, WAV ili M4A zvučni zapis do 10 MB. Skup do 32 MB. "
-                                             "Svaka strana treba tekst, sliku ili zvučni zapis."),
-                              content, Theme::TextStyle::BodySmall);
+                                             "Svaka strana treba tekst, sliku ili zvučni zapis."), content, Theme::TextStyle::BodySmall);
     footer->setObjectName(QStringLiteral("editor-footer"));
     column->addWidget(footer);
     spinner_ = new BusySpinner(content);

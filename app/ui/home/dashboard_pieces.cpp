@@ -4,6 +4,7 @@
 #include "ui/library/deck_artwork.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/modal_overlay.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 #include "ui/study/knowledge_chart.h"
 
@@ -19,14 +20,6 @@ namespace dashboard {
 
 namespace {
 
-QLabel* plain(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
 QFont bold(Theme::TextStyle style) {
     QFont f = Theme::font(style);
     f.setBold(true);
@@ -41,7 +34,7 @@ public:
         box_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
         box_->setContentsMargins(0, 26, 0, 14);
         box_->setSpacing(8);
-        title_ = plain(title, bold(Theme::TextStyle::TitleLarge), this);
+        title_ = plainLabel(title, this, bold(Theme::TextStyle::TitleLarge));
         title_->setObjectName(QStringLiteral("heading-title"));
         title_->setAccessibleName(title);
         box_->addWidget(title_, 1);
@@ -122,7 +115,7 @@ QWidget* notices(const QStringList& warnings, QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     for (const QString& warning : warnings) {
-        QLabel* line = plain(warning, Theme::font(Theme::TextStyle::BodyMedium), box);
+        QLabel* line = plainLabel(warning, box, Theme::font(Theme::TextStyle::BodyMedium));
         line->setObjectName(QStringLiteral("storage-notice"));
         line->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::scheme().error.name()));
         column->addWidget(line);
@@ -132,7 +125,7 @@ QWidget* notices(const QStringList& warnings, QWidget* parent) {
 }
 
 QLabel* paragraph(const QString& text, QWidget* parent) {
-    return plain(text, Theme::font(Theme::TextStyle::BodyMedium), parent);
+    return plainLabel(text, parent, Theme::font(Theme::TextStyle::BodyMedium));
 }
 
 QString continueText(const StudySession& session) {
@@ -158,10 +151,10 @@ QWidget* continueCard(const SkribDocument& deck, const StudySession& session, bo
     row->addWidget(new DeckArtwork(deck, 64, card), 0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout();
     text->setSpacing(4);
-    QLabel* title = plain(deck.title, Theme::font(Theme::TextStyle::TitleMedium), card);
+    QLabel* title = plainLabel(deck.title, card, Theme::font(Theme::TextStyle::TitleMedium));
     title->setObjectName(QStringLiteral("continue-title"));
     text->addWidget(title);
-    QLabel* counts = plain(continueText(session), Theme::font(Theme::TextStyle::BodyMedium), card);
+    QLabel* counts = plainLabel(continueText(session), card, Theme::font(Theme::TextStyle::BodyMedium));
     counts->setObjectName(QStringLiteral("continue-counts"));
     text->addWidget(counts);
     row->addLayout(text, 1);
@@ -194,11 +187,11 @@ QWidget* finishedCard(const SkribDocument& deck, const StudySession& session, do
     auto* check = new QLabel(card);
     check->setPixmap(Assets::icon(QStringLiteral("check_circle"), QColor::fromRgba(0xFF04B400)).pixmap(28, 28));
     row->addWidget(check, 0, Qt::AlignTop);
-    QLabel* title = plain(deck.title, Theme::font(Theme::TextStyle::TitleLarge), card);
+    QLabel* title = plainLabel(deck.title, card, Theme::font(Theme::TextStyle::TitleLarge));
     title->setObjectName(QStringLiteral("finished-title"));
     row->addWidget(title, 1);
     column->addLayout(row);
-    QLabel* counts = plain(finishedText(session), Theme::font(Theme::TextStyle::BodyMedium), card);
+    QLabel* counts = plainLabel(finishedText(session), card, Theme::font(Theme::TextStyle::BodyMedium));
     counts->setObjectName(QStringLiteral("finished-counts"));
     column->addWidget(counts);
     column->addWidget(chart(deck, session, textScale, card));
@@ -232,7 +225,7 @@ TapCard::TapCard(const QString& icon, const QString& title, const QString& subti
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont titleFont = Theme::font(Theme::TextStyle::BodyMedium);
     titleFont.setWeight(QFont::DemiBold);
-    QLabel* titleLabel = plain(title, titleFont, this);
+    QLabel* titleLabel = plainLabel(title, this, titleFont);
     titleLabel->setObjectName(QStringLiteral("tap-card-title"));
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (subtitle.isEmpty() && !chevron) {
@@ -251,7 +244,7 @@ TapCard::TapCard(const QString& icon, const QString& title, const QString& subti
     auto* text = new QVBoxLayout();
     text->setSpacing(2);
     text->addWidget(titleLabel);
-    QLabel* sub = plain(subtitle, Theme::font(Theme::TextStyle::BodySmall), this);
+    QLabel* sub = plainLabel(subtitle, this, Theme::font(Theme::TextStyle::BodySmall));
     sub->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->addWidget(sub);
     row->addLayout(text, 1);
@@ -359,10 +352,10 @@ public:
         auto* column = new QVBoxLayout(panel);
         column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(16);
-        QLabel* heading = plain(title, Theme::font(Theme::TextStyle::HeadlineSmall), panel);
+        QLabel* heading = plainLabel(title, panel, Theme::font(Theme::TextStyle::HeadlineSmall));
         heading->setObjectName(QStringLiteral("notice-title"));
         column->addWidget(heading);
-        QLabel* text = plain(message, Theme::font(Theme::TextStyle::BodyMedium), panel);
+        QLabel* text = plainLabel(message, panel, Theme::font(Theme::TextStyle::BodyMedium));
         text->setObjectName(QStringLiteral("notice-message"));
         column->addWidget(text);
         auto* ok = Theme::textButton(QStringLiteral("U redu"), panel);

@@ -24,7 +24,6 @@
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/modal_overlay.h"
 #include "ui/shell/page_stack.h"
-#include "ui/shell/placeholder_page.h"
 #include "ui/study/study_page.h"
 
 #include <QApplication>
@@ -63,8 +62,7 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     previewDocumentHook = [dashboards](const SkribDocument& deck) { dashboards->deckActions().previewDocument(deck); };
     duplicateDocumentHook = [dashboards](const SkribDocument& deck) { dashboards->deckActions().duplicateDocument(deck); };
     destinations_ = new HomeDestinations(mascotSelection_,
-                                         {[this] { import(); }, [this] { showIntroductionAgain(); },
-                                          [this](QScrollArea* scroll) { showAiPage(*this, repository_, services_.picker, scroll); },
+                                         {[this](QScrollArea* scroll) { showAiPage(*this, repository_, services_.picker, scroll); },
                                           [this](AxolMascot* mascot) { return new LibraryPage(*this, mascot); },
                                           [dashboards](int i, QScrollArea* page) {
                                               if (!HomeDashboards::isDashboard(i)) return false;

@@ -1,12 +1,9 @@
 #include "ui/home/home_destinations.h"
 
 #include "ui/shell/axol_mascot.h"
-#include "ui/shell/empty_panel.h"
-#include "ui/shell/placeholder_page.h"
 #include "ui/shell/theme.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -14,16 +11,6 @@
 #include <cmath>
 
 namespace {
-
-const char* const messages[] = {
-    "Pregled skupova, nastavak učenja i brze radnje stižu u sljedećoj verziji. Skup iz datoteke .skribbet već "
-    "možeš uvesti.",
-    "Odabir skupa i nastavak učenja stižu u sljedećoj verziji.",
-    "Područja, teme i skupovi kartica stižu u sljedećoj verziji.",
-    "Pregled napretka po skupovima stiže u sljedećoj verziji.",
-    "Izrada kartica uz pomoć umjetne inteligencije stiže u sljedećoj verziji.",
-    "Ostale mogućnosti stižu u sljedećoj verziji. Uvod u učenje možeš ponovno pogledati.",
-};
 
 QScrollArea* scrollingPage(int index) {
     auto* scroll = new QScrollArea();
@@ -115,22 +102,11 @@ void HomeDestinations::build(int index) {
         static_cast<QVBoxLayout*>(page->layout())->addWidget(mascot);
     }
 
-    QPushButton* action = nullptr;
-    if (index == 0 && actions_.import) {
-        action = Theme::filledButton(QStringLiteral("Uvezi"));
-        action->setObjectName(QStringLiteral("destination-import"));
-        connect(action, &QPushButton::clicked, this, actions_.import);
-    } else if (index == 5 && actions_.showIntroduction) {
-        action = Theme::filledButton(QStringLiteral("Kako učiti uz Veltrimo"));
-        action->setObjectName(QStringLiteral("destination-introduction"));
-        connect(action, &QPushButton::clicked, this, actions_.showIntroduction);
-    }
     if (index == 4 && actions_.aiPage) {
         delete content;  // the AI page brings its own heading
         actions_.aiPage(scroll);
         return;
     }
-    column->addWidget(comingLaterPanel(QString::fromUtf8(messages[index]), action, content));
     column->addStretch(1);
     scroll->setWidget(content);
 }

@@ -8,23 +8,19 @@
 #include <functional>
 
 class AxolMascot;
-class QPushButton;
 class QScrollArea;
 class QWidget;
 
 // The six destinations of the home screen, by number. Each scrolls vertically with its own scroll
 // position, so it keeps its place while the user moves between destinations. Their contents come
-// from the actions; a destination without one shows its heading, its page mascot and a panel saying
-// that it comes later.
+// from the actions; a destination without one shows its heading and its page mascot.
 class HomeDestinations : public QObject {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void()> import;             // destination 0: a file picked by the user
-        std::function<void()> showIntroduction;   // destination 5: the introduction again
         std::function<void(QScrollArea*)> aiPage;  // destination 4: puts the AI page into its scroll area
         std::function<QWidget*(AxolMascot* mascot)> libraryPage;  // destination 2, with its mascot
-        // Fills a destination's page itself; false leaves it to the panel of what comes later.
+        // Fills a destination's page itself; false leaves it to the heading and the mascot.
         std::function<bool(int index, QScrollArea* page)> dashboard;
     };
 

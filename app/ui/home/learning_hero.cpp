@@ -3,6 +3,7 @@
 #include "ui/home/dashboard_layout.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/axol_mascot.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QFile>
@@ -17,11 +18,9 @@
 namespace {
 
 QLabel* whiteLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    // Wrapped: a narrow text column wraps its lines rather than cutting them.
+    QLabel* label = plainLabel(text, parent, LabelLines::wrapped);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    // A narrow text column wraps its lines rather than cutting them.
-    label->setWordWrap(true);
     return label;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/shell/assets.h"
 #include "ui/shell/browser_opener.h"
 #include "ui/shell/message_bar_host.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QClipboard>
@@ -26,14 +27,6 @@ namespace {
 ResearchSheet::UrlOpener& opener() {
     static ResearchSheet::UrlOpener o;
     return o;
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
 }
 
 }  // namespace
@@ -79,7 +72,7 @@ ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(cont
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout();
-    auto* heading = plainLabel(QStringLiteral("Istraživanja o učenju"), Theme::font(Theme::TextStyle::TitleLarge), content);
+    auto* heading = plainLabel(QStringLiteral("Istraživanja o učenju"), content, Theme::font(Theme::TextStyle::TitleLarge));
     header->addWidget(heading, 1);
     auto* close = new QToolButton(content);
     close->setObjectName(QStringLiteral("research-close"));
@@ -95,8 +88,7 @@ ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(cont
     column->addLayout(header);
     column->addSpacing(12);
     column->addWidget(plainLabel(QStringLiteral("Odabrani radovi objašnjavaju zašto pokušaj prisjećanja i učenje kroz "
-                                                "vrijeme mogu pomoći dugoročnom pamćenju."),
-                                 Theme::font(Theme::TextStyle::BodyMedium), content));
+                                                "vrijeme mogu pomoći dugoročnom pamćenju."), content, Theme::font(Theme::TextStyle::BodyMedium)));
     column->addSpacing(16);
 
     const QList<ResearchSource>& sources = researchSources();
@@ -108,11 +100,11 @@ ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(cont
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(16, 16, 16, 16);
         cardColumn->setSpacing(8);
-        cardColumn->addWidget(plainLabel(source.title, Theme::font(Theme::TextStyle::TitleMedium), card));
-        cardColumn->addWidget(plainLabel(source.authors, Theme::font(Theme::TextStyle::BodyMedium), card));
-        cardColumn->addWidget(plainLabel(source.summary, Theme::font(Theme::TextStyle::BodyMedium), card));
+        cardColumn->addWidget(plainLabel(source.title, card, Theme::font(Theme::TextStyle::TitleMedium)));
+        cardColumn->addWidget(plainLabel(source.authors, card, Theme::font(Theme::TextStyle::BodyMedium)));
+        cardColumn->addWidget(plainLabel(source.summary, card, Theme::font(Theme::TextStyle::BodyMedium)));
         // The address stays selectable, so it can be copied when no browser opens it.
-        auto* url = plainLabel(source.url, Theme::font(12, 400), card);
+        auto* url = plainLabel(source.url, card, Theme::font(12, 400));
         url->setObjectName(QStringLiteral("research-url-%1").arg(i));
         url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         url->setCursor(Qt::IBeamCursor);

@@ -3,6 +3,7 @@
 #include "ui/library/deck_artwork.h"
 #include "ui/library/elided_text.h"
 #include "ui/shell/assets.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -21,14 +22,6 @@ namespace {
 
 int learnedOf(const StudySession& session) {
     return session.total() - int(session.remaining().size());
-}
-
-QLabel* plainLabel(const QString& text, Theme::TextStyle style, QWidget* parent, int maxLines = 0) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(style));
-    if (maxLines != 1) label->setWordWrap(true);
-    return label;
 }
 
 QFrame* cardFrame(const SkribDocument& deck, QWidget* parent) {
@@ -112,7 +105,7 @@ QFrame* standard(const SkribDocument& deck, const StudySession* session, const D
     auto* title = new ElidedText(deck.title, titleFont, 2, frame);
     title->setObjectName(QStringLiteral("deck-title"));
     text->addWidget(title);
-    auto* count = plainLabel(cardCount(deck), Theme::TextStyle::BodySmall, frame);
+    auto* count = plainLabel(cardCount(deck), frame, Theme::TextStyle::BodySmall);
     count->setObjectName(QStringLiteral("deck-count"));
     text->addWidget(count);
     if (session) {
@@ -122,7 +115,7 @@ QFrame* standard(const SkribDocument& deck, const StudySession* session, const D
         bar->setValue(int(std::lround(learnedFraction(*session) * 1000)));
         bar->setTextVisible(false);
         text->addWidget(bar);
-        auto* learned = plainLabel(learnedText(*session), Theme::TextStyle::BodySmall, frame);
+        auto* learned = plainLabel(learnedText(*session), frame, Theme::TextStyle::BodySmall);
         learned->setObjectName(QStringLiteral("deck-learned"));
         text->addWidget(learned);
     }
@@ -171,7 +164,7 @@ QFrame* compact(const SkribDocument& deck, const DeckCardActions& actions, QWidg
     auto* title = new ElidedText(deck.title, titleFont, 2, frame);
     title->setObjectName(QStringLiteral("deck-title"));
     text->addWidget(title);
-    auto* count = plainLabel(cardCount(deck), Theme::TextStyle::BodySmall, frame);
+    auto* count = plainLabel(cardCount(deck), frame, Theme::TextStyle::BodySmall);
     count->setObjectName(QStringLiteral("deck-count"));
     text->addWidget(count);
     top->addLayout(text, 1);

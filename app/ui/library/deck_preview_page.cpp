@@ -7,6 +7,7 @@
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/page_body.h"
 #include "ui/shell/page_stack.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -18,18 +19,6 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* plain(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
-}  // namespace
 
 bool DeckOverviewPage::resumes(const std::optional<StudySession>& session) {
     return session && !session->finished() && (session->attempts() >= 1 || session->revealed());
@@ -101,14 +90,13 @@ QWidget* DeckOverviewPage::buildHeader(QWidget* parent) {
     headerColumn->setContentsMargins(0, 0, 0, 20);
     headerColumn->setSpacing(6);
     headerColumn->addWidget(
-        plain(QStringLiteral("Pregled pitanja i odgovora"), Theme::font(Theme::TextStyle::HeadlineSmall), header));
-    auto* count = plain(QString::number(document_.cards.size()) +
-                            QStringLiteral(" kartica · Pitanja i odgovori prikazani su zajedno."),
-                        Theme::font(Theme::TextStyle::BodyMedium), header);
+        plainLabel(QStringLiteral("Pregled pitanja i odgovora"), header, Theme::font(Theme::TextStyle::HeadlineSmall)));
+    auto* count = plainLabel(QString::number(document_.cards.size()) +
+                            QStringLiteral(" kartica · Pitanja i odgovori prikazani su zajedno."), header, Theme::font(Theme::TextStyle::BodyMedium));
     count->setObjectName(QStringLiteral("overview-count"));
     headerColumn->addWidget(count);
     if (!document_.description.isEmpty()) {
-        auto* description = plain(document_.description, Theme::font(Theme::TextStyle::BodyMedium), header);
+        auto* description = plainLabel(document_.description, header, Theme::font(Theme::TextStyle::BodyMedium));
         description->setObjectName(QStringLiteral("overview-description"));
         description->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         description->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -128,15 +116,14 @@ QWidget* DeckOverviewPage::buildCard(int index, QWidget* parent) {
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    column->addWidget(plain(QStringLiteral("Kartica ") + QString::number(index + 1),
-                            Theme::font(Theme::TextStyle::TitleMedium), frame));
-    column->addWidget(plain(QStringLiteral("Pitanje"), Theme::font(Theme::TextStyle::LabelLarge), frame));
+    column->addWidget(plainLabel(QStringLiteral("Kartica ") + QString::number(index + 1), frame, Theme::font(Theme::TextStyle::TitleMedium)));
+    column->addWidget(plainLabel(QStringLiteral("Pitanje"), frame, Theme::font(Theme::TextStyle::LabelLarge)));
     column->addWidget(new SideContent(card.question, QStringLiteral("Pitanje"), frame));
     auto* divider = new QFrame(frame);
     divider->setFrameShape(QFrame::HLine);
     divider->setObjectName(QStringLiteral("overview-divider"));
     column->addWidget(divider);
-    column->addWidget(plain(QStringLiteral("Odgovor"), Theme::font(Theme::TextStyle::LabelLarge), frame));
+    column->addWidget(plainLabel(QStringLiteral("Odgovor"), frame, Theme::font(Theme::TextStyle::LabelLarge)));
     column->addWidget(new AnswerPanel(new SideContent(card.answer, QStringLiteral("Odgovor")), 16, frame));
     outer->addWidget(frame);
     return item;

@@ -17,10 +17,8 @@ LibraryDialog::LibraryDialog(QWidget* context, const QString& title, int width)
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
-    title_ = plainLabel(title, card_);
+    title_ = plainLabel(title, card_, Theme::TextStyle::HeadlineSmall);
     title_->setObjectName(QStringLiteral("dialog-title"));
-    title_->setWordWrap(true);
-    title_->setFont(Theme::font(Theme::TextStyle::HeadlineSmall));
     column->addWidget(title_);
     content_ = new QVBoxLayout();
     content_->setSpacing(10);
@@ -52,8 +50,3 @@ QRect LibraryDialog::panelGeometry() const {
     return QRect((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}

@@ -2,6 +2,7 @@
 
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/modal_overlay.h"
+#include "ui/shell/plain_label.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -69,5 +70,3 @@ QFuture<std::optional<T>> runDialog(ModalOverlay* dialog, std::function<std::opt
     return promise->future();
 }
 
-// A plain-text label for outside text (names, titles, paths).
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);

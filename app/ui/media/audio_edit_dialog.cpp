@@ -7,6 +7,7 @@
 #include "ui/media/audio_edit_controller.h"
 #include "ui/media/range_slider.h"
 #include "ui/shell/future_watch.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -22,13 +23,6 @@
 
 namespace {
 
-QLabel* plainLabel(QWidget* parent, const QString& text = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QProgressBar* spinner(QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     bar->setRange(0, 0);
@@ -43,7 +37,7 @@ AudioEditDialog::AudioEditDialog(QWidget* context, const SharedBytes& bytes, con
     setObjectName(QStringLiteral("audio-edit-dialog"));
     controller_ = new AudioEditController(bytes, mime, this);
     QVBoxLayout* column = body();
-    size_ = plainLabel(this, controller_->sizeText());
+    size_ = plainLabel(controller_->sizeText(), this, LabelLines::wrapped);
     size_->setObjectName(QStringLiteral("audio-size"));
     column->addWidget(size_);
     loading_ = spinner(this);
@@ -53,22 +47,22 @@ AudioEditDialog::AudioEditDialog(QWidget* context, const SharedBytes& bytes, con
     auto* readyColumn = new QVBoxLayout(ready_);
     readyColumn->setContentsMargins(0, 0, 0, 0);
     readyColumn->setSpacing(8);
-    duration_ = plainLabel(ready_);
+    duration_ = plainLabel(QString(), ready_, LabelLines::wrapped);
     duration_->setObjectName(QStringLiteral("audio-edit-duration"));
-    purposeLabel_ = plainLabel(ready_, QStringLiteral("Namjena zvuka"));
+    purposeLabel_ = plainLabel(QStringLiteral("Namjena zvuka"), ready_, LabelLines::wrapped);
     purpose_ = new QComboBox(ready_);
     purpose_->setObjectName(QStringLiteral("audio-purpose"));
     purpose_->setAccessibleName(QStringLiteral("Namjena zvuka"));
     purpose_->addItem(QStringLiteral("Govor — manja datoteka"), int(AudioQuality::speech));
     purpose_->addItem(QStringLiteral("Glazba — viša kvaliteta"), int(AudioQuality::music));
     purpose_->addItem(QStringLiteral("Izvorna kvaliteta"), int(AudioQuality::original));
-    caption_ = plainLabel(ready_, QStringLiteral("Početak i završetak"));
+    caption_ = plainLabel(QStringLiteral("Početak i završetak"), ready_, LabelLines::wrapped);
     slider_ = new RangeSlider(ready_);
     slider_->setObjectName(QStringLiteral("audio-range"));
     slider_->setLabelText([](double ms) { return audioTime(std::lround(ms)); });
-    selection_ = plainLabel(ready_);
+    selection_ = plainLabel(QString(), ready_, LabelLines::wrapped);
     selection_->setObjectName(QStringLiteral("audio-selection"));
-    note_ = plainLabel(ready_);
+    note_ = plainLabel(QString(), ready_, LabelLines::wrapped);
     note_->setObjectName(QStringLiteral("audio-note"));
     audio_ = new AudioControl(bytes, mime, QStringLiteral("Izvorni zapis"), ready_);
     for (QWidget* w : {static_cast<QWidget*>(duration_), static_cast<QWidget*>(purposeLabel_),
@@ -80,7 +74,7 @@ AudioEditDialog::AudioEditDialog(QWidget* context, const SharedBytes& bytes, con
 
     saving_ = spinner(this);
     column->addWidget(saving_);
-    error_ = plainLabel(this);
+    error_ = plainLabel(QString(), this, LabelLines::wrapped);
     error_->setObjectName(QStringLiteral("audio-edit-error"));
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::scheme().error.name()));
     column->addWidget(error_);

@@ -14,7 +14,6 @@
 #include "ui/library/deck_viewport.h"
 #include "ui/shell/empty_panel.h"
 #include "ui/shell/page_stack.h"
-#include "ui/shell/placeholder_page.h"
 #include "ui/study/knowledge_chart.h"
 #include "ui/study/study_controller.h"
 #include "ui/study/study_page.h"

@@ -14,7 +14,6 @@
 #include "ui/shell/page_stack.h"
 #include "ui/study/study_controller.h"
 #include "ui/study/study_page.h"
-#include "ui/shell/placeholder_page.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

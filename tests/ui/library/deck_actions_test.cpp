@@ -3,7 +3,6 @@
 #include "support/scoped_time_zone.h"
 
 #include "ui/library/desktop_share_dialog.h"
-#include "ui/shell/placeholder_page.h"
 #include "ui/editor/editor_page.h"
 #include "ui/study/study_controller.h"
 #include "ui/study/study_page.h"

@@ -3,7 +3,6 @@
 #include "support/office_samples.h"
 #include "ui/library/pack_import_dialog.h"
 #include "ui/library/pack_share_dialog.h"
-#include "ui/shell/placeholder_page.h"
 #include "ui/editor/editor_page.h"
 
 #include <QCheckBox>

@@ -1,0 +1,20 @@
+#include "ui/shell/plain_label.h"
+
+#include <QLabel>
+
+QLabel* plainLabel(const QString& text, QWidget* parent, LabelLines lines) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (lines == LabelLines::wrapped) label->setWordWrap(true);
+    return label;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const QFont& font) {
+    QLabel* label = plainLabel(text, parent, LabelLines::wrapped);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style) {
+    return plainLabel(text, parent, Theme::font(style));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/shell/theme.h"
+
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Labels for text shown as it is, never read as markup: names, titles, paths, messages.
+
+enum class LabelLines { one, wrapped };
+
+// In the font the label inherits from its parent; one line unless `lines` says otherwise.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr, LabelLines lines = LabelLines::one);
+// Wrapped to its width, in the theme's `style` or in `font`.
+QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style);
+QLabel* plainLabel(const QString& text, QWidget* parent, const QFont& font);
