@@ -137,7 +137,8 @@ bool PreviewRows::measure(int index, int width) {
     widget->ensurePolished();
     int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     height = std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
-    const bool changed = height != row.height;
+    // A new width moves the row as much as a new height does: it is placed again.
+    const bool changed = height != row.height || width != row.width;
     row.height = height;
     row.width = width;
     row.dirty = false;

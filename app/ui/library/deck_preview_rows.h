@@ -51,6 +51,7 @@ private:
     };
 
     void step(const QElapsedTimer& clock);
+    // Whether the row's height or width changed.
     bool measure(int index, int width);
     void showNear(int viewTop, int viewBottom);
     int rowAt(int y) const;

@@ -193,6 +193,9 @@ protected:
         DeckPreviewPageTest::TearDown();
     }
 
+    // Opens `deck`, scrolls a little, narrows the window and checks the rows then in view.
+    void checkRowsAfterNarrowing(const SkribDocument& deck);
+
     // What a side's view should be: the height of `lone`, a SideContent of the same side shown
     // nowhere, for the width it has.
     static QString sideFault(const SideContent* shown, const SideContent& lone) {
@@ -282,7 +285,20 @@ TEST_F(DeckPreviewScrollTest, EveryRowScrolledThroughHasTheFullHeightOfItsSides)
 }
 
 TEST_F(DeckPreviewScrollTest, ANarrowerWindowGivesTheRowsInViewTheirHeightForTheNewWidth) {
-    const SkribDocument deck = mixedDeck(60);
+    // Sides that wrap again at the new width, and short ones whose rows keep their height.
+    const struct {
+        const char* name;
+        SkribDocument deck;
+    } cases[] = {{"mixed", mixedDeck(60)}, {"short texts", samples::deck(60)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        win->resize(900, 700);
+        pumpEvents();
+        checkRowsAfterNarrowing(c.deck);
+    }
+}
+
+void DeckPreviewScrollTest::checkRowsAfterNarrowing(const SkribDocument& deck) {
     DeckOverviewPage* page = open(deck, false);
     ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > 2; }));
     for (int i = 0; i < 6; ++i) wheelNotch(page->list());
@@ -307,6 +323,8 @@ TEST_F(DeckPreviewScrollTest, ANarrowerWindowGivesTheRowsInViewTheirHeightForThe
                     << frame->objectName().toStdString() << " " << side->label().toStdString();
     }
     EXPECT_GT(seen, 0);
+    page->requestBack();
+    pumpEvents();
 }
 
 TEST_F(DeckPreviewPageTest, StartAsksToStudyAndBackClosesWithoutIt) {
