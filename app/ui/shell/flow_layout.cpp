@@ -110,10 +110,10 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         if (apply) {
             int x = lineAlignment_ & Qt::AlignRight ? area.x() + available - lineWidth : area.x();
             for (QLayoutItem* item : std::as_const(line)) {
-                // As in a box layout, the items of a line are as tall as the line where they may be.
+                // As in a box layout: as tall as the line where they may be, at the line's top.
                 const int w = std::min(item->sizeHint().width(), available);
                 const int h = std::min(lineHeight, item->maximumSize().height());
-                item->setGeometry(QRect(x, y + (lineHeight - h) / 2, w, h));
+                item->setGeometry(QRect(x, y, w, h));
                 x += w + horizontalSpacing_;
             }
         }
