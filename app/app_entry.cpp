@@ -1,6 +1,6 @@
 #include "core/app_start.h"
 #include "data/host/host_messenger.h"
-#include "ui/shell/bootstrap.h"
+#include "ui/bootstrap/bootstrap.h"
 
 // The exported entry of libapp.so (see app_start.h): the application's main, started with the
 // host's arguments, drawing into the host's view.

@@ -1,4 +1,4 @@
-#include "ui/shell/bootstrap.h"
+#include "ui/bootstrap/bootstrap.h"
 
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"

@@ -3,7 +3,7 @@
 #include "support/screenshot.h"
 
 #include "data/store/file_library_repository.h"
-#include "ui/shell/bootstrap.h"
+#include "ui/bootstrap/bootstrap.h"
 #include "ui/home/home.h"
 #include "ui/introduction/introduction_gate.h"
 #include "ui/introduction/introduction_screen.h"

@@ -3,7 +3,7 @@
 #include "support/pump_events.h"
 #include "support/ui_test_support.h"
 
-#include "ui/shell/bootstrap.h"
+#include "ui/bootstrap/bootstrap.h"
 #include "ui/shell/dialog_file_picker.h"
 
 #include <QAbstractButton>

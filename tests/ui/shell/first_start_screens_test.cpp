@@ -7,7 +7,7 @@
 #include "ui/home/home_bars.h"
 #include "ui/introduction/introduction_gate.h"
 #include "ui/introduction/introduction_screen.h"
-#include "ui/shell/bootstrap.h"
+#include "ui/bootstrap/bootstrap.h"
 #include "ui/shell/page_stack.h"
 
 #include <QDir>
