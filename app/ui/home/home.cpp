@@ -17,7 +17,9 @@
 #include "ui/home/home_dashboards.h"
 #include "ui/home/home_deck_actions.h"
 #include "ui/home/home_destinations.h"
+#include "ui/home/home_import_prompts.h"
 #include "ui/home/home_sidebar.h"
+#include "ui/home/import_controller.h"
 #include "ui/ai/ai_cards_page_hook.h"
 #include "ui/introduction/introduction_screen.h"
 #include "ui/library/library_page.h"
@@ -46,24 +48,29 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     setAutoFillBackground(true);
     WindowsIntegration& fileActivation =
         services_.integration ? *services_.integration : WindowsIntegration::instance();
-    controller_ = std::make_unique<HomeController>(repository_, fileActivation, std::move(openPath));
-    controller_->setFileImport([this](const QString& path) { return runImport(path); });
-    controller_->setTopPageCheck([this] { return isTopPage(); });
-    // The home screen is made only to be shown at once: its first load runs while its widgets are built.
-    controller_->start(std::move(services_.firstRead));
     std::shared_ptr<FilePicker> picker = services_.picker;
     if (!picker) picker = std::make_shared<DialogFilePicker>(this);
     transfer_ = std::make_unique<DocumentTransfer>(
         fileActivation, services_.temporaryDirectory ? services_.temporaryDirectory : &userTemporaryDirectory,
         std::move(picker));
+    controller_ = std::make_unique<HomeController>(repository_, fileActivation, std::move(openPath));
+    controller_->setTopPageCheck([this] { return isTopPage(); });
+    importPrompts_ = std::make_unique<HomeImportPrompts>(*this);
+    importer_ = std::make_unique<ImportController>(*controller_, repository_, *transfer_, *importPrompts_);
+    // The home screen is made only to be shown at once: its first load runs while its widgets are built.
+    controller_->start(std::move(services_.firstRead));
 
     auto* dashboards = new HomeDashboards(*this);
-    // The library's deck tiles offer the same preview and copy as the dashboards' deck cards.
-    previewDocumentHook = [dashboards](const SkribDocument& deck) { dashboards->deckActions().previewDocument(deck); };
-    duplicateDocumentHook = [dashboards](const SkribDocument& deck) { dashboards->deckActions().duplicateDocument(deck); };
     destinations_ = new HomeDestinations(mascotSelection_,
-                                         {[this](QScrollArea* scroll) { showAiPage(*this, repository_, services_.picker, scroll); },
-                                          [this](AxolMascot* mascot) { return new LibraryPage(*this, mascot); },
+                                         {[this](QScrollArea* scroll) {
+                                              showAiPage(*controller_, repository_, services_.picker, scroll,
+                                                         [this](const SkribDocument& deck) { return showSavedAiDeck(deck); });
+                                          },
+                                          [this](AxolMascot* mascot) {
+                                              return new LibraryPage({*controller_, repository_, *transfer_,
+                                                                      integration(), *this, *this},
+                                                                     mascot);
+                                          },
                                           [dashboards](int i, QScrollArea* page) {
                                               if (!HomeDashboards::isDashboard(i)) return false;
                                               dashboards->prepare(i, page);
@@ -121,7 +128,7 @@ void Home::showEvent(QShowEvent* event) {
 }
 
 QFuture<void> Home::import(std::optional<QString> path) {
-    return controller_->guarded([this, path] { return runImport(path); });
+    return importer_->import(std::move(path));
 }
 
 bool Home::isTopPage() const {

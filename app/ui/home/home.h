@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/library_pack.h"
 #include "domain/mascot_selection.h"
 #include "domain/skrib_document.h"
 #include "ui/home/home_controller.h"
+#include "ui/home/home_pages.h"
 
 #include <QFuture>
 #include <QWidget>
@@ -19,6 +19,8 @@ class HomeBottomBar;
 class HomeContent;
 class HomeDestinations;
 class HomeSidebar;
+class ImportController;
+class ImportPrompts;
 class LibraryRepository;
 class PlatformSettings;
 class QScrollArea;
@@ -38,7 +40,7 @@ struct HomeServices {
 // The application's main page, over its controller (the library, the destination shown, the busy
 // flag and the queue of handed-over files): the six destinations with the sidebar (from 1000 px) or
 // the app bar and bottom bar, the import of files and the pages opened from here.
-class Home : public QWidget {
+class Home : public QWidget, public HomePages {
     Q_OBJECT
 public:
     static constexpr int wideWidth = 1000;
@@ -56,10 +58,10 @@ public:
     HomeController& controller() const { return *controller_; }
 
     // Imports a deck from `path`, or from a file the user picks, as a guarded action.
-    QFuture<void> import(std::optional<QString> path = std::nullopt);
+    QFuture<void> import(std::optional<QString> path = std::nullopt) override;
     // Full pages over the home screen.
-    void edit(std::optional<SkribDocument> deck = std::nullopt);
-    void study(const SkribDocument& deck, bool restartCompleted = false);
+    void edit(std::optional<SkribDocument> deck = std::nullopt) override;
+    void study(const SkribDocument& deck, bool restartCompleted = false) override;
     void showIntroductionAgain();
     // The AI page's callback after it has saved and filed a deck.
     QFuture<void> showSavedAiDeck(const SkribDocument& deck);
@@ -75,10 +77,6 @@ public:
     LibraryRepository& repository() const { return repository_; }
     // The host's shell integration: handed-over files and the share sheet.
     WindowsIntegration& integration() const;
-    // The deck preview and the deck copy that the library's deck tiles offer (the dashboards' own
-    // actions unless a test replaces them).
-    std::function<void(const SkribDocument&)> previewDocumentHook;
-    std::function<void(const SkribDocument&)> duplicateDocumentHook;
 
 signals:
     // A back action that the home page lets through to the platform.
@@ -96,15 +94,14 @@ private:
     void scrollLibraryToStart();
     void refresh();
     void layoutChrome();
-    QFuture<void> runImport(std::optional<QString> path);
-    QFuture<void> importDeck(const SkribDocument& deck, bool fromPath);
-    QFuture<void> importPack(const LibraryPack& pack);
 
     LibraryRepository& repository_;
     MascotSelection mascotSelection_;
     HomeServices services_;
     std::unique_ptr<DocumentTransfer> transfer_;
     std::unique_ptr<HomeController> controller_;
+    std::unique_ptr<ImportPrompts> importPrompts_;
+    std::unique_ptr<ImportController> importer_;
     bool started_ = false;
 
     HomeDestinations* destinations_;

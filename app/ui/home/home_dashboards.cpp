@@ -44,7 +44,7 @@ bool isActive(const QHash<QString, StudySession>& sessions, const QString& id) {
 
 HomeDashboards::HomeDashboards(Home& home)
     : QObject(&home), home_(home), browserState_(new DeckBrowserState(this)), sizes_(new DeckSizeCache(this)),
-      deckActions_(new HomeDeckActions(home)) {
+      deckActions_(new HomeDeckActions(home.controller(), home.repository(), home, home, &home)) {
     HomeController& controller = home_.controller();
     connect(&controller, &HomeController::stateChanged, this, &HomeDashboards::libraryChanged);
     if (PlatformSettings* settings = PlatformSettings::current())

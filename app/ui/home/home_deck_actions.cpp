@@ -1,9 +1,9 @@
 #include "ui/home/home_deck_actions.h"
 
 #include "data/store/library_repository.h"
-#include "ui/home/home.h"
+#include "ui/home/home_controller.h"
+#include "ui/home/home_pages.h"
 #include "ui/library/deck_preview_page.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/page_stack.h"
 
@@ -13,38 +13,40 @@
 
 #include <memory>
 
-HomeDeckActions::HomeDeckActions(Home& home) : QObject(&home), home_(home) {}
+HomeDeckActions::HomeDeckActions(HomeController& controller, LibraryRepository& repository, HomePages& pages,
+                                 QWidget& view, QObject* parent)
+    : QObject(parent), controller_(controller), repository_(repository), pages_(pages), view_(&view) {}
 
 QFuture<void> HomeDeckActions::previewDocument(const SkribDocument& deck) {
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    PageStack* stack = PageStack::of(&home_);
+    PageStack* stack = view_ ? PageStack::of(view_) : nullptr;
     if (!stack) {
         done->finish();
         return done->future();
     }
-    const auto session = home_.controller().sessions().constFind(deck.id);
+    const auto session = controller_.sessions().constFind(deck.id);
     const std::optional<StudySession> saved =
-        session == home_.controller().sessions().constEnd() ? std::nullopt : std::optional<StudySession>(*session);
+        session == controller_.sessions().constEnd() ? std::nullopt : std::optional<StudySession>(*session);
     auto* page = new DeckOverviewPage(deck, DeckOverviewPage::resumes(saved));
     auto startStudy = std::make_shared<bool>(false);
     connect(page, &DeckOverviewPage::studyRequested, page, [startStudy, page] {
         *startStudy = true;
         if (PageStack* s = PageStack::of(page)) s->close(page);
     });
-    QPointer<Home> home(&home_);
-    stack->push(page, [home, deck, startStudy, done] {
-        const auto finish = [home, done] {
-            if (home) home->controller().drainOpenFiles();
+    QPointer<HomeDeckActions> self(this);
+    stack->push(page, [self, deck, startStudy, done] {
+        const auto finish = [self, done] {
+            if (self) self->controller_.drainOpenFiles();
             done->finish();
         };
-        if (!home || !*startStudy || !home->isVisible()) {
+        if (!self || !self->view_ || !*startStudy || !self->view_->isVisible()) {
             finish();
             return;
         }
-        PageStack* s = PageStack::of(home);
+        PageStack* s = PageStack::of(self->view_);
         const int before = s ? s->pushedCount() : 0;
-        home->study(deck, true);
+        self->pages_.study(deck, true);
         QWidget* studyPage = s && s->pushedCount() > before ? s->top() : nullptr;
         if (!studyPage) {
             finish();
@@ -66,39 +68,14 @@ QFuture<void> HomeDeckActions::previewDocument(const SkribDocument& deck) {
 }
 
 QFuture<void> HomeDeckActions::duplicateDocument(const SkribDocument& deck) {
-    QPointer<Home> home(&home_);
-    return home_.controller().guarded([home, deck]() -> QFuture<void> {
-        const SkribDocument copy = deck.copyAsNew();
-        const std::optional<QString> category = home->controller().organization().documentCategories.value(deck.id);
-        LibraryRepository& repository = home->repository();
-        auto done = std::make_shared<QPromise<void>>();
-        done->start();
-        const auto fail = [done](const std::exception_ptr& error) {
-            done->setException(error);
-            done->finish();
-        };
-        whenFinished(repository.save(copy), home, [home, copy, category, done, fail](const QFuture<void>& saved) {
-            try {
-                checkFinished(saved);
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            const QFuture<void> filed =
-                category ? home->repository().assignDocument(copy.id, category) : QtFuture::makeReadyFuture();
-            whenFinished(filed, home, [home, copy, done, fail](const QFuture<void>& result) {
-                try {
-                    checkFinished(result);
-                } catch (...) {
-                    // The copy stays in the library, unfiled; the failure is shown, no message.
-                    fail(std::current_exception());
-                    return;
-                }
-                if (home->isVisible())
-                    showMessage(home, QStringLiteral("Stvorena je kopija „") + copy.title + QStringLiteral("”."));
-                done->finish();
-            });
-        });
-        return done->future();
-    });
+    return controller_.guarded([this, deck] { return duplicate(deck).future(); });
+}
+
+AsyncTask<void> HomeDeckActions::duplicate(SkribDocument deck) {
+    const SkribDocument copy = deck.copyAsNew();
+    const std::optional<QString> category = controller_.organization().documentCategories.value(deck.id);
+    // A failure to file it leaves the copy in the library, unfiled: the failure is shown, no message.
+    co_await whileAlive(this, repository_.saveAndFile(copy, category));
+    if (view_ && view_->isVisible())
+        showMessage(view_, QStringLiteral("Stvorena je kopija „") + copy.title + QStringLiteral("”."));
 }

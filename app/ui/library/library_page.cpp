@@ -1,6 +1,8 @@
 #include "ui/library/library_page.h"
 
-#include "ui/home/home.h"
+#include "ui/home/home_controller.h"
+#include "ui/home/home_deck_actions.h"
+#include "ui/home/home_pages.h"
 #include "ui/library/category_tile.h"
 #include "ui/library/deck_tile.h"
 #include "ui/library/library_actions.h"
@@ -28,8 +30,13 @@ QLabel* sectionHeading(const QString& text, QWidget* parent, const QString& name
 
 }  // namespace
 
-LibraryPage::LibraryPage(Home& home, AxolMascot* mascot, QWidget* parent)
-    : QWidget(parent), home_(home), actions_(new LibraryActions(home, this)) {
+LibraryPage::LibraryPage(const Context& context, AxolMascot* mascot, QWidget* parent)
+    : QWidget(parent),
+      controller_(context.controller),
+      pages_(context.pages),
+      actions_(new LibraryActions(context.controller, context.repository, context.transfer, context.integration,
+                                  context.home, this)),
+      deckActions_(new HomeDeckActions(context.controller, context.repository, context.pages, context.home, this)) {
     setObjectName(QStringLiteral("destination-2"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(20, 26, 20, 32);
@@ -43,7 +50,7 @@ LibraryPage::LibraryPage(Home& home, AxolMascot* mascot, QWidget* parent)
     body_ = body();
     column_->addWidget(body_);
     column_->addStretch(1);
-    connect(&home_.controller(), &HomeController::stateChanged, this, &LibraryPage::scheduleRebuild);
+    connect(&controller_, &HomeController::stateChanged, this, &LibraryPage::scheduleRebuild);
 }
 
 void LibraryPage::setCategorySort(CategorySort sort) {
@@ -61,7 +68,7 @@ void LibraryPage::scheduleRebuild() {
 void LibraryPage::rebuild() {
     rebuildPending_ = false;
     // While busy the content area shows the spinner in place of the page.
-    if (home_.controller().isBusy()) return;
+    if (controller_.isBusy()) return;
     // A tile's menu may still be running its own event loop: its tile goes after it has closed.
     if (QApplication::activePopupWidget()) {
         rebuildPending_ = true;
@@ -80,7 +87,7 @@ void LibraryPage::rebuild() {
 }
 
 QWidget* LibraryPage::pathRow() {
-    HomeController& c = home_.controller();
+    HomeController& c = controller_;
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("library-path"));
     // A deep path wraps onto further lines in a narrow window.
@@ -104,7 +111,7 @@ QWidget* LibraryPage::pathRow() {
 }
 
 QWidget* LibraryPage::body() {
-    HomeController& c = home_.controller();
+    HomeController& c = controller_;
     const LibraryOrganization& organization = c.organization();
     const std::optional<QString> level = c.currentCategoryId();
     const std::optional<LibraryCategory> current = organization.category(level);
@@ -131,8 +138,8 @@ QWidget* LibraryPage::body() {
     QPushButton* import = Theme::outlinedButton(QStringLiteral("Uvezi skup / paket / Word / PowerPoint"), body);
     import->setObjectName(QStringLiteral("library-import"));
     connect(create, &QPushButton::clicked, actions_, &LibraryActions::createCategory);
-    connect(newDeck, &QPushButton::clicked, this, [this] { home_.edit(); });
-    connect(import, &QPushButton::clicked, this, [this] { home_.import(); });
+    connect(newDeck, &QPushButton::clicked, this, [this] { pages_.edit(); });
+    connect(import, &QPushButton::clicked, this, [this] { pages_.import(); });
     buttons->addWidget(create);
     buttons->addWidget(newDeck);
     buttons->addWidget(import);
@@ -191,18 +198,15 @@ QWidget* LibraryPage::body() {
         column->addWidget(none);
     }
     for (const SkribDocument& deck : decks) {
-        Home* home = &home_;
+        HomePages* pages = &pages_;
         LibraryActions* actions = actions_;
+        HomeDeckActions* own = deckActions_;
         DeckTile::Actions deckActions;
-        deckActions.study = [home, deck] { home->study(deck); };
-        deckActions.preview = [home, deck] {
-            if (home->previewDocumentHook) home->previewDocumentHook(deck);
-        };
-        deckActions.edit = [home, deck] { home->edit(deck); };
+        deckActions.study = [pages, deck] { pages->study(deck); };
+        deckActions.preview = [own, deck] { own->previewDocument(deck); };
+        deckActions.edit = [pages, deck] { pages->edit(deck); };
         deckActions.reset = [actions, deck] { actions->resetDocumentProgress(deck); };
-        deckActions.duplicate = [home, deck] {
-            if (home->duplicateDocumentHook) home->duplicateDocumentHook(deck);
-        };
+        deckActions.duplicate = [own, deck] { own->duplicateDocument(deck); };
         deckActions.move = [actions, deck] { actions->moveDocument(deck); };
         deckActions.share = [actions, deck] { actions->shareDocument(deck); };
         deckActions.exportFile = [actions, deck] { actions->exportDocument(deck); };

@@ -2,6 +2,7 @@
 
 #include "support/scoped_time_zone.h"
 
+#include "ui/library/deck_preview_page.h"
 #include "ui/library/desktop_share_dialog.h"
 #include "ui/editor/editor_page.h"
 #include "ui/study/study_controller.h"
@@ -138,10 +139,19 @@ TEST_F(DeckActionsTest, ShareOpensTheShareDialogWhichAsksTheHost) {
 TEST_F(DeckActionsTest, StudyEditPreviewAndCopyReachTheirPages) {
     QStringList hooked;
     open();
-    home->previewDocumentHook = [&](const SkribDocument& d) { hooked << "preview " + d.title; };
-    home->duplicateDocumentHook = [&](const SkribDocument& d) { hooked << "copy " + d.title; };
+    // The preview opens over the home page; the copy is stored beside the deck and told of.
     click("Anatomija", "deck-overview-deck-a");
+    if (auto* preview = qobject_cast<DeckOverviewPage*>(stack->top())) {
+        hooked << "preview " + preview->document().title;
+        preview->requestBack();
+    }
+    ASSERT_TRUE(settled());
+    BarLog bars(win.get());
+    const qsizetype before = store->list().result().size();
     click("Anatomija", "deck-copy");
+    ASSERT_TRUE(settled());
+    if (store->list().result().size() == before + 1 && bars.texts().size() == 1 && bars.texts().first().contains("Anatomija"))
+        hooked << "copy Anatomija";
     EXPECT_EQ(hooked, (QStringList{"preview Anatomija", "copy Anatomija"}));
     click("Anatomija", "deck-study");
     auto* study = qobject_cast<StudyPage*>(stack->top());
