@@ -68,7 +68,9 @@ set(skrib_unity_alone
   tests/host/runtime_folder_test.cpp
   tests/host/single_instance_process_test.cpp
   tests/support/fake_gemini_service.cpp
+  tests/ui/ai/ai_cards_controller_test.cpp
   tests/ui/ai/chat_gpt_panel_test.cpp
+  tests/ui/editor/editor_controller_test.cpp
   tests/ui/editor/editor_page_test.cpp
   tests/ui/shell/message_bar_test.cpp
   tests/ui/study/study_completion_test.cpp

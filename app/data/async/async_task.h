@@ -27,7 +27,9 @@
 // the future of the task is cancelled, which its own awaiters see as an AbandonedOperation. Such a
 // coroutine awaits nothing without the guard, takes its arguments by value, and keeps no local
 // whose destructor touches the owner; a step that may destroy the owner (closing its window, say)
-// does so last.
+// does so last. The future a step awaits is made in a statement of its own: a temporary with a
+// destructor (a lambda turned into a std::function, a service object) inside the awaited
+// expression is destroyed twice by GCC 12.
 
 // A future that ended without a result and without a failure: its promise was dropped.
 class AbandonedOperation : public std::runtime_error {

@@ -2,16 +2,15 @@
 
 #include "channels/book_import.h"
 #include "core/channel_error.h"
+#include "data/async/async_task.h"
 #include "data/ai/ai_draft_deck.h"
 #include "data/host/book_import_service.h"
 #include "data/images/image_optimizer.h"
 #include "data/store/library_repository.h"
 #include "domain/format_error.h"
 #include "domain/text.h"
-#include "ui/shell/future_watch.h"
 
 #include <QPointer>
-#include <QPromise>
 
 #include <algorithm>
 #include <memory>
@@ -34,23 +33,15 @@ AiCardsController::AiCardsController(LibraryRepository& repository, BookImportSe
       onSaved_(std::move(onSaved)),
       clock_(std::move(clock)) {}
 
-void AiCardsController::load() {
-    QFuture<std::optional<AiCardsProject>> stored;
+AsyncTask<void> AiCardsController::load() {
+    std::optional<AiCardsProject> project;
     try {
-        stored = repository_.aiCardsProject();
+        project = co_await whileAlive(this, repository_.aiCardsProject(), std::optional<AiCardsProject>());
     } catch (...) {
-        stored = QtFuture::makeExceptionalFuture<std::optional<AiCardsProject>>(std::current_exception());
+        // The store gives none for a file it cannot read; anything else starts afresh too.
     }
-    whenFinished(stored, this, [this](const QFuture<std::optional<AiCardsProject>>& f) {
-        std::optional<AiCardsProject> project;
-        try {
-            if (auto read = resultOf(f)) project = std::move(*read);
-        } catch (...) {
-            // The store gives none for a file it cannot read; anything else starts afresh too.
-        }
-        loading_ = false;
-        replaceProject(project ? std::move(*project) : AiCardsProject());
-    });
+    loading_ = false;
+    replaceProject(project ? std::move(*project) : AiCardsProject());
 }
 
 AiCardDraft* AiCardsController::draft(const QString& id) {
@@ -82,16 +73,18 @@ QFuture<void> AiCardsController::persist() {
     } catch (...) {
         return QtFuture::makeExceptionalFuture(std::current_exception());
     }
-    // The store writes in order, so a later save that succeeded never comes before an earlier one.
-    const quint64 revision = revision_;
-    whenFinished(saved, this, [this, revision](const QFuture<void>& f) {
-        try {
-            checkFinished(f);
-            savedRevision_ = std::max(savedRevision_, revision);
-        } catch (...) {
-        }
-    });
+    noteSaved(saved, revision_);
     return saved;
+}
+
+AsyncTask<void> AiCardsController::noteSaved(QFuture<void> saved, quint64 revision) {
+    // The store writes in order, so a later save that succeeded never comes before an earlier one.
+    try {
+        co_await whileAlive(this, saved);
+        savedRevision_ = std::max(savedRevision_, revision);
+    } catch (...) {
+        // The caller of persist() hears of it.
+    }
 }
 
 void AiCardsController::checkSourcesFit(const QList<AiSourcePage>& added) const {
@@ -109,26 +102,20 @@ void AiCardsController::persistQuietly() {
 
 // ---- Sources ----
 
-void AiCardsController::importPages() {
-    if (busy_) return;
+AsyncTask<void> AiCardsController::importPages() {
+    if (busy_) co_return;
     message_ = QStringLiteral("Čitam odabrane stranice…");
     setBusy(true, true);
     QPointer<AiCardsController> self(this);
-    QFuture<QList<AiSourcePage>> scan;
+    const auto progress = [self](qint64 processed, const QString& text) {
+        if (!self) return;
+        self->message_ = text.isEmpty() ? QStringLiteral("Obrađeno stranica: ") + QString::number(processed) : text;
+        emit self->changed();
+    };
     try {
-        scan = import_.pickAndScan([self](qint64 processed, const QString& text) {
-            if (!self) return;
-            self->message_ = text.isEmpty() ? QStringLiteral("Obrađeno stranica: ") + QString::number(processed) : text;
-            emit self->changed();
-        });
-    } catch (...) {
-        scan = QtFuture::makeExceptionalFuture<QList<AiSourcePage>>(std::current_exception());
-    }
-    whenFinished(scan, this, [this](const QFuture<QList<AiSourcePage>>& f) {
-        const auto done = [this] { setBusy(false); };
-        try {
-            const QList<AiSourcePage> pages = resultOf(f).value_or(QList<AiSourcePage>());
-            if (pages.isEmpty()) return done();
+        const QList<AiSourcePage> pages =
+            co_await whileAlive(this, import_.pickAndScan(progress), QList<AiSourcePage>());
+        if (!pages.isEmpty()) {
             // Pages beyond the sources' limits are refused before they are shown: a project that
             // broke one could never be saved again, and every later change would be lost with it.
             // A save that fails for another rule keeps them on screen for the next save.
@@ -137,23 +124,19 @@ void AiCardsController::importPages() {
             touch();
             message_.clear();
             emit changed();
-            whenFinished(persist(), this, [this, done](const QFuture<void>& saved) {
-                try {
-                    checkFinished(saved);
-                } catch (...) {
-                    emit failed(std::current_exception());
-                }
-                done();
-            });
-            return;
-        } catch (const ChannelError& error) {
-            if (error.code() == channels::book_import::kOcrCancelled) message_ = QStringLiteral("Obrada je prekinuta.");
-            else emit failed(std::current_exception());
-        } catch (...) {
-            emit failed(std::current_exception());
+            try {
+                co_await whileAlive(this, persist());
+            } catch (...) {
+                emit failed(std::current_exception());
+            }
         }
-        done();
-    });
+    } catch (const ChannelError& error) {
+        if (error.code() == channels::book_import::kOcrCancelled) message_ = QStringLiteral("Obrada je prekinuta.");
+        else emit failed(std::current_exception());
+    } catch (...) {
+        emit failed(std::current_exception());
+    }
+    setBusy(false);
 }
 
 void AiCardsController::cancelScan() {
@@ -166,149 +149,103 @@ void AiCardsController::cancelScan() {
     }
 }
 
-void AiCardsController::importOfficeText() {
-    if (busy_) return;
+AsyncTask<void> AiCardsController::importOfficeText() {
+    if (busy_) co_return;
     message_ = QStringLiteral("Čitam tekst dokumenta…");
     setBusy(true);
-    QFuture<QList<AiSourcePage>> read;
     try {
-        read = import_.pickOfficeText();
-    } catch (...) {
-        read = QtFuture::makeExceptionalFuture<QList<AiSourcePage>>(std::current_exception());
-    }
-    whenFinished(read, this, [this](const QFuture<QList<AiSourcePage>>& f) {
-        try {
-            const QList<AiSourcePage> parts = resultOf(f).value_or(QList<AiSourcePage>());
-            if (project_.sources.size() + parts.size() > kMaxSources)
-                throw FormatError(QStringLiteral("Nacrt može sadržavati najviše 80 izvora."));
-            // A copy, validated as it stands: the screen shows the parts only once they are saved.
-            auto copy = std::make_shared<AiCardsProject>(project_);
-            copy->validate();
-            copy->sources.append(parts);
-            if (parts.isEmpty()) return setBusy(false);
-            whenFinished(repository_.saveAiCardsProject(*copy), this, [this, copy](const QFuture<void>& saved) {
-                try {
-                    checkFinished(saved);
-                    message_ = QStringLiteral("Učitan tekst dokumenta.");
-                    replaceProject(std::move(*copy));
-                } catch (...) {
-                    emit failed(std::current_exception());
-                }
-                setBusy(false);
-            });
-            return;
-        } catch (...) {
-            emit failed(std::current_exception());
+        const QList<AiSourcePage> parts =
+            co_await whileAlive(this, import_.pickOfficeText(), QList<AiSourcePage>());
+        if (project_.sources.size() + parts.size() > kMaxSources)
+            throw FormatError(QStringLiteral("Nacrt može sadržavati najviše 80 izvora."));
+        // A copy, validated as it stands: the screen shows the parts only once they are saved.
+        AiCardsProject copy = project_;
+        copy.validate();
+        copy.sources.append(parts);
+        if (!parts.isEmpty()) {
+            co_await whileAlive(this, repository_.saveAiCardsProject(copy));
+            message_ = QStringLiteral("Učitan tekst dokumenta.");
+            replaceProject(std::move(copy));
         }
-        setBusy(false);
-    });
+    } catch (...) {
+        emit failed(std::current_exception());
+    }
+    setBusy(false);
 }
 
-void AiCardsController::addTextSource(const QString& label, const QString& text) {
+AsyncTask<void> AiCardsController::addTextSource(QString label, QString text) {
     AiSourcePage page;
     // The dialog caps the name; a longer one would make a draft that can never be saved.
     page.label = text::cut(text::trim(label), kMaxLabel);
     page.text = text::trim(text);
-    if (page.label.isEmpty() || page.text.isEmpty()) return;
+    if (page.label.isEmpty() || page.text.isEmpty()) co_return;
     try {
         checkSourcesFit({page});
+        project_.sources.append(page);
+        touch();
+        emit changed();
+        co_await whileAlive(this, persist());
     } catch (...) {
         emit failed(std::current_exception());
-        return;
     }
-    project_.sources.append(page);
-    touch();
-    emit changed();
-    whenFinished(persist(), this, [this](const QFuture<void>& saved) {
-        try {
-            checkFinished(saved);
-        } catch (...) {
-            emit failed(std::current_exception());
-        }
-    });
 }
 
-void AiCardsController::discardProject() {
-    if (busy_) return;
-    QFuture<bool> asked = confirm_ ? confirm_(QStringLiteral("Obrisati nacrt izrade kartica?"),
-                                              QStringLiteral("Izvorne stranice i pripremljena pitanja bit će uklonjeni."),
-                                              QStringLiteral("Obriši"))
-                                   : QtFuture::makeReadyFuture(false);
-    whenFinished(asked, this, [this](const QFuture<bool>& answer) {
-        bool yes = false;
-        try {
-            yes = resultOf(answer).value_or(false);
-        } catch (...) {
-        }
-        if (!yes) return;
-        whenFinished(repository_.deleteAiCardsProject(), this, [this](const QFuture<void>& deleted) {
-            try {
-                checkFinished(deleted);
-                replaceProject(AiCardsProject());
-            } catch (...) {
-                emit failed(std::current_exception());
-            }
-        });
-    });
+AsyncTask<void> AiCardsController::discardProject() {
+    if (busy_) co_return;
+    bool yes = false;
+    try {
+        const QFuture<bool> asked = ask(QStringLiteral("Obrisati nacrt izrade kartica?"),
+                                        QStringLiteral("Izvorne stranice i pripremljena pitanja bit će uklonjeni."),
+                                        QStringLiteral("Obriši"));
+        yes = co_await whileAlive(this, asked, false);
+    } catch (...) {
+    }
+    if (!yes) co_return;
+    try {
+        co_await whileAlive(this, repository_.deleteAiCardsProject());
+        replaceProject(AiCardsProject());
+    } catch (...) {
+        emit failed(std::current_exception());
+    }
+}
+
+QFuture<bool> AiCardsController::ask(const QString& title, const QString& message, const QString& action) {
+    try {
+        return confirm_ ? confirm_(title, message, action) : QtFuture::makeReadyFuture(false);
+    } catch (...) {
+        // A question that cannot be asked is answered no.
+        return QtFuture::makeReadyFuture(false);
+    }
 }
 
 // ---- The panel's callbacks ----
 
 QFuture<bool> AiCardsController::importChatGptResult(const ChatGptCardResult& result) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    const auto answer = [promise](bool value) {
-        promise->addResult(value);
-        promise->finish();
-    };
-    const auto fail = [promise](std::exception_ptr error) {
-        promise->setException(error);
-        promise->finish();
-    };
-    QPointer<AiCardsController> self(this);
-    const auto take = [self, result, answer, fail] {
-        if (!self) return answer(false);
-        auto copy = std::make_shared<AiCardsProject>(self->project_);
+    // A page that goes away while it asks still answers: its end cancels the future.
+    return importResult(result);
+}
+
+AsyncTask<bool> AiCardsController::importResult(ChatGptCardResult result) {
+    if (!project_.drafts.isEmpty()) {
+        bool yes = false;
         try {
-            copy->validate();
+            const QFuture<bool> asked =
+                ask(QStringLiteral("Zamijeniti postojeće nacrte?"),
+                    QStringLiteral("Novi prijedlozi zamijenit će pitanja u ovom nacrtu. Spremljeni skupovi se ne mijenjaju."),
+                    QStringLiteral("Zamijeni"));
+            yes = co_await whileAlive(this, asked, false);
         } catch (...) {
-            return fail(std::current_exception());
         }
-        copy->title = result.title;
-        copy->drafts = result.drafts;
-        whenFinished(self->repository_.saveAiCardsProject(*copy), self.data(),
-                     [self, copy, answer, fail](const QFuture<void>& saved) {
-                         try {
-                             checkFinished(saved);
-                         } catch (...) {
-                             return fail(std::current_exception());
-                         }
-                         self->message_ =
-                             QStringLiteral("Sve nove kartice su označene. Pregledaj pitanja i citate prije spremanja.");
-                         self->replaceProject(std::move(*copy));
-                         answer(true);
-                     });
-    };
-    if (project_.drafts.isEmpty()) {
-        take();
-    } else {
-        QFuture<bool> asked =
-            confirm_ ? confirm_(QStringLiteral("Zamijeniti postojeće nacrte?"),
-                                QStringLiteral("Novi prijedlozi zamijenit će pitanja u ovom nacrtu. Spremljeni skupovi se ne mijenjaju."),
-                                QStringLiteral("Zamijeni"))
-                     : QtFuture::makeReadyFuture(false);
-        whenFinished(asked, this, [take, answer](const QFuture<bool>& f) {
-            bool yes = false;
-            try {
-                yes = resultOf(f).value_or(false);
-            } catch (...) {
-            }
-            if (yes) take();
-            else answer(false);
-        });
+        if (!yes) co_return false;
     }
-    // A page that goes away while it asks still answers: the promise's last holder cancels it.
-    return promise->future();
+    AiCardsProject copy = project_;
+    copy.validate();
+    copy.title = result.title;
+    copy.drafts = result.drafts;
+    co_await whileAlive(this, repository_.saveAiCardsProject(copy));
+    message_ = QStringLiteral("Sve nove kartice su označene. Pregledaj pitanja i citate prije spremanja.");
+    replaceProject(std::move(copy));
+    co_return true;
 }
 
 void AiCardsController::setPanelBusy(bool busy) { setBusy(busy); }
@@ -391,24 +328,25 @@ void AiCardsController::setAnswer(const QString& draftId, const QString& text) {
     }
 }
 
-void AiCardsController::saveForLater() {
-    if (busy_) return;
-    whenFinished(persist(), this, [this](const QFuture<void>& saved) {
-        try {
-            checkFinished(saved);
-            emit notice(QStringLiteral("Nacrt je spremljen."));
-        } catch (...) {
-            // Said aloud: otherwise the user leaves believing the draft is kept.
-            emit failed(std::current_exception());
-        }
-    });
+AsyncTask<void> AiCardsController::saveForLater() {
+    if (busy_) co_return;
+    try {
+        co_await whileAlive(this, persist());
+        emit notice(QStringLiteral("Nacrt je spremljen."));
+    } catch (...) {
+        // Said aloud: otherwise the user leaves believing the draft is kept.
+        emit failed(std::current_exception());
+    }
 }
 
 // ---- Leaving ----
 
-void AiCardsController::requestLeave(std::function<void()> leave) {
-    if (leaving_) return;
-    if (!hasUnsavedChanges()) return leave();
+AsyncTask<void> AiCardsController::requestLeave(std::function<void()> leave) {
+    if (leaving_) co_return;
+    if (!hasUnsavedChanges()) {
+        leave();
+        co_return;
+    }
     leaving_ = true;
     QFuture<LeaveChoice> asked;
     try {
@@ -416,125 +354,91 @@ void AiCardsController::requestLeave(std::function<void()> leave) {
     } catch (...) {
         asked = QtFuture::makeReadyFuture(LeaveChoice::Stay);
     }
-    // `leave` may destroy this controller: every step sets its state first and ends with it.
-    whenFinished(asked, this, [this, leave](const QFuture<LeaveChoice>& answer) {
-        LeaveChoice choice = LeaveChoice::Stay;
-        try {
-            choice = resultOf(answer).value_or(LeaveChoice::Stay);
-        } catch (...) {
-        }
-        if (choice != LeaveChoice::Save) {
-            leaving_ = false;
-            if (choice == LeaveChoice::Discard) leave();
-            return;
-        }
-        whenFinished(persist(), this, [this, leave](const QFuture<void>& saved) {
-            leaving_ = false;
-            try {
-                checkFinished(saved);
-            } catch (...) {
-                emit failed(std::current_exception());
-                return;
-            }
-            leave();
-        });
-    });
+    LeaveChoice choice = LeaveChoice::Stay;
+    try {
+        choice = co_await whileAlive(this, asked, LeaveChoice::Stay);
+    } catch (...) {
+    }
+    // `leave` may destroy this controller: every path sets its state first and ends with it.
+    if (choice != LeaveChoice::Save) {
+        leaving_ = false;
+        if (choice == LeaveChoice::Discard) leave();
+        co_return;
+    }
+    try {
+        co_await whileAlive(this, persist());
+    } catch (...) {
+        leaving_ = false;
+        emit failed(std::current_exception());
+        co_return;
+    }
+    leaving_ = false;
+    leave();
 }
 
 // ---- Saving the deck ----
 
-void AiCardsController::saveDeck() {
-    if (busy_) return;
+AsyncTask<void> AiCardsController::saveDeck() {
+    if (busy_) co_return;
     SkribDocument deck;
     try {
         deck = ai_draft::deckOf(project_, clock_());
     } catch (...) {
         emit failed(std::current_exception());
-        return;
+        co_return;
     }
     setBusy(true);
     const std::optional<QString> categoryId = project_.categoryId;
-
-    // The category is checked before anything is written: a deck written first and then refused
-    // its category would stay in the library while the draft stays too, and a retry would make
-    // a second deck.
-    QFuture<bool> categoryExists =
-        categoryId ? repository_.organization().then([categoryId](const LibraryOrganization& organization) {
-            return organization.category(categoryId).has_value();
-        })
-                   : QtFuture::makeReadyFuture(true);
-    whenFinished(categoryExists, this, [this, deck, categoryId](const QFuture<bool>& exists) {
-        try {
-            if (!resultOf(exists).value_or(false)) throw FormatError(QStringLiteral("Odabrana kategorija ne postoji."));
-        } catch (...) {
-            return failDeck(std::current_exception());
+    bool filingFailed = false;
+    try {
+        // The category is checked before anything is written: a deck written first and then
+        // refused its category would stay in the library while the draft stays too, and a retry
+        // would make a second deck.
+        if (categoryId) {
+            const LibraryOrganization organization = co_await whileAlive(this, repository_.organization());
+            if (!organization.category(categoryId)) throw FormatError(QStringLiteral("Odabrana kategorija ne postoji."));
         }
-        whenFinished(ImageOptimizer().document(deck), this, [this, categoryId](const QFuture<SkribDocument>& shrunk) {
-            std::optional<SkribDocument> optimized;
-            try {
-                optimized = resultOf(shrunk);
-                if (!optimized) throw FormatError(QStringLiteral("Odobri barem jednu dovršenu karticu."));
-            } catch (...) {
-                return failDeck(std::current_exception());
-            }
-            // The store validates the deck before it writes anything.
-            const SkribDocument deck = std::move(*optimized);
-            whenFinished(repository_.save(deck), this, [this, deck, categoryId](const QFuture<void>& written) {
-                try {
-                    checkFinished(written);
-                } catch (...) {
-                    return failDeck(std::current_exception());
-                }
-                if (!categoryId) return finishDeck(deck, false);
-                whenFinished(repository_.assignDocument(deck.id, categoryId), this,
-                             [this, deck](const QFuture<void>& filed) {
-                                 bool filingFailed = false;
-                                 try {
-                                     checkFinished(filed);
-                                 } catch (...) {
-                                     filingFailed = true;
-                                 }
-                                 finishDeck(deck, filingFailed);
-                             });
-            });
-        });
-    });
+        try {
+            const QFuture<SkribDocument> shrunk = ImageOptimizer().document(deck);
+            deck = co_await whileAlive(this, shrunk);
+        } catch (const AbandonedOperation&) {
+            throw FormatError(QStringLiteral("Odobri barem jednu dovršenu karticu."));
+        }
+        // The store validates the deck before it writes anything. A new deck is never filed, so
+        // without a category there is no filing to fail.
+        try {
+            co_await whileAlive(this, repository_.saveAndFile(deck, categoryId));
+        } catch (const DeckNotFiledError&) {
+            filingFailed = categoryId.has_value();
+        }
+    } catch (...) {
+        failDeck(std::current_exception());
+        co_return;
+    }
+    // The deck is in the library from here on, whatever else fails.
+    try {
+        co_await whileAlive(this, repository_.deleteAiCardsProject());
+    } catch (...) {
+        failDeck(std::current_exception());
+        co_return;
+    }
+    message_ = QStringLiteral("Skup „") + deck.title + QStringLiteral("” spremljen je u biblioteci.");
+    busy_ = false;
+    scanning_ = false;
+    replaceProject(AiCardsProject());
+    if (filingFailed)
+        emit failed(formatError(QStringLiteral("Skup „") + deck.title +
+                                QStringLiteral("” spremljen je u biblioteci, ali nije razvrstan: odabranu kategoriju "
+                                               "nije moguće spremiti.")));
+    if (!onSaved_) co_return;
+    try {
+        co_await whileAlive(this, onSaved_(deck));
+    } catch (...) {
+        emit failed(std::current_exception());
+    }
 }
 
 void AiCardsController::failDeck(std::exception_ptr error) {
     setBusy(false);
     emit failed(error);
-}
-
-void AiCardsController::finishDeck(const SkribDocument& deck, bool filingFailed) {
-    // The deck is in the library from here on, whatever else fails.
-    whenFinished(repository_.deleteAiCardsProject(), this, [this, deck, filingFailed](const QFuture<void>& deleted) {
-        try {
-            checkFinished(deleted);
-        } catch (...) {
-            return failDeck(std::current_exception());
-        }
-        message_ = QStringLiteral("Skup „") + deck.title + QStringLiteral("” spremljen je u biblioteci.");
-        busy_ = false;
-        scanning_ = false;
-        replaceProject(AiCardsProject());
-        if (filingFailed)
-            emit failed(formatError(QStringLiteral("Skup „") + deck.title +
-                                    QStringLiteral("” spremljen je u biblioteci, ali nije razvrstan: odabranu kategoriju "
-                                                   "nije moguće spremiti.")));
-        if (!onSaved_) return;
-        QFuture<void> shown;
-        try {
-            shown = onSaved_(deck);
-        } catch (...) {
-            shown = QtFuture::makeExceptionalFuture(std::current_exception());
-        }
-        whenFinished(shown, this, [this](const QFuture<void>& f) {
-            try {
-                checkFinished(f);
-            } catch (...) {
-                emit failed(std::current_exception());
-            }
-        });
-    });
 }

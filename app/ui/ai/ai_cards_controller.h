@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/ai_cards_project.h"
 #include "domain/chat_gpt_card_result.h"
 #include "domain/library_organization.h"
@@ -38,7 +39,7 @@ public:
                       QObject* parent = nullptr, Clock clock = [] { return UtcTime::now(); });
 
     // Reads the stored project once.
-    void load();
+    AsyncTask<void> load();
 
     AiCardsProject& project() { return project_; }
     const AiCardsProject& project() const { return project_; }
@@ -58,16 +59,16 @@ public:
     // project is saved (a failed save is reported and nothing is left), "Discard" runs it at once,
     // "Stay" does nothing. While one question or its save runs, another request does nothing.
     // `leave` may destroy the controller.
-    void requestLeave(std::function<void()> leave);
+    AsyncTask<void> requestLeave(std::function<void()> leave);
     bool isLeaving() const { return leaving_; }
 
     // ---- Sources ----
-    void importPages();
+    AsyncTask<void> importPages();
     void cancelScan();
-    void importOfficeText();
+    AsyncTask<void> importOfficeText();
     // A pasted text with its name, as the dialog gives them (trimmed, not blank).
-    void addTextSource(const QString& label, const QString& text);
-    void discardProject();
+    AsyncTask<void> addTextSource(QString label, QString text);
+    AsyncTask<void> discardProject();
 
     // ---- What the generation panel calls ----
     // Saves the project; failures reach the caller.
@@ -89,9 +90,9 @@ public:
     void setQuestion(const QString& draftId, const QString& text);
     void setAnswer(const QString& draftId, const QString& text);
     // Saves the ready drafts as a new deck; reports its failures itself.
-    void saveDeck();
+    AsyncTask<void> saveDeck();
     // "Spremi i nastavi kasnije".
-    void saveForLater();
+    AsyncTask<void> saveForLater();
 
 signals:
     // Flags, message or project contents changed.
@@ -112,7 +113,11 @@ private:
     // Throws when the sources with `added` could never be saved, whatever else the user mends.
     void checkSourcesFit(const QList<AiSourcePage>& added) const;
     void persistQuietly();
-    void finishDeck(const SkribDocument& deck, bool filingFailed);
+    // Marks `revision` saved once `saved` has succeeded.
+    AsyncTask<void> noteSaved(QFuture<void> saved, quint64 revision);
+    // The confirm question; no when there is none to ask.
+    QFuture<bool> ask(const QString& title, const QString& message, const QString& action);
+    AsyncTask<bool> importResult(ChatGptCardResult result);
     void failDeck(std::exception_ptr error);
 
     LibraryRepository& repository_;

@@ -12,7 +12,6 @@
 #include "ui/shell/confirm_dialog.h"
 #include "ui/shell/dialog_file_picker.h"
 #include "ui/shell/flow_layout.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
@@ -233,17 +232,14 @@ bool AiCardsPage::eventFilter(QObject* watched, QEvent* event) {
 
 void AiCardsPage::setOrganization(const LibraryOrganization& organization) { review_->setOrganization(organization); }
 
-void AiCardsPage::addTextSource() {
-    if (controller_->isBusy()) return;
-    whenFinished(AiTextSourceDialog::ask(this), this,
-                 [this](const QFuture<std::optional<AiTextSourceDialog::Text>>& f) {
-                     std::optional<AiTextSourceDialog::Text> text;
-                     try {
-                         text = resultOf(f).value_or(std::nullopt);
-                     } catch (...) {
-                     }
-                     if (text) controller_->addTextSource(text->label, text->text);
-                 });
+AsyncTask<void> AiCardsPage::addTextSource() {
+    if (controller_->isBusy()) co_return;
+    std::optional<AiTextSourceDialog::Text> text;
+    try {
+        text = co_await whileAlive(this, AiTextSourceDialog::ask(this), std::optional<AiTextSourceDialog::Text>());
+    } catch (...) {
+    }
+    if (text) controller_->addTextSource(text->label, text->text);
 }
 
 void AiCardsPage::rebuildPanel() {

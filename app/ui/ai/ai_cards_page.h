@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 #include "ui/ai/ai_generation_panel.h"
@@ -60,7 +61,7 @@ protected:
 
 private:
     void refresh();
-    void addTextSource();
+    AsyncTask<void> addTextSource();
     void rebuildPanel();
 
     std::shared_ptr<FilePicker> picker_;

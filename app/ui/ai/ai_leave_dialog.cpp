@@ -1,9 +1,5 @@
 #include "ui/ai/ai_leave_dialog.h"
 
-#include "ui/shell/flow_layout.h"
-#include "ui/shell/theme.h"
-
-#include <QHBoxLayout>
 #include <QPromise>
 #include <QPushButton>
 
@@ -14,9 +10,7 @@ AiLeaveDialog::AiLeaveDialog(QWidget* context)
                     QStringLiteral("Promjene od posljednjeg spremanja neće biti sačuvane."),
                     QStringLiteral("Spremi i nastavi kasnije")) {
     setObjectName(QStringLiteral("ai-leave-dialog"));
-    discard_ = Theme::outlinedButton(QStringLiteral("Odbaci"), panel());
-    // The confirm dialog's one button row: "Odbaci" goes between its two buttons.
-    if (auto* row = panel()->findChild<FlowLayout*>()) row->insertWidget(row->indexOf(cancelButton()) + 1, discard_);
+    discard_ = addButton(QStringLiteral("Odbaci"));
     connect(discard_, &QPushButton::clicked, this, [this] {
         discarded_ = true;
         done(true);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
-#include "data/ai/async_task.h"
+#include "data/async/async_task.h"
 #include "domain/ai_cards_project.h"
 #include "domain/chat_gpt_card_request.h"
 #include "domain/chat_gpt_card_result.h"

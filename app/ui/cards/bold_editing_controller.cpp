@@ -43,15 +43,15 @@ DocumentForm documentForm(const QString& stored) {
 
 }  // namespace
 
-BoldEditingController::BoldEditingController(CardSide* side)
-    : side_(side), document_(std::make_unique<QTextDocument>()),
+BoldEditingController::BoldEditingController(const CardSide& side)
+    : document_(std::make_unique<QTextDocument>()),
       highlighter_(std::make_unique<BoldHighlighter>(document_.get())) {
     document_->setDocumentLayout(new QPlainTextDocumentLayout(document_.get()));
     // The side keeps its stored text until it is edited; the spans are shown, and edited, on the
     // document's text.
-    const DocumentForm form = documentForm(side_->text);
+    const DocumentForm form = documentForm(side.text);
     text_ = form.text;
-    ranges_ = mapBoldRanges(side_->boldRanges, form.offsets);
+    ranges_ = mapBoldRanges(side.boldRanges, form.offsets);
     document_->setPlainText(text_);
     document_->clearUndoRedoStacks();
     QObject::connect(document_.get(), &QTextDocument::contentsChanged, document_.get(), [this] { documentChanged(); });
@@ -98,24 +98,16 @@ void BoldEditingController::documentChanged() {
     if (now == text_) return;
     ranges_ = rebaseBoldRanges(text_, now, ranges_);
     text_ = now;
-    writeSide();
     rehighlight();
-    if (onChanged) onChanged();
+    if (onChanged) onChanged(text_, ranges_);
 }
 
 void BoldEditingController::toggleBold(int start, int end) {
     if (start > end) std::swap(start, end);
     if (start < 0 || start == end) return;
     ranges_ = toggleBoldRanges(ranges_, start, end);
-    writeSide();
     rehighlight();
-    if (onChanged) onChanged();
-}
-
-void BoldEditingController::writeSide() {
-    // The text goes with the spans: they are offsets of the document's text, not of a stored one.
-    side_->text = text_;
-    side_->boldRanges = ranges_;
+    if (onChanged) onChanged(text_, ranges_);
 }
 
 void BoldEditingController::rehighlight() {

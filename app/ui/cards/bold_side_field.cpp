@@ -30,7 +30,7 @@ protected:
 
 }  // namespace
 
-BoldSideField::BoldSideField(CardSide* side, const QString& label, bool enabled, std::function<void()> onChanged,
+BoldSideField::BoldSideField(const CardSide& side, const QString& label, bool enabled, OnChanged onChanged,
                              QWidget* parent)
     : QWidget(parent), controller_(std::make_unique<BoldEditingController>(side)), onChanged_(std::move(onChanged)),
       enabled_(enabled) {
@@ -67,12 +67,12 @@ BoldSideField::BoldSideField(CardSide* side, const QString& label, bool enabled,
     editor_->setTabChangesFocus(true);
     editor_->setDocument(controller_->document());
     editor_->setAccessibleName(label);
-    setTextSize(side->fontSize.value_or(24.0));
+    setTextSize(side.fontSize.value_or(24.0));
     column->addWidget(editor_);
     column->addSpacing(16);
 
-    controller_->onChanged = [this] {
-        if (onChanged_) onChanged_();
+    controller_->onChanged = [this](const QString& text, const BoldRanges& ranges) {
+        if (onChanged_) onChanged_(text, ranges);
     };
     connect(editor_, &QPlainTextEdit::selectionChanged, this, [this] { updateButton(); });
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] { updateButton(); });

@@ -13,11 +13,14 @@ class QPlainTextEdit;
 class QToolButton;
 
 // A side's text field in the editor: the bold button over a three-line plain-text field. Bold is
-// set and cleared only through the button. The field stays bound to the side it was made with.
+// set and cleared only through the button. The field starts from the side it was made with and
+// hands every change of text or spans to `onChanged`; it never writes the side itself.
 class BoldSideField : public QWidget {
     Q_OBJECT
 public:
-    BoldSideField(CardSide* side, const QString& label, bool enabled, std::function<void()> onChanged,
+    using OnChanged = std::function<void(const QString& text, const BoldRanges& ranges)>;
+
+    BoldSideField(const CardSide& side, const QString& label, bool enabled, OnChanged onChanged,
                   QWidget* parent = nullptr);
     ~BoldSideField() override;
 
@@ -34,7 +37,7 @@ private:
     void updateButton();
 
     std::unique_ptr<BoldEditingController> controller_;
-    std::function<void()> onChanged_;
+    OnChanged onChanged_;
     bool enabled_;
     QToolButton* bold_;
     QLabel* hint_;

@@ -1,14 +1,16 @@
 #include "ui/editor/editor_controller.h"
 
+#include "data/async/async_task.h"
 #include "data/host/card_audio.h"
 #include "data/store/library_repository.h"
+#include "domain/category_rules.h"
 #include "domain/format_error.h"
 #include "domain/text.h"
-#include "ui/shell/future_watch.h"
 
 #include <QSet>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -67,22 +69,18 @@ void EditorController::closed() {
 
 // ---- The category tree ----
 
-void EditorController::loadOrganization() {
-    whenFinished(repository_.organization(), this, [this](const QFuture<LibraryOrganization>& future) {
-        try {
-            // A read that ends without a tree counts as a failed one.
-            if (std::optional<LibraryOrganization> read = resultOf(future)) {
-                organization_ = std::move(*read);
-                if (selectedCategoryId_ != unfiled && !organization_.category(selectedCategoryId_))
-                    selectedCategoryId_ = unfiled;
-            }
-        } catch (...) {
-            // Silent: the choice offers "Nerazvrstano" alone and the preselected category stays.
-        }
-        loadingOrganization_ = false;
-        emit organizationChanged();
-        emit stateChanged();
-    });
+AsyncTask<void> EditorController::loadOrganization() {
+    try {
+        organization_ = co_await whileAlive(this, repository_.organization());
+        if (selectedCategoryId_ != unfiled && !organization_.category(selectedCategoryId_))
+            selectedCategoryId_ = unfiled;
+    } catch (...) {
+        // Silent, like a read that ends without a tree: the choice offers "Nerazvrstano" alone and
+        // the preselected category stays.
+    }
+    loadingOrganization_ = false;
+    emit organizationChanged();
+    emit stateChanged();
 }
 
 std::optional<QString> EditorController::categoryToFile() const {
@@ -106,22 +104,27 @@ QList<FlatCategory> EditorController::parentCandidates(int level) const {
 std::optional<QString> EditorController::newCategoryError(const LibraryOrganization& organization,
                                                           const std::optional<QString>& parentId,
                                                           const QString& name) {
-    const QString trimmed = text::trim(name);
-    if (trimmed.isEmpty()) return QStringLiteral("Upiši naziv.");
-    const QString lower = trimmed.toLower();
-    for (const LibraryCategory& category : organization.categories)
-        if (category.parentId() == parentId && category.name().toLower() == lower)
-            return QStringLiteral("Ovaj naziv već postoji na odabranoj razini.");
+    const std::optional<category_rules::Problem> problem =
+        category_rules::newCategoryProblem(organization, parentId, name);
+    if (!problem) return std::nullopt;
+    switch (*problem) {
+    case category_rules::Problem::BlankName: return QStringLiteral("Upiši naziv.");
+    case category_rules::Problem::NameTooLong: return QStringLiteral("Naziv kategorije mora imati 1–100 znakova.");
+    case category_rules::Problem::DuplicateName: return QStringLiteral("Ovaj naziv već postoji na odabranoj razini.");
+    case category_rules::Problem::ParentMissing:
+    case category_rules::Problem::CategoryMissing:
+    case category_rules::Problem::ParentInside: return QStringLiteral("Nadređena kategorija više ne postoji.");
+    }
     return std::nullopt;
 }
 
-void EditorController::createCategory(int level) {
-    if (busy_ || loadingOrganization_) return;
+AsyncTask<void> EditorController::createCategory(int level) {
+    if (busy_ || loadingOrganization_) co_return;
     const QList<FlatCategory> candidates = parentCandidates(level);
     if (level > 0 && candidates.isEmpty()) {
         prompts_.showError(std::make_exception_ptr(FormatError(
             level == 1 ? QStringLiteral("Najprije napravi područje.") : QStringLiteral("Najprije napravi temu u području."))));
-        return;
+        co_return;
     }
     std::optional<QString> preset;
     if (level > 0) {
@@ -129,59 +132,46 @@ void EditorController::createCategory(int level) {
         for (const FlatCategory& c : candidates)
             if (c.category.id() == selectedCategoryId_) preset = selectedCategoryId_;
     }
-    whenFinished(prompts_.askNewCategory(level, candidates, preset), this,
-                 [this](const QFuture<std::optional<NewCategoryAnswer>>& future) {
-        std::optional<NewCategoryAnswer> answer;
-        try {
-            answer = resultOf(future).value_or(std::nullopt);
-        } catch (...) {
-        }
-        if (!answer || busy_) return;
-        setBusy(true);
-        const NewCategoryAnswer request = *answer;
-        whenFinished(repository_.organization(), this, [this, request](const QFuture<LibraryOrganization>& read) {
-            LibraryOrganization fresh;
-            QString id;
-            try {
-                // A deep copy: nothing of what the store handed out is changed in place.
-                const std::optional<LibraryOrganization> stored = resultOf(read);
-                if (!stored) {
-                    setBusy(false);
-                    return;
-                }
-                fresh = LibraryOrganization::decode(stored->encode());
-                if (request.parentId && !fresh.category(request.parentId))
-                    throw FormatError(QStringLiteral("Nadređena kategorija više ne postoji."));
-                if (const auto error = newCategoryError(fresh, request.parentId, request.name))
-                    throw FormatError(*error);
-                qint64 siblings = 0;
-                for (const LibraryCategory& c : fresh.categories)
-                    if (c.parentId() == request.parentId) ++siblings;
-                LibraryCategory::Fields fields;
-                fields.parentId = request.parentId;
-                const LibraryCategory made(text::trim(request.name), siblings, fields);
-                id = made.id();
-                fresh.categories.append(made);
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            whenFinished(repository_.saveOrganization(fresh), this, [this, fresh, id](const QFuture<void>& saved) {
-                try {
-                    checkFinished(saved);
-                } catch (...) {
-                    fail(std::current_exception());
-                    return;
-                }
-                changed([&] {
-                    organization_ = fresh;
-                    selectedCategoryId_ = id;
-                    busy_ = false;
-                });
-                emit organizationChanged();
-            });
-        });
+    std::optional<NewCategoryAnswer> answer;
+    try {
+        answer = co_await whileAlive(this, prompts_.askNewCategory(level, candidates, preset),
+                                     std::optional<NewCategoryAnswer>());
+    } catch (...) {
+    }
+    if (!answer || busy_) co_return;
+    setBusy(true);
+    const NewCategoryAnswer request = *answer;
+    // Read, changed and written in one operation of the store, on its worker: a filing written
+    // meanwhile is kept. The tree as written comes back here for the choice.
+    struct Made {
+        LibraryOrganization tree;
+        QString id;
+    };
+    const auto made = std::make_shared<Made>();
+    const auto change = [request, made](LibraryOrganization tree) {
+        if (const auto error = newCategoryError(tree, request.parentId, request.name)) throw FormatError(*error);
+        LibraryCategory::Fields fields;
+        fields.parentId = request.parentId;
+        const LibraryCategory category(text::trim(request.name),
+                                       category_rules::nextSortOrder(tree, request.parentId), fields);
+        tree.categories.append(category);
+        made->tree = tree;
+        made->id = category.id();
+        return tree;
+    };
+    try {
+        const QFuture<void> written = repository_.changeOrganization(change);
+        co_await whileAlive(this, written);
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    changed([&] {
+        organization_ = made->tree;
+        selectedCategoryId_ = made->id;
+        busy_ = false;
     });
+    emit organizationChanged();
 }
 
 // ---- Deck details ----
@@ -230,34 +220,33 @@ void EditorController::storeCover(const std::optional<CardSide>& cropped) {
 }
 
 // Crops a picked or downloaded cover and stores it; clears busy when done.
-void EditorController::cropCover(const CardSide& picture) {
-    whenFinished(prompts_.crop(picture), this, [this](const QFuture<std::optional<CardSide>>& cropped) {
-        try {
-            storeCover(resultOf(cropped).value_or(std::nullopt));
-        } catch (...) {
-            prompts_.showError(std::current_exception());
-        }
-        setBusy(false);
-    });
+AsyncTask<void> EditorController::cropCover(CardSide picture) {
+    try {
+        const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
+        const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
+        storeCover(cropped);
+    } catch (...) {
+        prompts_.showError(std::current_exception());
+    }
+    setBusy(false);
 }
 
-void EditorController::pickCover() {
-    if (busy_) return;
+AsyncTask<void> EditorController::pickCover() {
+    if (busy_) co_return;
     setBusy(true);
-    whenFinished(transfer_.pickImage(), this, [this](const QFuture<std::optional<CardSide>>& picked) {
-        std::optional<CardSide> picture;
-        try {
-            picture = resultOf(picked).value_or(std::nullopt);
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        if (!picture) {
-            setBusy(false);
-            return;
-        }
-        cropCover(*picture);
-    });
+    std::optional<CardSide> picture;
+    try {
+        const QFuture<std::optional<CardSide>> picked = transfer_.pickImage();
+        picture = co_await whileAlive(this, picked, std::optional<CardSide>());
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    if (!picture) {
+        setBusy(false);
+        co_return;
+    }
+    cropCover(*picture);
 }
 
 QList<CardImage> EditorController::cardImages() const {
@@ -273,47 +262,42 @@ QList<CardImage> EditorController::cardImages() const {
     return images;
 }
 
-void EditorController::pickCoverFromCard() {
-    if (busy_) return;
+AsyncTask<void> EditorController::pickCoverFromCard() {
+    if (busy_) co_return;
     const QList<CardImage> images = cardImages();
     if (images.isEmpty()) {
         prompts_.showError(std::make_exception_ptr(FormatError(QStringLiteral("Ovaj skup još nema slika u karticama."))));
-        return;
+        co_return;
     }
-    whenFinished(prompts_.chooseCardImage(images), this, [this](const QFuture<std::optional<CardImage>>& chosen) {
-        std::optional<CardImage> image = resultOf(chosen).value_or(std::nullopt);
-        if (!image) return;
-        CardSide picture;
-        picture.image = image->image;
-        picture.mime = image->mime;
-        // The crop dialog shows its own failures.
-        whenFinished(prompts_.crop(picture), this, [this](const QFuture<std::optional<CardSide>>& cropped) {
-            storeCover(resultOf(cropped).value_or(std::nullopt));
-        });
-    });
+    const std::optional<CardImage> image =
+        co_await whileAlive(this, prompts_.chooseCardImage(images), std::optional<CardImage>());
+    if (!image) co_return;
+    CardSide picture;
+    picture.image = image->image;
+    picture.mime = image->mime;
+    // The crop dialog shows its own failures.
+    const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
+    const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
+    storeCover(cropped);
 }
 
-void EditorController::pickCoverFromWeb() {
-    if (busy_) return;
-    whenFinished(prompts_.askImageUrl(), this, [this](const QFuture<std::optional<QString>>& asked) {
-        const std::optional<QString> address = resultOf(asked).value_or(std::nullopt);
-        if (!address || address->isEmpty() || busy_) return;
-        setBusy(true);
-        whenFinished(transfer_.downloadImage(*address), this, [this](const QFuture<CardSide>& downloaded) {
-            std::optional<CardSide> picture;
-            try {
-                picture = resultOf(downloaded);
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            if (!picture) {
-                setBusy(false);
-                return;
-            }
-            cropCover(*picture);
-        });
-    });
+AsyncTask<void> EditorController::pickCoverFromWeb() {
+    if (busy_) co_return;
+    const std::optional<QString> address =
+        co_await whileAlive(this, prompts_.askImageUrl(), std::optional<QString>());
+    if (!address || address->isEmpty() || busy_) co_return;
+    setBusy(true);
+    CardSide picture;
+    try {
+        picture = co_await whileAlive(this, transfer_.downloadImage(*address));
+    } catch (const AbandonedOperation&) {
+        setBusy(false);
+        co_return;
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    cropCover(picture);
 }
 
 // ---- Font sizes ----
@@ -391,28 +375,31 @@ void EditorController::moveCard(const SkribCard* card, int delta) {
     emit cardsChanged();
 }
 
-void EditorController::removeCard(const SkribCard* card) {
+AsyncTask<void> EditorController::removeCard(const SkribCard* card) {
     const int index = indexOf(card);
-    if (busy_ || index < 0) return;
+    if (busy_ || index < 0) co_return;
     const QString message =
         QStringLiteral("Kartica ") + QString::number(index + 1) + QStringLiteral(" uklonit će se iz ovog skupa.");
-    std::weak_ptr<SkribCard> target = cards_[index];
-    whenFinished(prompts_.confirm(QStringLiteral("Obrisati karticu?"), message, QStringLiteral("Obriši")), this,
-                 [this, target](const QFuture<bool>& answered) {
-        const std::shared_ptr<SkribCard> card = target.lock();
-        if (!resultOf(answered).value_or(false) || !card || busy_) return;
-        const int at = indexOf(card.get());
-        if (at < 0) return;
-        changed([&] { cards_.removeAt(at); });
-        emit cardsChanged();
-        emit fontsChanged();
-    });
+    const std::weak_ptr<SkribCard> target = cards_[index];
+    const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Obrisati karticu?"), message, QStringLiteral("Obriši"));
+    const bool yes = co_await whileAlive(this, asked, false);
+    const std::shared_ptr<SkribCard> held = target.lock();
+    if (!yes || !held || busy_) co_return;
+    const int at = indexOf(held.get());
+    if (at < 0) co_return;
+    changed([&] { cards_.removeAt(at); });
+    emit cardsChanged();
+    emit fontsChanged();
 }
 
 // ---- Sides ----
 
-void EditorController::sideTextChanged() {
-    changed({});
+void EditorController::setSideText(SkribCard* card, bool answer, const QString& text, const BoldRanges& ranges) {
+    if (!holds(card)) return;
+    changed([&] {
+        side(card, answer).text = text;
+        side(card, answer).boldRanges = ranges;
+    });
 }
 
 void EditorController::removeSideImage(SkribCard* card, bool answer) {
@@ -448,174 +435,137 @@ void EditorController::storeSideMedia(SkribCard* card, bool answer, const std::o
     emit sideChanged(card, answer);
 }
 
-void EditorController::pickSideImage(SkribCard* card, bool answer) {
-    pickSideMedia(card, answer, true);
+AsyncTask<void> EditorController::pickSideImage(SkribCard* card, bool answer) {
+    return pickSideMedia(card, answer, true);
 }
 
-void EditorController::pickSideAudio(SkribCard* card, bool answer) {
-    pickSideMedia(card, answer, false);
+AsyncTask<void> EditorController::pickSideAudio(SkribCard* card, bool answer) {
+    return pickSideMedia(card, answer, false);
 }
 
 // A picked picture goes through the crop dialog, a picked clip through the trim dialog, before the
 // side takes it; a side removed meanwhile takes nothing.
-void EditorController::pickSideMedia(SkribCard* card, bool answer, bool picture) {
-    if (busy_ || !holds(card)) return;
+AsyncTask<void> EditorController::pickSideMedia(SkribCard* card, bool answer, bool picture) {
+    if (busy_ || !holds(card)) co_return;
     setBusy(true);
-    std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
-    const auto picking = picture ? transfer_.pickImage() : transfer_.pickAudio();
-    whenFinished(picking, this, [this, target, answer, picture](const QFuture<std::optional<CardSide>>& picked) {
-        std::optional<CardSide> media;
-        try {
-            media = resultOf(picked).value_or(std::nullopt);
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        if (!media) {
-            setBusy(false);
-            return;
-        }
-        const auto refining = picture ? prompts_.crop(*media) : prompts_.editAudio(*media);
-        whenFinished(refining, this, [this, target, answer, picture](const QFuture<std::optional<CardSide>>& refined) {
-            try {
-                const std::optional<CardSide> result = resultOf(refined).value_or(std::nullopt);
-                if (const auto card = target.lock()) storeSideMedia(card.get(), answer, result, picture);
-            } catch (...) {
-                prompts_.showError(std::current_exception());
-            }
-            setBusy(false);
-        });
-    });
+    const std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
+    std::optional<CardSide> media;
+    try {
+        const QFuture<std::optional<CardSide>> picked = picture ? transfer_.pickImage() : transfer_.pickAudio();
+        media = co_await whileAlive(this, picked, std::optional<CardSide>());
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    if (!media) {
+        setBusy(false);
+        co_return;
+    }
+    try {
+        const QFuture<std::optional<CardSide>> refining = picture ? prompts_.crop(*media) : prompts_.editAudio(*media);
+        const std::optional<CardSide> refined = co_await whileAlive(this, refining, std::optional<CardSide>());
+        if (const auto held = target.lock()) storeSideMedia(held.get(), answer, refined, picture);
+    } catch (...) {
+        prompts_.showError(std::current_exception());
+    }
+    setBusy(false);
 }
 
-void EditorController::recordSideAudio(SkribCard* card, bool answer) {
-    if (busy_ || !holds(card)) return;
-    std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
-    // A clip playing anywhere stops before the microphone opens.
-    whenFinished(CardAudio::stopActive(), this, [this, target, answer](const QFuture<void>&) {
-        whenFinished(prompts_.record(), this, [this, target, answer](const QFuture<std::optional<CardSide>>& recorded) {
-            const std::optional<CardSide> result = resultOf(recorded).value_or(std::nullopt);
-            if (const auto card = target.lock()) storeSideMedia(card.get(), answer, result, false);
-        });
-    });
+AsyncTask<void> EditorController::recordSideAudio(SkribCard* card, bool answer) {
+    if (busy_ || !holds(card)) co_return;
+    const std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
+    // A clip playing anywhere stops before the microphone opens, whether or not that succeeded.
+    try {
+        co_await whileAlive(this, CardAudio::stopActive());
+    } catch (...) {
+    }
+    const std::optional<CardSide> recorded = co_await whileAlive(this, prompts_.record(), std::optional<CardSide>());
+    if (const auto held = target.lock()) storeSideMedia(held.get(), answer, recorded, false);
 }
 
-void EditorController::editSideAudio(SkribCard* card, bool answer) {
-    if (busy_ || !holds(card) || side(card, answer).audio.isNull()) return;
-    std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
-    whenFinished(prompts_.editAudio(side(card, answer)), this,
-                 [this, target, answer](const QFuture<std::optional<CardSide>>& edited) {
-        const std::optional<CardSide> result = resultOf(edited).value_or(std::nullopt);
-        if (const auto card = target.lock()) storeSideMedia(card.get(), answer, result, false);
-    });
+AsyncTask<void> EditorController::editSideAudio(SkribCard* card, bool answer) {
+    if (busy_ || !holds(card) || side(card, answer).audio.isNull()) co_return;
+    const std::weak_ptr<SkribCard> target = cards_[indexOf(card)];
+    const std::optional<CardSide> edited =
+        co_await whileAlive(this, prompts_.editAudio(side(card, answer)), std::optional<CardSide>());
+    if (const auto held = target.lock()) storeSideMedia(held.get(), answer, edited, false);
 }
 
 // ---- Saving ----
 
-void EditorController::save() {
-    if (busy_) return;
+AsyncTask<void> EditorController::save() {
+    if (busy_) co_return;
     // An existing deck without changes is not written again: a new time would change its revision
     // and end its study run for nothing.
     if (!isNew_ && !dirty_) {
         allowPop_ = true;
         emit stateChanged();
         closed();
-        return;
+        co_return;
     }
     setBusy(true);
-    SkribDocument document;
     try {
         deck_.title = text::trim(deck_.title);
         deck_.updatedAt = UtcTime::now();
-        document = workingCopy();
+        const SkribDocument document = workingCopy();
         document.validate(true);
+        const std::optional<QString> category = categoryToFile();
+        co_await whileAlive(this, repository_.saveAndFile(document, category));
     } catch (...) {
         fail(std::current_exception());
-        return;
+        co_return;
     }
-    const QString id = document.id;
-    const std::optional<QString> category = categoryToFile();
-    whenFinished(repository_.save(document), this, [this, id, category](const QFuture<void>& written) {
-        try {
-            checkFinished(written);
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        whenFinished(repository_.assignDocument(id, category), this, [this](const QFuture<void>& filed) {
-            try {
-                checkFinished(filed);
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            dirty_ = false;
-            busy_ = false;
-            allowPop_ = true;
-            emit stateChanged();
-            closed();
-        });
-    });
+    dirty_ = false;
+    busy_ = false;
+    allowPop_ = true;
+    emit stateChanged();
+    closed();
 }
 
-void EditorController::saveAsCopy() {
-    if (busy_ || isNew_) return;
+AsyncTask<void> EditorController::saveAsCopy() {
+    if (busy_ || isNew_) co_return;
     setBusy(true);
-    SkribDocument copy;
     try {
         deck_.title = text::trim(deck_.title);
         const SkribDocument document = workingCopy();
         document.validate(true);
-        copy = document.copyAsNew();
+        SkribDocument copy = document.copyAsNew();
         if (writtenCopy_) {
             // An earlier attempt wrote its copy before failing: this one replaces it.
             copy.id = writtenCopy_->id;
             copy.createdAt = writtenCopy_->createdAt;
         }
+        const std::optional<QString> category = categoryToFile();
+        try {
+            co_await whileAlive(this, repository_.saveAndFile(copy, category));
+        } catch (const DeckNotFiledError&) {
+            SkribDocument stub;
+            stub.id = copy.id;
+            stub.createdAt = copy.createdAt;
+            writtenCopy_ = stub;
+            throw;
+        }
     } catch (...) {
         fail(std::current_exception());
-        return;
+        co_return;
     }
-    const std::optional<QString> category = categoryToFile();
-    whenFinished(repository_.save(copy), this, [this, copy, category](const QFuture<void>& written) {
-        try {
-            checkFinished(written);
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        SkribDocument stub;
-        stub.id = copy.id;
-        stub.createdAt = copy.createdAt;
-        writtenCopy_ = stub;
-        whenFinished(repository_.assignDocument(copy.id, category), this, [this](const QFuture<void>& filed) {
-            try {
-                checkFinished(filed);
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            busy_ = false;
-            allowPop_ = true;
-            emit stateChanged();
-            closed();
-        });
-    });
+    busy_ = false;
+    allowPop_ = true;
+    emit stateChanged();
+    closed();
 }
 
 // ---- Leaving ----
 
-void EditorController::askDiscard(const std::function<void()>& discarded) {
-    if (busy_ || asking_) return;
+AsyncTask<void> EditorController::askDiscard(std::function<void()> discarded) {
+    if (busy_ || asking_) co_return;
     asking_ = true;
-    whenFinished(prompts_.confirm(kDiscardTitle, kDiscardMessage, kDiscardAction), this,
-                 [this, discarded](const QFuture<bool>& answered) {
-        asking_ = false;
-        if (!resultOf(answered).value_or(false)) return;
-        allowPop_ = true;
-        emit stateChanged();
-        if (discarded) discarded();
-    });
+    const bool yes = co_await whileAlive(this, prompts_.confirm(kDiscardTitle, kDiscardMessage, kDiscardAction), false);
+    asking_ = false;
+    if (!yes) co_return;
+    allowPop_ = true;
+    emit stateChanged();
+    if (discarded) discarded();
 }
 
 void EditorController::leave() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "data/transfer/document_transfer.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
@@ -64,11 +65,11 @@ public:
     QString field(Field field) const;
     void selectCategory(const QString& id);
     void removeCover();
-    void pickCover();
-    void pickCoverFromCard();
-    void pickCoverFromWeb();
+    AsyncTask<void> pickCover();
+    AsyncTask<void> pickCoverFromCard();
+    AsyncTask<void> pickCoverFromWeb();
     // level 0 an area, 1 a topic, 2 a subtopic.
-    void createCategory(int level);
+    AsyncTask<void> createCategory(int level);
     // The categories a new one of that level may hang under.
     QList<FlatCategory> parentCandidates(int level) const;
     // The dialog's complaint about a name under a parent in `organization`, or none.
@@ -91,26 +92,28 @@ public:
     int indexOf(const SkribCard* card) const;
     void moveCard(const SkribCard* card, int delta);
     // Asks first; the message names the position the card has now.
-    void removeCard(const SkribCard* card);
+    AsyncTask<void> removeCard(const SkribCard* card);
 
-    void sideTextChanged();
+    // The side's text with its bold spans, as its field gives them after an edit.
+    void setSideText(SkribCard* card, bool answer, const QString& text, const BoldRanges& ranges);
     void setSideFontSize(SkribCard* card, bool answer, std::optional<double> size);
     void removeSideImage(SkribCard* card, bool answer);
     void removeSideAudio(SkribCard* card, bool answer);
-    void pickSideImage(SkribCard* card, bool answer);
-    void pickSideAudio(SkribCard* card, bool answer);
-    void recordSideAudio(SkribCard* card, bool answer);
-    void editSideAudio(SkribCard* card, bool answer);
+    AsyncTask<void> pickSideImage(SkribCard* card, bool answer);
+    AsyncTask<void> pickSideAudio(SkribCard* card, bool answer);
+    AsyncTask<void> recordSideAudio(SkribCard* card, bool answer);
+    AsyncTask<void> editSideAudio(SkribCard* card, bool answer);
 
     // ---- Saving and leaving ----
-    void save();
-    void saveAsCopy();
+    AsyncTask<void> save();
+    AsyncTask<void> saveAsCopy();
     // Asks before discarding unsaved changes.
     void leave();
     // The back arrow or the platform's back action: closes, asks, or (while busy) does nothing.
     void requestClose();
-    // A refused close of the window: asks like leave(); true once the user chose to discard.
-    void askDiscard(const std::function<void()>& discarded);
+    // A refused close of the window: asks like leave(); runs `discarded` once the user chose to
+    // discard. `discarded` may destroy the controller.
+    AsyncTask<void> askDiscard(std::function<void()> discarded);
 
 signals:
     // dirty, busy, allowPop, the tree's loading, the selected category.
@@ -125,15 +128,15 @@ signals:
     void fontsChanged();
 
 private:
-    void loadOrganization();
+    AsyncTask<void> loadOrganization();
     void setBusy(bool busy);
     void fail(const std::exception_ptr& error);
     bool holds(const SkribCard* card) const { return indexOf(card) >= 0; }
     CardSide& side(SkribCard* card, bool answer) const { return answer ? card->answer : card->question; }
     std::optional<QString> categoryToFile() const;
     void storeCover(const std::optional<CardSide>& cropped);
-    void cropCover(const CardSide& picture);
-    void pickSideMedia(SkribCard* card, bool answer, bool picture);
+    AsyncTask<void> cropCover(CardSide picture);
+    AsyncTask<void> pickSideMedia(SkribCard* card, bool answer, bool picture);
     void storeSideMedia(SkribCard* card, bool answer, const std::optional<CardSide>& media, bool image);
     void closed();
 

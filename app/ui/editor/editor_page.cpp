@@ -260,7 +260,6 @@ QFuture<std::optional<CardImage>> EditorPage::chooseCardImage(const QList<CardIm
 void EditorPage::closeAfterFrame() {
     update();
     QTimer::singleShot(0, this, [this] {
-        emit closeRequested();
         if (!isVisible()) return;
         if (PageStack* stack = PageStack::of(this)) stack->close(this);
     });

@@ -50,10 +50,6 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     BusySpinner* spinner() const { return spinner_; }
 
-signals:
-    // The page asked its stack to close it (or, outside a stack, would have).
-    void closeRequested();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -60,7 +60,10 @@ SideEditor::SideEditor(EditorController& controller, SkribCard* card, bool answe
     column->addWidget(pickAudio_, 0, Qt::AlignLeft);
 
     const QString label = this->label();
-    field_ = new BoldSideField(&side(), label, true, [this] { controller_.sideTextChanged(); }, this);
+    SkribCard* const target = card_;
+    field_ = new BoldSideField(side(), label, true, [this, target](const QString& text, const BoldRanges& ranges) {
+        controller_.setSideText(target, answer_, text, ranges);
+    }, this);
     field_->setProperty("key", card->id + (answer ? QStringLiteral("-ANSWER") : QStringLiteral("-QUESTION")));
     column->addWidget(field_);
 
@@ -90,7 +93,6 @@ SideEditor::SideEditor(EditorController& controller, SkribCard* card, bool answe
     pickImage_->setObjectName(QStringLiteral("pick-image"));
     column->addWidget(pickImage_, 0, Qt::AlignLeft);
 
-    SkribCard* const target = card_;
     connect(record_, &QPushButton::clicked, this, [this, target] { controller_.recordSideAudio(target, answer_); });
     connect(editAudio_, &QPushButton::clicked, this, [this, target] { controller_.editSideAudio(target, answer_); });
     connect(removeAudio_, &QPushButton::clicked, this, [this, target] { controller_.removeSideAudio(target, answer_); });

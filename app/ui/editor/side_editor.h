@@ -44,7 +44,8 @@ public:
     QPushButton* pickImageButton() const { return pickImage_; }
 
 private:
-    CardSide& side() const { return answer_ ? card_->answer : card_->question; }
+    // Read only: every change goes through the controller.
+    const CardSide& side() const { return answer_ ? card_->answer : card_->question; }
 
     EditorController& controller_;
     SkribCard* card_;

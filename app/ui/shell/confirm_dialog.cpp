@@ -53,18 +53,24 @@ ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QStri
     column->addSpacing(24);
 
     // The buttons sit at the end and wrap onto a second line in a narrow window.
-    auto* buttons = new FlowLayout(nullptr, 8, 8);
-    buttons->setLineAlignment(Qt::AlignRight);
+    buttons_ = new FlowLayout(nullptr, 8, 8);
+    buttons_->setLineAlignment(Qt::AlignRight);
     cancel_ = Theme::textButton(QStringLiteral("Odustani"), panel);
     action_ = Theme::filledButton(action, panel);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(action_);
-    column->addLayout(buttons);
+    buttons_->addWidget(cancel_);
+    buttons_->addWidget(action_);
+    column->addLayout(buttons_);
 
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(action_, &QPushButton::clicked, this, [this] { done(true); });
     setPanel(panel);
     setInitialFocus(cancel_);
+}
+
+QPushButton* ConfirmDialog::addButton(const QString& text) {
+    QPushButton* button = Theme::outlinedButton(text, panel());
+    buttons_->insertWidget(buttons_->indexOf(action_), button);
+    return button;
 }
 
 QString ConfirmDialog::title() const {

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 
+class FlowLayout;
 class QLabel;
 class QPushButton;
 
@@ -17,6 +18,8 @@ public:
 
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* actionButton() const { return action_; }
+    // Another outlined button between "Odustani" and the action; what it does is the caller's.
+    QPushButton* addButton(const QString& text);
     QString title() const;
     QString message() const;
 
@@ -25,6 +28,7 @@ private:
     QLabel* message_;
     QPushButton* cancel_;
     QPushButton* action_;
+    FlowLayout* buttons_;
 };
 
 // Asks and gives the answer once the dialog has closed; false when context has no window or the

@@ -640,7 +640,11 @@ TEST_P(AiLeaveChoiceTest, ClosingWithAnEditedQuestionAsksFirst) {
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->title(), "Odbaciti promjene?");
     EXPECT_EQ(question->message(), "Promjene od posljednjeg spremanja neće biti sačuvane.");
-    for (const char* label : {"Odustani", "Odbaci", "Spremi i nastavi kasnije"}) EXPECT_NE(answer(label), nullptr) << label;
+    for (const char* label : {"Odustani", "Odbaci", "Spremi i nastavi kasnije"}) ASSERT_NE(answer(label), nullptr) << label;
+    // Left to right in one row: the way back, the loss, then the safe action.
+    EXPECT_LT(answer("Odustani")->x(), answer("Odbaci")->x());
+    EXPECT_LT(answer("Odbaci")->x(), answer("Spremi i nastavi kasnije")->x());
+    EXPECT_EQ(answer("Odbaci")->y(), answer("Spremi i nastavi kasnije")->y());
     EXPECT_TRUE(win->isVisible());
 
     const LeaveCase& c = GetParam();

@@ -25,7 +25,13 @@ protected:
     BoldSideField* make(const QString& text, BoldRanges ranges, bool enabled = true) {
         side.text = text;
         side.boldRanges = std::move(ranges);
-        field = new BoldSideField(&side, QStringLiteral("Pitanje"), enabled, [this] { ++changes; }, win.get());
+        field = new BoldSideField(side, QStringLiteral("Pitanje"), enabled,
+                                  [this](const QString& text, const BoldRanges& ranges) {
+                                      side.text = text;
+                                      side.boldRanges = ranges;
+                                      ++changes;
+                                  },
+                                  win.get());
         delete previous;
         previous = field;
         column->insertWidget(0, field);
