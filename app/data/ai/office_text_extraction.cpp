@@ -1,6 +1,6 @@
 #include "data/ai/office_text_extraction.h"
 
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/office/office_package.h"
 #include "data/office/office_xml.h"
 #include "domain/format_error.h"

@@ -2,7 +2,7 @@
 
 #include "channels/book_import.h"
 #include "data/ai/office_text_extraction.h"
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/file_system_error.h"
 #include "data/transfer/file_picker.h"
 #include "domain/format_error.h"

@@ -1,6 +1,6 @@
 #include "data/images/image_optimizer.h"
 
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/images/image_reading.h"
 #include "domain/format_error.h"
 #include "domain/media_type.h"

@@ -1,6 +1,6 @@
 #include "data/store/file_mascot_store.h"
 
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/store/atomic_file.h"
 #include "data/store/small_file.h"
 #include "domain/json_read.h"

@@ -1,6 +1,6 @@
 #include "data/transfer/document_transfer.h"
 
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/file_system_error.h"
 #include "data/images/image_optimizer.h"
 #include "data/transfer/library_pack_tasks.h"

@@ -1,6 +1,6 @@
 #include "data/transfer/library_pack_tasks.h"
 
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "domain/library_pack_codec.h"
 
 QFuture<LibraryPack> decodeLibraryPack(const QByteArray& bytes) {

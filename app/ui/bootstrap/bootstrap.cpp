@@ -2,7 +2,7 @@
 
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/host/file_from_arguments.h"
 #include "data/store/file_introduction_store.h"
 #include "data/store/file_library_repository.h"

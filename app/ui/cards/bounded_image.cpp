@@ -1,6 +1,6 @@
 #include "ui/cards/bounded_image.h"
 
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/images/image_reading.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/future_watch.h"

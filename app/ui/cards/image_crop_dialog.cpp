@@ -1,7 +1,7 @@
 #include "ui/cards/image_crop_dialog.h"
 
 #include "ui/media/side_answer.h"
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "data/images/image_crop.h"
 #include "data/images/image_optimizer.h"
 #include "domain/format_error.h"

@@ -1,6 +1,6 @@
 #include "ui/library/deck_size_cache.h"
 
-#include "data/background_task.h"
+#include "data/async/background_task.h"
 #include "ui/shell/future_watch.h"
 
 DeckSizeCache::DeckSizeCache(QObject* parent) : QObject(parent), settled_(QtFuture::makeReadyFuture()) {}

@@ -1,3 +1,0 @@
-#pragma once
-
-#include "data/async/async_task.h"

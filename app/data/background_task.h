@@ -1,3 +1,0 @@
-#pragma once
-
-#include "data/async/background_task.h"
