@@ -1,5 +1,6 @@
 #include "domain/pack_import_plan.h"
 
+#include "domain/category_rules.h"
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/unique_pack_name.h"
@@ -28,13 +29,6 @@ public:
 private:
     QSet<QString> used_;
 };
-
-qint64 nextSortOrder(const QList<LibraryCategory>& siblings) {
-    if (siblings.isEmpty()) return 0;
-    qint64 largest = siblings.first().sortOrder();
-    for (const LibraryCategory& c : siblings) largest = std::max(largest, c.sortOrder());
-    return largest + 1;
-}
 
 QStringList namesOf(const QList<LibraryCategory>& categories) {
     QStringList names;
@@ -83,7 +77,8 @@ PackImportPlan PackImportPlan::create(const LibraryPack& pack, const LibraryOrga
         mapped.insert(pack.rootId, areaId);
         const QList<LibraryCategory> areas = copy.children(std::nullopt);
         const QString name = uniquePackName(options.areaName, namesOf(areas), LibraryOrganization::kMaxNameLength);
-        copy.categories.append(newCategory(areaId, name, nextSortOrder(areas), std::nullopt, packRoot, now));
+        copy.categories.append(
+            newCategory(areaId, name, category_rules::nextSortOrder(copy, std::nullopt), std::nullopt, packRoot, now));
     }
 
     // Depth first, so each category's descendants are placed before its next sibling.
@@ -94,7 +89,8 @@ PackImportPlan PackImportPlan::create(const LibraryPack& pack, const LibraryOrga
             mapped.insert(child.id(), id);
             const QList<LibraryCategory> siblings = copy.children(parentId);
             const QString name = uniquePackName(child.name(), namesOf(siblings), LibraryOrganization::kMaxNameLength);
-            copy.categories.append(newCategory(id, name, nextSortOrder(siblings), parentId, child, now));
+            copy.categories.append(
+                newCategory(id, name, category_rules::nextSortOrder(copy, parentId), parentId, child, now));
             copyChildren(child.id());
         }
     };
