@@ -4,6 +4,7 @@
 #include "channels/audio.h"
 #include "channels/recorder.h"
 #include "native_audio_player.h"
+#include "platform/native_module.h"
 #include "platform/temporary_files.h"
 #include "platform/wave_audio_device.h"
 #include "platform/window_messages.h"
