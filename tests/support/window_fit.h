@@ -34,6 +34,8 @@ inline QString cutText(const QWidget* w) {
         if (b->text().isEmpty()) return {};
         if (auto* t = qobject_cast<const QToolButton*>(w); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
             return {};
+        // Buttons that end a long text in an ellipsis say so.
+        if (b->property("elides").toBool()) return {};
         if (b->sizeHint().width() > b->width())
             return QStringLiteral("text cut: %1 needs %2 px").arg(describe(w)).arg(b->sizeHint().width());
         return {};

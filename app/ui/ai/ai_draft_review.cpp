@@ -52,6 +52,9 @@ AiDraftReview::AiDraftReview(AiCardsController& controller, QWidget* parent) : Q
     column->addWidget(plainLabel(QStringLiteral("Područje / tema / podtema"), this, Theme::TextStyle::LabelLarge));
     category_ = new QComboBox(this);
     category_->setObjectName(QStringLiteral("ai-review-category"));
+    // Long paths are cut with an ellipsis rather than widening the page.
+    category_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    category_->setMinimumContentsLength(10);
     column->addWidget(category_);
 
     cardColumn_ = new QVBoxLayout();

@@ -3,7 +3,8 @@
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
 #include "ui/ai/ai_reply_dialog.h"
-#include "ui/library/elided_text.h"
+#include "ui/shell/elided_text.h"
+#include "ui/shell/flow_layout.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/browser_opener.h"
 #include "ui/shell/plain_label.h"
@@ -48,12 +49,10 @@ QPushButton* withIcon(QPushButton* button, const char* icon, const QColor& colou
     return button;
 }
 
-QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+// Wraps onto further lines in a narrow window.
+FlowLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
+    auto* row = new FlowLayout(nullptr, 8, 8);
     for (QWidget* b : buttons) row->addWidget(b);
-    row->addStretch(1);
     return row;
 }
 
@@ -146,11 +145,9 @@ void ChatGptPanel::build() {
     coverage_ = comboBox("ai-coverage", card);
     for (const auto& [value, label] : kCoverages) coverage_->addItem(QString::fromUtf8(label), QString::fromLatin1(value));
     maximum_ = comboBox("ai-maximum", card);
-    auto* settings = new QHBoxLayout();
-    settings->setSpacing(16);
+    auto* settings = new FlowLayout(nullptr, 16, 8);
     settings->addWidget(labelled(QStringLiteral("Obuhvat gradiva"), coverage_, card));
     settings->addWidget(labelled(QStringLiteral("Najviše kartica (nije cilj)"), maximum_, card));
-    settings->addStretch(1);
     layout->addLayout(settings);
     layout->addWidget(namedLabel(QStringLiteral("Broj pitanja određuje sadržaj poglavlja. Svaka kartica ima izvorni "
                                                 "citat za provjeru. Model može pogriješiti; pregledaj nacrte."), card, "ai-panel-hint", Theme::TextStyle::BodySmall));

@@ -2,6 +2,7 @@
 
 #include "ui/cards/bounded_image.h"
 #include "ui/library/library_dialog.h"
+#include "ui/shell/elided_text.h"
 #include "ui/shell/theme.h"
 
 #include <QAction>
@@ -53,8 +54,9 @@ CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategor
                 QStringLiteral(" skupova");
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    QLabel* title = plainLabel(title_, this);
-    title->setFont(Theme::font(Theme::TextStyle::TitleMedium));
+    // A long name takes a second line, then ends in an ellipsis.
+    auto* title = new ElidedText(title_, Theme::font(Theme::TextStyle::TitleMedium), 2, this);
+    title->setObjectName(QStringLiteral("category-title"));
     QLabel* subtitle = plainLabel(subtitle_, this);
     subtitle->setFont(Theme::font(Theme::TextStyle::BodySmall));
     texts->addWidget(title);

@@ -1,7 +1,7 @@
 #include "ui/library/deck_cards.h"
 
 #include "ui/library/deck_artwork.h"
-#include "ui/library/elided_text.h"
+#include "ui/shell/elided_text.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"

@@ -8,6 +8,8 @@
 #include "ui/library/library_actions.h"
 #include "ui/library/library_dialog.h"
 #include "ui/shell/axol_mascot.h"
+#include "ui/shell/elided_text.h"
+#include "ui/shell/eliding_button.h"
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
@@ -20,6 +22,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Enough for the longest name a category may have, at the narrowest window.
+constexpr int kHeadingLines = 6;
 
 QLabel* sectionHeading(const QString& text, QWidget* parent, const QString& name) {
     QLabel* label = plainLabel(text, parent);
@@ -100,7 +105,8 @@ QWidget* LibraryPage::pathRow() {
     const QList<LibraryCategory> path = library_level::categoryPath(c.organization(), c.currentCategoryId());
     for (qsizetype i = 0; i < path.size(); ++i) {
         line->addWidget(plainLabel(QStringLiteral("›"), row));
-        QPushButton* step = Theme::textButton(path[i].name(), row);
+        // A name too long for the line ends in an ellipsis; the heading below shows it whole.
+        QPushButton* step = Theme::styleButton(new ElidingButton(path[i].name(), row), "text");
         step->setObjectName(QStringLiteral("library-path-") + path[i].id());
         step->setEnabled(i + 1 < path.size());
         const QString id = path[i].id();
@@ -121,12 +127,12 @@ QWidget* LibraryPage::body() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    QLabel* heading = plainLabel(current ? current->name() : QStringLiteral("Moja biblioteka"), body);
-    heading->setObjectName(QStringLiteral("library-heading"));
-    heading->setWordWrap(true);  // a long category name takes two lines rather than widening the page
     QFont headingFont = Theme::font(Theme::TextStyle::TitleLarge);
     headingFont.setBold(true);
-    heading->setFont(headingFont);
+    // A long category name takes further lines rather than widening the page.
+    auto* heading = new ElidedText(current ? current->name() : QStringLiteral("Moja biblioteka"), headingFont,
+                                   kHeadingLines, body);
+    heading->setObjectName(QStringLiteral("library-heading"));
     column->addWidget(heading);
 
     // The three buttons wrap onto further lines in a narrow window.

@@ -278,29 +278,24 @@ void Theme::apply(QApplication& app, double textScale) {
     app.setStyleSheet(styleSheet(textScale));
 }
 
-namespace {
-
-QPushButton* button(const char* variant, const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setProperty("variant", QString::fromLatin1(variant));
+QPushButton* Theme::styleButton(QPushButton* button, const char* variant) {
+    button->setProperty("variant", QString::fromLatin1(variant));
     // Enter presses the focused button; a button never becomes the page's default.
-    b->setAutoDefault(true);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
+    button->setAutoDefault(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
-}  // namespace
-
 QPushButton* Theme::filledButton(const QString& text, QWidget* parent) {
-    return button("filled", text, parent);
+    return styleButton(new QPushButton(text, parent), "filled");
 }
 
 QPushButton* Theme::outlinedButton(const QString& text, QWidget* parent) {
-    return button("outlined", text, parent);
+    return styleButton(new QPushButton(text, parent), "outlined");
 }
 
 QPushButton* Theme::textButton(const QString& text, QWidget* parent) {
-    return button("text", text, parent);
+    return styleButton(new QPushButton(text, parent), "text");
 }
 
 void Theme::makeCard(QFrame* frame) {

@@ -66,5 +66,8 @@ public:
     static QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
     static QPushButton* outlinedButton(const QString& text, QWidget* parent = nullptr);
     static QPushButton* textButton(const QString& text, QWidget* parent = nullptr);
+    // Gives a button made elsewhere (a subclass) the look of one of the three above: "filled",
+    // "outlined" or "text".
+    static QPushButton* styleButton(QPushButton* button, const char* variant);
     static void makeCard(QFrame* frame);
 };

@@ -3,6 +3,7 @@
 #include "core/binary_messenger.h"
 #include "data/host/book_import_service.h"
 #include "domain/library_category.h"
+#include "support/ai_draft_samples.h"
 #include "support/fake_file_picker.h"
 #include "support/memory_library_store.h"
 #include "support/pump_events.h"
@@ -15,26 +16,6 @@
 #include <memory>
 
 namespace {
-
-AiCardDraft reviewDraft(const QString& id, const QString& question, bool approved) {
-    AiCardDraft d;
-    d.id = id;
-    d.question = question;
-    d.answer = "Odgovor na " + question;
-    d.sourceLabel = "Ručni tekst";
-    d.approved = approved;
-    d.evidence = "izvorni citat";
-    d.importance = "core";
-    return d;
-}
-
-AiCardsProject storedProject() {
-    AiCardsProject project;
-    project.title = "Stanica";
-    project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Stanica je osnovna jedinica života."}};
-    project.drafts = {reviewDraft("d1", "Što je stanica?", true), reviewDraft("d2", "Što je jezgra?", false)};
-    return project;
-}
 
 // The AI page's controller without a window: an in-memory library with the category "bio", a
 // confirmation answered by the test, and a record of every failure, notice and saved deck.
@@ -84,7 +65,7 @@ TEST_F(AiCardsControllerTest, LoadsTheStoredDraftOrStartsANewOne) {
     EXPECT_EQ(controller->project().title, AiCardsProject().title);
     EXPECT_TRUE(controller->project().drafts.isEmpty());
 
-    store.project = storedProject();
+    store.project = sampleProject();
     open();
     EXPECT_EQ(controller->project().title, "Stanica");
     EXPECT_EQ(controller->project().drafts.size(), 2);
@@ -92,7 +73,7 @@ TEST_F(AiCardsControllerTest, LoadsTheStoredDraftOrStartsANewOne) {
 }
 
 TEST_F(AiCardsControllerTest, AnEditIsUnsavedUntilSavedForLater) {
-    store.project = storedProject();
+    store.project = sampleProject();
     open();
     controller->setQuestion("d1", "Što je živa stanica?");
     EXPECT_TRUE(controller->hasUnsavedChanges());
@@ -115,7 +96,7 @@ TEST_F(AiCardsControllerTest, AnEditIsUnsavedUntilSavedForLater) {
 }
 
 TEST_F(AiCardsControllerTest, SavingTheDeckFilesItAndEndsTheDraft) {
-    store.project = storedProject();
+    store.project = sampleProject();
     open();
     controller->setCategory("bio");
     controller->saveDeck();
@@ -147,7 +128,7 @@ class AiCardsDeckFailureTest : public AiCardsControllerTest, public ::testing::W
 
 TEST_P(AiCardsDeckFailureTest, AFailedSaveSaysWhyAndKeepsWhatWasNotWritten) {
     const DeckFailureCase& c = GetParam();
-    store.project = storedProject();
+    store.project = sampleProject();
     open();
     if (c.categoryId) controller->setCategory(*c.categoryId);
     store.failDocumentWrites = c.failDocuments;
@@ -175,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiCardsControllerTest, AnAnswerAfterTheControllerIsGoneChangesNothing) {
-    store.project = storedProject();
+    store.project = sampleProject();
     open();
     auto held = std::make_shared<QPromise<AiCardsController::LeaveChoice>>();
     held->start();
@@ -193,11 +174,11 @@ TEST_F(AiCardsControllerTest, AnAnswerAfterTheControllerIsGoneChangesNothing) {
 }
 
 TEST_F(AiCardsControllerTest, ReplacingTheDraftsAsksAndADeclineKeepsThem) {
-    store.project = storedProject();
+    store.project = sampleProject();
     open();
     ChatGptCardResult result;
     result.title = "Jezgra";
-    result.drafts = {reviewDraft("n1", "Što je jezgrica?", true)};
+    result.drafts = {sampleDraft("n1", "Što je jezgrica?", true)};
 
     confirmAnswer = false;
     QFuture<bool> declined = controller->importChatGptResult(result);

@@ -3,6 +3,7 @@
 #include "domain/format_error.h"
 
 #include "fake_page_reader.h"
+#include "support/ai_draft_samples.h"
 #include "support/fake_file_picker.h"
 #include "support/library_folder.h"
 #include "support/office_samples.h"
@@ -48,18 +49,6 @@ LibraryOrganization tree() {
                     category("biljke", "Biljke", "bio", 1), category("stanica", "Stanica", "bio", 0),
                     category("organeli", "Organeli", "stanica")};
     return o;
-}
-
-AiCardDraft draft(const QString& id, const QString& question, bool approved) {
-    AiCardDraft d;
-    d.id = id;
-    d.question = question;
-    d.answer = "Odgovor na " + question;
-    d.sourceLabel = "Ručni tekst";
-    d.approved = approved;
-    d.evidence = "izvorni citat";
-    d.importance = "core";
-    return d;
 }
 
 // The AI page in a 1280 x 720 window on a real library folder, with the fake host's page reader
@@ -307,7 +296,7 @@ protected:
     void openWithoutTitle(int sources) {
         AiCardsProject project;
         for (int i = 0; i < sources; ++i) project.sources.append(AiSourcePage{.label = QString("Dio %1").arg(i), .text = "t"});
-        project.drafts = {draft("d1", "Što je stanica?", true)};
+        project.drafts = {sampleDraft("d1", "Što je stanica?", true)};
         storeProject(project);
         open();
         QLineEdit* title = widget<QLineEdit>("ai-review-title");
@@ -354,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, AiNewSourceTest, ::testing::Values(NewSource::
 TEST_F(AiCardsPageTest, SaveAndContinueLaterSaysWhetherTheDraftWasSaved) {
     AiCardsProject project;
     project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
-    project.drafts = {draft("d1", "Što je stanica?", true)};
+    project.drafts = {sampleDraft("d1", "Što je stanica?", true)};
     storeProject(project);
     open();
     click("ai-review-save-later");
@@ -370,11 +359,11 @@ TEST_F(AiCardsPageTest, SaveAndContinueLaterSaysWhetherTheDraftWasSaved) {
 TEST_F(AiCardsPageTest, AResultReplacesTheDraftsOnlyWhenTheUserAgrees) {
     AiCardsProject project;
     project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
-    project.drafts = {draft("d1", "Staro pitanje?", true), draft("d2", "Drugo staro?", true)};
+    project.drafts = {sampleDraft("d1", "Staro pitanje?", true), sampleDraft("d2", "Drugo staro?", true)};
     storeProject(project);
     open();
-    const ChatGptCardResult result{"Stanica", {draft("n1", "Novo?", true), draft("n2", "Novije?", true),
-                                               draft("n3", "Najnovije?", true)}, {}};
+    const ChatGptCardResult result{"Stanica", {sampleDraft("n1", "Novo?", true), sampleDraft("n2", "Novije?", true),
+                                               sampleDraft("n3", "Najnovije?", true)}, {}};
 
     QFuture<bool> declined = controller().importChatGptResult(result);
     ASSERT_TRUE(pumpUntil([&] { return question() != nullptr; }));
@@ -422,7 +411,7 @@ protected:
         AiCardsProject project;
         project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
         for (int i = 0; i < count; ++i)
-            project.drafts.append(draft(QString("d%1").arg(i), QString("Pitanje %1?").arg(i + 1), i < approved));
+            project.drafts.append(sampleDraft(QString("d%1").arg(i), QString("Pitanje %1?").arg(i + 1), i < approved));
         storeProject(project);
         open(tree());
     }
@@ -598,7 +587,7 @@ protected:
         win = std::move(host);
         AiCardsProject project;
         project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Tekst"}};
-        project.drafts = {draft("d1", kStoredQuestion, true)};
+        project.drafts = {sampleDraft("d1", kStoredQuestion, true)};
         storeProject(project);
         open();
         alive = page;

@@ -14,7 +14,7 @@
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_cards_page.h"
 #include "ui/ai/ai_reply_dialog.h"
-#include "ui/library/elided_text.h"
+#include "ui/shell/elided_text.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "ui/library/deck_labels.h"
 #include "ui/library/deck_size_cache.h"
 #include "ui/library/deck_viewport.h"
-#include "ui/library/elided_text.h"
+#include "ui/shell/elided_text.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -10,6 +10,7 @@
 #include "ui/library/choice_dialog.h"
 #include "ui/library/deck_tile.h"
 #include "ui/library/library_page.h"
+#include "ui/shell/elided_text.h"
 #include "ui/shell/page_stack.h"
 
 #include <QComboBox>
@@ -68,7 +69,7 @@ protected:
     bool settled() {
         const auto idle = [&] {
             return !home->controller().isBusy() && !home->controller().isDraining() && page() &&
-                   page()->findChild<QLabel*>("library-heading");
+                   page()->findChild<ElidedText*>("library-heading");
         };
         QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired()) {
@@ -84,7 +85,7 @@ protected:
 
     LibraryPage* page() const { return home->findChild<LibraryPage*>(); }
     QString heading() const {
-        QLabel* h = page()->findChild<QLabel*>("library-heading");
+        ElidedText* h = page()->findChild<ElidedText*>("library-heading");
         return h && h->isVisible() ? h->text() : QString();
     }
     // The visible category tiles, in order.

@@ -7,7 +7,7 @@
 #include "ui/home/home.h"
 #include "ui/introduction/introduction_gate.h"
 #include "ui/introduction/introduction_screen.h"
-#include "ui/library/elided_text.h"
+#include "ui/shell/elided_text.h"
 #include "ui/shell/launch_splash.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/storage_failure_view.h"

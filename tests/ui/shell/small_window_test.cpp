@@ -2,6 +2,9 @@
 
 #include "support/window_fit.h"
 #include "support/window_sizes.h"
+#include "support/ai_draft_samples.h"
+#include "ui/ai/ai_draft_card.h"
+#include "ui/ai/ai_draft_review.h"
 #include "ui/ai/ai_leave_dialog.h"
 #include "ui/ai/ai_reply_dialog.h"
 #include "ui/ai/ai_text_source_dialog.h"
@@ -29,7 +32,7 @@ void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
 using SmallWindowCase = std::tuple<Screen, ScreenWindow>;
 
 // The home screen in a small window, on a library of one area with a topic and a subtopic holding
-// 25 decks, the first with a long title.
+// 25 decks, the first with a long title, and a second topic whose name is one word of 100 letters.
 class SmallWindowTest : public LibraryScreenTest, public ::testing::WithParamInterface<SmallWindowCase> {
 public:
     static constexpr int kDecks = 25;
@@ -39,12 +42,16 @@ public:
     using LibraryScreenTest::enter;
     using LibraryScreenTest::pageButton;
     using LibraryScreenTest::storedTree;
+    using HomeScreenTest::store;
+    // A topic name of 100 letters and no space, which no line can break.
+    static QString longName() { return QString(100, QLatin1Char('m')); }
 
     void SetUp() override {
         LibraryScreenTest::SetUp();
         LibraryOrganization tree;
         tree.categories = {category("bio", "Biologija i srodne prirodne znanosti", std::nullopt),
-                           category("stanica", "Građa stanice", "bio"), category("organeli", "Organeli", "stanica")};
+                           category("stanica", "Građa stanice", "bio"), category("organeli", "Organeli", "stanica"),
+                           category("dugo", longName(), "bio")};
         store->saveOrganization(tree).waitForFinished();
         for (int i = 0; i < kDecks; ++i) {
             const QString title = i == 0 ? QStringLiteral("Stanično disanje, fotosinteza i kruženje tvari u prirodi")
@@ -105,13 +112,37 @@ const Screen kScreens[] = {
          t.destination(HomeController::libraryDestination);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
      }},
+    {"library_long_name",
+     [](SmallWindowTest& t) {
+         t.destination(HomeController::libraryDestination);
+         t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
+         t.enter(SmallWindowTest::longName());
+     }},
     {"progress", [](SmallWindowTest& t) { t.destination(3); }},
     {"ai", [](SmallWindowTest& t) { t.destination(4); }},
+    {"ai_draft",
+     [](SmallWindowTest& t) {
+         AiCardsProject project = sampleProject();
+         t.store->saveAiCardsProject(project).waitForFinished();
+         t.destination(4);
+         ASSERT_TRUE(pumpUntil([&] {
+             auto* review = t.win->findChild<AiDraftReview*>();
+             return review && review->isVisible() && !review->findChildren<AiDraftCard*>().isEmpty();
+         }));
+         pumpEvents();
+     }},
     {"more", [](SmallWindowTest& t) { t.destination(5); }},
     {"editor",
      [](SmallWindowTest& t) {
          t.home->edit(t.firstDeck());
          t.waitForPage<EditorPage>();
+     }},
+    {"editor_new_category_dialog",
+     [](SmallWindowTest& t) {
+         t.home->edit(t.firstDeck());
+         t.waitForPage<EditorPage>();
+         QTest::mouseClick(t.win->findChild<QPushButton*>("create-category-1"), Qt::LeftButton);
+         t.dialogOpen();
      }},
     {"study",
      [](SmallWindowTest& t) {

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // Plain text wrapped to at most a number of lines, the last one cut with an ellipsis when the text
-// does not fit. Never read as markup.
+// does not fit; a word longer than a line is broken where the line ends, so no text ever widens its
+// parent. Never read as markup.
 class ElidedText : public QWidget {
     Q_OBJECT
 public:

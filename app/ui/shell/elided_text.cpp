@@ -1,4 +1,4 @@
-#include "ui/library/elided_text.h"
+#include "ui/shell/elided_text.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -25,6 +25,10 @@ QStringList ElidedText::layoutLines(int width) const {
     QString flat = text_;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTextLayout layout(flat, font());
+    // A word longer than the line (a name without spaces) is broken where the line ends.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
