@@ -1,5 +1,6 @@
 #include "ui/library/choice_dialog.h"
 
+#include "ui/shell/eliding_button.h"
 #include "ui/shell/theme.h"
 
 #include <QPushButton>
@@ -14,8 +15,9 @@ ChoiceDialog::ChoiceDialog(QWidget* context, const QString& title, const QList<O
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     for (const Option& option : options_) {
-        // Names are outside text; a QPushButton shows its text as it is (no markup).
-        auto* entry = Theme::textButton(option.label, list);
+        // Names are outside text; a QPushButton shows its text as it is (no markup). A name too long
+        // for the dialog ends in an ellipsis.
+        QPushButton* entry = Theme::styleButton(new ElidingButton(option.label, list), "text");
         entry->setObjectName(QStringLiteral("choice-") + option.value);
         entry->setStyleSheet(QStringLiteral("text-align: left;"));
         column->addWidget(entry);

@@ -39,9 +39,8 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
         art->setFixedSize(64, 64);
         head->addWidget(art);
     }
-    QLabel* title = plainLabel(deck.title, this);
+    QLabel* title = plainLabel(deck.title, this, LabelLines::wrapped);
     title->setObjectName(QStringLiteral("deck-title"));
-    title->setWordWrap(true);
     QFont bold = Theme::font(Theme::TextStyle::TitleMedium);
     bold.setBold(true);
     title->setFont(bold);

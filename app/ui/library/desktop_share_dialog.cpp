@@ -39,10 +39,8 @@ void DesktopShareDialog::setShareTimeoutForTests(int ms) {
 DesktopShareDialog::DesktopShareDialog(QWidget* context, Actions dialogActions)
     : LibraryDialog(context, QStringLiteral("Podijeli datoteku"), 480), actions_(std::move(dialogActions)) {
     setObjectName(QStringLiteral("share-dialog"));
-    QLabel* name = plainLabel(actions_.fileName);
+    QLabel* name = plainLabel(actions_.fileName, nullptr, Theme::TextStyle::TitleMedium);
     name->setObjectName(QStringLiteral("share-file-name"));
-    name->setFont(Theme::font(Theme::TextStyle::TitleMedium));
-    name->setWordWrap(true);
     content()->addWidget(name);
     hint_ = plainLabel(QString());
     hint_->setObjectName(QStringLiteral("share-hint"));

@@ -16,10 +16,8 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     : LibraryDialog(context, QStringLiteral("Uvezi paket područja"), 500), pack_(pack) {
     setObjectName(QStringLiteral("pack-import-dialog"));
     const LibraryCategory root = pack.root();
-    QLabel* rootName = plainLabel(root.name());
+    QLabel* rootName = plainLabel(root.name(), nullptr, Theme::TextStyle::TitleLarge);
     rootName->setObjectName(QStringLiteral("pack-import-root"));
-    rootName->setFont(Theme::font(Theme::TextStyle::TitleLarge));
-    rootName->setWordWrap(true);
     content()->addWidget(rootName);
     summary_ = plainLabel(QString::number(pack.organization.categories.size()) + QStringLiteral(" kategorija · ") +
                           QString::number(pack.documents.size()) + QStringLiteral(" skupova · ") +

@@ -79,12 +79,8 @@ PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& or
         boxes_.append(box);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);
-        QLabel* title = plainLabel(d.title, row);
-        title->setFont(Theme::font(Theme::TextStyle::TitleSmall));
-        title->setWordWrap(true);
-        QLabel* subtitle = plainLabel(subtitleOf(d.id), row);
-        subtitle->setFont(Theme::font(Theme::TextStyle::BodySmall));
-        subtitle->setWordWrap(true);
+        QLabel* title = plainLabel(d.title, row, Theme::TextStyle::TitleSmall);
+        QLabel* subtitle = plainLabel(subtitleOf(d.id), row, Theme::TextStyle::BodySmall);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         line->addWidget(box);

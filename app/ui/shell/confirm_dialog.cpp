@@ -1,6 +1,7 @@
 #include "ui/shell/confirm_dialog.h"
 
 #include "ui/shell/flow_layout.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QFrame>
@@ -39,11 +40,11 @@ ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QStri
     column->setSpacing(0);
 
     // Titles and messages can name decks and categories: plain text only.
-    title_ = new QLabel(title, panel);
+    title_ = new QLabel(breakableText(title), panel);
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setFont(Theme::font(Theme::TextStyle::HeadlineSmall));
-    message_ = new QLabel(message, panel);
+    message_ = new QLabel(breakableText(message), panel);
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setFont(Theme::font(Theme::TextStyle::BodyMedium));

@@ -1,6 +1,7 @@
 #include "ui/shell/message_bar_host.h"
 
 #include "domain/format_error.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QAccessible>
@@ -71,7 +72,7 @@ void MessageBarHost::showNext() {
     if (queue_.isEmpty()) return;
     current_ = queue_.dequeue();
     showing_ = true;
-    label_->setText(current_.text);
+    label_->setText(breakableText(current_.text));
     place();
     show();
     raise();

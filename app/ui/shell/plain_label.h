@@ -12,7 +12,13 @@ class QWidget;
 
 enum class LabelLines { one, wrapped };
 
-// In the font the label inherits from its parent; one line unless `lines` says otherwise.
+// The text with an invisible break point every few letters of a run too long for any line (a name
+// typed without spaces), so that a wrapped label can break it instead of growing wider than its
+// window. Runs of ordinary length are left as they are.
+QString breakableText(const QString& text);
+
+// In the font the label inherits from its parent; one line unless `lines` says otherwise. A wrapped
+// label breaks overlong words (breakableText).
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr, LabelLines lines = LabelLines::one);
 // Wrapped to its width, in the theme's `style` or in `font`.
 QLabel* plainLabel(const QString& text, QWidget* parent, Theme::TextStyle style);

@@ -5,10 +5,12 @@
 #include "ui/shell/elided_text.h"
 #include "ui/shell/eliding_button.h"
 #include "ui/shell/flow_layout.h"
+#include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLabel>
 
 #include <optional>
 
@@ -102,5 +104,40 @@ TEST_F(ElidingButtonTest, ANameThatFitsIsShownWholeWithoutTooltip) {
     EXPECT_EQ(step->shownText(), "Biologija");
     EXPECT_TRUE(toolTip().isEmpty());
 }
+
+struct BreakCase {
+    const char* name;
+    QString text;
+    bool breaks;
+};
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+class BreakableTextTest : public UiTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakableTextTest, AddsOnlyInvisibleBreaksAndOnlyToOverlongRuns) {
+    const BreakCase c = GetParam();
+    const QString shown = breakableText(c.text);
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), c.text);
+    EXPECT_EQ(shown != c.text, c.breaks);
+    // No break splits a character: a surrogate pair or a letter and its accent.
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        if (shown[i] != QChar(0x200B)) continue;
+        EXPECT_FALSE(shown[i + 1].isLowSurrogate()) << i;
+        EXPECT_FALSE(shown[i + 1].isMark()) << i;
+    }
+    // Wrapped, it lets a narrow window have it.
+    QLabel* label = plainLabel(c.text, nullptr, LabelLines::wrapped);
+    EXPECT_LE(label->minimumSizeHint().width(), 240) << label->minimumSizeHint().width();
+    delete label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BreakableTextTest,
+    ::testing::Values(BreakCase{"sentence", "Skup „Stanično disanje” i njegov napredak bit će obrisani.", false},
+                      BreakCase{"long_word_of_the_language", "prijestolonasljednikovica", false},
+                      BreakCase{"name_without_spaces", "Kategorija „" + kLongWord + "” bit će obrisana.", true},
+                      BreakCase{"emoji_run", QString::fromUtf8("😀").repeated(60), true},
+                      BreakCase{"accents", (QString("e") + QChar(0x0301)).repeated(60), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,7 +32,8 @@ void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
 using SmallWindowCase = std::tuple<Screen, ScreenWindow>;
 
 // The home screen in a small window, on a library of one area with a topic and a subtopic holding
-// 25 decks, the first with a long title, and a second topic whose name is one word of 100 letters.
+// 25 decks, the first with a long title and the second with a title of one word of 200 letters, and
+// a second topic whose name is one word of 100 letters.
 class SmallWindowTest : public LibraryScreenTest, public ::testing::WithParamInterface<SmallWindowCase> {
 public:
     static constexpr int kDecks = 25;
@@ -42,6 +43,7 @@ public:
     using LibraryScreenTest::enter;
     using LibraryScreenTest::pageButton;
     using LibraryScreenTest::storedTree;
+    using LibraryScreenTest::tile;
     using HomeScreenTest::store;
     // A topic name of 100 letters and no space, which no line can break.
     static QString longName() { return QString(100, QLatin1Char('m')); }
@@ -54,8 +56,9 @@ public:
                            category("dugo", longName(), "bio")};
         store->saveOrganization(tree).waitForFinished();
         for (int i = 0; i < kDecks; ++i) {
-            const QString title = i == 0 ? QStringLiteral("Stanično disanje, fotosinteza i kruženje tvari u prirodi")
-                                         : QStringLiteral("Skup %1").arg(i + 1);
+            const QString title = i == 0   ? QStringLiteral("Stanično disanje, fotosinteza i kruženje tvari u prirodi")
+                                  : i == 1 ? QString(200, QLatin1Char('w'))
+                                           : QStringLiteral("Skup %1").arg(i + 1);
             const char* const places[] = {"bio", "stanica", "organeli"};
             storeDeck(deck(QStringLiteral("d-%1").arg(i + 1, 2, 10, QLatin1Char('0')), title),
                       QString::fromLatin1(places[i % 3]));
@@ -117,6 +120,24 @@ const Screen kScreens[] = {
          t.destination(HomeController::libraryDestination);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
          t.enter(SmallWindowTest::longName());
+     }},
+    {"move_dialog",
+     [](SmallWindowTest& t) {
+         t.destination(HomeController::libraryDestination);
+         t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
+         CategoryTile* tile = t.tile(QStringLiteral("Građa stanice"));
+         ASSERT_NE(tile, nullptr);
+         ASSERT_TRUE(tile->trigger(QStringLiteral("move")));
+         t.dialogOpen();
+     }},
+    {"delete_long_name_dialog",
+     [](SmallWindowTest& t) {
+         t.destination(HomeController::libraryDestination);
+         t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
+         CategoryTile* tile = t.tile(SmallWindowTest::longName());
+         ASSERT_NE(tile, nullptr);
+         ASSERT_TRUE(tile->trigger(QStringLiteral("delete")));
+         t.dialogOpen();
      }},
     {"progress", [](SmallWindowTest& t) { t.destination(3); }},
     {"ai", [](SmallWindowTest& t) { t.destination(4); }},
