@@ -210,18 +210,11 @@ void DeckDetailsSection::setBusy(bool busy) {
     // A focus widget that is disabled hands its focus to the next one, and the scrolling page then
     // scrolls that one into view, far down in the card list. The focus waits on the section instead
     // and goes back to the control the user was on.
-    QWidget* focused = QApplication::focusWidget();
-    if (busy && focused && isAncestorOf(focused)) {
-        parkedFocus_ = focused;
-        setFocus(Qt::OtherFocusReason);
-    }
+    if (busy) focusParking_.park(this);
     for (QLineEdit* edit : std::as_const(lines_)) edit->setEnabled(!busy);
     description_->setEnabled(!busy);
     category_->setEnabled(!busy);
     for (QPushButton* b : create_) b->setEnabled(!busy && !controller_.isLoadingOrganization());
     for (QPushButton* b : {fromFile_, fromCard_, fromWeb_, removeCover_}) b->setEnabled(!busy);
-    if (!busy && parkedFocus_) {
-        if (hasFocus() && parkedFocus_->isEnabled() && parkedFocus_->isVisible()) parkedFocus_->setFocus(Qt::OtherFocusReason);
-        parkedFocus_.clear();
-    }
+    if (!busy) focusParking_.release(this);
 }

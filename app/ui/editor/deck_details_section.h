@@ -2,6 +2,7 @@
 
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QHash>
 #include <QPointer>
@@ -43,7 +44,7 @@ private:
 
     EditorController& controller_;
     bool busy_ = false;
-    QPointer<QWidget> parkedFocus_;  // the control that had the focus when the section became busy
+    FocusParking focusParking_;
     QHash<EditorController::Field, QLineEdit*> lines_;
     QPlainTextEdit* description_;
     QProgressBar* loading_;
