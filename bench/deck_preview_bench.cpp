@@ -3,11 +3,11 @@
 // wall time, every event the UI thread dispatches is timed on its own, and the longest of them is
 // reported: that is how long the window could not answer a key or repaint (the aim is under 16 ms).
 #include "domain/skrib_document.h"
+#include "support/picture_builder.h"
 #include "ui/library/deck_preview_page.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScrollArea>
@@ -78,13 +78,7 @@ StepTimedApplication& app() {
 }
 
 QByteArray picture(int i) {
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((i * 37) % 360, 160, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pictures::encoded(pictures::filled(160, 120, QColor::fromHsv((i * 37) % 360, 160, 200)), "PNG");
 }
 
 // Mixed cards as decks have them: short and long questions (some in bold), answers of one line

@@ -14,14 +14,13 @@
 
 #include "core/binary_messenger.h"
 #include "support/empty_library_store.h"
+#include "support/picture_builder.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -37,15 +36,7 @@ namespace {
 
 // A noisy PNG of about 15 KiB: 2000 of them make a deck of about 30 MiB.
 QByteArray picture(quint32 seed) {
-    QImage image(72, 72, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random.generate() | 0xFF000000u);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pictures::encoded(pictures::noise(72, 72, seed), "PNG");
 }
 
 SkribDocument deck(int cards) {

@@ -78,4 +78,14 @@ SkribDocument deck(int cards) {
     return d;
 }
 
+LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent,
+                         qint64 sortOrder) {
+    LibraryCategory::Fields f;
+    f.id = id;
+    f.parentId = parent;
+    f.createdAt = time("2025-01-01T00:00:00Z");
+    f.updatedAt = f.createdAt;
+    return LibraryCategory(name, sortOrder, f);
+}
+
 }  // namespace samples

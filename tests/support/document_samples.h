@@ -1,9 +1,12 @@
 #pragma once
 
+#include "domain/library_category.h"
 #include "domain/skrib_document.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // Small media and decks for tests. Media carry the leading bytes that the sniffers look for,
 // then filler that depends on `seed`, so equal arguments give equal bytes.
@@ -24,5 +27,9 @@ SkribCard card(const QString& id, const QString& question, const QString& answer
 
 // A valid deck of `cards` text cards with fixed ids and times.
 SkribDocument deck(int cards = 2);
+
+// A category of the library's tree, made and changed at 2025-01-01T00:00:00Z.
+LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent,
+                         qint64 sortOrder = 0);
 
 }  // namespace samples

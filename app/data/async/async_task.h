@@ -38,26 +38,36 @@ public:
 };
 
 template <typename T>
+class AsyncTask;
+
+namespace async_detail {
+
+// What the promises of AsyncTask<T> and AsyncTask<void> share: the coroutine starts at once, and
+// its future finishes only at the very end.
+template <typename T>
+struct PromiseBase {
+    QPromise<T> promise;
+
+    AsyncTask<T> get_return_object();
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    // Finished only here, after the coroutine's locals are gone, so that whoever sees the end
+    // sees their clean-up too.
+    std::suspend_never final_suspend() noexcept {
+        promise.finish();
+        return {};
+    }
+    void unhandled_exception() { promise.setException(std::current_exception()); }
+};
+
+}  // namespace async_detail
+
+template <typename T>
 class AsyncTask {
 public:
-    struct promise_type {
-        QPromise<T> promise;
-
-        AsyncTask get_return_object() {
-            promise.start();
-            return AsyncTask(promise.future());
-        }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        // Finished only here, after the coroutine's locals are gone, so that whoever sees the end
-        // sees their clean-up too.
-        std::suspend_never final_suspend() noexcept {
-            promise.finish();
-            return {};
-        }
-        void unhandled_exception() { promise.setException(std::current_exception()); }
+    struct promise_type : async_detail::PromiseBase<T> {
         template <typename U>
         void return_value(U&& value) {
-            promise.addResult(std::forward<U>(value));
+            this->promise.addResult(std::forward<U>(value));
         }
     };
 
@@ -65,26 +75,21 @@ public:
     operator QFuture<T>() const { return future_; }
 
 private:
+    friend struct async_detail::PromiseBase<T>;
     explicit AsyncTask(QFuture<T> future) : future_(std::move(future)) {}
     QFuture<T> future_;
 };
 
 template <>
-struct AsyncTask<void>::promise_type {
-    QPromise<void> promise;
-
-    AsyncTask get_return_object() {
-        promise.start();
-        return AsyncTask(promise.future());
-    }
-    std::suspend_never initial_suspend() noexcept { return {}; }
-    std::suspend_never final_suspend() noexcept {
-        promise.finish();
-        return {};
-    }
-    void unhandled_exception() { promise.setException(std::current_exception()); }
+struct AsyncTask<void>::promise_type : async_detail::PromiseBase<void> {
     void return_void() {}
 };
+
+template <typename T>
+AsyncTask<T> async_detail::PromiseBase<T>::get_return_object() {
+    promise.start();
+    return AsyncTask<T>(promise.future());
+}
 
 namespace async_detail {
 

@@ -1,13 +1,12 @@
 #include "domain/library_pack_codec.h"
 #include "support/document_samples.h"
+#include "support/full_disk.h"
 #include "support/future_outcome.h"
 #include "support/picture_builder.h"
 #include "support/transfer_fixture.h"
 
 #include <QDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -108,17 +107,12 @@ TEST_F(TransferExportTest, AFailedWriteLeavesTheFileThatWasThere) {
     deck.thumbnailMime = QStringLiteral("image/png");
     ASSERT_GT(encodeSkribArchive(deck).size(), 64 * 1024);
 
-    // The disk takes the first 16 KiB and then refuses (as a full disk would), even for root.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     picker->saveAnswer = target;
-    const QString outcome = failureOf(transfer.exportDocument(deck));
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, SIG_DFL);
+    const QString outcome = [&] {
+        const FullDisk full;
+        return full.armed() ? failureOf(transfer.exportDocument(deck)) : QString();
+    }();
+    ASSERT_FALSE(HasFailure());
 
     EXPECT_TRUE(outcome.startsWith("(file system) " + target + ": ")) << outcome.toStdString();
     EXPECT_EQ(contents(target), "the learner's earlier export");

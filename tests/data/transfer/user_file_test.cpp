@@ -1,5 +1,6 @@
 #include "data/file_system_error.h"
 #include "data/transfer/user_file.h"
+#include "support/full_disk.h"
 #include "support/qt_printers.h"
 
 #include <QDir>
@@ -8,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -67,16 +66,11 @@ TEST_F(UserFileTest, ReplacesTheFileWholeKeepingItsPermissionsAndLeavesNoCompani
 }
 
 TEST_F(UserFileTest, AFullDiskLeavesTheEarlierFileAndNoTemporaryFile) {
-    // The disk takes the first 16 KiB and then refuses (as a full disk would), even for root.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString failure = failureOf([&] { writeUserFile(target, QByteArray(64 * 1024, 'n')); });
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, SIG_DFL);
+    const QString failure = [&] {
+        const FullDisk full;
+        return full.armed() ? failureOf([&] { writeUserFile(target, QByteArray(64 * 1024, 'n')); }) : QString();
+    }();
+    ASSERT_FALSE(HasFailure());
 
     EXPECT_TRUE(failure.startsWith(target + ": ")) << failure.toStdString();
     EXPECT_EQ(contents(target), "the learner's earlier export");

@@ -4,6 +4,7 @@
 
 #include "fake_page_reader.h"
 #include "support/ai_draft_samples.h"
+#include "support/document_samples.h"
 #include "support/fake_file_picker.h"
 #include "support/library_folder.h"
 #include "support/office_samples.h"
@@ -33,21 +34,12 @@ namespace {
 
 const QString kPageGeneric = "Radnja nije uspjela. Provjeri slobodan prostor i pristup datoteci pa pokušaj ponovno.";
 
-LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent, qint64 order = 0) {
-    LibraryCategory::Fields f;
-    f.id = id;
-    f.parentId = parent;
-    f.createdAt = UtcTime::fromMillis(1'735'689'600'000);
-    f.updatedAt = f.createdAt;
-    return LibraryCategory(name, order, f);
-}
-
 // Biologija > Stanica > Organeli, Biologija > Biljke, and Kemija.
 LibraryOrganization tree() {
     LibraryOrganization o;
-    o.categories = {category("kemija", "Kemija", std::nullopt, 1), category("bio", "Biologija", std::nullopt, 0),
-                    category("biljke", "Biljke", "bio", 1), category("stanica", "Stanica", "bio", 0),
-                    category("organeli", "Organeli", "stanica")};
+    o.categories = {samples::category("kemija", "Kemija", std::nullopt, 1), samples::category("bio", "Biologija", std::nullopt, 0),
+                    samples::category("biljke", "Biljke", "bio", 1), samples::category("stanica", "Stanica", "bio", 0),
+                    samples::category("organeli", "Organeli", "stanica")};
     return o;
 }
 

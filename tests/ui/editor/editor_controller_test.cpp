@@ -18,16 +18,6 @@
 
 namespace {
 
-LibraryCategory treeCategory(const QString& id, const QString& name, const std::optional<QString>& parent,
-                         qint64 sortOrder = 0) {
-    LibraryCategory::Fields f;
-    f.id = id;
-    f.parentId = parent;
-    f.createdAt = samples::time("2025-01-01T00:00:00Z");
-    f.updatedAt = f.createdAt;
-    return LibraryCategory(name, sortOrder, f);
-}
-
 // Answers the editor's questions in the user's place and records what the editor showed. A
 // confirmation can be held open until the test answers it.
 class FakeEditorPrompts : public EditorPrompts {
@@ -86,7 +76,7 @@ protected:
     std::unique_ptr<EditorController> controller;
 
     EditorControllerTest() {
-        store.tree.categories = {treeCategory("bio", "Biologija", std::nullopt), treeCategory("stanica", "Stanica", "bio")};
+        store.tree.categories = {samples::category("bio", "Biologija", std::nullopt), samples::category("stanica", "Stanica", "bio")};
     }
 
     // Makes the controller and waits until it has read the tree.

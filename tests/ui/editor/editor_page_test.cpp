@@ -23,7 +23,7 @@ namespace {
 // ---- Opening, saving, leaving ----
 
 TEST_F(EditorTest, ANewDeckIsTypedAndSavedWithItsTitleTrimmedAndNotFiled) {
-    saveTree({editorCategory("area-1", "Biologija", std::nullopt)});
+    saveTree({samples::category("area-1", "Biologija", std::nullopt)});
     open();
     EXPECT_EQ(page->title(), "Novi skup");
     EXPECT_EQ(page->studyNote(), nullptr);
@@ -94,7 +94,7 @@ TEST_F(EditorTest, SavingAnUneditedDeckClosesWithoutWritingIt) {
 }
 
 TEST_F(EditorTest, AnEditedDeckIsSavedOverTheStoredOneAndFiledInTheChosenCategory) {
-    saveTree({editorCategory("area-1", "Geografija", std::nullopt)});
+    saveTree({samples::category("area-1", "Geografija", std::nullopt)});
     saveDeck(samples::deck(2));
     open(samples::deck(2));
     QComboBox* choice = page->details()->categoryBox();
@@ -157,7 +157,7 @@ TEST_F(EditorTest, AnImportedCrLfTextIsSavedAsItWasUnlessItsSideIsEdited) {
 }
 
 TEST_F(EditorTest, APreselectedCategoryMissingFromTheTreeBecomesUnfiled) {
-    saveTree({editorCategory("area-1", "Geografija", std::nullopt)});
+    saveTree({samples::category("area-1", "Geografija", std::nullopt)});
     open(std::nullopt, QStringLiteral("gone"));
     EXPECT_EQ(controller().selectedCategoryId(), "__unfiled__");
     EXPECT_EQ(page->details()->categoryBox()->currentText(), "Nerazvrstano");
@@ -177,7 +177,7 @@ const QString kGeneric = QStringLiteral("Radnja nije uspjela. Provjeri slobodan 
 class FailingSaveTest : public EditorTest, public ::testing::WithParamInterface<SaveFailure> {};
 
 TEST_P(FailingSaveTest, ShowsTheSentenceAndStaysOpen) {
-    saveTree({editorCategory("area-1", "Geografija", std::nullopt)});
+    saveTree({samples::category("area-1", "Geografija", std::nullopt)});
     saveDeck(samples::deck(2));
     const QByteArray before = deckFile("deck-1");
     open(samples::deck(2), QStringLiteral("area-1"));
@@ -241,10 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, AFailedFilingLeavesTheDeckWrittenAndASecondSaveFilesIt) {
-    saveTree({editorCategory("area-1", "Geografija", std::nullopt), editorCategory("area-2", "Povijest", std::nullopt)});
+    saveTree({samples::category("area-1", "Geografija", std::nullopt), samples::category("area-2", "Povijest", std::nullopt)});
     saveDeck(samples::deck(2));
     open(samples::deck(2), QStringLiteral("area-1"));
-    saveTree({editorCategory("area-2", "Povijest", std::nullopt)});
+    saveTree({samples::category("area-2", "Povijest", std::nullopt)});
     type(line(EditorController::Field::author), "Ana");
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return barText(page) == "Odabrana kategorija ne postoji."; }));
@@ -279,7 +279,7 @@ TEST_F(EditorTest, SaveAsCopyWritesATitledCopyAndLeavesTheOriginalUntouched) {
 }
 
 TEST_F(EditorTest, ARetriedSaveAsCopyAfterAFailedFilingWritesTheSameCopyAgain) {
-    saveTree({editorCategory("area-1", "Geografija", std::nullopt)});
+    saveTree({samples::category("area-1", "Geografija", std::nullopt)});
     saveDeck(samples::deck(2));
     open(samples::deck(2), QStringLiteral("area-1"));
     saveTree({});  // the category goes before the copy is filed
@@ -571,7 +571,7 @@ TEST_F(EditorTest, ASidesSliderAndDefaultButtonSetItsOwnSize) {
 // ---- Categories ----
 
 TEST_F(EditorTest, ACategoryCreatedOnTheSpotSurvivesADiscardedEditor) {
-    saveTree({editorCategory("area-1", "Biologija", std::nullopt), editorCategory("area-2", "Kemija", std::nullopt, 1)});
+    saveTree({samples::category("area-1", "Biologija", std::nullopt), samples::category("area-2", "Kemija", std::nullopt, 1)});
     open();
     QTest::mouseClick(page->details()->createButton(1), Qt::LeftButton);
     auto* dialog = qobject_cast<NewCategoryDialog*>(ModalOverlay::topmost());
@@ -581,8 +581,8 @@ TEST_F(EditorTest, ACategoryCreatedOnTheSpotSurvivesADiscardedEditor) {
     EXPECT_EQ(dialog->parentBox()->currentText(), "Biologija") << "the first area when none is chosen";
 
     // A sibling's name in other letter case, or a blank one, is refused in the dialog.
-    saveTree({editorCategory("area-1", "Biologija", std::nullopt), editorCategory("area-2", "Kemija", std::nullopt, 1),
-              editorCategory("topic-1", "Stanice", QStringLiteral("area-1"))});
+    saveTree({samples::category("area-1", "Biologija", std::nullopt), samples::category("area-2", "Kemija", std::nullopt, 1),
+              samples::category("topic-1", "Stanice", QStringLiteral("area-1"))});
     // (The dialog checks the tree the page holds; the fresh tree is checked again on writing.)
     QTest::keyClicks(dialog->nameField(), "   ");
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
@@ -619,7 +619,7 @@ TEST_F(EditorTest, ACategoryCreatedOnTheSpotSurvivesADiscardedEditor) {
 }
 
 TEST_F(EditorTest, ANewCategoryNameOfASiblingIsRefusedInTheDialog) {
-    saveTree({editorCategory("area-1", "Biologija", std::nullopt)});
+    saveTree({samples::category("area-1", "Biologija", std::nullopt)});
     open();
     QTest::mouseClick(page->details()->createButton(0), Qt::LeftButton);
     auto* dialog = qobject_cast<NewCategoryDialog*>(ModalOverlay::topmost());
@@ -636,8 +636,8 @@ TEST_F(EditorTest, ANewCategoryNameOfASiblingIsRefusedInTheDialog) {
 }
 
 TEST_F(EditorTest, ANewTopicHangsUnderTheAreaChosenForTheDeck) {
-    saveTree({editorCategory("area-1", "Biologija", std::nullopt), editorCategory("area-2", "Kemija", std::nullopt, 1),
-              editorCategory("topic-1", "Stanice", QStringLiteral("area-1"))});
+    saveTree({samples::category("area-1", "Biologija", std::nullopt), samples::category("area-2", "Kemija", std::nullopt, 1),
+              samples::category("topic-1", "Stanice", QStringLiteral("area-1"))});
     open(std::nullopt, QStringLiteral("area-2"));
     EXPECT_EQ(page->details()->categoryBox()->currentText(), "Kemija");
     QTest::mouseClick(page->details()->createButton(1), Qt::LeftButton);
@@ -660,7 +660,7 @@ TEST_F(EditorTest, ANewTopicHangsUnderTheAreaChosenForTheDeck) {
 }
 
 TEST_F(EditorTest, SubtopicsNeedATopicFirst) {
-    saveTree({editorCategory("area-1", "Biologija", std::nullopt)});
+    saveTree({samples::category("area-1", "Biologija", std::nullopt)});
     open();
     QTest::mouseClick(page->details()->createButton(2), Qt::LeftButton);
     EXPECT_EQ(barText(page), "Najprije napravi temu u području.");

@@ -28,7 +28,7 @@ class EditorScrollPositionTest : public EditorTest, public ::testing::WithParamI
 
 TEST_P(EditorScrollPositionTest, CreatingACategoryLeavesThePageWhereItWas) {
     const CreatedCategory& c = GetParam();
-    saveTree({editorCategory("area-1", "Jezici", std::nullopt), editorCategory("area-2", "Glazba", std::nullopt, 1)});
+    saveTree({samples::category("area-1", "Jezici", std::nullopt), samples::category("area-2", "Glazba", std::nullopt, 1)});
     open(samples::deck(12), std::nullopt, c.window.width(), c.window.height());
 
     QPushButton* create = page->details()->createButton(c.level);
@@ -71,7 +71,7 @@ namespace {
 // The wheel that scrolls the page lets the area list pass under the pointer: it must not file the
 // deck elsewhere on the way.
 TEST_F(EditorTest, TheWheelOverTheAreaListScrollsThePageAndLeavesTheArea) {
-    saveTree({editorCategory("area-1", "Jezici", std::nullopt), editorCategory("area-2", "Glazba", std::nullopt, 1)});
+    saveTree({samples::category("area-1", "Jezici", std::nullopt), samples::category("area-2", "Glazba", std::nullopt, 1)});
     open(samples::deck(12), QStringLiteral("area-1"));
     QComboBox* areas = page->details()->categoryBox();
     ASSERT_EQ(areas->currentText().trimmed(), "Jezici");

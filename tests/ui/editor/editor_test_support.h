@@ -32,17 +32,6 @@
 
 #include <memory>
 
-// An area or topic of the library's tree.
-inline LibraryCategory editorCategory(const QString& id, const QString& name, const std::optional<QString>& parent,
-                                      qint64 sortOrder = 0) {
-    LibraryCategory::Fields f;
-    f.id = id;
-    f.parentId = parent;
-    f.createdAt = samples::time("2025-01-01T00:00:00Z");
-    f.updatedAt = f.createdAt;
-    return LibraryCategory(name, sortOrder, f);
-}
-
 // The editor on a page stack in a real window, on a library in a temporary folder, with the fake
 // media host answering the audio channels.
 class EditorTest : public UiTest {

@@ -28,14 +28,7 @@
 #include <memory>
 
 // A category of the library's tree, made at a fixed time.
-inline LibraryCategory category(const QString& id, const QString& name, const std::optional<QString>& parent) {
-    LibraryCategory::Fields f;
-    f.id = id;
-    f.parentId = parent;
-    f.createdAt = samples::time("2025-01-01T00:00:00Z");
-    f.updatedAt = f.createdAt;
-    return LibraryCategory(name, 0, f);
-}
+using samples::category;
 
 // A deck of two cards with the given id and title.
 inline SkribDocument deck(const QString& id, const QString& title) {

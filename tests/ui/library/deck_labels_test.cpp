@@ -43,19 +43,10 @@ TEST(CreatedLabel, LocalDayWithZeroPaddingAndAFinalPoint) {
     EXPECT_EQ(deck_labels::created(samples::time("2026-03-05T10:00:00Z")), "05.03.2026.");
 }
 
-LibraryCategory named(const QString& id, const QString& name, const std::optional<QString>& parent) {
-    LibraryCategory::Fields f;
-    f.id = id;
-    f.parentId = parent;
-    f.createdAt = samples::time("2025-01-01T00:00:00Z");
-    f.updatedAt = f.createdAt;
-    return LibraryCategory(name, 0, f);
-}
-
 TEST(CategoryPathLabel, FromTheAreaDownAndUnfiled) {
     LibraryOrganization org;
-    org.categories = {named("bio", "Biologija", std::nullopt), named("cell", "Stanica", QString("bio")),
-                      named("dna", "DNK", QString("cell"))};
+    org.categories = {samples::category("bio", "Biologija", std::nullopt), samples::category("cell", "Stanica", QString("bio")),
+                      samples::category("dna", "DNK", QString("cell"))};
     org.documentCategories.set("deck-1", "dna");
     org.documentCategories.set("deck-2", "gone");
     EXPECT_EQ(deck_labels::categoryPath("deck-1", org), "Biologija › Stanica › DNK");
@@ -65,8 +56,8 @@ TEST(CategoryPathLabel, FromTheAreaDownAndUnfiled) {
 
 TEST(CategoryPathLabel, ALoopShowsEachNameOnceAndAMissingParentEndsTheWalk) {
     LibraryOrganization org;
-    org.categories = {named("a", "Alfa", QString("c")), named("b", "Beta", QString("a")), named("c", "Gama", QString("b")),
-                      named("x", "Iks", QString("missing"))};
+    org.categories = {samples::category("a", "Alfa", QString("c")), samples::category("b", "Beta", QString("a")), samples::category("c", "Gama", QString("b")),
+                      samples::category("x", "Iks", QString("missing"))};
     org.documentCategories.set("loop", "a");
     org.documentCategories.set("orphan", "x");
     EXPECT_EQ(deck_labels::categoryPath("loop", org), "Beta › Gama › Alfa");
