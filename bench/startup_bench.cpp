@@ -131,23 +131,35 @@ void startUp(benchmark::State& state, int decks, bool emptyWindow) {
     }
 }
 
+// Runs `measured` and then `floor` once in every iteration, so that both see the same load of the
+// machine; the iteration takes the time of `measured`. False once a run failed.
+template <typename Measured, typename Floor>
+bool alternate(benchmark::State& state, Measured measured, Floor floor, std::vector<double>& times,
+               std::vector<double>& floors) {
+    for (auto _ : state) {
+        const double t = measured();
+        const double f = floor();
+        if (t < 0 || f < 0) {
+            state.SkipWithError("the probe failed");
+            return false;
+        }
+        state.SetIterationTime(t);
+        times.push_back(t);
+        floors.push_back(f);
+    }
+    return true;
+}
+
 // The host's own loading: to main() with the host's libraries, against to main() with the toolkit's.
 void hostLoading(benchmark::State& state) {
     Home home(0);
     const QStringList atMain{QStringLiteral("--at-main")};
     runProbe(home, kHostBuild.probe, atMain);
     std::vector<double> host, toolkit;
-    for (auto _ : state) {
-        const double h = runProbe(home, kHostBuild.probe, atMain);
-        const double t = runProbe(home, kBuild.probe, atMain);
-        if (h < 0 || t < 0) {
-            state.SkipWithError("the probe failed");
-            return;
-        }
-        state.SetIterationTime(h);
-        host.push_back(h);
-        toolkit.push_back(t);
-    }
+    if (!alternate(
+            state, [&] { return runProbe(home, kHostBuild.probe, atMain); },
+            [&] { return runProbe(home, kBuild.probe, atMain); }, host, toolkit))
+        return;
     state.counters["toolkit_only_ms"] = median(toolkit) * 1000;
     state.counters["host_own_ms"] = (median(host) - median(toolkit)) * 1000;
     state.counters["ratio_to_toolkit"] = median(host) / median(toolkit);
@@ -158,17 +170,10 @@ void hostStartUp(benchmark::State& state) {
     Home home(0);
     runOnce(home, kHostBuild, false);
     std::vector<double> times, floor;
-    for (auto _ : state) {
-        const double t = runOnce(home, kHostBuild, false);
-        const double f = runOnce(home, kBuild, true);
-        if (t < 0 || f < 0) {
-            state.SkipWithError("the probe failed");
-            return;
-        }
-        state.SetIterationTime(t);
-        times.push_back(t);
-        floor.push_back(f);
-    }
+    if (!alternate(
+            state, [&] { return runOnce(home, kHostBuild, false); }, [&] { return runOnce(home, kBuild, true); },
+            times, floor))
+        return;
     state.counters["floor_ms"] = median(floor) * 1000;
     state.counters["ratio_to_floor"] = median(times) / median(floor);
 }
