@@ -14,7 +14,8 @@
 //  - a button or label whose text is wider than the widget (or a wrapped label taller than it), so
 //    part of the text is cut off;
 //  - a shown widget that reaches past its parent, except down (or across) inside a scroll area that
-//    scrolls that way, so the user cannot see or reach it;
+//    scrolls that way, so the user cannot see or reach it (a decoration that takes no pointer input
+//    may, as the sidebar's leaf does);
 //  - two shown widgets of one layout lying over each other, which a layout does only when squeezed
 //    below what its contents need.
 // Each fault names the widget's class, object name and text.
@@ -56,7 +57,8 @@ inline QString cutText(const QWidget* w) {
 // The widget lies past its parent where the user cannot scroll to it.
 inline QString outside(const QWidget* w) {
     const QWidget* parent = w->parentWidget();
-    if (!parent) return {};
+    // A picture that only decorates (it takes no pointer input) may be drawn past its parent's edge.
+    if (!parent || w->testAttribute(Qt::WA_TransparentForMouseEvents)) return {};
     bool acrossScrolls = false, downScrolls = false;
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()); area && area->viewport() == parent) {
         acrossScrolls = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;

@@ -4,6 +4,7 @@
 #include "ui/library/deck_artwork.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/modal_overlay.h"
+#include "ui/shell/pixel_snap.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 #include "ui/study/knowledge_chart.h"
@@ -329,8 +330,8 @@ void QuickActionGrid::place() {
             rowHeight = std::max(rowHeight, h > 0 ? h : cards_[i]->sizeHint().height());
         }
         for (int i = first; i < last; ++i)
-            cards_[i]->setGeometry(int(std::lround((i - first) * (cardWidth + dashboard_layout::quickGap))), y,
-                                   int(std::lround(cardWidth)), rowHeight);
+            cards_[i]->setGeometry(
+                snapToPixels(QRectF((i - first) * (cardWidth + dashboard_layout::quickGap), y, cardWidth, rowHeight)));
         y += rowHeight + int(dashboard_layout::quickGap);
     }
     updateGeometry();

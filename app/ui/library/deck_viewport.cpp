@@ -1,6 +1,7 @@
 #include "ui/library/deck_viewport.h"
 
 #include "ui/library/deck_browser_state.h"
+#include "ui/shell/pixel_snap.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -122,8 +123,7 @@ void DeckViewport::relayout(bool rebuildAll) {
             if (!card) continue;
             cards_.insert(i, card);
         }
-        card->setGeometry(QRect(int(std::lround(box.x())), int(std::lround(box.y())) - top,
-                                int(std::lround(box.width())), int(std::lround(box.height()))));
+        card->setGeometry(snapToPixels(box.translated(0, -top)));
         card->show();
     }
 }

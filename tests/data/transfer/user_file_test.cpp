@@ -1,5 +1,6 @@
 #include "data/file_system_error.h"
 #include "data/transfer/user_file.h"
+#include "support/error_of.h"
 #include "support/full_disk.h"
 #include "support/qt_printers.h"
 
@@ -38,16 +39,7 @@ protected:
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
 
     // What `write` raised: the FileSystemError's text, or a note of anything else.
-    static QString failureOf(const std::function<void()>& write) {
-        try {
-            write();
-        } catch (const FileSystemError& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QStringLiteral("(other) ") + QString::fromUtf8(e.what());
-        }
-        return QStringLiteral("(no error)");
-    }
+    static QString failureOf(const std::function<void()>& write) { return errorOf<FileSystemError>(write); }
 };
 
 TEST_F(UserFileTest, ReplacesTheFileWholeKeepingItsPermissionsAndLeavesNoCompanion) {

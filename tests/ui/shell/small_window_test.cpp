@@ -246,7 +246,10 @@ TEST_P(SmallWindowTest, ShowsEveryTextWholeAndEveryControlWithinReach) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SmallWindowTest, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kSmallWindows)),
+// The small windows, and the usual one, which must hold whole as well.
+const ScreenWindow kWalkWindows[] = {kSmallWindows[0], kSmallWindows[1], kScreenWindows[0]};
+
+INSTANTIATE_TEST_SUITE_P(Screens, SmallWindowTest, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kWalkWindows)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
