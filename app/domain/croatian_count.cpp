@@ -9,15 +9,15 @@ CroatianPlural croatianPlural(qint64 n) {
     return CroatianPlural::many;
 }
 
-QString croatianForm(qint64 n, const QString& one, const QString& few, const QString& many) {
+QString croatianForm(qint64 n, QStringView one, QStringView few, QStringView many) {
     switch (croatianPlural(n)) {
-    case CroatianPlural::one: return one;
-    case CroatianPlural::few: return few;
+    case CroatianPlural::one: return one.toString();
+    case CroatianPlural::few: return few.toString();
     case CroatianPlural::many: break;
     }
-    return many;
+    return many.toString();
 }
 
-QString croatianCount(qint64 n, const QString& one, const QString& few, const QString& many) {
+QString croatianCount(qint64 n, QStringView one, QStringView few, QStringView many) {
     return QString::number(n) + QLatin1Char(' ') + croatianForm(n, one, few, many);
 }
