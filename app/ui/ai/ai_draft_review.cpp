@@ -1,5 +1,6 @@
 #include "ui/ai/ai_draft_review.h"
 
+#include "domain/croatian_count.h"
 #include "data/ai/ai_draft_deck.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_card.h"
@@ -120,8 +121,10 @@ void AiDraftReview::refresh() {
     const AiCardsProject& project = controller_.project();
     const bool busy = controller_.isBusy();
     const qsizetype approved = ai_draft::approvedCount(project);
-    count_->setText(QString::number(approved) + QStringLiteral(" od ") + QString::number(project.drafts.size()) +
-                    QStringLiteral(" kartica odobreno"));
+    // The noun follows "od", in the genitive: "od 1 kartice", "od 5 kartica".
+    count_->setText(QString::number(approved) + QStringLiteral(" od ") +
+                    croatianCount(project.drafts.size(), u"kartice", u"kartice", u"kartica") +
+                    QStringLiteral(" odobreno"));
     approveAll_->setEnabled(!busy);
 
     const QString first = project.drafts.isEmpty() ? QString() : project.drafts.first().id;

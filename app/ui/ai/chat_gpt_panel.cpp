@@ -1,5 +1,6 @@
 #include "ui/ai/chat_gpt_panel.h"
 
+#include "domain/croatian_count.h"
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
 #include "ui/ai/ai_reply_dialog.h"
@@ -429,8 +430,8 @@ void ChatGptPanel::showResult() {
         for (const QString& reason : result->rejected)
             rejectedRows_->addWidget(namedLabel(reason, rejectedList_, nullptr, Theme::TextStyle::BodySmall));
     }
-    heading_->setText(result->title + QStringLiteral(" · ") + QString::number(result->drafts.size()) +
-                      QStringLiteral(" kartica"));
+    heading_->setText(result->title + QStringLiteral(" · ") +
+                      croatianCount(result->drafts.size(), u"kartica", u"kartice", u"kartica"));
     QStringList questions;
     for (qsizetype i = 0; i < std::min<qsizetype>(3, result->drafts.size()); ++i) questions << result->drafts[i].question;
     if (questions != shownQuestions_) {

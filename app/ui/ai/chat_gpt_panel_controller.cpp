@@ -4,6 +4,7 @@
 #include "data/ai/gemini_connection.h"
 #include "data/transfer/file_picker.h"
 #include "data/transfer/user_file.h"
+#include "domain/croatian_count.h"
 #include "domain/format_error.h"
 #include "domain/text.h"
 #include "ui/ai/ai_transfer_files.h"
@@ -159,8 +160,9 @@ AsyncTask<void> ChatGptPanelController::runTask(std::function<QFuture<void>()> a
 void ChatGptPanelController::parseReply(const QString& reply) {
     const ChatGptCardRequest fresh = request();
     ChatGptCardResult parsed = fresh.parse(reply);
-    QString line = QStringLiteral("Provjereno ") + QString::number(parsed.drafts.size()) +
-                   QStringLiteral(" kartica. Pregledaj ih pa prihvati nacrte.");
+    QString line = QStringLiteral("Provjereno ") +
+                   croatianCount(parsed.drafts.size(), u"kartica", u"kartice", u"kartica") +
+                   QStringLiteral(". Pregledaj ih pa prihvati nacrte.");
     if (!parsed.rejected.isEmpty())
         line += QStringLiteral(" Izostavljeno kartica: ") + QString::number(parsed.rejected.size()) +
                 QStringLiteral(". Razlozi su navedeni ispod.");

@@ -1,5 +1,6 @@
 #include "ui/editor/editor_page.h"
 
+#include "domain/croatian_count.h"
 #include "ui/cards/image_crop_dialog.h"
 #include "ui/editor/all_fonts_panel.h"
 #include "ui/editor/card_image_dialog.h"
@@ -173,7 +174,7 @@ void EditorPage::refresh() {
 }
 
 void EditorPage::refreshCards() {
-    cardsHeading_->setText(QString::number(controller_->cards().size()) + QStringLiteral(" kartica"));
+    cardsHeading_->setText(croatianCount(controller_->cards().size(), u"kartica", u"kartice", u"kartica"));
     cards_->syncCards();
     addCard_->setEnabled(controller_->canAddCard());
 }

@@ -1,5 +1,6 @@
 #include "ui/home/home.h"
 
+#include "domain/croatian_count.h"
 #include "data/transfer/document_transfer.h"
 #include "data/store/library_repository.h"
 #include "data/user_temporary_directory.h"
@@ -202,7 +203,7 @@ QFuture<void> Home::showSavedAiDeck(const SkribDocument& deck) {
         if (!controller_->loadError())
             controller_->openLibraryAt(controller_->organization().documentCategories.value(id), true);
         showMessage(this, QStringLiteral("Skup „") + title + QStringLiteral("” spremljen je u biblioteci (") +
-                              QString::number(cards) + QStringLiteral(" kartica)."));
+                              croatianCount(cards, u"kartica", u"kartice", u"kartica") + QStringLiteral(")."));
         done->finish();
     });
     return done->future();

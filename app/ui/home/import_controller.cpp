@@ -3,6 +3,7 @@
 #include "data/store/library_repository.h"
 #include "data/transfer/document_transfer.h"
 #include "data/transfer/library_pack_tasks.h"
+#include "domain/croatian_count.h"
 #include "domain/ids.h"
 #include "domain/text.h"
 #include "ui/home/home_controller.h"
@@ -70,8 +71,8 @@ AsyncTask<void> ImportController::run(std::optional<QString> path) {
 AsyncTask<void> ImportController::importDeck(SkribDocument deck, bool fromPath) {
     if (fromPath) {
         const QString message = QStringLiteral("„") + deck.title + QStringLiteral("” · ") +
-                                QString::number(deck.cards.size()) +
-                                QStringLiteral(" kartica. Skup će biti dodan u biblioteku.");
+                                croatianCount(deck.cards.size(), u"kartica", u"kartice", u"kartica") +
+                                QStringLiteral(". Skup će biti dodan u biblioteku.");
         if (!co_await whileAlive(this, prompts_.confirm(QStringLiteral("Uvesti skup?"), message, QStringLiteral("Uvezi")),
                                  false))
             co_return;
@@ -121,6 +122,7 @@ AsyncTask<void> ImportController::importPack(LibraryPack pack) {
     co_await whileAlive(this, repository_.importPack(*plan));
     const std::optional<LibraryCategory> root = plan->organization.category(plan->rootCategoryId);
     home_.openLibraryAfterReload(plan->rootCategoryId);
-    prompts_.showMessage(QStringLiteral("Uvezeno je ") + QString::number(plan->documents.size()) +
-                         QStringLiteral(" skupova u „") + (root ? root->name() : QString()) + QStringLiteral("”."));
+    prompts_.showMessage(QStringLiteral("Uvezeno je ") +
+                         croatianCount(plan->documents.size(), u"skup", u"skupa", u"skupova") +
+                         QStringLiteral(" u „") + (root ? root->name() : QString()) + QStringLiteral("”."));
 }

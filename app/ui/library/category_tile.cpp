@@ -1,5 +1,6 @@
 #include "ui/library/category_tile.h"
 
+#include "domain/croatian_count.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/library/library_dialog.h"
 #include "ui/shell/elided_text.h"
@@ -50,8 +51,8 @@ CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategor
         row->addWidget(folderIcon(this));
     }
     title_ = category.name();
-    subtitle_ = QString::number(subcategories) + QStringLiteral(" podkategorija • ") + QString::number(decks) +
-                QStringLiteral(" skupova");
+    subtitle_ = croatianCount(subcategories, u"podkategorija", u"podkategorije", u"podkategorija") +
+                QStringLiteral(" • ") + croatianCount(decks, u"skup", u"skupa", u"skupova");
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     // A long name takes a second line, then ends in an ellipsis.

@@ -1,5 +1,6 @@
 #include "ui/library/deck_cards.h"
 
+#include "domain/croatian_count.h"
 #include "ui/library/deck_artwork.h"
 #include "ui/shell/elided_text.h"
 #include "ui/shell/assets.h"
@@ -75,7 +76,7 @@ QHBoxLayout* iconRow(const SkribDocument& deck, const DeckCardActions& actions, 
 }
 
 QString cardCount(const SkribDocument& deck) {
-    return QString::number(deck.cards.size()) + QStringLiteral(" kartica");
+    return croatianCount(deck.cards.size(), u"kartica", u"kartice", u"kartica");
 }
 
 }  // namespace

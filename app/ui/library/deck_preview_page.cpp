@@ -1,5 +1,6 @@
 #include "ui/library/deck_preview_page.h"
 
+#include "domain/croatian_count.h"
 #include "ui/cards/side_content.h"
 #include "ui/library/deck_preview_rows.h"
 #include "ui/shell/page_app_bar.h"
@@ -91,8 +92,8 @@ QWidget* DeckOverviewPage::buildHeader(QWidget* parent) {
     headerColumn->setSpacing(6);
     headerColumn->addWidget(
         plainLabel(QStringLiteral("Pregled pitanja i odgovora"), header, Theme::font(Theme::TextStyle::HeadlineSmall)));
-    auto* count = plainLabel(QString::number(document_.cards.size()) +
-                            QStringLiteral(" kartica · Pitanja i odgovori prikazani su zajedno."), header, Theme::font(Theme::TextStyle::BodyMedium));
+    auto* count = plainLabel(croatianCount(document_.cards.size(), u"kartica", u"kartice", u"kartica") +
+                            QStringLiteral(" · Pitanja i odgovori prikazani su zajedno."), header, Theme::font(Theme::TextStyle::BodyMedium));
     count->setObjectName(QStringLiteral("overview-count"));
     headerColumn->addWidget(count);
     if (!document_.description.isEmpty()) {

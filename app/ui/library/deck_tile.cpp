@@ -1,5 +1,6 @@
 #include "ui/library/deck_tile.h"
 
+#include "domain/croatian_count.h"
 #include "ui/library/deck_artwork.h"
 #include "ui/library/library_dialog.h"
 #include "ui/shell/flow_layout.h"
@@ -47,7 +48,7 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
     head->addWidget(title, 1);
     column->addLayout(head);
 
-    lines_ << QString::number(deck.cards.size()) + QStringLiteral(" kartica") +
+    lines_ << croatianCount(deck.cards.size(), u"kartica", u"kartice", u"kartica") +
                   (deck.category.isEmpty() ? QString() : QStringLiteral(" • ") + deck.category);
     lines_ << changedLine(deck.updatedAt);
     if (session) {

@@ -5,6 +5,7 @@
 #include "data/transfer/document_transfer.h"
 #include "data/transfer/library_pack_tasks.h"
 #include "domain/category_rules.h"
+#include "domain/croatian_count.h"
 #include "domain/format_error.h"
 #include "ui/home/home_controller.h"
 #include "ui/library/category_covers.h"
@@ -130,8 +131,9 @@ AsyncTask<void> LibraryActions::deleteCategory(QString categoryId) {
         if (subtree.contains(filed)) ++decks;
     const QString message = QStringLiteral("Kategorija „") + category->name() + QStringLiteral("”") +
                             (subtree.size() > 1 ? QStringLiteral(" i njezine podkategorije") : QString()) +
-                            QStringLiteral(" bit će obrisana. ") + QString::number(decks) +
-                            QStringLiteral(" skupova bit će premješteno u Nerazvrstano; kartice i napredak neće biti obrisani.");
+                            QStringLiteral(" bit će obrisana. ") + croatianCount(decks, u"skup", u"skupa", u"skupova") +
+                            QStringLiteral(" bit će premješteno u Nerazvrstano; kartice i napredak neće biti "
+                                           "obrisani.");
     const QFuture<bool> asked = confirm(&view_, QStringLiteral("Obrisati kategoriju?"), message, QStringLiteral("Obriši"));
     if (!co_await whileAlive(this, asked, false)) co_return;
     const QFuture<void> changed = changeTree([categoryId](LibraryOrganization organization) {

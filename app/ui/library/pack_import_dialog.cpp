@@ -1,5 +1,6 @@
 #include "ui/library/pack_import_dialog.h"
 
+#include "domain/croatian_count.h"
 #include "domain/text.h"
 #include "domain/unique_pack_name.h"
 #include "ui/shell/theme.h"
@@ -19,9 +20,10 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     QLabel* rootName = plainLabel(root.name(), nullptr, Theme::TextStyle::TitleLarge);
     rootName->setObjectName(QStringLiteral("pack-import-root"));
     content()->addWidget(rootName);
-    summary_ = plainLabel(QString::number(pack.organization.categories.size()) + QStringLiteral(" kategorija · ") +
-                          QString::number(pack.documents.size()) + QStringLiteral(" skupova · ") +
-                          QString::number(pack.cardCount()) + QStringLiteral(" kartica"));
+    summary_ = plainLabel(croatianCount(pack.organization.categories.size(), u"kategorija", u"kategorije",
+                                       u"kategorija") +
+                          QStringLiteral(" · ") + croatianCount(pack.documents.size(), u"skup", u"skupa", u"skupova") +
+                          QStringLiteral(" · ") + croatianCount(pack.cardCount(), u"kartica", u"kartice", u"kartica"));
     summary_->setObjectName(QStringLiteral("pack-import-summary"));
     content()->addWidget(summary_);
 
@@ -73,7 +75,8 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
         QLabel* title = plainLabel(d.title);
         title->setObjectName(QStringLiteral("pack-content-title"));
         title->setFont(Theme::font(Theme::TextStyle::TitleSmall));
-        QLabel* line = plainLabel(QString::number(d.cards.size()) + QStringLiteral(" kartica · ") +
+        QLabel* line = plainLabel(croatianCount(d.cards.size(), u"kartica", u"kartice", u"kartica") +
+                                  QStringLiteral(" · ") +
                                   pack.path(pack.organization.documentCategories.value(d.id).value_or(QString())));
         line->setObjectName(QStringLiteral("pack-content-line"));
         rows->addWidget(title);

@@ -1,5 +1,6 @@
 #include "ui/library/pack_share_dialog.h"
 
+#include "domain/croatian_count.h"
 #include "domain/library_pack.h"
 #include "ui/library/library_level.h"
 #include "ui/shell/theme.h"
@@ -129,7 +130,8 @@ QString PackShareDialog::subtitleOf(const QString& documentId) const {
     for (const SkribDocument& d : documents_) {
         if (d.id != documentId) continue;
         const QString filed = organization_.documentCategories.value(d.id).value_or(QString());
-        return QString::number(d.cards.size()) + QStringLiteral(" kartica · ") + pathFrom(organization_, categoryId_, filed);
+        return croatianCount(d.cards.size(), u"kartica", u"kartice", u"kartica") + QStringLiteral(" · ") +
+               pathFrom(organization_, categoryId_, filed);
     }
     return {};
 }
@@ -149,9 +151,11 @@ void PackShareDialog::setTicked(const QString& id, bool ticked) {
 }
 
 void PackShareDialog::refresh() {
-    summary_->setText(QString::number(selected_.size()) + QStringLiteral(" od ") + QString::number(documents_.size()) +
-                      QStringLiteral(" skupova odabrano · ") + QString::number(categoryCount_) +
-                      QStringLiteral(" kategorija"));
+    // The noun follows "od", in the genitive: "od 1 skupa", "od 5 skupova".
+    summary_->setText(QString::number(selected_.size()) + QStringLiteral(" od ") +
+                      croatianCount(documents_.size(), u"skupa", u"skupa", u"skupova") +
+                      QStringLiteral(" odabrano · ") +
+                      croatianCount(categoryCount_, u"kategorija", u"kategorije", u"kategorija"));
     const bool tooMany = selected_.size() > LibraryPack::kMaxDocuments;
     limit_->setVisible(tooMany);
     save_->setEnabled(!tooMany);

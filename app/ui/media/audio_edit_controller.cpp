@@ -20,7 +20,11 @@ QString AudioEditController::sizeText() const {
 
 QString AudioEditController::selectionText() const {
     const qint64 a = std::lround(start_), b = std::lround(end_);
-    return audioTime(a) + QStringLiteral(" – ") + audioTime(b) + QStringLiteral(" · odabrano ") + audioTime(b - a);
+    // audioTime drops the part of a second, so the selection is the difference of the two times
+    // as shown: cut separately, 1.6 s to 5.4 s would read 0:01 – 0:05 with 0:03 selected.
+    const qint64 shownA = a / 1000 * 1000, shownB = b / 1000 * 1000;
+    return audioTime(a) + QStringLiteral(" – ") + audioTime(b) + QStringLiteral(" · odabrano ") +
+           audioTime(shownB - shownA);
 }
 
 void AudioEditController::load() {

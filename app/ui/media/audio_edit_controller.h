@@ -26,7 +26,8 @@ public:
 
     // "Izvorni zapis: n KB", n the size / 1024 rounded half away from zero.
     QString sizeText() const;
-    // "m:ss – m:ss · odabrano m:ss" of the rounded range.
+    // "m:ss – m:ss · odabrano m:ss" of the rounded range; the selection is the difference of the
+    // two times shown.
     QString selectionText() const;
 
     // Asks the host for the duration (once, on opening).

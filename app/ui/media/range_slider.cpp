@@ -128,7 +128,12 @@ void RangeSlider::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const Theme::Scheme& s = Theme::scheme();
     const bool on = isEnabled();
-    const QColor active = on ? s.primary : s.outline;
+    // The scheme's outline is the brand blue itself, so a disabled slider fades as disabled text does
+    // (38 % over the surface), opaque so that the track does not show through the handles.
+    const auto mix = [](int over, int under) { return int(std::lround(0.38 * over + 0.62 * under)); };
+    const QColor off(mix(s.onSurface.red(), s.surface.red()), mix(s.onSurface.green(), s.surface.green()),
+                     mix(s.onSurface.blue(), s.surface.blue()));
+    const QColor active = on ? s.primary : off;
     const QRect t = track();
     p.setPen(Qt::NoPen);
     p.setBrush(s.progressTrack);
@@ -137,7 +142,7 @@ void RangeSlider::paintEvent(QPaintEvent*) {
     p.setBrush(active);
     p.drawRect(QRect(QPoint(a, t.top()), QPoint(b, t.bottom())));
     for (int x : {a, b}) p.drawEllipse(QPoint(x, t.center().y()), kHandle, kHandle);
-    p.setPen(on ? s.onSurface : s.outline);
+    p.setPen(on ? s.onSurface : off);
     const QFontMetrics m(font());
     const auto label = [&](int x, const QString& text) {
         const int w = m.horizontalAdvance(text);

@@ -1,5 +1,6 @@
 #include "ui/study/knowledge_chart.h"
 
+#include "domain/croatian_count.h"
 #include "ui/shell/platform_settings.h"
 #include "ui/study/knowledge_chart_painter.h"
 
@@ -96,9 +97,11 @@ void KnowledgeChart::rebuild() {
     const std::optional<int> last = runs.isEmpty() ? std::nullopt : runs.last().unknownQuestions();
 
     summary_ = recorded > 0
-                   ? QStringLiteral("Zabilježeno je %1 rezultata. Posljednje ponavljanje: %2 nepoznatih pitanja.")
-                         .arg(recorded)
-                         .arg(last ? QString::number(*last) : QStringLiteral("nije zabilježeno"))
+                   ? QStringLiteral("Zabilježeno je %1. Posljednje ponavljanje: %2.")
+                         .arg(croatianCount(recorded, u"rezultat", u"rezultata", u"rezultata"))
+                         .arg(last ? croatianCount(*last, u"nepoznato pitanje", u"nepoznata pitanja",
+                                                   u"nepoznatih pitanja")
+                                   : QStringLiteral("nije zabilježeno nepoznatih pitanja"))
                    : QStringLiteral("Još nema zabilježenih rezultata.");
     setAccessibleName(QStringLiteral("Graf znanja. Os Y: broj nepoznatih pitanja, od 0 do %1. Os X: redni broj "
                                      "ponavljanja, od 1 do %2. %3")

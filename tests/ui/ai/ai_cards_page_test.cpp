@@ -469,7 +469,7 @@ TEST_F(AiReviewTest, AnApprovedDraftWithoutAnswerIsNotReady) {
     EXPECT_FALSE(shown("ai-review-hint")) << "a draft is approved";
     cards()[0]->approval()->click();
     EXPECT_TRUE(shown("ai-review-hint"));
-    EXPECT_EQ(text("ai-review-count"), "0 od 1 kartica odobreno");
+    EXPECT_EQ(text("ai-review-count"), "0 od 1 kartice odobreno");
 }
 
 TEST_F(AiReviewTest, RemovingTheSecondOfThreeKeepsWhatWasTypedIntoTheThird) {

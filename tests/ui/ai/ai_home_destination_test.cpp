@@ -83,7 +83,7 @@ TEST_F(AiHomeDestinationTest, ASavedDeckIsShownInTheLibraryAtItsCategory) {
     QTest::mouseClick(find<QPushButton>(page(), "ai-review-save"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return home->controller().destination() == 2; }));
     EXPECT_EQ(home->controller().currentCategoryId(), "stanica");
-    ASSERT_TRUE(pumpUntil([&] { return bars.contains("Skup „Organeli” spremljen je u biblioteci (2 kartica)."); }))
+    ASSERT_TRUE(pumpUntil([&] { return bars.contains("Skup „Organeli” spremljen je u biblioteci (2 kartice)."); }))
         << bars.join(" | ").toStdString();
     ASSERT_EQ(home->controller().documents().size(), 1);
     EXPECT_EQ(home->controller().documents()[0].title, "Organeli");

@@ -172,11 +172,11 @@ TEST_F(PanelControllerTest, ACheckedReplyBecomesTheResultWithItsCountsInTheMessa
     make("manual");
     showResult(2, 1);
     EXPECT_EQ(panel->message(),
-              "Provjereno 2 kartica. Pregledaj ih pa prihvati nacrte. Izostavljeno kartica: 1. Razlozi su navedeni ispod.");
+              "Provjereno 2 kartice. Pregledaj ih pa prihvati nacrte. Izostavljeno kartica: 1. Razlozi su navedeni ispod.");
     EXPECT_EQ(panel->result()->drafts.size(), 2);
     EXPECT_EQ(panel->resultRequestId(), requestOf(project).requestId());
     showResult(3);
-    EXPECT_EQ(panel->message(), "Provjereno 3 kartica. Pregledaj ih pa prihvati nacrte.");
+    EXPECT_EQ(panel->message(), "Provjereno 3 kartice. Pregledaj ih pa prihvati nacrte.");
 }
 
 TEST_F(PanelControllerTest, AReplyThatFailsTheCheckLeavesTheEarlierResultAcceptable) {

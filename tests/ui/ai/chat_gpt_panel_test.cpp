@@ -179,9 +179,9 @@ TEST_F(ChatGptPanelTest, ManualTransferFromSavedPromptToDraftsOnThePage) {
     click("ai-load-reply");
     ASSERT_TRUE(idle());
     EXPECT_FALSE(shown("ai-panel-error"));
-    EXPECT_EQ(text("ai-panel-message"), "Provjereno 4 kartica. Pregledaj ih pa prihvati nacrte. Izostavljeno kartica: 1. "
+    EXPECT_EQ(text("ai-panel-message"), "Provjereno 4 kartice. Pregledaj ih pa prihvati nacrte. Izostavljeno kartica: 1. "
                                         "Razlozi su navedeni ispod.");
-    EXPECT_EQ(text("ai-result-heading"), "Stanica · 4 kartica");
+    EXPECT_EQ(text("ai-result-heading"), "Stanica · 4 kartice");
     EXPECT_EQ(widget<ElidedText>("ai-result-question-1")->text(), "Pitanje broj 1 o stanici?");
     EXPECT_TRUE(shown("ai-result-question-3"));
     EXPECT_FALSE(shown("ai-result-question-4"));
@@ -316,7 +316,7 @@ TEST_F(ChatGptPanelTest, ConnectedChatGptFromTheFirstLookToAGeneratedResult) {
     click("ai-generate");
     ASSERT_TRUE(idle());
     EXPECT_FALSE(shown("ai-panel-error"));
-    EXPECT_EQ(text("ai-result-heading"), "Stanica · 2 kartica");
+    EXPECT_EQ(text("ai-result-heading"), "Stanica · 2 kartice");
     shot("connected-result");
 }
 
@@ -408,7 +408,7 @@ TEST_F(ChatGptPanelTest, ConnectedGeminiSignsInGeneratesAndCancels) {
     click("ai-generate");
     ASSERT_TRUE(idle());
     EXPECT_FALSE(shown("ai-panel-error"));
-    EXPECT_EQ(text("ai-result-heading"), "Stanica · 2 kartica");
+    EXPECT_EQ(text("ai-result-heading"), "Stanica · 2 kartice");
 
     int reached = 0;
     googleService.server().on("/v1beta/models/gemini-2.5-flash:generateContent", [&reached](QTcpSocket*) { ++reached; });

@@ -439,7 +439,7 @@ TEST_F(EditorTest, DeletingTheThirdOfFiveCardsKeepsTheOtherFieldsTheirTextAndCur
     ASSERT_TRUE(pumpUntil([&] { return page->cardList()->count() == 4; }));
     pumpEvents();
 
-    EXPECT_EQ(page->cardsHeading()->text(), "4 kartica");
+    EXPECT_EQ(page->cardsHeading()->text(), "4 kartice");
     const QList<int> kept = {0, 1, 3, 4};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -487,6 +487,27 @@ TEST_F(EditorTest, AddingCardsStopsAtTwoThousand) {
     EXPECT_EQ(page->cardsHeading()->text(), "2000 kartica");
     EXPECT_FALSE(page->addCardButton()->isEnabled());
     EXPECT_LT(page->cardList()->builtCount(), 30) << "panels are made as they come into view";
+}
+
+TEST_F(EditorTest, TheCardsHeadingTakesTheFormOfItsNumber) {
+    SkribDocument d = samples::deck(10);
+    saveDeck(d);
+    open(d);
+    EXPECT_EQ(page->cardsHeading()->text(), "10 kartica");
+    const QStringList expected = {"11 kartica", "12 kartica", "13 kartica", "14 kartica", "15 kartica",
+                                  "16 kartica", "17 kartica", "18 kartica", "19 kartica", "20 kartica",
+                                  "21 kartica", "22 kartice", "23 kartice", "24 kartice", "25 kartica"};
+    QStringList shown;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::mouseClick(page->addCardButton(), Qt::LeftButton);
+        shown << page->cardsHeading()->text();
+    }
+    EXPECT_EQ(shown, expected);
+    QTest::mouseClick(panel(0)->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForQuestion("Obrisati karticu?"));
+    answer(true);
+    ASSERT_TRUE(pumpUntil([&] { return page->cardsHeading()->text() == "24 kartice"; }))
+        << page->cardsHeading()->text().toStdString();
 }
 
 TEST_F(EditorTest, WithOneCardNeitherMoveIsOffered) {

@@ -191,7 +191,7 @@ TEST_F(HomeTest, FilesHandedOverWhileIdleAreAskedAboutInArrivalOrder) {
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
     host.handOver(files.deck("b.skribbet", "deck-b", "Botanika", 5));
     ASSERT_TRUE(waitForQuestion("Uvesti skup?"));
-    EXPECT_EQ(openQuestion()->message(), "„Anatomija” · 3 kartica. Skup će biti dodan u biblioteku.");
+    EXPECT_EQ(openQuestion()->message(), "„Anatomija” · 3 kartice. Skup će biti dodan u biblioteku.");
     EXPECT_EQ(openQuestion()->actionButton()->text(), "Uvezi");
     answer(true);
 
@@ -428,7 +428,7 @@ TEST_F(HomeTest, ASavedAiDeckOpensTheLibraryAtItsCategory) {
     ASSERT_TRUE(pumpUntilFinished(home->showSavedAiDeck(saved)));
     EXPECT_EQ(home->controller().destination(), 2);
     EXPECT_EQ(home->controller().currentCategoryId(), std::optional<QString>("area"));
-    EXPECT_EQ(bars.shown, (QList<std::pair<QString, int>>{{"Skup „Stanica” spremljen je u biblioteci (2 kartica).", 4000}}));
+    EXPECT_EQ(bars.shown, (QList<std::pair<QString, int>>{{"Skup „Stanica” spremljen je u biblioteci (2 kartice).", 4000}}));
     EXPECT_EQ(deckTitles(home), QStringList{"Stanica"});
 }
 

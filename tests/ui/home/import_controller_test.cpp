@@ -237,7 +237,7 @@ TEST_F(ImportPackTest, AChosenTargetImportsThePackAndOpensItsArea) {
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(after.category(root)->name(), "Uvezeni jezici");
     EXPECT_EQ(home->destination(), kLibrary);
-    EXPECT_EQ(prompts.messages, QStringList{"Uvezeno je 2 skupova u „Uvezeni jezici”."});
+    EXPECT_EQ(prompts.messages, QStringList{"Uvezeno je 2 skupa u „Uvezeni jezici”."});
     EXPECT_EQ(failures, QStringList());
 }
 

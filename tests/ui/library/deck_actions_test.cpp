@@ -39,8 +39,8 @@ protected:
 
 TEST_F(DeckActionsTest, TilesShowCountsChangeDateAndProgress) {
     open();
-    EXPECT_EQ(deckTile("Anatomija")->lines(), (QStringList{"2 kartica • Medicina", "Izmjena: 4.3.2025."}));
-    EXPECT_EQ(deckTile("Botanika")->lines(), (QStringList{"2 kartica", "Izmjena: 1.1.2026."}));
+    EXPECT_EQ(deckTile("Anatomija")->lines(), (QStringList{"2 kartice • Medicina", "Izmjena: 4.3.2025."}));
+    EXPECT_EQ(deckTile("Botanika")->lines(), (QStringList{"2 kartice", "Izmjena: 1.1.2026."}));
     EXPECT_EQ(deckTile("Anatomija")->button("deck-study")->text(), "Uči");
     ASSERT_NE(deckTile("Anatomija")->button("deck-overview-deck-a"), nullptr);
     EXPECT_EQ(deckTile("Anatomija")->button("deck-share")->accessibleName(), "Podijeli");

@@ -90,7 +90,7 @@ TEST_F(DeckPreviewPageTest, HeaderCardsAndTheStartLabel) {
     EXPECT_EQ(find<QLabel>(page, "page-title")->text(), "<b>Biologija</b>");
     EXPECT_EQ(find<QLabel>(page, "page-title")->textFormat(), Qt::PlainText);
     EXPECT_EQ(find<QLabel>(page, "overview-count")->text(),
-              QString::fromUtf8("2 kartica · Pitanja i odgovori prikazani su zajedno."));
+              QString::fromUtf8("2 kartice · Pitanja i odgovori prikazani su zajedno."));
     EXPECT_EQ(find<QLabel>(page, "overview-description")->text(), "Stanice i tkiva");
     EXPECT_EQ(page->startButton()->objectName(), "overview-start-study");
     EXPECT_EQ(page->startButton()->text(), QString::fromUtf8("Započni testiranje"));

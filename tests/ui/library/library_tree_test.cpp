@@ -146,6 +146,51 @@ TEST_F(LibraryTreeTest, MoveNeverOffersTheCategoryItsSubtreeAndRefusesAClashTher
     EXPECT_EQ(storedCategory("ENGLESKI")->parentId(), storedCategory("Jezici")->id());
 }
 
+TEST_F(LibraryTreeTest, TileCountsTakeTheFormOfTheirNumber) {
+    struct Case {
+        const char* area;
+        int subcategories;
+        int decks;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"Jedan", 1, 1, "1 podkategorija • 1 skup"},
+        {"Tri", 3, 4, "3 podkategorije • 4 skupa"},
+        {"Pet", 5, 12, "5 podkategorija • 12 skupova"},
+        {"Mnogo", 0, 21, "0 podkategorija • 21 skup"},
+    };
+    LibraryOrganization tree;
+    for (const Case& c : cases) {
+        tree.categories.append(category(c.area, c.area, std::nullopt));
+        for (int i = 0; i < c.subcategories; ++i)
+            tree.categories.append(category(QString("%1-%2").arg(c.area).arg(i), QString("Tema %1").arg(i), QString(c.area)));
+    }
+    store->saveOrganization(tree).waitForFinished();
+    for (const Case& c : cases)
+        for (int i = 0; i < c.decks; ++i)
+            storeDeck(deck(QString("%1-d%2").arg(c.area).arg(i), QString("Skup %1").arg(i)), QString(c.area));
+    open();
+    for (const Case& c : cases) {
+        ASSERT_NE(tile(c.area), nullptr) << c.area;
+        EXPECT_EQ(tile(c.area)->subtitle(), QString::fromUtf8(c.subtitle));
+    }
+    // The question before a delete counts the same way.
+    tile("Jedan")->trigger("delete");
+    ASSERT_TRUE(waitForQuestion("Obrisati kategoriju?"));
+    EXPECT_EQ(openQuestion()->message(),
+              "Kategorija „Jedan” i njezine podkategorije bit će obrisana. 1 skup bit će premješteno u Nerazvrstano; "
+              "kartice i napredak neće biti obrisani.");
+    QTest::mouseClick(openQuestion()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    tile("Tri")->trigger("delete");
+    ASSERT_TRUE(waitForQuestion("Obrisati kategoriju?"));
+    EXPECT_EQ(openQuestion()->message(),
+              "Kategorija „Tri” i njezine podkategorije bit će obrisana. 4 skupa bit će premješteno u Nerazvrstano; "
+              "kartice i napredak neće biti obrisani.");
+    QTest::mouseClick(openQuestion()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled());
+}
+
 TEST_F(LibraryTreeTest, DeletingAnAreaUnfilesItsDecksAndKeepsTheirProgress) {
     LibraryOrganization tree;
     tree.categories = {category("area", "Znanost", std::nullopt), category("t1", "Fizika", QString("area")),
@@ -155,7 +200,7 @@ TEST_F(LibraryTreeTest, DeletingAnAreaUnfilesItsDecksAndKeepsTheirProgress) {
     const SkribDocument studied = store->list().result().constFirst();
     store->saveSession(StudySession::start(studied)).waitForFinished();
     open();
-    EXPECT_EQ(tile("Znanost")->subtitle(), "2 podkategorija • 5 skupova");
+    EXPECT_EQ(tile("Znanost")->subtitle(), "2 podkategorije • 5 skupova");
 
     tile("Glazba")->trigger("delete");
     ASSERT_TRUE(waitForQuestion("Obrisati kategoriju?"));

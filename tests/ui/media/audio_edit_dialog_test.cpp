@@ -1,10 +1,12 @@
 #include "ui/media/media_test_support.h"
 
+#include "support/screenshot.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_controller.h"
 #include "ui/media/audio_edit_dialog.h"
 #include "ui/media/range_slider.h"
 #include "ui/shell/focus_visibility.h"
+#include "ui/shell/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -128,6 +130,49 @@ TEST_F(AudioEditDialogTest, OriginalResetsTheRangeAndLocksTheSlider) {
     ASSERT_TRUE(result.result());
     EXPECT_TRUE(result.result()->audio.sameBuffer(clip));
     EXPECT_EQ(callCount("skribbets/audio_processing", "process"), 0);
+}
+
+TEST_F(AudioEditDialogTest, TheSelectionIsTheDifferenceOfTheTimesShown) {
+    open(FakeMediaHost::wav(10'000));
+    waitReady();
+    RangeSlider* s = dialog->rangeSlider();
+    // An arrow key moves the handle last touched by a hundredth of the clip: 100 ms here.
+    for (int i = 0; i < 16; ++i) QTest::keyClick(s, Qt::Key_Right);
+    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, s->handleCentre(true));
+    for (int i = 0; i < 46; ++i) QTest::keyClick(s, Qt::Key_Left);
+    ASSERT_EQ(std::lround(dialog->controller()->rangeStart()), 1600);
+    ASSERT_EQ(std::lround(dialog->controller()->rangeEnd()), 5400);
+    EXPECT_EQ(s->startLabel(), "0:01");
+    EXPECT_EQ(s->endLabel(), "0:05");
+    EXPECT_EQ(dialog->selectionLabel()->text(), "0:01 – 0:05 · odabrano 0:04");
+    // Both ends inside one second: nothing of a whole second lies between the times shown.
+    for (int i = 0; i < 35; ++i) QTest::keyClick(s, Qt::Key_Left);
+    ASSERT_EQ(std::lround(dialog->controller()->rangeEnd()), 1900);
+    EXPECT_EQ(dialog->selectionLabel()->text(), "0:01 – 0:01 · odabrano 0:00");
+}
+
+TEST_F(AudioEditDialogTest, OriginalIgnoresTheHandles) {
+    open(FakeMediaHost::wav(10'000));
+    waitReady();
+    choose(2);
+    RangeSlider* s = dialog->rangeSlider();
+    drag(false, 0.4);
+    drag(true, 0.6);
+    QTest::keyClick(s, Qt::Key_Left);
+    EXPECT_EQ(dialog->controller()->rangeStart(), 0);
+    EXPECT_EQ(dialog->controller()->rangeEnd(), 10'000);
+    EXPECT_EQ(dialog->selectionLabel()->text(), "0:00 – 0:10 · odabrano 0:10");
+    EXPECT_TRUE(saveScreenshot(dialog->grab().toImage(), "audio-edit-original"));
+    // Locked handles look so: not in the colour of the handles that move.
+    const auto handleColour = [s] { return s->grab().toImage().pixelColor(s->handleCentre(false)); };
+    const QColor locked = handleColour();
+    // Back to speech the handles move again.
+    choose(0);
+    EXPECT_TRUE(s->isEnabled());
+    EXPECT_NE(handleColour(), locked);
+    EXPECT_EQ(handleColour(), Theme::scheme().primary);
+    drag(true, 0.5);
+    EXPECT_LT(dialog->controller()->rangeEnd(), 9000);
 }
 
 TEST_F(AudioEditDialogTest, OriginalOfABigClipFailsInsideTheDialog) {

@@ -101,12 +101,12 @@ TEST_F(KnowledgeChartTest, OnlyUnrecordedRuns) {
 
 TEST_F(KnowledgeChartTest, SummaryNamesTheLastRun) {
     KnowledgeChart recorded(sessionWith(10, {run(10, 6), run(10, 3)}), 148, false);
-    EXPECT_EQ(recorded.summary(), "Zabilježeno je 2 rezultata. Posljednje ponavljanje: 3 nepoznatih pitanja.");
+    EXPECT_EQ(recorded.summary(), "Zabilježeno je 2 rezultata. Posljednje ponavljanje: 3 nepoznata pitanja.");
     EXPECT_TRUE(find<QLabel>(&recorded, "knowledge-chart-message")->isHidden());
 
     KnowledgeChart lastMissing(sessionWith(10, {run(10, 6), unrecorded(10)}), 148, false);
     EXPECT_EQ(lastMissing.summary(),
-              "Zabilježeno je 1 rezultata. Posljednje ponavljanje: nije zabilježeno nepoznatih pitanja.");
+              "Zabilježeno je 1 rezultat. Posljednje ponavljanje: nije zabilježeno nepoznatih pitanja.");
 }
 
 TEST_F(KnowledgeChartTest, EveryRebuildRepaintsWithNewData) {
