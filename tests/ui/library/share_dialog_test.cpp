@@ -165,7 +165,7 @@ TEST_F(ShareDialogTest, SaveForSendingThenShowTheFolder) {
     revealFails = true;
     QTest::mouseClick(d->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
-    EXPECT_EQ(d->errorText(), "Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji ispod.");
+    EXPECT_EQ(d->errorText(), "Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji iznad.");
     EXPECT_EQ(revealed.size(), 2);
 }
 
