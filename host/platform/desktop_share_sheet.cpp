@@ -232,7 +232,6 @@ void DesktopShareSheet::showFailure(const QString& text) {
     failure_->setText(breakable(text));
     failure_->show();
     layoutPanel();
-    (email_->isVisible() ? copy_ : closeButton_)->setFocus(Qt::OtherFocusReason);
 }
 
 void DesktopShareSheet::close() {
