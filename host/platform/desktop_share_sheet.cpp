@@ -244,7 +244,8 @@ void DesktopShareSheet::layoutPanel() {
     const QMargins margins = panel_->layout()->contentsMargins();
     title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight,
                                                      std::max(0, w - margins.left() - margins.right())));
-    const int h = panel_->sizeHint().height();
+    // At the width it gets: wrapped texts are as tall as their lines there, with no gaps between them.
+    const int h = panel_->hasHeightForWidth() ? panel_->heightForWidth(w) : panel_->sizeHint().height();
     panel_->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
 }
 

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -177,7 +178,15 @@ TEST_P(SheetTarget, SaysWhenItsProgramCannotTakeTheFile) {
                                      ? DesktopShareSheet::kNoMailProgram
                                      : DesktopShareSheet::kNoFileManager + "\n" + deck;
         EXPECT_EQ(sheet->shownFailure(), expected);
-        EXPECT_TRUE(sheet->findChild<QLabel*>("share-failure")->isVisible());
+        auto* title = sheet->findChild<QLabel*>("share-sheet-title");
+        auto* text = sheet->findChild<QLabel*>("share-sheet-text");
+        auto* failure = sheet->findChild<QLabel*>("share-failure");
+        ASSERT_TRUE(title && text && failure);
+        EXPECT_TRUE(failure->isVisible());
+        // Each text is as tall as its lines, so no gap opens between them.
+        EXPECT_EQ(title->height(), title->sizeHint().height());
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
+        EXPECT_EQ(failure->height(), failure->heightForWidth(failure->width()));
         EXPECT_TRUE(sheet->target("share-copy")->isEnabled()) << "another target can still take the file";
         EXPECT_TRUE(QFile::exists(deck));
     }
