@@ -1,20 +1,59 @@
 #include "platform/desktop_share_sheet.h"
 
+#include "platform/desktop_opener.h"
 #include "platform/file_manager.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QProcess>
+#include <QPromise>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <thread>
+
 namespace {
+
+// A run of letters longer than any word (a name typed without spaces) gets an invisible break point
+// every few letters, so a wrapped label can break it instead of cutting it at its right edge.
+constexpr qsizetype kLongestRun = 30;
+constexpr qsizetype kPiece = 12;
+constexpr QChar kZeroWidthSpace(0x200B);
+
+bool endsRun(QChar c) {
+    return c.isSpace() || c == kZeroWidthSpace || c == u'-';
+}
+
+QString breakable(const QString& text) {
+    QString out;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !endsRun(text[end])) ++end;
+        const bool overlong = end - start > kLongestRun;
+        qsizetype piece = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            // Never inside a character: not between the halves of a surrogate pair, nor before a mark.
+            const QChar c = text[i];
+            if (overlong && piece >= kPiece && !c.isLowSurrogate() && !c.isMark()) {
+                out += kZeroWidthSpace;
+                piece = 0;
+            }
+            out += c;
+            ++piece;
+        }
+        if (end < text.size()) out += text[end];
+        start = end + 1;
+    }
+    return out;
+}
 
 QPushButton* targetButton(const QString& name, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -25,7 +64,7 @@ QPushButton* targetButton(const QString& name, const QString& text, QWidget* par
 
 }  // namespace
 
-DesktopShareSheet::DesktopShareSheet(QWidget* window) : QWidget(window) {
+DesktopShareSheet::DesktopShareSheet(QWidget* window) : QWidget(window), openerSettle_(kDesktopOpenerSettle) {
     setObjectName(QStringLiteral("share-sheet"));
     setAttribute(Qt::WA_NoMousePropagation);
     hide();
@@ -40,16 +79,30 @@ DesktopShareSheet::DesktopShareSheet(QWidget* window) : QWidget(window) {
     column->setSpacing(10);
     // The title and the file name come from the application: plain text only.
     title_ = new QLabel(panel_);
+    title_->setObjectName(QStringLiteral("share-sheet-title"));
     title_->setTextFormat(Qt::PlainText);
     QFont titleFont = title_->font();
     titleFont.setPixelSize(20);
     titleFont.setBold(true);
     title_->setFont(titleFont);
+    // One line, cut with an ellipsis to the panel's width (layoutPanel): it never widens the panel.
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text_ = new QLabel(panel_);
+    text_->setObjectName(QStringLiteral("share-sheet-text"));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
+    failure_ = new QLabel(panel_);
+    failure_->setObjectName(QStringLiteral("share-failure"));
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setWordWrap(true);
+    failure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette palette = failure_->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb3, 0x26, 0x1e));
+    failure_->setPalette(palette);
+    failure_->hide();
     column->addWidget(title_);
     column->addWidget(text_);
+    column->addWidget(failure_);
     email_ = targetButton(QStringLiteral("share-email"), QStringLiteral("Pošalji e-poštom"), panel_);
     copy_ = targetButton(QStringLiteral("share-copy"), QStringLiteral("Kopiraj datoteku"), panel_);
     folder_ = targetButton(QStringLiteral("share-folder"), QStringLiteral("Prikaži u mapi"), panel_);
@@ -65,16 +118,21 @@ void DesktopShareSheet::show() {
     // As the system's sheet does, the package is asked for when the sheet opens; a failure is shown
     // in place of the targets.
     shared_ = readPackage();
+    ++opening_;
     const SharePackage& package = shared_.package();
     const QStringList files = shared_.handedOnFiles();
     const bool usable = !files.isEmpty();
     if (usable) {
-        title_->setText(package.title);
-        text_->setText(QFileInfo(files.constFirst()).fileName() + QStringLiteral("\n") + package.description);
+        fullTitle_ = package.title;
+        text_->setText(breakable(QFileInfo(files.constFirst()).fileName()) + QStringLiteral("\n") +
+                       breakable(package.description));
     } else {
-        title_->setText(package.applicationName.isEmpty() ? QStringLiteral("Dijeljenje") : package.applicationName);
-        text_->setText(shared_.failure().value_or(QString()));
+        fullTitle_ = package.applicationName.isEmpty() ? QStringLiteral("Dijeljenje") : package.applicationName;
+        text_->setText(breakable(shared_.failure().value_or(QString())));
     }
+    failure_->clear();
+    failure_->hide();
+    setTargetsEnabled(true);
     email_->setVisible(usable);
     copy_->setVisible(usable);
     folder_->setVisible(usable);
@@ -90,7 +148,11 @@ QString DesktopShareSheet::shownTitle() const {
 }
 
 QString DesktopShareSheet::shownText() const {
-    return text_->text();
+    return QString(text_->text()).remove(kZeroWidthSpace);
+}
+
+QString DesktopShareSheet::shownFailure() const {
+    return QString(failure_->text()).remove(kZeroWidthSpace);
 }
 
 QPushButton* DesktopShareSheet::target(const QString& name) const {
@@ -103,8 +165,13 @@ void DesktopShareSheet::sendAsEmail() {
     // Each value is one argument of its own: nothing passes a shell.
     QStringList arguments{QStringLiteral("--subject"), shared_.package().title};
     for (const QString& item : files) arguments << QStringLiteral("--attach") << item;
-    QProcess::startDetached(QStringLiteral("xdg-email"), arguments);
-    close();
+    const std::chrono::milliseconds settle = openerSettle_;
+    handOn(
+        [arguments, settle] {
+            return runDesktopOpener(QStringLiteral("xdg-email"), arguments, QStringLiteral("x-scheme-handler/mailto"),
+                                    settle);
+        },
+        kNoMailProgram);
 }
 
 void DesktopShareSheet::copyToClipboard() {
@@ -127,8 +194,44 @@ void DesktopShareSheet::copyToClipboard() {
 void DesktopShareSheet::showInFolder() {
     const QStringList files = shared_.handedOnFiles();
     if (files.isEmpty()) return;
-    showInFileManager(files.constFirst());
-    close();
+    const QString file = files.constFirst();
+    const std::chrono::milliseconds settle = openerSettle_;
+    handOn([file, settle] { return showInFileManager(file, settle); },
+           kNoFileManager + QStringLiteral("\n") + QDir::toNativeSeparators(file));
+}
+
+void DesktopShareSheet::handOn(std::function<bool()> open, const QString& failure) {
+    const quint64 run = ++opening_;
+    failure_->hide();
+    setTargetsEnabled(false);
+    QPromise<bool> promise;
+    QFuture<bool> done = promise.future();
+    std::thread([promise = std::move(promise), open = std::move(open)]() mutable {
+        promise.start();
+        bool took = false;
+        try {
+            took = open();
+        } catch (const std::exception&) {
+        }
+        promise.addResult(took);
+        promise.finish();
+    }).detach();
+    done.then(this, [this, run, failure](bool took) {
+        if (run != opening_ || !isVisible()) return;
+        setTargetsEnabled(true);
+        if (took) close();
+        else showFailure(failure);
+    });
+}
+
+void DesktopShareSheet::setTargetsEnabled(bool enabled) {
+    for (QPushButton* b : {email_, copy_, folder_}) b->setEnabled(enabled);
+}
+
+void DesktopShareSheet::showFailure(const QString& text) {
+    failure_->setText(breakable(text));
+    failure_->show();
+    layoutPanel();
 }
 
 void DesktopShareSheet::close() {
@@ -138,7 +241,11 @@ void DesktopShareSheet::close() {
 void DesktopShareSheet::layoutPanel() {
     const int w = std::min(420, std::max(0, width() - 48));
     panel_->setFixedWidth(w);
-    const int h = panel_->sizeHint().height();
+    const QMargins margins = panel_->layout()->contentsMargins();
+    title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight,
+                                                     std::max(0, w - margins.left() - margins.right())));
+    // At the width it gets: wrapped texts are as tall as their lines there, with no gaps between them.
+    const int h = panel_->hasHeightForWidth() ? panel_->heightForWidth(w) : panel_->sizeHint().height();
     panel_->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
 }
 

@@ -5,15 +5,25 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
 // The share sheet of this desktop, drawn over the main window: it takes its package when it is
 // shown and offers three targets for the package's file: an e-mail with the file attached
-// (xdg-email), the file on the clipboard, and the file shown in the file manager.
+// (xdg-email), the file on the clipboard, and the file shown in the file manager. A target that
+// cannot take the file says so in the sheet, which stays open; the file stays where it is.
 class DesktopShareSheet : public QWidget, public ShareSheet {
     Q_OBJECT
 public:
+    static inline const QString kNoMailProgram =
+        QStringLiteral("E-poštu nije moguće otvoriti jer nije pronađen program za e-poštu. Kopirajte datoteku i "
+                       "priložite je poruci ručno.");
+    static inline const QString kNoFileManager =
+        QStringLiteral("Mapu nije moguće otvoriti jer nije pronađen upravitelj datoteka. Datoteka se nalazi ovdje:");
+
     explicit DesktopShareSheet(QWidget* window);
 
     void show() override;
@@ -21,7 +31,11 @@ public:
     // What the sheet offers now, for its tests.
     QString shownTitle() const;
     QString shownText() const;
+    // The sentence of a target that could not take the file; empty when there is none.
+    QString shownFailure() const;
     QPushButton* target(const QString& name) const;
+    // How long the desktop's openers may take to fail (runDesktopOpener).
+    void setOpenerSettle(std::chrono::milliseconds settle) { openerSettle_ = settle; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,11 +48,20 @@ private:
     void showInFolder();
     void close();
     void layoutPanel();
+    // Runs `open` off the UI thread with the targets disabled; closes the sheet when it took the
+    // file, else shows `failure`.
+    void handOn(std::function<bool()> open, const QString& failure);
+    void setTargetsEnabled(bool enabled);
+    void showFailure(const QString& text);
 
     ShareSheetData shared_;  // as read when the sheet opened
+    QString fullTitle_;
+    quint64 opening_ = 0;  // counts the sheet's openings and hand-ons, so a late answer is dropped
+    std::chrono::milliseconds openerSettle_;
     QWidget* panel_;
     QLabel* title_;
     QLabel* text_;
+    QLabel* failure_;
     QPushButton* email_;
     QPushButton* copy_;
     QPushButton* folder_;

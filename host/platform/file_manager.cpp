@@ -3,10 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
-bool showInFileManager(const QString& path) {
+bool showInFileManager(const QString& path, std::chrono::milliseconds settle) {
     const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -17,7 +16,7 @@ bool showInFileManager(const QString& path) {
         const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
         if (reply.type() == QDBusMessage::ReplyMessage) return true;
     }
-    // Arguments as a list: the path never passes a shell.
     const QString folder = QFileInfo(path).absolutePath();
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString()});
+    return runDesktopOpener(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString()},
+                            QStringLiteral("inode/directory"), settle);
 }

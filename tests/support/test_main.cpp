@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
     QDir().mkpath(runtime);
     ::chmod(runtime.toLocal8Bit().constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    // No session bus: a file manager or portal of the desktop the tests run in must not answer them.
+    // A child run that a test starts keeps what the test gave it (a bus of its own, or none).
+    if (!qEnvironmentVariableIsSet("SKRIB_TEST_SESSION_BUS_SET")) {
+        qputenv("SKRIB_TEST_SESSION_BUS_SET", "1");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-bus").toUtf8());
+    }
     QStandardPaths::setTestModeEnabled(false);
 
     QApplication app(argc, argv);

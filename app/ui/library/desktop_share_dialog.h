@@ -33,7 +33,7 @@ public:
         QStringLiteral("Dijeljenje nije dostupno. Možete pokušati ponovno ili spremiti prilog za slanje.");
     static inline const QString kSaveFailed = QStringLiteral("Datoteku nije moguće spremiti. Pokušajte drugu mapu.");
     static inline const QString kRevealFailed =
-        QStringLiteral("Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji ispod.");
+        QStringLiteral("Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji iznad.");
     static inline const QString kTimedOut = QStringLiteral("Priprema priloga je prekinuta ili traje predugo.");
     static constexpr int kShareTimeoutMs = 15000;
 

@@ -20,7 +20,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-HttpLimits shortLimits() { return HttpLimits{2000ms, 2000ms, 2000ms, 2000ms, 1000, "Prevelik."}; }
+// Limits that never end an exchange while a test waits: only the limit a test is about is short, so
+// the end it sees never depends on how fast the machine is. A step that hangs ends at the test's wait.
+constexpr auto kNever = 1h;
+
+HttpLimits shortLimits() { return HttpLimits{kNever, kNever, kNever, kNever, 1000, "Prevelik."}; }
 
 HttpRequest get(const QUrl& url) {
     HttpRequest request;
@@ -96,9 +100,9 @@ TEST_P(HttpExchangeLimit, EndsTheExchangeWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, HttpExchangeLimit,
     testing::Values(
-        LimitCase{"head", HttpLimits{2000ms, 2000ms, 100ms, 2000ms, 1000, "Prevelik."}, [](QTcpSocket*) {},
+        LimitCase{"head", HttpLimits{kNever, kNever, 100ms, kNever, 1000, "Prevelik."}, [](QTcpSocket*) {},
                   HttpAbort::HeadTimeout, "(timed out)"},
-        LimitCase{"bodySilence", HttpLimits{2000ms, 2000ms, 2000ms, 100ms, 1000, "Prevelik."}, headThenSilence(),
+        LimitCase{"bodySilence", HttpLimits{kNever, kNever, kNever, 100ms, 1000, "Prevelik."}, headThenSilence(),
                   HttpAbort::BodySilence, "(timed out)"},
         LimitCase{"size", shortLimits(), LocalHttpServer::stream(5000), HttpAbort::TooLarge, "Prevelik."},
         LimitCase{"exactlyAtTheCap", shortLimits(), LocalHttpServer::answer(200, QByteArray(1000, 'x')), HttpAbort::None,
@@ -142,13 +146,13 @@ TEST(HttpExchange, ConnectAndOpenLimitsEndARequestThatIsNeverSent) {
         HttpLimits limits;
         HttpAbort reason;
     };
-    for (const Case& c : {Case{HttpLimits{100ms, 5000ms, 5000ms, 5000ms, 1000, "Prevelik."}, HttpAbort::ConnectTimeout},
-                          Case{HttpLimits{5000ms, 100ms, 5000ms, 5000ms, 1000, "Prevelik."}, HttpAbort::OpenTimeout}}) {
+    for (const Case& c : {Case{HttpLimits{100ms, kNever, kNever, kNever, 1000, "Prevelik."}, HttpAbort::ConnectTimeout},
+                          Case{HttpLimits{kNever, 100ms, kNever, kNever, 1000, "Prevelik."}, HttpAbort::OpenTimeout}}) {
         UnansweredListener listener;
         ASSERT_TRUE(listener.ok());
         HttpClientSet clients;
         HttpExchange exchange(clients, get(listener.url()), c.limits);
-        EXPECT_EQ(failureOf(exchange.finished(), 3000), "(timed out)");
+        EXPECT_EQ(failureOf(exchange.finished()), "(timed out)");
         EXPECT_EQ(exchange.abortReason(), c.reason) << httpAbortName(exchange.abortReason());
     }
 }

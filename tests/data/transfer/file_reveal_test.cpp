@@ -1,9 +1,11 @@
 #include "data/transfer/file_reveal.h"
 
 #include "support/error_of.h"
+#include "support/pump_events.h"
 #include "support/stand_in_program.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -13,34 +15,61 @@
 
 namespace {
 
-// No file manager answers on the session bus in the tests, so the folder goes to xdg-open.
+using namespace std::chrono_literals;
+
+// No file manager answers on the session bus in the tests, so the folder goes to xdg-open. The
+// PATH holds the stand-ins alone: the machine's own xdg-open and xdg-mime are never found.
+enum class FolderHandler { Named, None, Unknown };
+
 struct OpenerCase {
     const char* name;
+    FolderHandler handler;
     bool present;
     int status;
-    int seconds;  // how long it runs before it ends
+    bool staysOpen;  // runs until the test lets it end, as a file manager does
+    std::chrono::milliseconds settle;
     bool revealed;
+    const char* error;
 };
 
 void PrintTo(const OpenerCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr auto kAlwaysEnds = 1h;  // longer than any stand-in that ends by itself runs
+constexpr const char* kNoOpener = "(other) no file manager could show the folder";
+constexpr const char* kNoHandler = "(other) no program is set up for folders";
 
 class FolderOpener : public ::testing::TestWithParam<OpenerCase> {};
 
 TEST_P(FolderOpener, CountsOnlyAnOpenerThatWorked) {
     const OpenerCase& c = GetParam();
-    StandInProgram xdgOpen("xdg-open");
-    ASSERT_TRUE(xdgOpen.isValid());
-    if (c.present) xdgOpen.exitWith(c.status, c.seconds);
-    else xdgOpen.remove();
+    StandInPath path;
+    StandInProgram xdgOpen("xdg-open", path);
+    StandInProgram xdgMime("xdg-mime", path);
+    ASSERT_TRUE(xdgOpen.isValid() && xdgMime.isValid());
+    if (c.handler == FolderHandler::Named) xdgMime.print("pcmanfm.desktop");
+    if (c.handler == FolderHandler::Unknown) xdgMime.remove();
+    if (c.present) {
+        xdgOpen.exitWith(c.status);
+    } else {
+        xdgOpen.remove();
+        ASSERT_EQ(QStandardPaths::findExecutable("xdg-open"), QString()) << "the machine's own is not found";
+    }
+    if (c.staysOpen) xdgOpen.holdRuns();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath("Mapa za slanje č");
     ASSERT_TRUE(QDir().mkpath(folder));
 
-    const QString error = errorOf([&] { revealInFileManager(folder + "/Anatomija.skribbet"); });
+    const QString error = errorOf([&] { revealInFileManager(folder + "/Anatomija.skribbet", c.settle); });
 
-    EXPECT_EQ(error, c.revealed ? "(no error)" : "(other) no file manager could show the folder");
-    if (c.present) {
+    EXPECT_EQ(error, QString::fromUtf8(c.revealed ? "(no error)" : c.error));
+    if (c.handler != FolderHandler::Unknown) {
+        EXPECT_EQ(xdgMime.runs(), (QList<QStringList>{{"query", "default", "inode/directory"}}));
+    }
+    const bool started = c.present && c.handler != FolderHandler::None;
+    // A run that stays may not have noted its arguments yet when the reveal returns.
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == (started ? 1 : 0); }, 10000));
+    if (started) {
         EXPECT_EQ(xdgOpen.arguments(), QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)})
             << "the folder's address, as one argument";
     }
@@ -48,12 +77,20 @@ TEST_P(FolderOpener, CountsOnlyAnOpenerThatWorked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, FolderOpener,
-    ::testing::Values(OpenerCase{"Opens", true, 0, 0, true},
-                      OpenerCase{"FindsNoWayToOpen", true, 3, 0, false},
-                      OpenerCase{"FailsToOpen", true, 4, 0, false},
-                      OpenerCase{"IsMissing", false, 0, 0, false},
+    ::testing::Values(OpenerCase{"Opens", FolderHandler::Named, true, 0, false, kAlwaysEnds, true, ""},
+                      OpenerCase{"FindsNoWayToOpen", FolderHandler::Named, true, 3, false, kAlwaysEnds, false, kNoOpener},
+                      OpenerCase{"FailsToOpen", FolderHandler::Named, true, 4, false, kAlwaysEnds, false, kNoOpener},
+                      OpenerCase{"IsMissing", FolderHandler::Named, false, 0, false, kAlwaysEnds, false, kNoOpener},
                       // Without a desktop of its own it waits for the file manager it started.
-                      OpenerCase{"StaysWithTheFileManager", true, 1, 4, true}),
+                      OpenerCase{"StaysWithTheFileManager", FolderHandler::Named, true, 0, true, 0ms, true, ""},
+                      // Nothing would open a folder: xdg-open is not started, so however long it would
+                      // take to fail, the failure is told.
+                      OpenerCase{"HasNoProgramForFolders", FolderHandler::None, true, 3, true, 0ms, false, kNoHandler},
+                      // Where no one can say, the opener's own status decides.
+                      OpenerCase{"CannotAskForTheProgramButOpens", FolderHandler::Unknown, true, 0, false, kAlwaysEnds,
+                                 true, ""},
+                      OpenerCase{"CannotAskForTheProgramAndFails", FolderHandler::Unknown, true, 3, false, kAlwaysEnds,
+                                 false, kNoOpener}),
     [](const ::testing::TestParamInfo<OpenerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,14 +11,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A download against a server of the test's own. Time-outs are short so that a step that waits
-// for ever shows up as a failure quickly.
+// A download against a server of the test's own. Only the time-out a test is about is short; the
+// others never end a download while the test waits, so what it sees never depends on how fast the
+// machine is, and a step that hangs shows up when the test's wait ends.
 class ImageDownloadTest : public ::testing::Test {
 protected:
     LocalHttpServer server;
     MessengerLink link;
     WindowsIntegration integration{link.appSide()};
-    DownloadTimeouts timeouts{.connect = 3s, .open = 3s, .head = 3s, .bodyGap = 3s};
+    DownloadTimeouts timeouts{.connect = 1h, .open = 1h, .head = 1h, .bodyGap = 1h};
     QByteArray png = pictures::encoded(pictures::gradient(40, 30), "PNG");
 
     QFuture<CardSide> download(const QString& address) {
@@ -96,7 +97,7 @@ TEST_F(ImageDownloadTest, UnusableAddressesAreRefusedBeforeAnyRequest) {
 }
 
 TEST_F(ImageDownloadTest, StepsThatStallTimeOut) {
-    timeouts = {.connect = 3s, .open = 3s, .head = 300ms, .bodyGap = 300ms};
+    timeouts = {.connect = 1h, .open = 1h, .head = 300ms, .bodyGap = 300ms};
     struct Case {
         const char* name;
         LocalHttpServer::Handler handler;

@@ -192,8 +192,12 @@ TEST(UserTemporaryDirectory, IsAFolderOfThisUserOnly) {
 }
 
 TEST_F(ShareTest, RevealOpensTheFoldersOfTheFile) {
-    StandInProgram xdgOpen("xdg-open");  // no file manager answers on the session bus here
-    ASSERT_TRUE(xdgOpen.isValid());
+    // No file manager answers on the session bus here.
+    StandInPath path;
+    StandInProgram xdgOpen("xdg-open", path);
+    StandInProgram xdgMime("xdg-mime", path);
+    ASSERT_TRUE(xdgOpen.isValid() && xdgMime.isValid());
+    xdgMime.print("pcmanfm.desktop");
     const QString shared = resultOf(transfer.prepareSharedFile("bytes", "a.skribbet"));
     ASSERT_EQ(failureOf(transfer.revealSharedFile(shared)), "(no error)");
     ASSERT_EQ(xdgOpen.arguments().size(), 1);

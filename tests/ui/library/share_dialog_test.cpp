@@ -27,10 +27,12 @@ protected:
 
     void SetUp() override {
         UiTest::SetUp();
+        // A share the test leaves unanswered stays so for as long as it needs, however slow the machine.
+        DesktopShareDialog::setShareTimeoutForTests(3'600'000);
         win = window(900, 700);
     }
     void TearDown() override {
-        DesktopShareDialog::setShareTimeoutForTests(15000);
+        DesktopShareDialog::setShareTimeoutForTests(DesktopShareDialog::kShareTimeoutMs);
         while (ModalOverlay* open = ModalOverlay::topmost()) open->done(false);
         win.reset();
         pumpEvents();
@@ -128,7 +130,7 @@ TEST_F(ShareDialogTest, AHostThatNeverAnswersEndsWithTheTimeOutSentence) {
     DesktopShareDialog::setShareTimeoutForTests(200);
     DesktopShareDialog* d = open();
     ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }, 20000));
     EXPECT_EQ(d->errorText(), "Priprema priloga je prekinuta ili traje predugo.");
     EXPECT_TRUE(buttonsEnabled(d));
     // A late answer changes nothing.
@@ -165,7 +167,7 @@ TEST_F(ShareDialogTest, SaveForSendingThenShowTheFolder) {
     revealFails = true;
     QTest::mouseClick(d->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
-    EXPECT_EQ(d->errorText(), "Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji ispod.");
+    EXPECT_EQ(d->errorText(), "Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji iznad.");
     EXPECT_EQ(revealed.size(), 2);
 }
 

@@ -9,14 +9,16 @@
 namespace {
 
 // The share dialog of a deck tile, saved for sending. No file manager answers on the session bus
-// here, so the folder goes to the stand-in xdg-open.
+// here, so the folder goes to the stand-in xdg-open; the PATH holds the stand-ins alone.
 class ShareOpenFolderTest : public LibraryScreenTest {
 protected:
-    StandInProgram xdgOpen{"xdg-open"};
+    StandInPath path;
+    StandInProgram xdgOpen{"xdg-open", path};
+    StandInProgram xdgMime{"xdg-mime", path};
 
     void SetUp() override {
         LibraryScreenTest::SetUp();
-        ASSERT_TRUE(xdgOpen.isValid());
+        ASSERT_TRUE(xdgOpen.isValid() && xdgMime.isValid());
         store->save(deck("deck-a", "Anatomija")).waitForFinished();
     }
 
@@ -36,21 +38,34 @@ protected:
 };
 
 TEST_F(ShareOpenFolderTest, AFolderThatCannotBeOpenedIsSaidAndThePathStays) {
-    xdgOpen.exitWith(3);  // xdg-open's "no method available"
+    // Nothing is set up for folders, and an xdg-open started anyway would take long to give up: the
+    // failure is said all the same.
+    xdgOpen.exitWith(3);
+    xdgOpen.holdRuns();
     const QString file = files.dir.filePath("Anatomija.skribbet");
     DesktopShareDialog* d = saveForSending(file);
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(QFileInfo(file).isFile());
-    EXPECT_EQ(xdgOpen.arguments().size(), 1) << "the save shows the folder at once";
-    EXPECT_EQ(d->errorText(), DesktopShareDialog::kRevealFailed);
-    EXPECT_EQ(d->findChild<QLabel*>("share-saved-path")->text(), file);
+    EXPECT_EQ(xdgMime.runs().size(), 1) << "the save shows the folder at once";
+    EXPECT_EQ(xdgOpen.runs().size(), 0);
+    EXPECT_EQ(d->errorText(), "Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji iznad.");
+    auto* pathLabel = d->findChild<QLabel*>("share-saved-path");
+    auto* errorLabel = d->findChild<QLabel*>("share-error");
+    ASSERT_TRUE(pathLabel && errorLabel);
+    EXPECT_EQ(pathLabel->text(), file);
+    pumpEvents();
+    ASSERT_TRUE(pathLabel->isVisible() && errorLabel->isVisible());
+    EXPECT_LT(pathLabel->mapTo(d, QPoint(0, pathLabel->height())).y(), errorLabel->mapTo(d, QPoint(0, 0)).y())
+        << "the sentence points up at the path";
     EXPECT_EQ(d->saveButton()->text(), "Otvori mapu");
     EXPECT_TRUE(d->saveButton()->isEnabled());
 
     // "Otvori mapu" tries again; once the folder opens the sentence goes.
+    xdgOpen.releaseRuns();
+    xdgMime.print("pcmanfm.desktop");
     xdgOpen.exitWith(0);
     QTest::mouseClick(d->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.arguments().size() == 2 && !d->isBusy(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1 && !d->isBusy(); }, 10000));
     EXPECT_EQ(d->errorText(), std::nullopt);
     EXPECT_EQ(xdgOpen.arguments().last(), QUrl::fromLocalFile(files.dir.path()).toString(QUrl::FullyEncoded));
     d->closeButton()->click();
