@@ -11,6 +11,7 @@
 #include "domain/text.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,14 @@ constexpr qsizetype kMaxSources = 80;
 constexpr qsizetype kMaxLabel = 200;
 
 std::exception_ptr formatError(const QString& sentence) { return std::make_exception_ptr(FormatError(sentence)); }
+
+// The pages of a scan whose text came back blank, by their labels; `none` when no page had text.
+QString noTextFound(const QStringList& labels, bool none) {
+    if (labels.size() == 1)
+        return QStringLiteral("Na stranici „") + labels.first() + QStringLiteral("” nije pronađen tekst pa nije dodana.");
+    if (none) return QStringLiteral("Ni na jednoj odabranoj stranici nije pronađen tekst.");
+    return QStringLiteral("Na nekim odabranim stranicama nije pronađen tekst pa nisu dodane.");
+}
 
 }  // namespace
 
@@ -113,8 +122,21 @@ AsyncTask<void> AiCardsController::importPages() {
         emit self->changed();
     };
     try {
-        const QList<AiSourcePage> pages =
+        const QList<AiSourcePage> scanned =
             co_await whileAlive(this, import_.pickAndScan(progress), QList<AiSourcePage>());
+        // A page whose recognition found no text has nothing to ask about: it would only take a
+        // source's place and go into the prompt empty. The learner hears which page it was.
+        QList<AiSourcePage> pages;
+        QStringList textless;
+        for (const AiSourcePage& page : scanned) {
+            if (text::isBlank(page.text)) textless << page.label;
+            else pages << page;
+        }
+        if (!textless.isEmpty()) {
+            message_.clear();
+            emit changed();
+            emit notice(noTextFound(textless, pages.isEmpty()));
+        }
         if (!pages.isEmpty()) {
             // Pages beyond the sources' limits are refused before they are shown: a project that
             // broke one could never be saved again, and every later change would be lost with it.

@@ -1,5 +1,6 @@
 #include "ui/ai/ai_cards_page.h"
 
+#include "domain/chat_gpt_card_request.h"
 #include "domain/format_error.h"
 
 #include "fake_page_reader.h"
@@ -222,6 +223,56 @@ TEST_F(AiCardsPageTest, CancellingAScanLeavesTheSourcesAsTheyWere) {
     pumpEvents();
     EXPECT_TRUE(bars.isEmpty()) << "a cancel is no failure";
 }
+
+// Scanned photos of which some come back without any text.
+struct TextlessCase {
+    const char* name;
+    int photos;
+    QStringList textless;
+    QStringList kept;
+    QString bar;
+};
+void PrintTo(const TextlessCase& c, std::ostream* os) { *os << c.name; }
+
+class AiTextlessPageTest : public AiCardsPageTest, public ::testing::WithParamInterface<TextlessCase> {};
+
+TEST_P(AiTextlessPageTest, APageWithoutTextIsNamedAndLeftOut) {
+    const TextlessCase& c = GetParam();
+    open();
+    host.textless = c.textless;
+    picker->openManyAnswer = photos(c.photos);
+    click("ai-add-pages");
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(barShown(c.bar, MessageBarHost::noticeMs)) << bars.join(" | ").toStdString();
+    EXPECT_EQ(bars.size(), 1);
+    EXPECT_FALSE(shown("ai-message")) << "no progress line left behind";
+
+    QStringList labels;
+    for (const AiSourcePage& source : controller().project().sources) labels << source.label;
+    EXPECT_EQ(labels, c.kept);
+    if (c.kept.isEmpty()) {
+        EXPECT_FALSE(shown("ai-summary-card"));
+        pumpEvents();
+        EXPECT_FALSE(folder.exists("ai_cards_draft.json")) << "nothing to save";
+        return;
+    }
+    EXPECT_EQ(text("ai-summary"), "Prepoznato stranica: " + QString::number(c.kept.size()));
+    ASSERT_TRUE(pumpUntil([&] { return stored().sources.size() == c.kept.size(); }));
+    const QString prompt = ChatGptCardRequest(controller().project().sources, "standard", 80).prompt();
+    for (const QString& name : c.textless) EXPECT_FALSE(prompt.contains(name)) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, AiTextlessPageTest,
+    ::testing::Values(
+        TextlessCase{"OneOfTwo", 2, {"stranica-2"}, {"stranica-1"},
+                     "Na stranici „stranica-2” nije pronađen tekst pa nije dodana."},
+        TextlessCase{"TheOnlyOne", 1, {"stranica-1"}, {}, "Na stranici „stranica-1” nije pronađen tekst pa nije dodana."},
+        TextlessCase{"AllOfTwo", 2, {"stranica-1", "stranica-2"}, {},
+                     "Ni na jednoj odabranoj stranici nije pronađen tekst."},
+        TextlessCase{"TwoOfThree", 3, {"stranica-1", "stranica-3"}, {"stranica-2"},
+                     "Na nekim odabranim stranicama nije pronađen tekst pa nisu dodane."}),
+    [](const ::testing::TestParamInfo<TextlessCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AiCardsPageTest, PagesThatWouldBreakTheDraftsLimitsAreRefusedBeforeTheyAreShown) {
     AiCardsProject project;
