@@ -280,6 +280,14 @@ void AiCardsController::setGenerationMode(const QString& mode) {
     persistQuietly();
 }
 
+void AiCardsController::setGenerationSettings(const QString& coverage, std::optional<qint64> targetCardCount) {
+    if (coverage == project_.coverage && targetCardCount == project_.targetCardCount) return;
+    project_.coverage = coverage;
+    project_.targetCardCount = targetCardCount;
+    touch();
+    emit changed();
+}
+
 // ---- Review ----
 
 void AiCardsController::setTitle(const QString& title) {

@@ -78,6 +78,8 @@ public:
     QFuture<bool> importChatGptResult(const ChatGptCardResult& result);
     void setPanelBusy(bool busy);
     void setGenerationMode(const QString& mode);
+    // The panel's coverage and card count; saved by the panel's own persist().
+    void setGenerationSettings(const QString& coverage, std::optional<qint64> targetCardCount);
 
     // ---- Review ----
     void setTitle(const QString& title);

@@ -252,7 +252,10 @@ void AiCardsPage::rebuildPanel() {
     AiGenerationPanel::PageHooks hooks{
         [controller] { return controller->persist(); },
         [controller](const ChatGptCardResult& result) { return controller->importChatGptResult(result); },
-        [controller](bool busy) { controller->setPanelBusy(busy); }};
+        [controller](bool busy) { controller->setPanelBusy(busy); },
+        [controller](const QString& coverage, std::optional<qint64> maximum) {
+            controller->setGenerationSettings(coverage, maximum);
+        }};
     panel_ = panelFactory_(key, &project, std::move(hooks), sourceBox_);
     if (panel_) panelSlot_->addWidget(panel_);
 }

@@ -14,6 +14,7 @@
 #include "ui/ai/ai_draft_card.h"
 #include "ui/ai/ai_draft_review.h"
 #include "ui/ai/ai_text_source_dialog.h"
+#include "ui/ai/chat_gpt_panel_controller.h"
 #include "ui/shell/confirm_dialog.h"
 
 #include <QCheckBox>
@@ -621,7 +622,8 @@ class AiLeaveTest : public AiCardsPageTest {
 protected:
     QPointer<AiCardsPage> alive;
 
-    void openEdited() {
+    // The stored draft with one source and one draft, opened in the window.
+    void openStored() {
         auto host = std::make_unique<TearingDownWindow>();
         host->resize(1280, 720);
         host->show();
@@ -634,6 +636,9 @@ protected:
         storeProject(project);
         open();
         alive = page;
+    }
+    void openEdited() {
+        openStored();
         QPlainTextEdit* field = questionField();
         field->moveCursor(QTextCursor::End);
         QTest::keyClicks(field, " Objasni.");
@@ -704,6 +709,64 @@ INSTANTIATE_TEST_SUITE_P(Choices, AiLeaveChoiceTest,
                          [](const ::testing::TestParamInfo<LeaveCase>& info) {
                              return std::string(QString(info.param.choice).section(' ', 0, 0).toStdString());
                          });
+
+// A setting of the generation panel changed, with its save made to fail or not.
+struct SettingCase {
+    const char* name;
+    const char* combo;
+    const char* entry;
+    bool saveFails;
+};
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class AiLeaveSettingTest : public AiLeaveTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(AiLeaveSettingTest, ASettingWhoseSaveFailedIsAskedAboutOnLeaving) {
+    const SettingCase& c = GetParam();
+    openStored();
+    // The temporary companion taken by a folder: the atomic write cannot start.
+    if (c.saveFails) {
+        ASSERT_TRUE(QDir().mkpath(folder.file("ai_cards_draft.json.tmp")));
+    }
+    QComboBox* box = widget<QComboBox>(c.combo);
+    const int index = box->findText(c.entry);
+    ASSERT_GE(index, 0) << c.entry;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    ASSERT_TRUE(pumpUntil([&] { return !controller().isBusy() && shown("ai-panel-error") == c.saveFails; }));
+    if (c.saveFails) {
+        EXPECT_EQ(text("ai-panel-error"), ChatGptPanelController::kGenericFailure);
+    }
+    const AiCardsProject shownProject = controller().project();
+
+    if (!c.saveFails) {
+        EXPECT_TRUE(win->close()) << "saved: nothing to ask";
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(stored().coverage, shownProject.coverage);
+        EXPECT_EQ(stored().targetCardCount, shownProject.targetCardCount);
+        return;
+    }
+    ASSERT_TRUE(closeIsAsked()) << "the setting would go without a word";
+    QTest::mouseClick(answer("Odustani"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([] { return ModalOverlay::topmost() == nullptr; }));
+    pumpEvents();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(controller().project().coverage, shownProject.coverage) << "kept on screen";
+
+    // Saved once the disk lets it: then the window closes with the setting stored.
+    ASSERT_TRUE(QDir(folder.file("ai_cards_draft.json.tmp")).removeRecursively());
+    ASSERT_TRUE(closeIsAsked());
+    QTest::mouseClick(answer("Spremi i nastavi kasnije"), Qt::LeftButton);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(stored().coverage, shownProject.coverage);
+    EXPECT_EQ(stored().targetCardCount, shownProject.targetCardCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AiLeaveSettingTest,
+                         ::testing::Values(SettingCase{"CoverageSaveFails", "ai-coverage", "Detaljno", true},
+                                           SettingCase{"MaximumSaveFails", "ai-maximum", "25", true},
+                                           SettingCase{"CoverageSaved", "ai-coverage", "Osnovno", false}),
+                         [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AiLeaveTest, OnceTheEditsAreSavedTheWindowClosesWithoutAQuestion) {
     openEdited();
