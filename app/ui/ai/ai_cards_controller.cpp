@@ -365,7 +365,21 @@ AsyncTask<void> AiCardsController::saveForLater() {
         emit notice(QStringLiteral("Nacrt je spremljen."));
     } catch (...) {
         // Said aloud: otherwise the user leaves believing the draft is kept.
-        emit failed(std::current_exception());
+        failSave(std::current_exception());
+    }
+}
+
+void AiCardsController::failSave(std::exception_ptr error) {
+    QPointer<AiCardsController> self(this);
+    emit failed(error);
+    if (!self) return;
+    // The project's first rule is its title, so a title that breaks it is what the save refused.
+    AiCardsProject named;
+    named.title = project_.title;
+    try {
+        named.validate();
+    } catch (const FormatError&) {
+        emit titleNeeded();
     }
 }
 
@@ -399,7 +413,7 @@ AsyncTask<void> AiCardsController::requestLeave(std::function<void()> leave) {
         co_await whileAlive(this, persist());
     } catch (...) {
         leaving_ = false;
-        emit failed(std::current_exception());
+        failSave(std::current_exception());
         co_return;
     }
     leaving_ = false;
@@ -415,6 +429,18 @@ AsyncTask<void> AiCardsController::saveDeck() {
         deck = ai_draft::deckOf(project_, clock_());
     } catch (...) {
         emit failed(std::current_exception());
+        co_return;
+    }
+    // A title the store would refuse is refused here, before the page goes busy: the user mends
+    // it in the title field, which keeps the focus.
+    try {
+        SkribDocument named;
+        named.title = deck.title;
+        named.validate(false);
+    } catch (...) {
+        QPointer<AiCardsController> self(this);
+        emit failed(std::current_exception());
+        if (self) emit titleNeeded();
         co_return;
     }
     setBusy(true);

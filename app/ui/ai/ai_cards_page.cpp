@@ -184,6 +184,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     connect(controller_.get(), &AiCardsController::failed, this,
             [this](const std::exception_ptr& error) { showError(this, error); });
     connect(controller_.get(), &AiCardsController::notice, this, [this](const QString& text) { showMessage(this, text); });
+    connect(controller_.get(), &AiCardsController::titleNeeded, review_, &AiDraftReview::focusTitle);
 
     if (scroll) {
         scroll->setWidgetResizable(true);

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -604,6 +605,81 @@ TEST_F(AiReviewTest, DiscardingAsksThenStartsAnEmptyProject) {
     EXPECT_FALSE(folder.exists("ai_cards_draft.json"));
 }
 
+// A save of the review pressed with the title cleared: by a click, or by Space on the focused button.
+struct TitleSaveCase {
+    const char* name;
+    const char* button;
+    bool byKey;
+    QString bar;
+};
+void PrintTo(const TitleSaveCase& c, std::ostream* os) { *os << c.name; }
+
+// Input as the window system gives it, to the shown window.
+class AiTitleFocusTest : public AiReviewTest, public ::testing::WithParamInterface<TitleSaveCase> {
+protected:
+    QWindow* handle() const { return win->windowHandle(); }
+    void clickAt(QWidget* w) {
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, w->mapTo(win.get(), w->rect().center()));
+        pumpEvents();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(handle(), k, modifiers);
+        pumpEvents();
+    }
+    bool inView(const QWidget* w) const {
+        const QRect at(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        return scroll->viewport()->rect().contains(at);
+    }
+    static std::string nameOf(const QWidget* w) {
+        if (!w) return "(none)";
+        return (w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName()).toStdString();
+    }
+};
+
+TEST_P(AiTitleFocusTest, ASaveRefusedForTheTitleLeavesTheFocusInTheTitleFieldInView) {
+    const TitleSaveCase& c = GetParam();
+    openWithDrafts(5, 5);
+    QLineEdit* title = page->review()->titleField();
+    pumpEvents();
+    scroll->ensureWidgetVisible(title);
+    pumpEvents();
+    ASSERT_TRUE(inView(title)) << scroll->verticalScrollBar()->value() << " of " << scroll->verticalScrollBar()->maximum();
+    clickAt(title);
+    ASSERT_EQ(QApplication::focusWidget(), title);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    ASSERT_EQ(controller().project().title, "");
+
+    QPushButton* save = widget<QPushButton>(c.button);
+    scroll->ensureWidgetVisible(save);
+    pumpEvents();
+    ASSERT_FALSE(inView(title)) << "the title lies above the view";
+    if (c.byKey) {
+        save->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+    } else {
+        clickAt(save);
+    }
+    ASSERT_TRUE(barShown(c.bar)) << bars.join(" | ").toStdString();
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), title) << nameOf(QApplication::focusWidget());
+    EXPECT_TRUE(inView(title));
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(stored().title, "Novi skup iz knjige");
+
+    // Typed straight away, the new title goes into the project.
+    for (const char ch : std::string("Stanica")) QTest::keyClick(handle(), ch);
+    pumpEvents();
+    EXPECT_EQ(controller().project().title, "Stanica");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, AiTitleFocusTest,
+    ::testing::Values(TitleSaveCase{"DeckByClick", "ai-review-save", false, "Upiši naslov (najviše 200 znakova)."},
+                      TitleSaveCase{"DeckBySpace", "ai-review-save", true, "Upiši naslov (najviše 200 znakova)."},
+                      TitleSaveCase{"LaterByClick", "ai-review-save-later", false, "Upiši naslov skupa."}),
+    [](const ::testing::TestParamInfo<TitleSaveCase>& info) { return std::string(info.param.name); });
+
 // Like the host's window: a close that goes through destroys the application, page and all,
 // before close() returns.
 class TearingDownWindow : public QWidget {
@@ -788,6 +864,7 @@ TEST_F(AiLeaveTest, ASaveThatFailsKeepsTheWindowAndSaysWhy) {
     pumpEvents();
     ASSERT_FALSE(alive.isNull());
     EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), title) << "where the title is mended";
     EXPECT_EQ(stored().drafts[0].question, kStoredQuestion);
 
     ASSERT_TRUE(closeIsAsked());
