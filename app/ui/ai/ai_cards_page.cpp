@@ -268,6 +268,10 @@ void AiCardsPage::refresh() {
     content_->setVisible(!c.isLoading());
     if (c.isLoading()) return;
     const bool busy = c.isBusy();
+    // A focus widget that is disabled hands the focus to the next control still enabled (the first
+    // card's quotation toggle, for the deck's save button) and the page scrolls to it. The focus
+    // waits on the page instead and goes back to its control once the page is enabled again.
+    if (busy && !shownBusy_) focusParking_.park(content_);
     for (QPushButton* b : {pages_, office_, paste_, discard_}) b->setEnabled(!busy);
     discard_->setVisible(!project.sources.isEmpty() || !project.drafts.isEmpty());
     progress_->setVisible(busy);
@@ -292,4 +296,6 @@ void AiCardsPage::refresh() {
     }
     review_->setVisible(!project.drafts.isEmpty());
     if (!project.drafts.isEmpty()) review_->refresh();
+    if (!busy && shownBusy_) focusParking_.release(content_);
+    shownBusy_ = busy;
 }

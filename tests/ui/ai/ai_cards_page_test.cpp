@@ -615,7 +615,7 @@ struct TitleSaveCase {
 void PrintTo(const TitleSaveCase& c, std::ostream* os) { *os << c.name; }
 
 // Input as the window system gives it, to the shown window.
-class AiTitleFocusTest : public AiReviewTest, public ::testing::WithParamInterface<TitleSaveCase> {
+class AiReviewInputTest : public AiReviewTest {
 protected:
     QWindow* handle() const { return win->windowHandle(); }
     void clickAt(QWidget* w) {
@@ -635,6 +635,8 @@ protected:
         return (w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName()).toStdString();
     }
 };
+
+class AiTitleFocusTest : public AiReviewInputTest, public ::testing::WithParamInterface<TitleSaveCase> {};
 
 TEST_P(AiTitleFocusTest, ASaveRefusedForTheTitleLeavesTheFocusInTheTitleFieldInView) {
     const TitleSaveCase& c = GetParam();
@@ -679,6 +681,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleSaveCase{"DeckBySpace", "ai-review-save", true, "Upiši naslov (najviše 200 znakova)."},
                       TitleSaveCase{"LaterByClick", "ai-review-save-later", false, "Upiši naslov skupa."}),
     [](const ::testing::TestParamInfo<TitleSaveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AiReviewInputTest, AFailedDeckSaveGivesTheFocusBackToItsButton) {
+    openWithDrafts(5, 5);
+    chooseCategory("  Biljke");
+    LibraryOrganization without = tree();
+    without.categories.removeIf([](const LibraryCategory& c) { return c.id() == "biljke"; });
+    store->saveOrganization(without).waitForFinished();
+
+    QPushButton* save = widget<QPushButton>("ai-review-save");
+    pumpEvents();
+    scroll->ensureWidgetVisible(save);
+    pumpEvents();
+    const int at = scroll->verticalScrollBar()->value();
+    clickAt(save);
+    ASSERT_TRUE(barShown("Odabrana kategorija ne postoji.")) << bars.join(" | ").toStdString();
+    ASSERT_TRUE(idle());
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), save) << nameOf(QApplication::focusWidget());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), at) << "the page stays where it was";
+}
 
 // Like the host's window: a close that goes through destroys the application, page and all,
 // before close() returns.
