@@ -133,8 +133,9 @@ QFuture<void> ChatGptPanelController::run(std::function<QFuture<void>()> action)
     busy_ = true;
     error_.reset();
     message_.clear();
-    emit changed();
+    // The page first: it keeps the focus of the button pressed before the panel disables it.
     if (hooks_.busy) hooks_.busy(true);
+    emit changed();
     return runTask(std::move(action));
 }
 
