@@ -11,6 +11,7 @@
 #include "domain/text.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,14 @@ constexpr qsizetype kMaxSources = 80;
 constexpr qsizetype kMaxLabel = 200;
 
 std::exception_ptr formatError(const QString& sentence) { return std::make_exception_ptr(FormatError(sentence)); }
+
+// The pages of a scan whose text came back blank, by their labels; `none` when no page had text.
+QString noTextFound(const QStringList& labels, bool none) {
+    if (labels.size() == 1)
+        return QStringLiteral("Na stranici „") + labels.first() + QStringLiteral("” nije pronađen tekst pa nije dodana.");
+    if (none) return QStringLiteral("Ni na jednoj odabranoj stranici nije pronađen tekst.");
+    return QStringLiteral("Na nekim odabranim stranicama nije pronađen tekst pa nisu dodane.");
+}
 
 }  // namespace
 
@@ -113,8 +122,21 @@ AsyncTask<void> AiCardsController::importPages() {
         emit self->changed();
     };
     try {
-        const QList<AiSourcePage> pages =
+        const QList<AiSourcePage> scanned =
             co_await whileAlive(this, import_.pickAndScan(progress), QList<AiSourcePage>());
+        // A page whose recognition found no text has nothing to ask about: it would only take a
+        // source's place and go into the prompt empty. The learner hears which page it was.
+        QList<AiSourcePage> pages;
+        QStringList textless;
+        for (const AiSourcePage& page : scanned) {
+            if (text::isBlank(page.text)) textless << page.label;
+            else pages << page;
+        }
+        if (!textless.isEmpty()) {
+            message_.clear();
+            emit changed();
+            emit notice(noTextFound(textless, pages.isEmpty()));
+        }
         if (!pages.isEmpty()) {
             // Pages beyond the sources' limits are refused before they are shown: a project that
             // broke one could never be saved again, and every later change would be lost with it.
@@ -258,6 +280,14 @@ void AiCardsController::setGenerationMode(const QString& mode) {
     persistQuietly();
 }
 
+void AiCardsController::setGenerationSettings(const QString& coverage, std::optional<qint64> targetCardCount) {
+    if (coverage == project_.coverage && targetCardCount == project_.targetCardCount) return;
+    project_.coverage = coverage;
+    project_.targetCardCount = targetCardCount;
+    touch();
+    emit changed();
+}
+
 // ---- Review ----
 
 void AiCardsController::setTitle(const QString& title) {
@@ -335,7 +365,21 @@ AsyncTask<void> AiCardsController::saveForLater() {
         emit notice(QStringLiteral("Nacrt je spremljen."));
     } catch (...) {
         // Said aloud: otherwise the user leaves believing the draft is kept.
-        emit failed(std::current_exception());
+        failSave(std::current_exception());
+    }
+}
+
+void AiCardsController::failSave(std::exception_ptr error) {
+    QPointer<AiCardsController> self(this);
+    emit failed(error);
+    if (!self) return;
+    // The project's first rule is its title, so a title that breaks it is what the save refused.
+    AiCardsProject named;
+    named.title = project_.title;
+    try {
+        named.validate();
+    } catch (const FormatError&) {
+        emit titleNeeded();
     }
 }
 
@@ -369,7 +413,7 @@ AsyncTask<void> AiCardsController::requestLeave(std::function<void()> leave) {
         co_await whileAlive(this, persist());
     } catch (...) {
         leaving_ = false;
-        emit failed(std::current_exception());
+        failSave(std::current_exception());
         co_return;
     }
     leaving_ = false;
@@ -385,6 +429,18 @@ AsyncTask<void> AiCardsController::saveDeck() {
         deck = ai_draft::deckOf(project_, clock_());
     } catch (...) {
         emit failed(std::current_exception());
+        co_return;
+    }
+    // A title the store would refuse is refused here, before the page goes busy: the user mends
+    // it in the title field, which keeps the focus.
+    try {
+        SkribDocument named;
+        named.title = deck.title;
+        named.validate(false);
+    } catch (...) {
+        QPointer<AiCardsController> self(this);
+        emit failed(std::current_exception());
+        if (self) emit titleNeeded();
         co_return;
     }
     setBusy(true);

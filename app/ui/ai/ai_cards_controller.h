@@ -78,6 +78,8 @@ public:
     QFuture<bool> importChatGptResult(const ChatGptCardResult& result);
     void setPanelBusy(bool busy);
     void setGenerationMode(const QString& mode);
+    // The panel's coverage and card count; saved by the panel's own persist().
+    void setGenerationSettings(const QString& coverage, std::optional<qint64> targetCardCount);
 
     // ---- Review ----
     void setTitle(const QString& title);
@@ -103,6 +105,8 @@ signals:
     void failed(std::exception_ptr error);
     // A short notice in a message bar.
     void notice(const QString& text);
+    // A save was refused for the deck's title: the user mends it in the title field.
+    void titleNeeded();
 
 private:
     AiCardDraft* draft(const QString& id);
@@ -113,6 +117,8 @@ private:
     // Throws when the sources with `added` could never be saved, whatever else the user mends.
     void checkSourcesFit(const QList<AiSourcePage>& added) const;
     void persistQuietly();
+    // A save that failed: said aloud, and the title asked for when it was the cause.
+    void failSave(std::exception_ptr error);
     // Marks `revision` saved once `saved` has succeeded.
     AsyncTask<void> noteSaved(QFuture<void> saved, quint64 revision);
     // The confirm question; no when there is none to ask.

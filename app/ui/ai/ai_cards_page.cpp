@@ -184,6 +184,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     connect(controller_.get(), &AiCardsController::failed, this,
             [this](const std::exception_ptr& error) { showError(this, error); });
     connect(controller_.get(), &AiCardsController::notice, this, [this](const QString& text) { showMessage(this, text); });
+    connect(controller_.get(), &AiCardsController::titleNeeded, review_, &AiDraftReview::focusTitle);
 
     if (scroll) {
         scroll->setWidgetResizable(true);
@@ -252,7 +253,10 @@ void AiCardsPage::rebuildPanel() {
     AiGenerationPanel::PageHooks hooks{
         [controller] { return controller->persist(); },
         [controller](const ChatGptCardResult& result) { return controller->importChatGptResult(result); },
-        [controller](bool busy) { controller->setPanelBusy(busy); }};
+        [controller](bool busy) { controller->setPanelBusy(busy); },
+        [controller](const QString& coverage, std::optional<qint64> maximum) {
+            controller->setGenerationSettings(coverage, maximum);
+        }};
     panel_ = panelFactory_(key, &project, std::move(hooks), sourceBox_);
     if (panel_) panelSlot_->addWidget(panel_);
 }
@@ -264,6 +268,10 @@ void AiCardsPage::refresh() {
     content_->setVisible(!c.isLoading());
     if (c.isLoading()) return;
     const bool busy = c.isBusy();
+    // A focus widget that is disabled hands the focus to the next control still enabled (the first
+    // card's quotation toggle, for the deck's save button) and the page scrolls to it. The focus
+    // waits on the page instead and goes back to its control once the page is enabled again.
+    if (busy && !shownBusy_) focusParking_.park(content_);
     for (QPushButton* b : {pages_, office_, paste_, discard_}) b->setEnabled(!busy);
     discard_->setVisible(!project.sources.isEmpty() || !project.drafts.isEmpty());
     progress_->setVisible(busy);
@@ -288,4 +296,6 @@ void AiCardsPage::refresh() {
     }
     review_->setVisible(!project.drafts.isEmpty());
     if (!project.drafts.isEmpty()) review_->refresh();
+    if (!busy && shownBusy_) focusParking_.release(content_);
+    shownBusy_ = busy;
 }

@@ -4,6 +4,7 @@
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 #include "ui/ai/ai_generation_panel.h"
+#include "ui/shell/focus_visibility.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -90,6 +91,9 @@ private:
     quint64 shownTextGeneration_ = 0;
     qsizetype shownTextSources_ = -1;
     AiDraftReview* review_;
+    // While busy the focus waits on the page, not on the next control still enabled.
+    FocusParking focusParking_;
+    bool shownBusy_ = false;
     QPointer<QWidget> guardedWindow_;
     bool closingWindow_ = false;  // the close the user agreed to, let through
 };

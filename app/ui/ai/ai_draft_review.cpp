@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -108,6 +109,16 @@ void AiDraftReview::fillCategories() {
 void AiDraftReview::resetTitle() {
     title_->setText(controller_.project().title);
     titleCounter_->setText(QString::number(title_->text().size()) + QStringLiteral("/200"));
+}
+
+void AiDraftReview::focusTitle() {
+    title_->setFocus(Qt::OtherFocusReason);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            scroll->ensureWidgetVisible(title_);
+            return;
+        }
+    }
 }
 
 QList<AiDraftCard*> AiDraftReview::cards() const {

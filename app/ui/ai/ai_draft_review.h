@@ -26,6 +26,8 @@ public:
     void refresh();
     // The title field starts again from the project's title.
     void resetTitle();
+    // The title field takes the focus and is scrolled into view.
+    void focusTitle();
 
     // The category choices as (label, value): "Nerazvrstano", then the tree in pre-order, each
     // level indented by two spaces.

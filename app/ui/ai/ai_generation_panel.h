@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // The card on the AI page that turns the sources into drafts (manual transfer, or a signed-in
 // ChatGPT or Google account). The page makes one per provider key and keeps it while the key
@@ -21,12 +22,14 @@ public:
         std::function<QFuture<void>()> persist;                            // saves the project
         std::function<QFuture<bool>(const ChatGptCardResult&)> accept;     // takes a checked result
         std::function<void(bool)> busy;                                    // a panel action starts or ends
+        // Sets the coverage and the card count (none: not chosen) of the project, as a change of it.
+        std::function<void(const QString& coverage, std::optional<qint64> maximum)> settings;
     };
 
     using QWidget::QWidget;
 
-    // The project the panel reads and whose coverage and card count it sets; the page owns it.
-    virtual void setProject(AiCardsProject* project) = 0;
+    // The project the panel reads; the page owns it and changes it (the settings through `settings`).
+    virtual void setProject(const AiCardsProject* project) = 0;
     // The page's mode or its busy flag changed.
     virtual void refresh(bool pageBusy) = 0;
 
@@ -38,5 +41,5 @@ public:
 
 // Makes the panel for a provider key.
 using AiGenerationPanelFactory =
-    std::function<AiGenerationPanel*(const QString& key, AiCardsProject* project, AiGenerationPanel::PageHooks hooks,
+    std::function<AiGenerationPanel*(const QString& key, const AiCardsProject* project, AiGenerationPanel::PageHooks hooks,
                                      QWidget* parent)>;

@@ -92,7 +92,7 @@ void clearLayout(QVBoxLayout* layout) {
 
 }  // namespace
 
-ChatGptPanel::ChatGptPanel(AiCardsProject* project, PageHooks hooks, Services services, QWidget* parent)
+ChatGptPanel::ChatGptPanel(const AiCardsProject* project, PageHooks hooks, Services services, QWidget* parent)
     : AiGenerationPanel(parent) {
     setObjectName(QStringLiteral("ai-generation-panel"));
     if (!services.openBrowser) services.openBrowser = &browser_opener::opened;
@@ -115,12 +115,12 @@ ChatGptPanel::~ChatGptPanel() {
 }
 
 AiGenerationPanelFactory ChatGptPanel::factory(Services services) {
-    return [services](const QString&, AiCardsProject* project, PageHooks hooks, QWidget* parent) -> AiGenerationPanel* {
+    return [services](const QString&, const AiCardsProject* project, PageHooks hooks, QWidget* parent) -> AiGenerationPanel* {
         return new ChatGptPanel(project, std::move(hooks), services, parent);
     };
 }
 
-void ChatGptPanel::setProject(AiCardsProject* project) { controller_->setProject(project); }
+void ChatGptPanel::setProject(const AiCardsProject* project) { controller_->setProject(project); }
 
 void ChatGptPanel::refresh(bool pageBusy) {
     pageBusy_ = pageBusy;

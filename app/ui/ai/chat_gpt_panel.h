@@ -24,13 +24,13 @@ class ChatGptPanel : public AiGenerationPanel {
 public:
     using Services = ChatGptPanelController::Services;
 
-    ChatGptPanel(AiCardsProject* project, PageHooks hooks, Services services, QWidget* parent = nullptr);
+    ChatGptPanel(const AiCardsProject* project, PageHooks hooks, Services services, QWidget* parent = nullptr);
     ~ChatGptPanel() override;
 
     // The page's factory for these panels.
     static AiGenerationPanelFactory factory(Services services);
 
-    void setProject(AiCardsProject* project) override;
+    void setProject(const AiCardsProject* project) override;
     void refresh(bool pageBusy) override;
 
     ChatGptPanelController& controller() const { return *controller_; }

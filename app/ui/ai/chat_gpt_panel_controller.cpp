@@ -36,7 +36,7 @@ QFuture<T> failed() {
 
 }  // namespace
 
-ChatGptPanelController::ChatGptPanelController(AiCardsProject* project, AiGenerationPanel::PageHooks hooks,
+ChatGptPanelController::ChatGptPanelController(const AiCardsProject* project, AiGenerationPanel::PageHooks hooks,
                                                Services services, QObject* parent)
     : QObject(parent),
       project_(project),
@@ -68,7 +68,7 @@ ChatGptPanelController::~ChatGptPanelController() {
     }
 }
 
-void ChatGptPanelController::setProject(AiCardsProject* project) {
+void ChatGptPanelController::setProject(const AiCardsProject* project) {
     project_ = project;
     resetForProject();
 }
@@ -134,8 +134,9 @@ QFuture<void> ChatGptPanelController::run(std::function<QFuture<void>()> action)
     busy_ = true;
     error_.reset();
     message_.clear();
-    emit changed();
+    // The page first: it keeps the focus of the button pressed before the panel disables it.
     if (hooks_.busy) hooks_.busy(true);
+    emit changed();
     return runTask(std::move(action));
 }
 
@@ -189,20 +190,17 @@ AsyncTask<void> ChatGptPanelController::acceptTask() {
 }
 
 QFuture<void> ChatGptPanelController::setCoverage(const QString& coverage) {
-    return run([this, coverage] {
-        project_->coverage = coverage;
-        return settingsChanged();
-    });
+    return run([this, coverage] { return settingsChanged(coverage, project_->targetCardCount); });
 }
 
 QFuture<void> ChatGptPanelController::setMaximum(qint64 maximum) {
-    return run([this, maximum] {
-        project_->targetCardCount = maximum;
-        return settingsChanged();
-    });
+    return run([this, maximum] { return settingsChanged(project_->coverage, maximum); });
 }
 
-AsyncTask<void> ChatGptPanelController::settingsChanged() {
+AsyncTask<void> ChatGptPanelController::settingsChanged(QString coverage, std::optional<qint64> maximum) {
+    // The page makes the change, so that it knows of it when the save below fails.
+    if (!hooks_.settings) throw std::logic_error("no page hook");
+    hooks_.settings(coverage, maximum);
     result_.reset();
     resultRequestId_.reset();
     emit changed();

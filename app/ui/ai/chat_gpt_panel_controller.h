@@ -47,12 +47,12 @@ public:
         QStringLiteral("Radnja nije uspjela. Provjeri vezu i pristup datoteci. Postojeći nacrti su sačuvani.");
 
     // project is the page's and outlives the controller; the provider is the project's now.
-    ChatGptPanelController(AiCardsProject* project, AiGenerationPanel::PageHooks hooks, Services services,
+    ChatGptPanelController(const AiCardsProject* project, AiGenerationPanel::PageHooks hooks, Services services,
                            QObject* parent = nullptr);
     ~ChatGptPanelController() override;
 
     // The page's project was replaced: the result and the lines go.
-    void setProject(AiCardsProject* project);
+    void setProject(const AiCardsProject* project);
     void setAskReply(AskReply ask) { askReply_ = std::move(ask); }
 
     // ---- State ----
@@ -124,7 +124,7 @@ signals:
     void changed();
 
 private:
-    AsyncTask<void> settingsChanged();
+    AsyncTask<void> settingsChanged(QString coverage, std::optional<qint64> maximum);
     AsyncTask<void> runTask(std::function<QFuture<void>()> action);
     AsyncTask<void> acceptTask();
     AsyncTask<void> copyPromptTask();
@@ -139,7 +139,7 @@ private:
     AsyncTask<void> openUrlTask(QString address);
     void resetForProject();
 
-    AiCardsProject* project_;
+    const AiCardsProject* project_;
     AiGenerationPanel::PageHooks hooks_;
     Services services_;
     AiWebAddresses addresses_;

@@ -1,5 +1,6 @@
 #include "ui/ai/ai_cards_page.h"
 
+#include "domain/chat_gpt_card_request.h"
 #include "domain/format_error.h"
 
 #include "fake_page_reader.h"
@@ -13,6 +14,7 @@
 #include "ui/ai/ai_draft_card.h"
 #include "ui/ai/ai_draft_review.h"
 #include "ui/ai/ai_text_source_dialog.h"
+#include "ui/ai/chat_gpt_panel_controller.h"
 #include "ui/shell/confirm_dialog.h"
 
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +225,56 @@ TEST_F(AiCardsPageTest, CancellingAScanLeavesTheSourcesAsTheyWere) {
     pumpEvents();
     EXPECT_TRUE(bars.isEmpty()) << "a cancel is no failure";
 }
+
+// Scanned photos of which some come back without any text.
+struct TextlessCase {
+    const char* name;
+    int photos;
+    QStringList textless;
+    QStringList kept;
+    QString bar;
+};
+void PrintTo(const TextlessCase& c, std::ostream* os) { *os << c.name; }
+
+class AiTextlessPageTest : public AiCardsPageTest, public ::testing::WithParamInterface<TextlessCase> {};
+
+TEST_P(AiTextlessPageTest, APageWithoutTextIsNamedAndLeftOut) {
+    const TextlessCase& c = GetParam();
+    open();
+    host.textless = c.textless;
+    picker->openManyAnswer = photos(c.photos);
+    click("ai-add-pages");
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(barShown(c.bar, MessageBarHost::noticeMs)) << bars.join(" | ").toStdString();
+    EXPECT_EQ(bars.size(), 1);
+    EXPECT_FALSE(shown("ai-message")) << "no progress line left behind";
+
+    QStringList labels;
+    for (const AiSourcePage& source : controller().project().sources) labels << source.label;
+    EXPECT_EQ(labels, c.kept);
+    if (c.kept.isEmpty()) {
+        EXPECT_FALSE(shown("ai-summary-card"));
+        pumpEvents();
+        EXPECT_FALSE(folder.exists("ai_cards_draft.json")) << "nothing to save";
+        return;
+    }
+    EXPECT_EQ(text("ai-summary"), "Prepoznato stranica: " + QString::number(c.kept.size()));
+    ASSERT_TRUE(pumpUntil([&] { return stored().sources.size() == c.kept.size(); }));
+    const QString prompt = ChatGptCardRequest(controller().project().sources, "standard", 80).prompt();
+    for (const QString& name : c.textless) EXPECT_FALSE(prompt.contains(name)) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, AiTextlessPageTest,
+    ::testing::Values(
+        TextlessCase{"OneOfTwo", 2, {"stranica-2"}, {"stranica-1"},
+                     "Na stranici „stranica-2” nije pronađen tekst pa nije dodana."},
+        TextlessCase{"TheOnlyOne", 1, {"stranica-1"}, {}, "Na stranici „stranica-1” nije pronađen tekst pa nije dodana."},
+        TextlessCase{"AllOfTwo", 2, {"stranica-1", "stranica-2"}, {},
+                     "Ni na jednoj odabranoj stranici nije pronađen tekst."},
+        TextlessCase{"TwoOfThree", 3, {"stranica-1", "stranica-3"}, {"stranica-2"},
+                     "Na nekim odabranim stranicama nije pronađen tekst pa nisu dodane."}),
+    [](const ::testing::TestParamInfo<TextlessCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AiCardsPageTest, PagesThatWouldBreakTheDraftsLimitsAreRefusedBeforeTheyAreShown) {
     AiCardsProject project;
@@ -552,6 +605,103 @@ TEST_F(AiReviewTest, DiscardingAsksThenStartsAnEmptyProject) {
     EXPECT_FALSE(folder.exists("ai_cards_draft.json"));
 }
 
+// A save of the review pressed with the title cleared: by a click, or by Space on the focused button.
+struct TitleSaveCase {
+    const char* name;
+    const char* button;
+    bool byKey;
+    QString bar;
+};
+void PrintTo(const TitleSaveCase& c, std::ostream* os) { *os << c.name; }
+
+// Input as the window system gives it, to the shown window.
+class AiReviewInputTest : public AiReviewTest {
+protected:
+    QWindow* handle() const { return win->windowHandle(); }
+    void clickAt(QWidget* w) {
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, w->mapTo(win.get(), w->rect().center()));
+        pumpEvents();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(handle(), k, modifiers);
+        pumpEvents();
+    }
+    bool inView(const QWidget* w) const {
+        const QRect at(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        return scroll->viewport()->rect().contains(at);
+    }
+    static std::string nameOf(const QWidget* w) {
+        if (!w) return "(none)";
+        return (w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName()).toStdString();
+    }
+};
+
+class AiTitleFocusTest : public AiReviewInputTest, public ::testing::WithParamInterface<TitleSaveCase> {};
+
+TEST_P(AiTitleFocusTest, ASaveRefusedForTheTitleLeavesTheFocusInTheTitleFieldInView) {
+    const TitleSaveCase& c = GetParam();
+    openWithDrafts(5, 5);
+    QLineEdit* title = page->review()->titleField();
+    pumpEvents();
+    scroll->ensureWidgetVisible(title);
+    pumpEvents();
+    ASSERT_TRUE(inView(title)) << scroll->verticalScrollBar()->value() << " of " << scroll->verticalScrollBar()->maximum();
+    clickAt(title);
+    ASSERT_EQ(QApplication::focusWidget(), title);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    ASSERT_EQ(controller().project().title, "");
+
+    QPushButton* save = widget<QPushButton>(c.button);
+    scroll->ensureWidgetVisible(save);
+    pumpEvents();
+    ASSERT_FALSE(inView(title)) << "the title lies above the view";
+    if (c.byKey) {
+        save->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+    } else {
+        clickAt(save);
+    }
+    ASSERT_TRUE(barShown(c.bar)) << bars.join(" | ").toStdString();
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), title) << nameOf(QApplication::focusWidget());
+    EXPECT_TRUE(inView(title));
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(stored().title, "Novi skup iz knjige");
+
+    // Typed straight away, the new title goes into the project.
+    for (const char ch : std::string("Stanica")) QTest::keyClick(handle(), ch);
+    pumpEvents();
+    EXPECT_EQ(controller().project().title, "Stanica");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, AiTitleFocusTest,
+    ::testing::Values(TitleSaveCase{"DeckByClick", "ai-review-save", false, "Upiši naslov (najviše 200 znakova)."},
+                      TitleSaveCase{"DeckBySpace", "ai-review-save", true, "Upiši naslov (najviše 200 znakova)."},
+                      TitleSaveCase{"LaterByClick", "ai-review-save-later", false, "Upiši naslov skupa."}),
+    [](const ::testing::TestParamInfo<TitleSaveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AiReviewInputTest, AFailedDeckSaveGivesTheFocusBackToItsButton) {
+    openWithDrafts(5, 5);
+    chooseCategory("  Biljke");
+    LibraryOrganization without = tree();
+    without.categories.removeIf([](const LibraryCategory& c) { return c.id() == "biljke"; });
+    store->saveOrganization(without).waitForFinished();
+
+    QPushButton* save = widget<QPushButton>("ai-review-save");
+    pumpEvents();
+    scroll->ensureWidgetVisible(save);
+    pumpEvents();
+    const int at = scroll->verticalScrollBar()->value();
+    clickAt(save);
+    ASSERT_TRUE(barShown("Odabrana kategorija ne postoji.")) << bars.join(" | ").toStdString();
+    ASSERT_TRUE(idle());
+    pumpEvents();
+    EXPECT_EQ(QApplication::focusWidget(), save) << nameOf(QApplication::focusWidget());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), at) << "the page stays where it was";
+}
+
 // Like the host's window: a close that goes through destroys the application, page and all,
 // before close() returns.
 class TearingDownWindow : public QWidget {
@@ -570,7 +720,8 @@ class AiLeaveTest : public AiCardsPageTest {
 protected:
     QPointer<AiCardsPage> alive;
 
-    void openEdited() {
+    // The stored draft with one source and one draft, opened in the window.
+    void openStored() {
         auto host = std::make_unique<TearingDownWindow>();
         host->resize(1280, 720);
         host->show();
@@ -583,6 +734,9 @@ protected:
         storeProject(project);
         open();
         alive = page;
+    }
+    void openEdited() {
+        openStored();
         QPlainTextEdit* field = questionField();
         field->moveCursor(QTextCursor::End);
         QTest::keyClicks(field, " Objasni.");
@@ -654,6 +808,64 @@ INSTANTIATE_TEST_SUITE_P(Choices, AiLeaveChoiceTest,
                              return std::string(QString(info.param.choice).section(' ', 0, 0).toStdString());
                          });
 
+// A setting of the generation panel changed, with its save made to fail or not.
+struct SettingCase {
+    const char* name;
+    const char* combo;
+    const char* entry;
+    bool saveFails;
+};
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class AiLeaveSettingTest : public AiLeaveTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(AiLeaveSettingTest, ASettingWhoseSaveFailedIsAskedAboutOnLeaving) {
+    const SettingCase& c = GetParam();
+    openStored();
+    // The temporary companion taken by a folder: the atomic write cannot start.
+    if (c.saveFails) {
+        ASSERT_TRUE(QDir().mkpath(folder.file("ai_cards_draft.json.tmp")));
+    }
+    QComboBox* box = widget<QComboBox>(c.combo);
+    const int index = box->findText(c.entry);
+    ASSERT_GE(index, 0) << c.entry;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    ASSERT_TRUE(pumpUntil([&] { return !controller().isBusy() && shown("ai-panel-error") == c.saveFails; }));
+    if (c.saveFails) {
+        EXPECT_EQ(text("ai-panel-error"), ChatGptPanelController::kGenericFailure);
+    }
+    const AiCardsProject shownProject = controller().project();
+
+    if (!c.saveFails) {
+        EXPECT_TRUE(win->close()) << "saved: nothing to ask";
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(stored().coverage, shownProject.coverage);
+        EXPECT_EQ(stored().targetCardCount, shownProject.targetCardCount);
+        return;
+    }
+    ASSERT_TRUE(closeIsAsked()) << "the setting would go without a word";
+    QTest::mouseClick(answer("Odustani"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([] { return ModalOverlay::topmost() == nullptr; }));
+    pumpEvents();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(controller().project().coverage, shownProject.coverage) << "kept on screen";
+
+    // Saved once the disk lets it: then the window closes with the setting stored.
+    ASSERT_TRUE(QDir(folder.file("ai_cards_draft.json.tmp")).removeRecursively());
+    ASSERT_TRUE(closeIsAsked());
+    QTest::mouseClick(answer("Spremi i nastavi kasnije"), Qt::LeftButton);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(stored().coverage, shownProject.coverage);
+    EXPECT_EQ(stored().targetCardCount, shownProject.targetCardCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AiLeaveSettingTest,
+                         ::testing::Values(SettingCase{"CoverageSaveFails", "ai-coverage", "Detaljno", true},
+                                           SettingCase{"MaximumSaveFails", "ai-maximum", "25", true},
+                                           SettingCase{"CoverageSaved", "ai-coverage", "Osnovno", false}),
+                         [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AiLeaveTest, OnceTheEditsAreSavedTheWindowClosesWithoutAQuestion) {
     openEdited();
     click("ai-review-save-later");
@@ -674,6 +886,7 @@ TEST_F(AiLeaveTest, ASaveThatFailsKeepsTheWindowAndSaysWhy) {
     pumpEvents();
     ASSERT_FALSE(alive.isNull());
     EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), title) << "where the title is mended";
     EXPECT_EQ(stored().drafts[0].question, kStoredQuestion);
 
     ASSERT_TRUE(closeIsAsked());

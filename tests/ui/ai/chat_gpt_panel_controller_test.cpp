@@ -46,6 +46,10 @@ protected:
             return acceptAnswer;
         };
         hooks.busy = [this](bool busy) { busyCalls << busy; };
+        hooks.settings = [this](const QString& coverage, std::optional<qint64> maximum) {
+            project.coverage = coverage;
+            project.targetCardCount = maximum;
+        };
         ChatGptPanelController::Services services;
         services.chatGpt = chatGpt.get();
         services.gemini = gemini.get();

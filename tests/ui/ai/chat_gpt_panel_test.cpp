@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,21 @@ TEST_F(ChatGptPanelTest, ManualTransferFromSavedPromptToDraftsOnThePage) {
     EXPECT_FALSE(shown("ai-panel-message")) << "the page says it";
     EXPECT_EQ(controller().message(), "Sve nove kartice su označene. Pregledaj pitanja i citate prije spremanja.");
     EXPECT_TRUE(shown("ai-draft-review"));
+}
+
+TEST_F(ChatGptPanelTest, AClickedPanelButtonKeepsTheFocusThroughItsAction) {
+    open("manual");
+    QPushButton* copy = widget<QPushButton>("ai-copy-prompt");
+    scroll->ensureWidgetVisible(copy);
+    pumpEvents();
+    const int at = scroll->verticalScrollBar()->value();
+    // As the window system gives the click, to the shown window.
+    QTest::mouseClick(win->windowHandle(), Qt::LeftButton, {}, copy->mapTo(win.get(), copy->rect().center()));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(copied.size(), 1);
+    const QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, copy) << (focused ? focused->objectName().toStdString() : "(none)");
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), at) << "the page stays where it was";
 }
 
 TEST_F(ChatGptPanelTest, AStoredMaximumOffTheListIsShownInItsPlace) {

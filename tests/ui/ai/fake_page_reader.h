@@ -34,6 +34,7 @@ public:
     QList<Progress> progress;
     bool hold = false;
     QList<QStringList> scans;  // the paths of each "scanFiles"
+    QStringList textless;      // names of photos in which recognition finds nothing but white space
     int cancels = 0;
     bool scanHeld() const { return pending_.has_value(); }
     void answerHeld() {
@@ -58,12 +59,14 @@ public:
     }
 
 private:
-    static EncodableList entriesFor(const QStringList& paths) {
+    EncodableList entriesFor(const QStringList& paths) const {
         EncodableList entries;
         int seed = 0;
         for (const QString& path : paths) {
-            EncodableMap entry{{EncodableValue("label"), EncodableValue(QFileInfo(path).completeBaseName())},
-                               {EncodableValue("text"), EncodableValue(QStringLiteral("Tekst stranice ") + QFileInfo(path).completeBaseName())},
+            const QString name = QFileInfo(path).completeBaseName();
+            const QString text = textless.contains(name) ? QStringLiteral(" \n\f") : QStringLiteral("Tekst stranice ") + name;
+            EncodableMap entry{{EncodableValue("label"), EncodableValue(name)},
+                               {EncodableValue("text"), EncodableValue(text)},
                                {EncodableValue("image"), EncodableValue(photo(seed++))}};
             entries.emplace_back(std::move(entry));
         }
