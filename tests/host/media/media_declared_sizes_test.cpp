@@ -1,9 +1,12 @@
 #include "platform/media_declared_sizes.h"
 #include "support/audio_tools.h"
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -17,6 +20,30 @@ const QByteArray kAudio = riffChunk("data", QByteArray(1600, '\0'));
 const QByteArray kInfo = riffChunk("LIST", "INFO" + riffChunk("INAM", "Naslov"));
 // A LIST that claims 100 kB and holds 20 bytes.
 const QByteArray kOverclaimingList = riffChunk("LIST", "INFO" + riffChunk("INAM", "Naslov"), 100'000);
+
+// MPEG-4 boxes: the size, the type and the body; a full box's body starts with version and flags.
+QByteArray be32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+QByteArray box(const char* type, const QByteArray& body, std::optional<quint32> declaredSize = {}) {
+    return be32(declaredSize.value_or(quint32(8 + body.size()))) + QByteArray(type, 4) + body;
+}
+QByteArray fullBox(const char* type, quint32 versionAndFlags, const QByteArray& body) {
+    return box(type, be32(versionAndFlags) + body);
+}
+// A table of `count` entries, of which `present` bytes are there.
+QByteArray table(const char* type, quint32 count, qsizetype present) {
+    return fullBox(type, 0, be32(count) + QByteArray(present, '\0'));
+}
+const QByteArray kFileType = box("ftyp", "M4A \0\0\0\0M4A isom");
+// A file of one track whose sample tables are `tables`.
+QByteArray mp4(const QByteArray& tables) {
+    return kFileType + box("moov", box("trak", box("mdia", box("minf", box("stbl", tables)))));
+}
+const QByteArray kTablesThatFit = table("stco", 2, 8) + fullBox("stsz", 0, be32(0) + be32(2) + QByteArray(8, 1)) +
+                                  table("stsc", 1, 12) + table("stts", 1, 8);
 
 struct SizeCase {
     const char* name;
@@ -74,7 +101,35 @@ INSTANTIATE_TEST_SUITE_P(
                  mt::Container::Mp4, false},
         SizeCase{"OverclaimingInfoAfterALeadingTag",
                  [] { return id3Tag(3, "abc") + riffWave(kFormat + kOverclaimingList + kAudio); }, mt::Container::Wav,
-                 false}),
+                 false},
+        SizeCase{"Mp4TablesThatFit", [] { return mp4(kTablesThatFit); }, mt::Container::Mp4, true},
+        // 8 million chunk offsets in 8 bytes: 64 MB for each track of a file of a kilobyte.
+        SizeCase{"Mp4ChunkOffsetsClaimMore", [] { return mp4(table("stco", 8'000'000, 8)); }, mt::Container::Mp4, false},
+        SizeCase{"Mp4SampleSizesClaimMore", [] { return mp4(fullBox("stsz", 0, be32(0) + be32(1'000'000) + be32(5))); },
+                 mt::Container::Mp4, false},
+        SizeCase{"Mp4OneSizeForTheSamplesThere", [] { return mp4(fullBox("stsz", 0, be32(1) + be32(10))); },
+                 mt::Container::Mp4, true},
+        SizeCase{"Mp4OneSizeForMoreThanTheFile", [] { return mp4(fullBox("stsz", 0, be32(1000) + be32(1'000'000))); },
+                 mt::Container::Mp4, false},
+        // The table's own box claims the room, but the demuxer cuts it to what its parent holds.
+        SizeCase{"Mp4TableCutToItsParent",
+                 [] { return mp4(box("stco", be32(0) + be32(1'000'000) + QByteArray(8, 0), 8 + 8 + 4'000'000)); },
+                 mt::Container::Mp4, false},
+        SizeCase{"Mp4TableTooShortForItsCount", [] { return mp4(fullBox("stco", 0, {})) + be32(500'000); },
+                 mt::Container::Mp4, false},
+        SizeCase{"Mp4AfterABoxOfLargeSize",
+                 [] {
+                     const QByteArray free = be32(1) + "free" + be32(0) + be32(24) + QByteArray(8, 0);
+                     return free + mp4(table("stco", 8'000'000, 8));
+                 },
+                 mt::Container::Mp4, false},
+        SizeCase{"Mp4FragmentWithDefaultSizes",
+                 [] { return kFileType + box("moof", box("traf", fullBox("trun", 0, be32(5)))) + box("mdat", "12345"); },
+                 mt::Container::Mp4, true},
+        // Sizes and durations for a million samples, with a data offset, in 8 bytes.
+        SizeCase{"Mp4FragmentSamplesClaimMore",
+                 [] { return kFileType + box("moof", box("traf", fullBox("trun", 0x301, be32(1'000'000) + be32(0) + QByteArray(8, 0)))); },
+                 mt::Container::Mp4, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
