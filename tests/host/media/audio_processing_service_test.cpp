@@ -461,6 +461,13 @@ TEST_F(AudioProcessingClipTest, SelectionLongerThanTenMegabytesOfAacIsRefused) {
 }
 
 TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile) {
+    auto ended = std::make_shared<std::atomic_bool>(false);
+    startService([ended](std::function<void()> body) {
+        return std::thread([ended, body = std::move(body)] {
+            body();
+            *ended = true;
+        });
+    });
     ASSERT_TRUE(audio_tools::synthesize(clip("long.wav"),
                                         {"-r", "48000", "-c", "2", "-b", "16", "--", "synth", "240", "sine", "300"}));
     auto outcome = call(kChannel, "process",
@@ -478,6 +485,8 @@ TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile)
     link_.deliverPending();
     EXPECT_FALSE(outcome->answered()) << outcome->code.toStdString() << " " << outcome->message.toStdString();
     EXPECT_LT(timer.elapsed(), 5000);
+    // Joined rather than let go: the worker saw the flag and ended the job before closing gave up on it.
+    EXPECT_TRUE(*ended);
     EXPECT_TRUE(hostFiles().isEmpty()) << hostFiles().join(", ").toStdString();
 }
 
