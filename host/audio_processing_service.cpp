@@ -108,7 +108,8 @@ AudioProcessingService::AudioProcessingService(BinaryMessenger* messenger, QObje
 AudioProcessingService::~AudioProcessingService() {
     watchdog_.reset();
     channel_->setMethodCallHandler({});
-    if (audioWorker_.joinable() && job_) {
+    if (audioWorker_.joinable() && !job_) audioWorker_.join();
+    if (audioWorker_.joinable()) {
         // Every step of a running job sees the flag and ends; no done message follows.
         job_->cancel = true;
         std::unique_lock lock(job_->mutex);
@@ -223,7 +224,7 @@ void AudioProcessingService::checkOverrun() {
     // The step is stuck inside one call of the libraries: the call it outlived is answered, and
     // the worker ends on its own, if ever, without a done message.
     watchdog_->stop();
-    audioWorker_.detach();
+    if (audioWorker_.joinable()) audioWorker_.detach();
     job_.reset();
     const MethodResult reply = *pendingAudioReply_;
     pendingAudioReply_.reset();

@@ -301,11 +301,11 @@ struct ChannelLayout {
     ChannelLayout& operator=(const ChannelLayout&) = delete;
 };
 
+constexpr AVSampleFormat kEncoderFormat = AV_SAMPLE_FMT_FLTP;
+
 // The AAC encoder's rate loop does not end on NaN, infinities or samples far past full scale: it
 // searches for ever inside one frame, where no wait can stop it. It gets only finite samples
 // within [-1, 1]; NaN becomes silence.
-constexpr AVSampleFormat kEncoderFormat = AV_SAMPLE_FMT_FLTP;
-
 void keepWithinFullScale(float* samples, int count) {
     for (int i = 0; i < count; ++i) samples[i] = std::isnan(samples[i]) ? 0.0f : std::clamp(samples[i], -1.0f, 1.0f);
 }

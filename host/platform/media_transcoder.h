@@ -65,6 +65,8 @@ struct EncodeProfile {
 };
 inline constexpr int kOutputSampleRate = 44'100;
 
+// A clip whose headers declare more than it holds (declaredSizesFit) is refused as MediaError
+// before the demuxer reads it, here and in transcode.
 AudioProperties readProperties(const QByteArray& bytes, Container container, const StepWait& wait);
 
 // The samples [startMs, endMs) of the clip, counted from its first audible sample, as AAC at
