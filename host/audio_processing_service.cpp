@@ -6,8 +6,12 @@
 #include "platform/window_messages.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 namespace ap = channels::audio_processing;
@@ -22,9 +26,10 @@ public:
     QString message;
 };
 
-constexpr std::chrono::seconds kWaitLimit{180};
+using Clock = std::chrono::steady_clock;
 
 QString genericFailure() { return QStringLiteral("Zvučni zapis nije moguće obraditi. Provjeri datoteku."); }
+QString abortedText() { return QStringLiteral("Obrada zvuka je prekinuta ili traje predugo."); }
 
 std::optional<std::int64_t> integerArgument(const EncodableValue& arguments, const QString& key) {
     const EncodableValue* value = arguments.member(key);
@@ -52,8 +57,8 @@ const NativeModule& media() {
 
 // Length in whole milliseconds and bit rate, or the job's error for an impossible length.
 std::pair<std::int64_t, std::int64_t> inspect(const QByteArray& bytes, mt::Container container,
-                                              const std::atomic_bool& closing) {
-    const mt::AudioProperties properties = media().readProperties(bytes, container, mt::StepWait(&closing, kWaitLimit));
+                                              const mt::StepWait& wait) {
+    const mt::AudioProperties properties = media().readProperties(bytes, container, wait);
     const std::int64_t lengthMs = properties.durationUs / 1000;
     if (lengthMs < 1 || lengthMs > AudioProcessingService::kMaxDurationMs)
         throw JobError(QStringLiteral("Trajanje zvučnog zapisa nije valjano."));
@@ -62,21 +67,65 @@ std::pair<std::int64_t, std::int64_t> inspect(const QByteArray& bytes, mt::Conta
 
 }  // namespace
 
-AudioProcessingService::AudioProcessingService(BinaryMessenger* messenger, QObject* window, WorkerStarter starter)
+// What one job's worker shares with the service. The worker holds its share until it ends, so a
+// worker that the service has let go of still writes only into live memory.
+struct AudioProcessingService::JobState {
+    QObject* window;
+    std::chrono::milliseconds stepLimit;
+    // The cancel flag of every step: raised when the service closes or gives the job up.
+    std::atomic_bool cancel{false};
+    // The deadline of the step that runs (steady clock), for the watchdog.
+    std::atomic<Clock::rep> stepDeadline{0};
+    // Written by the worker; read on the main thread only after the done message and the join.
+    std::optional<EncodableMap> result;
+    QString errorText;
+    std::mutex mutex;  // guards the two flags below, so no done message follows a give-up
+    std::condition_variable ended;
+    bool finished = false;
+    bool abandoned = false;
+
+    mt::StepWait startStep() {
+        mt::StepWait wait(&cancel, stepLimit);
+        stepDeadline = wait.deadline().time_since_epoch().count();
+        return wait;
+    }
+};
+
+AudioProcessingService::AudioProcessingService(BinaryMessenger* messenger, QObject* window, WorkerStarter starter,
+                                               Timing timing)
     : window_(window),
       channel_(std::make_unique<MethodChannel>(messenger, ap::kName)),
-      starter_(starter ? std::move(starter) : [](std::function<void()> body) { return std::thread(std::move(body)); }) {
+      starter_(starter ? std::move(starter) : [](std::function<void()> body) { return std::thread(std::move(body)); }),
+      timing_(timing),
+      watchdog_(std::make_unique<QTimer>()) {
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { handleMethodCall(call, result); });
+    watchdog_->setInterval(std::clamp<std::chrono::milliseconds>(timing_.overrun / 4, std::chrono::milliseconds(10),
+                                                                  std::chrono::milliseconds(1000)));
+    QObject::connect(watchdog_.get(), &QTimer::timeout, [this] { checkOverrun(); });
 }
 
 AudioProcessingService::~AudioProcessingService() {
-    closing_ = true;  // every step of a running job sees it and ends; no done message follows
+    watchdog_.reset();
     channel_->setMethodCallHandler({});
-    if (audioWorker_.joinable()) audioWorker_.join();
+    if (audioWorker_.joinable() && !job_) audioWorker_.join();
+    if (audioWorker_.joinable()) {
+        // Every step of a running job sees the flag and ends; no done message follows.
+        job_->cancel = true;
+        std::unique_lock lock(job_->mutex);
+        if (job_->ended.wait_for(lock, timing_.closingWait, [this] { return job_->finished; })) {
+            lock.unlock();
+            audioWorker_.join();
+        } else {
+            // Stuck inside the libraries: the host does not wait for it to close.
+            job_->abandoned = true;
+            lock.unlock();
+            audioWorker_.detach();
+        }
+    }
     // A pending call is dropped without an answer: its reply object goes away unanswered.
     pendingAudioReply_.reset();
-    audioResult_.reset();
+    job_.reset();
 }
 
 void AudioProcessingService::handleMethodCall(const MethodCall& call, const MethodResult& result) {
@@ -121,39 +170,71 @@ void AudioProcessingService::handleMethodCall(const MethodCall& call, const Meth
 
     if (audioWorker_.joinable()) audioWorker_.join();  // ended: its done message came first
     pendingAudioReply_ = result;
-    audioResult_.reset();
-    audioErrorText_.clear();
+    auto state = std::make_shared<JobState>();
+    state->window = window_;
+    state->stepLimit = timing_.stepLimit;
+    state->stepDeadline = (Clock::now() + timing_.stepLimit).time_since_epoch().count();
     try {
-        audioWorker_ = starter_([this, job = std::move(job)] { runAudioProcessing(job); });
+        audioWorker_ = starter_([state, job = std::move(job)] { runAudioProcessing(job, *state); });
     } catch (const std::system_error&) {
         // No worker: the call is answered now and the service is free again.
         const MethodResult reply = *pendingAudioReply_;
         pendingAudioReply_.reset();
         reply.error(ap::kFailed, genericFailure());
+        return;
     }
+    job_ = std::move(state);
+    watchdog_->start();
 }
 
-void AudioProcessingService::runAudioProcessing(const Job& job) {
+void AudioProcessingService::runAudioProcessing(const Job& job, JobState& state) {
     try {
-        audioResult_ = runJob(job);
+        state.result = runJob(job, state);
     } catch (const JobError& error) {
-        audioErrorText_ = error.message;
+        state.errorText = error.message;
     } catch (const mt::WaitAborted&) {
-        audioErrorText_ = QStringLiteral("Obrada zvuka je prekinuta ili traje predugo.");
+        state.errorText = abortedText();
     } catch (const mt::CannotTranscode&) {
-        audioErrorText_ = QStringLiteral("Ovaj zvučni zapis nije moguće obraditi. Pokušaj s drugim formatom.");
+        state.errorText = QStringLiteral("Ovaj zvučni zapis nije moguće obraditi. Pokušaj s drugim formatom.");
     } catch (const mt::OutputTooLarge&) {
-        audioErrorText_ = QStringLiteral("Obrađeni zapis veći je od 10 MB. Izreži kraći dio.");
+        state.errorText = QStringLiteral("Obrađeni zapis veći je od 10 MB. Izreži kraći dio.");
     } catch (...) {
-        audioErrorText_ = genericFailure();
+        state.errorText = genericFailure();
     }
-    if (!closing_) QCoreApplication::postEvent(window_, new AppMessageEvent(window_message::kAudioProcessingDoneMessage));
+    const std::lock_guard lock(state.mutex);
+    state.finished = true;
+    state.ended.notify_all();
+    if (!state.cancel && !state.abandoned)
+        QCoreApplication::postEvent(state.window, new AppMessageEvent(window_message::kAudioProcessingDoneMessage));
 }
 
-EncodableMap AudioProcessingService::runJob(const Job& job) {
+void AudioProcessingService::checkOverrun() {
+    if (!job_) {
+        watchdog_->stop();
+        return;
+    }
+    const Clock::time_point deadline{Clock::duration(job_->stepDeadline.load())};
+    if (Clock::now() <= deadline + timing_.overrun) return;
+    {
+        const std::lock_guard lock(job_->mutex);
+        if (job_->finished) return;  // its done message is on its way
+        job_->cancel = true;
+        job_->abandoned = true;
+    }
+    // The step is stuck inside one call of the libraries: the call it outlived is answered, and
+    // the worker ends on its own, if ever, without a done message.
+    watchdog_->stop();
+    if (audioWorker_.joinable()) audioWorker_.detach();
+    job_.reset();
+    const MethodResult reply = *pendingAudioReply_;
+    pendingAudioReply_.reset();
+    reply.error(ap::kFailed, abortedText());
+}
+
+EncodableMap AudioProcessingService::runJob(const Job& job, JobState& state) {
     // The clip stays in memory: the libraries read it there, so no temporary file is needed.
     const mt::Container container = containerOf(job.mime);
-    auto [lengthMs, bitrate] = inspect(job.bytes, container, closing_);
+    auto [lengthMs, bitrate] = inspect(job.bytes, container, state.startStep());
     EncodableMap reply;
     if (job.isProcess) {
         if (job.startMs < 0 || job.endMs > lengthMs || job.endMs - job.startMs < kMinSelectionMs)
@@ -163,10 +244,10 @@ EncodableMap AudioProcessingService::runJob(const Job& job) {
             throw JobError(QStringLiteral("Odabrani zvuk je predug. Izreži kraći dio snimke."));
         // The writer stops a little past the limit, so a result that is too large is told apart.
         const QByteArray clip = media().transcode(job.bytes, container, job.startMs, job.endMs, profile,
-                                                  ap::kMaxResultBytes + 1, mt::StepWait(&closing_, kWaitLimit));
+                                                  ap::kMaxResultBytes + 1, state.startStep());
         if (clip.size() < 12 || clip.size() > ap::kMaxResultBytes)
             throw JobError(QStringLiteral("Obrađeni zapis veći je od 10 MB. Izreži kraći dio."));
-        std::tie(lengthMs, bitrate) = inspect(clip, mt::Container::Mp4, closing_);
+        std::tie(lengthMs, bitrate) = inspect(clip, mt::Container::Mp4, state.startStep());
         reply.emplace(EncodableValue(ap::kBytes), EncodableValue(clip));
         reply.emplace(EncodableValue(ap::kMime), EncodableValue(ap::kMimeMp4));
     }
@@ -178,13 +259,14 @@ EncodableMap AudioProcessingService::runJob(const Job& job) {
 bool AudioProcessingService::handleWindowMessage(QEvent* message) {
     if (message->type() != window_message::kAudioProcessingDoneMessage) return false;
     if (audioWorker_.joinable()) audioWorker_.join();
-    if (!pendingAudioReply_) return true;
+    watchdog_->stop();
+    const std::shared_ptr<JobState> job = std::move(job_);
+    if (!pendingAudioReply_ || !job) return true;
     const MethodResult reply = *pendingAudioReply_;
-    if (audioResult_)
-        reply.success(EncodableValue(std::move(*audioResult_)));
-    else
-        reply.error(ap::kFailed, audioErrorText_);
     pendingAudioReply_.reset();
-    audioResult_.reset();
+    if (job->result)
+        reply.success(EncodableValue(std::move(*job->result)));
+    else
+        reply.error(ap::kFailed, job->errorText);
     return true;
 }

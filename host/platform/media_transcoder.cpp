@@ -1,5 +1,7 @@
 #include "platform/media_transcoder.h"
 
+#include "platform/media_declared_sizes.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -25,6 +28,15 @@ void check(int result) {
     if (result < 0) throw MediaError();
 }
 
+// A failed step of the libraries that may have been cut short by the wait: then the wait's own
+// error is raised, so an ended time or a closing host is not reported as a bad clip.
+void check(int result, const StepWait& wait) {
+    if (result < 0) {
+        wait.check();
+        throw MediaError();
+    }
+}
+
 template <typename T>
 T* checked(T* pointer) {
     if (!pointer) throw MediaError();
@@ -34,11 +46,14 @@ T* checked(T* pointer) {
 struct MemoryInput {
     const std::uint8_t* data;
     std::int64_t size;
+    const StepWait* wait;
     std::int64_t position = 0;
 };
 
 int readInput(void* opaque, std::uint8_t* buffer, int bufferSize) {
     auto* input = static_cast<MemoryInput*>(opaque);
+    // Demuxers loop over what they read (probing, index building): each read ends them in time.
+    if (input->wait->expired()) return AVERROR_EXIT;
     const std::int64_t left = input->size - input->position;
     if (left <= 0) return AVERROR_EOF;
     const int count = int(std::min<std::int64_t>(left, bufferSize));
@@ -100,6 +115,8 @@ std::int64_t seekOutput(void* opaque, std::int64_t offset, int whence) {
     auto* output = static_cast<MemoryOutput*>(opaque);
     return seekTo(output->position, std::int64_t(output->bytes.size()), offset, whence);
 }
+
+int interrupted(void* opaque) { return static_cast<const StepWait*>(opaque)->expired() ? 1 : 0; }
 
 // Nothing the clip names is ever opened: no nested file, playlist or reference.
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
@@ -165,23 +182,26 @@ const char* demuxerName(Container container) {
 // An opened clip with its audio stream.
 class Input {
 public:
-    Input(const QByteArray& bytes, Container container)
-        : memory_{reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()} {
+    Input(const QByteArray& bytes, Container container, const StepWait& wait)
+        : memory_{reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size(), &wait} {
+        // Sizes the demuxer would allocate before it reads are checked against the clip first.
+        if (!declaredSizesFit(bytes, container)) throw MediaError();
         const AVInputFormat* format = checked(av_find_input_format(demuxerName(container)));
         io_ = makeIoContext(false, &memory_, readInput, nullptr, seekInput);
         AVFormatContext* context = checked(avformat_alloc_context());
         context->pb = io_.get();
         context->flags |= AVFMT_FLAG_CUSTOM_IO;
         context->io_open = refuseNestedOpen;
+        context->interrupt_callback = AVIOInterruptCB{interrupted, const_cast<StepWait*>(&wait)};
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "none", 0);
         av_dict_set(&options, "format_whitelist", demuxerName(container), 0);
         const int opened = avformat_open_input(&context, nullptr, format, &options);
         av_dict_free(&options);
-        if (opened < 0) throw MediaError();  // avformat_open_input freed the context
+        check(opened, wait);  // a failed avformat_open_input freed the context
         // Owned from here on, so a clip refused below does not keep its demuxer.
         context_.reset(context);
-        check(avformat_find_stream_info(context_.get(), nullptr));
+        check(avformat_find_stream_info(context_.get(), nullptr), wait);
         streamIndex_ = av_find_best_stream(context_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (streamIndex_ < 0) throw MediaError();
     }
@@ -218,7 +238,7 @@ AudioProperties countPackets(Input& input, const StepWait& wait) {
         wait.check();
         const int read = av_read_frame(input.context(), packet.get());
         if (read == AVERROR_EOF) break;
-        check(read);
+        check(read, wait);
         if (packet->stream_index == input.streamIndex()) {
             std::int64_t end = packet->pts != AV_NOPTS_VALUE ? packet->pts + packet->duration : endTs + packet->duration;
             endTs = std::max(endTs, end);
@@ -233,18 +253,26 @@ AudioProperties countPackets(Input& input, const StepWait& wait) {
     return properties;
 }
 
-void quietLibraries() {
-    // The host has no console: the libraries' own messages go nowhere.
+// No single allocation of the libraries may be larger than the largest clip the host takes, with
+// room for the padding they add: a size read from a damaged header then fails that allocation
+// instead of reserving gigabytes that the clip never fills.
+constexpr std::size_t kMaxAllocation = 64u << 20;
+
+void setUpLibraries() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        // The host has no console: the libraries' own messages go nowhere.
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kMaxAllocation);
+    });
 }
 
 }  // namespace
 
 AudioProperties readProperties(const QByteArray& bytes, Container container, const StepWait& wait) {
-    quietLibraries();
+    setUpLibraries();
     wait.check();
-    Input input(bytes, container);
+    Input input(bytes, container, wait);
     wait.check();
     const AVFormatContext* context = input.context();
     const AVStream* stream = input.stream();
@@ -273,16 +301,25 @@ struct ChannelLayout {
     ChannelLayout& operator=(const ChannelLayout&) = delete;
 };
 
+constexpr AVSampleFormat kEncoderFormat = AV_SAMPLE_FMT_FLTP;
+
+// The AAC encoder's rate loop does not end on NaN, infinities or samples far past full scale: it
+// searches for ever inside one frame, where no wait can stop it. It gets only finite samples
+// within [-1, 1]; NaN becomes silence.
+void keepWithinFullScale(float* samples, int count) {
+    for (int i = 0; i < count; ++i) samples[i] = std::isnan(samples[i]) ? 0.0f : std::clamp(samples[i], -1.0f, 1.0f);
+}
+
 // Encoder, muxer and resampler of one transcode; samples go in at the rate, layout and sample
 // format of the decoded frame they come from.
 class Encoder {
 public:
-    Encoder(EncodeProfile profile, qint64 maxOutputBytes) {
+    Encoder(EncodeProfile profile, qint64 maxOutputBytes, const StepWait& wait) : wait_(wait) {
         output_.limit = maxOutputBytes;
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec) throw CannotTranscode();
         encoder_.reset(checked(avcodec_alloc_context3(codec)));
-        encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        encoder_->sample_fmt = kEncoderFormat;
         encoder_->sample_rate = kOutputSampleRate;
         av_channel_layout_default(&encoder_->ch_layout, profile.channels);
         encoder_->bit_rate = profile.bitrate;
@@ -348,6 +385,9 @@ public:
         check(av_samples_alloc(converted.data(), nullptr, encoder_->ch_layout.nb_channels, room, encoder_->sample_fmt,
                                0));
         const int produced = swr_convert(resampler_.get(), converted.data(), room, planes, count);
+        // Planar floats, the encoder's format: one plane a channel.
+        for (std::uint8_t* plane : converted)
+            if (plane && produced > 0) keepWithinFullScale(reinterpret_cast<float*>(plane), produced);
         const int stored =
             produced > 0 ? av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted.data()), produced) : 0;
         av_freep(&converted[0]);
@@ -373,6 +413,7 @@ private:
     }
 
     void encodeFromFifo(int count) {
+        wait_.check();
         av_frame_unref(frame_.get());
         frame_->nb_samples = count;
         frame_->format = encoder_->sample_fmt;
@@ -388,6 +429,7 @@ private:
 
     void drainPackets() {
         for (;;) {
+            wait_.check();
             const int received = avcodec_receive_packet(encoder_.get(), packet_.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             check(received);
@@ -397,6 +439,7 @@ private:
         }
     }
 
+    const StepWait& wait_;
     MemoryOutput output_;
     CodecContext encoder_;
     IoContext io_;        // the muxer writes through it, so it is released after the muxer
@@ -416,9 +459,9 @@ private:
 
 QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t startMs, std::int64_t endMs,
                      EncodeProfile profile, qint64 maxOutputBytes, const StepWait& wait) {
-    quietLibraries();
+    setUpLibraries();
     wait.check();
-    Input input(bytes, container);
+    Input input(bytes, container, wait);
     const AVStream* stream = input.stream();
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) throw CannotTranscode();
@@ -434,7 +477,7 @@ QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t 
     int rate = 0;
     std::int64_t first = 0;
     std::int64_t last = 0;
-    Encoder encoder(profile, maxOutputBytes);
+    Encoder encoder(profile, maxOutputBytes, wait);
     Packet packet(checked(av_packet_alloc()));
     Frame frame(checked(av_frame_alloc()));
     std::int64_t position = 0;
@@ -442,6 +485,7 @@ QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t 
 
     const auto takeFrames = [&] {
         for (;;) {
+            wait.check();
             const int received = avcodec_receive_frame(decoder.get(), frame.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
             check(received);
@@ -476,7 +520,7 @@ QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t 
         wait.check();
         const int read = av_read_frame(input.context(), packet.get());
         if (read == AVERROR_EOF) break;
-        check(read);
+        check(read, wait);
         if (packet->stream_index == input.streamIndex()) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());

@@ -40,14 +40,19 @@ public:
     WaitAborted() : std::runtime_error("wait aborted") {}
 };
 
-// One step's limits: seen between packets, so a raised flag ends the step at once.
+// One step's limits: seen between packets and frames, and by every read of the clip, so a raised
+// flag ends the step at once.
 class StepWait {
 public:
     StepWait(const std::atomic_bool* cancel, std::chrono::steady_clock::duration timeout)
         : cancel_(cancel), deadline_(std::chrono::steady_clock::now() + timeout) {}
-    void check() const {
-        if ((cancel_ && cancel_->load()) || std::chrono::steady_clock::now() > deadline_) throw WaitAborted();
+    bool expired() const {
+        return (cancel_ && cancel_->load()) || std::chrono::steady_clock::now() > deadline_;
     }
+    void check() const {
+        if (expired()) throw WaitAborted();
+    }
+    std::chrono::steady_clock::time_point deadline() const { return deadline_; }
 
 private:
     const std::atomic_bool* cancel_;
@@ -60,10 +65,13 @@ struct EncodeProfile {
 };
 inline constexpr int kOutputSampleRate = 44'100;
 
+// A clip whose headers declare more than it holds (declaredSizesFit) is refused as MediaError
+// before the demuxer reads it, here and in transcode.
 AudioProperties readProperties(const QByteArray& bytes, Container container, const StepWait& wait);
 
 // The samples [startMs, endMs) of the clip, counted from its first audible sample, as AAC at
-// 44,100 Hz in an M4A file (brand "M4A "). Raises OutputTooLarge past `maxOutputBytes`.
+// 44,100 Hz in an M4A file (brand "M4A "). Raises OutputTooLarge past `maxOutputBytes`. The
+// encoder hears only finite samples within full scale: NaN becomes silence, the rest is clipped.
 QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t startMs, std::int64_t endMs,
                      EncodeProfile profile, qint64 maxOutputBytes, const StepWait& wait);
 

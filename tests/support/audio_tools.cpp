@@ -4,6 +4,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtEndian>
+
+#include <cmath>
+#include <limits>
 
 namespace audio_tools {
 
@@ -90,6 +94,59 @@ double rmsAmplitude(const QString& wavPath, double startSeconds, double seconds)
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("RMS\\s+amplitude:\\s+([0-9.eE+-]+)")).match(report);
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+namespace {
+
+QByteArray le16(quint16 value) {
+    QByteArray bytes(2, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray le32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+}  // namespace
+
+QByteArray riffChunk(const char* tag, const QByteArray& body, std::optional<quint32> declaredSize) {
+    QByteArray chunk = QByteArray(tag, 4) + le32(declaredSize.value_or(quint32(body.size()))) + body;
+    if (body.size() % 2) chunk += '\0';
+    return chunk;
+}
+
+QByteArray riffWave(const QByteArray& chunks) { return "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks; }
+
+QByteArray waveFormat(int format, int channels, int rate, int bits) {
+    const int blockAlign = channels * bits / 8;
+    return le16(quint16(format)) + le16(quint16(channels)) + le32(quint32(rate)) + le32(quint32(rate * blockAlign)) +
+           le16(quint16(blockAlign)) + le16(quint16(bits));
+}
+
+QByteArray id3Tag(quint32 declaredSize, const QByteArray& body) {
+    QByteArray header("ID3\x04\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7) header += char((declaredSize >> shift) & 0x7f);
+    return header + body;
+}
+
+QByteArray outOfRangeFloatWave() {
+    constexpr int kRate = 44'100;
+    std::vector<float> samples(kRate * 3 / 10, 0.0f);
+    for (int i = 2000; i < 2400; ++i) samples[size_t(i)] = i % 2 ? 1e8f : -1e8f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float later[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 2.6e38f, -2.6e38f, 0.5f};
+    for (size_t i = 8000; i < samples.size(); ++i) samples[i] = later[i % std::size(later)];
+    const QByteArray data(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
+    return riffWave(riffChunk("fmt ", waveFormat(3, 1, kRate, 32)) + riffChunk("data", data));
+}
+
+QByteArray overclaimingInfoWave() {
+    const QByteArray info = "INFO" + riffChunk("INAM", QByteArray(28, 'x'), 926'000'000);
+    return riffWave(riffChunk("fmt ", waveFormat(1, 1, 8000, 16)) + riffChunk("data", QByteArray(160, '\0')) +
+                    riffChunk("LIST", info, 0xfffffff0u));
 }
 
 }  // namespace audio_tools

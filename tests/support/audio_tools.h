@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 // Real audio tools for the media tests: espeak-ng and sox make clips, ffmpeg converts them,
 // sox and ffprobe measure what came out. Nothing is mocked.
 namespace audio_tools {
@@ -32,5 +35,26 @@ bool convert(const QString& input, const QString& output, const QStringList& opt
 QString probeStream(const QString& path, const QString& entry);
 // The RMS amplitude of [startSeconds, startSeconds + seconds) of a WAV file, through sox.
 double rmsAmplitude(const QString& wavPath, double startSeconds, double seconds);
+
+// Clips written byte by byte, for what no tool makes: headers that claim too much and samples far
+// outside full scale.
+
+// One RIFF chunk: its tag, its declared size (the body's own unless given) and its body, padded
+// to an even length.
+QByteArray riffChunk(const char* tag, const QByteArray& body, std::optional<quint32> declaredSize = {});
+// "RIFF", the size of what follows, "WAVE" and the chunks.
+QByteArray riffWave(const QByteArray& chunks);
+// The body of a "fmt " chunk: 1 for integer PCM, 3 for IEEE floats.
+QByteArray waveFormat(int format, int channels, int rate, int bits);
+// An ID3v2.4 tag whose header declares `declaredSize` bytes after it, followed by `body`.
+QByteArray id3Tag(quint32 declaredSize, const QByteArray& body);
+
+// A mono 32-bit float WAV of 0.3 s at 44,100 Hz whose samples no encoder may take as they are:
+// silence, a burst of 400 samples at +-1e8 from sample 2000, then NaN, infinities and +-2.6e38.
+// The AAC encoder searched for ever inside the burst's frame.
+QByteArray outOfRangeFloatWave();
+// A WAV of 252 bytes, 10 ms of silence, whose LIST of INFO tags after the audio claims 4 GB and
+// its one tag 926 MB: the demuxer allocated and zeroed all of it.
+QByteArray overclaimingInfoWave();
 
 }  // namespace audio_tools

@@ -6,7 +6,10 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -33,10 +36,13 @@ protected:
         startService();
     }
 
-    void startService(AudioProcessingService::WorkerStarter starter = {}) {
+    void startService(AudioProcessingService::WorkerStarter starter = {}, AudioProcessingService::Timing timing = {}) {
         service_.reset();
-        service_ = std::make_unique<AudioProcessingService>(link_.hostSide(), &window_, std::move(starter));
-        window_.handler = [this](QEvent* event) { return service_ && service_->handleWindowMessage(event); };
+        service_ = std::make_unique<AudioProcessingService>(link_.hostSide(), &window_, std::move(starter), timing);
+        window_.handler = [this](QEvent* event) {
+            if (event->type() == window_message::kAudioProcessingDoneMessage) ++doneMessages_;
+            return service_ && service_->handleWindowMessage(event);
+        };
     }
 
     std::shared_ptr<CallOutcome> run(const QString& method, const EncodableValue& arguments) {
@@ -50,6 +56,7 @@ protected:
     QString clip(const QString& name) const { return tmp_.path() + QLatin1Char('/') + name; }
 
     std::unique_ptr<AudioProcessingService> service_;
+    int doneMessages_ = 0;
 };
 
 // Calls answered at once, before any job starts.
@@ -160,6 +167,133 @@ TEST_F(AudioProcessingTest, WorkerThatCannotStartAnswersAndFreesTheService) {
     EXPECT_EQ(outcome->message, "Zvučni zapis nije moguće obraditi. Provjeri datoteku.");
     auto again = run("inspect", map({{"bytes", bytesOf(12)}, {"mime", "audio/wav"}}));
     EXPECT_EQ(again->code, "audio_processing_failed");  // not "busy"
+}
+
+// Workers held at a gate before their job, as a step stuck inside one call of the libraries holds
+// its worker; once the gate opens each runs its job as usual.
+class WorkerGate {
+public:
+    AudioProcessingService::WorkerStarter starter() {
+        return [this](std::function<void()> body) {
+            return std::thread([this, body = std::move(body)] {
+                {
+                    std::unique_lock lock(mutex_);
+                    opened_.wait(lock, [this] { return open_; });
+                }
+                body();
+                ++finished;
+            });
+        };
+    }
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+    std::atomic_int finished{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+class AudioProcessingStuckWorkerTest : public AudioProcessingTest {
+protected:
+    void TearDown() override {
+        // A worker the service let go of still runs after the test unless the gate lets it end.
+        gate_.open();
+        EXPECT_TRUE(pumpUntil([&] { return gate_.finished == started_; }, 60000));
+        AudioProcessingTest::TearDown();
+    }
+
+    // An "inspect" that starts a job: the worker ends only once the gate is open.
+    std::shared_ptr<CallOutcome> inspectAtTheGate() {
+        ++started_;
+        return call(kChannel, "inspect", map({{"bytes", bytesOf(12)}, {"mime", "audio/wav"}}));
+    }
+
+    WorkerGate gate_;
+    int started_ = 0;
+};
+
+TEST_F(AudioProcessingStuckWorkerTest, StepPastItsDeadlineIsAnsweredAndTheServiceIsFreeAgain) {
+    using std::chrono::milliseconds;
+    startService(gate_.starter(), {.stepLimit = milliseconds(100), .overrun = milliseconds(100),
+                                   .closingWait = milliseconds(100)});
+    auto outcome = inspectAtTheGate();
+    ASSERT_TRUE(answered(outcome, 60000));
+    ASSERT_EQ(outcome->kind, CallOutcome::Kind::Error);
+    EXPECT_EQ(outcome->code, "audio_processing_failed");
+    EXPECT_EQ(outcome->message, "Obrada zvuka je prekinuta ili traje predugo.");
+
+    // The worker that was given up ends later without a done message of its own.
+    gate_.open();
+    ASSERT_TRUE(pumpUntil([&] { return gate_.finished == 1; }, 60000));
+    pumpEvents();
+    EXPECT_EQ(doneMessages_, 0);
+    // Not "busy": the next call runs a job of its own.
+    auto next = inspectAtTheGate();
+    ASSERT_TRUE(answered(next, 60000));
+    EXPECT_EQ(next->code, "audio_processing_failed");
+}
+
+TEST_F(AudioProcessingStuckWorkerTest, ClosingDoesNotWaitForAStuckWorker) {
+    using std::chrono::milliseconds;
+    startService(gate_.starter(), {.stepLimit = milliseconds(600'000), .overrun = milliseconds(600'000),
+                                   .closingWait = milliseconds(100)});
+    auto outcome = inspectAtTheGate();
+    link_.deliverPending();
+    ASSERT_FALSE(outcome->answered());
+    service_.reset();  // returns although the worker holds on
+
+    // The worker runs its job after the service is gone: it writes only into its own state.
+    gate_.open();
+    ASSERT_TRUE(pumpUntil([&] { return gate_.finished == 1; }, 60000));
+    pumpEvents();
+    link_.deliverPending();
+    EXPECT_EQ(doneMessages_, 0);
+    EXPECT_FALSE(outcome->answered());
+}
+
+// Clips written byte by byte.
+TEST_F(AudioProcessingTest, SamplesOutsideFullScaleAreEncoded) {
+    // NaN, infinities and samples of 1e8 to 2.6e38 reach the encoder as silence and full scale; on
+    // the samples as they were, its rate loop never ended and the job hung past every deadline.
+    const QByteArray wav = audio_tools::outOfRangeFloatWave();
+    for (const char* profile : {"speech", "music"}) {
+        SCOPED_TRACE(profile);
+        auto outcome = run("process", map({{"bytes", wav},
+                                           {"mime", "audio/wav"},
+                                           {"startMs", 0},
+                                           {"endMs", 300},
+                                           {"profile", profile}}));
+        ASSERT_EQ(outcome->kind, CallOutcome::Kind::Success) << outcome->message.toStdString();
+        const EncodableValue* bytes = outcome->value.member("bytes");
+        ASSERT_TRUE(bytes && bytes->bytes());
+        EXPECT_EQ(audioMime(*bytes->bytes()), std::optional<QString>("audio/mp4"));
+        EXPECT_NEAR(double(integer(outcome->value, "durationMs")), 300, 25);
+    }
+}
+
+TEST_F(AudioProcessingTest, HeaderThatClaimsMoreThanTheClipIsRefused) {
+    // The LIST of INFO tags claims 926 MB; without it the same 10 ms of audio is read.
+    const QByteArray overclaiming = audio_tools::overclaimingInfoWave();
+    ASSERT_EQ(overclaiming.size(), 252);
+    auto refused = run("inspect", map({{"bytes", overclaiming}, {"mime", "audio/wav"}}));
+    ASSERT_EQ(refused->kind, CallOutcome::Kind::Error);
+    EXPECT_EQ(refused->code, "audio_processing_failed");
+    EXPECT_EQ(refused->message, "Zvučni zapis nije moguće obraditi. Provjeri datoteku.");
+
+    const QByteArray withoutList = audio_tools::riffWave(
+        audio_tools::riffChunk("fmt ", audio_tools::waveFormat(1, 1, 8000, 16)) +
+        audio_tools::riffChunk("data", QByteArray(160, '\0')));
+    auto read = run("inspect", map({{"bytes", withoutList}, {"mime", "audio/wav"}}));
+    ASSERT_EQ(read->kind, CallOutcome::Kind::Success) << read->message.toStdString();
+    EXPECT_EQ(integer(read->value, "durationMs"), 10);
 }
 
 // Clips made by the real tools.
@@ -327,6 +461,13 @@ TEST_F(AudioProcessingClipTest, SelectionLongerThanTenMegabytesOfAacIsRefused) {
 }
 
 TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile) {
+    auto ended = std::make_shared<std::atomic_bool>(false);
+    startService([ended](std::function<void()> body) {
+        return std::thread([ended, body = std::move(body)] {
+            body();
+            *ended = true;
+        });
+    });
     ASSERT_TRUE(audio_tools::synthesize(clip("long.wav"),
                                         {"-r", "48000", "-c", "2", "-b", "16", "--", "synth", "240", "sine", "300"}));
     auto outcome = call(kChannel, "process",
@@ -344,6 +485,8 @@ TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile)
     link_.deliverPending();
     EXPECT_FALSE(outcome->answered()) << outcome->code.toStdString() << " " << outcome->message.toStdString();
     EXPECT_LT(timer.elapsed(), 5000);
+    // Joined rather than let go: the worker saw the flag and ended the job before closing gave up on it.
+    EXPECT_TRUE(*ended);
     EXPECT_TRUE(hostFiles().isEmpty()) << hostFiles().join(", ").toStdString();
 }
 
