@@ -234,7 +234,8 @@ void Home::mousePressEvent(QMouseEvent* event) {
 
 void Home::forwardPageScroll(QWheelEvent* event) {
     QScrollArea* page = tabScroll(controller_->destination());
-    if (!page || !page->widget() || !page->isVisible()) return;
+    // A page drawn under the busy spinner stays where it is.
+    if (!page || !page->widget() || !page->isVisible() || !page->isEnabled()) return;
     QScrollBar* bar = page->verticalScrollBar();
     // The wheel's downward movement in pixels: angleDelta is positive when scrolling up.
     double delta = 0;

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace {
@@ -57,6 +56,10 @@ HomeContent::HomeContent(const QList<QWidget*>& destinations, std::function<void
 }
 
 void HomeContent::showState(Mode mode, int destination, const QString& loadError) {
+    // Only the page the user was on stays under the spinner: the first load has none, and a page
+    // switched to while busy is built only once idle again.
+    pageUnderSpinner_ = mode == Mode::Loading && destination == destination_ &&
+                        (mode_ == Mode::Destination || (mode_ == Mode::Loading && pageUnderSpinner_));
     mode_ = mode;
     destination_ = destination;
     if (mode == Mode::LoadError && (!errorPanel_ || loadError != errorText_)) {
@@ -94,11 +97,15 @@ void HomeContent::place() {
     if (narrowed) area = QRect((width() - maxDestinationWidth) / 2, 0, maxDestinationWidth, height());
     for (int i = 0; i < destinations_.size(); ++i) {
         QWidget* page = destinations_[i];
-        const bool shown = mode_ == Mode::Destination && i == destination_;
-        if (shown && prepare_) prepare_(i);
+        const bool current = i == destination_;
+        const bool shown = current && (mode_ == Mode::Destination || pageUnderSpinner_);
+        if (shown && mode_ == Mode::Destination && prepare_) prepare_(i);
         if (shown) page->setGeometry(area);
+        // Under the spinner the page takes no input: the busy home screen starts nothing else.
+        page->setEnabled(mode_ == Mode::Destination);
         page->setVisible(shown);
     }
+    spinner_->raise();
     const bool strips = mode_ == Mode::Destination && narrowed;
     strips_[0]->setGeometry(0, 0, area.left(), height());
     strips_[1]->setGeometry(area.right() + 1, 0, width() - area.right() - 1, height());

@@ -14,7 +14,9 @@ class QWheelEvent;
 
 // The home screen's content area: the spinner while busy, the load-error panel after a failed
 // reload, else the shown destination. Destination 0 takes the full width; the others are at most
-// 1200 px wide at the top centre, and the empty strips beside them pass the mouse wheel on.
+// 1200 px wide at the top centre, and the empty strips beside them pass the mouse wheel on. A
+// destination that was shown when the home screen became busy stays drawn, disabled, under the
+// spinner, so the dialogs of an action open over the page they were started from.
 class HomeContent : public QWidget {
     Q_OBJECT
 public:
@@ -57,5 +59,7 @@ private:
     QWidget* strips_[2];
     Mode mode_ = Mode::Loading;
     int destination_ = 0;
+    // Busy over the destination shown: it stays drawn under the spinner.
+    bool pageUnderSpinner_ = false;
     QString errorText_;
 };

@@ -30,7 +30,9 @@ ChoiceDialog::ChoiceDialog(QWidget* context, const QString& title, const QList<O
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    scroll->setMinimumHeight(std::min(400, int(options_.size()) * 40 + 8));
+    // As tall as the options where the window has room; in a low window the list gives up height
+    // first, down to about three entries.
+    scroll->setMinimumHeight(std::min(3 * 40 + 8, int(options_.size()) * 40 + 8));
     content()->addWidget(scroll);
 }
 

@@ -126,12 +126,7 @@ void DeckBrowser::rebuild() {
     sort_->setVisible(state_.mode() == DeckViewMode::details);
     sorted_ = sortedDecks(library_.documents, state_.sort(), [this](const QString& id) { return sizes_.size(id); });
 
-    if (viewport_) {
-        // Possibly from inside a card's button: the old viewport goes once that is over.
-        layout()->removeWidget(viewport_);
-        viewport_->hide();
-        viewport_->deleteLater();
-    }
+    DeckViewport* old = viewport_;
     viewport_ = new DeckViewport(int(sorted_.size()), state_.mode(), largeText_, *position_,
                                  [this](int index, double width, QWidget* parent) { return buildCard(index, width, parent); },
                                  this);
@@ -139,6 +134,15 @@ void DeckBrowser::rebuild() {
     static_cast<QVBoxLayout*>(layout())->addWidget(viewport_);
     builtWidth_ = -1;
     placeControls();
+    // Shown at once, not when the layout gets round to it: until then the browser would count
+    // without it, and the page around it, briefly shorter, would lose its scroll position.
+    viewport_->show();
+    if (old) {
+        // Possibly from inside a card's button: the old viewport goes once that is over.
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 QWidget* DeckBrowser::buildCard(int index, double width, QWidget* parent) {

@@ -1,10 +1,11 @@
 #include "ui/library/library_dialog.h"
 
+#include "ui/shell/elided_text.h"
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,7 +18,7 @@ LibraryDialog::LibraryDialog(QWidget* context, const QString& title, int width)
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
-    title_ = plainLabel(title, card_, Theme::TextStyle::HeadlineSmall);
+    title_ = new ElidedText(title, Theme::font(Theme::TextStyle::HeadlineSmall), kTitleLines, card_);
     title_->setObjectName(QStringLiteral("dialog-title"));
     column->addWidget(title_);
     content_ = new QVBoxLayout();
@@ -27,6 +28,14 @@ LibraryDialog::LibraryDialog(QWidget* context, const QString& title, int width)
     actions_->setLineAlignment(Qt::AlignRight);
     column->addLayout(actions_);
     setPanel(card_);
+    card_->installEventFilter(this);
+}
+
+bool LibraryDialog::eventFilter(QObject* watched, QEvent* event) {
+    // What the card holds changed its height (a section opened, a line appeared): the card is
+    // fitted to the window again.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest) layoutPanel();
+    return ModalOverlay::eventFilter(watched, event);
 }
 
 QString LibraryDialog::title() const {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
+class ElidedText;
 class QBoxLayout;
 class QHBoxLayout;
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -22,13 +22,17 @@ class QVBoxLayout;
 class LibraryDialog : public ModalOverlay {
     Q_OBJECT
 public:
+    // A title naming a deck or a category can be long; past this many lines it ends in an ellipsis,
+    // so that it never takes the room of the content.
+    static constexpr int kTitleLines = 3;
+
     LibraryDialog(QWidget* context, const QString& title, int width = 480);
 
     QString title() const;
     QVBoxLayout* content() const { return content_; }
     // The row of actions: it wraps onto a second line, at the end, in a narrow window.
     FlowLayout* actions() const { return actions_; }
-    QLabel* titleLabel() const { return title_; }
+    ElidedText* titleText() const { return title_; }
 
     // A text button that closes the dialog with false.
     QPushButton* addCancel(const QString& text = QStringLiteral("Odustani"));
@@ -38,10 +42,11 @@ public:
 
 protected:
     QRect panelGeometry() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* card_;
-    QLabel* title_;
+    ElidedText* title_;
     QVBoxLayout* content_;
     FlowLayout* actions_;
     int width_;

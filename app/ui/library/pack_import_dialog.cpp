@@ -3,31 +3,40 @@
 #include "domain/croatian_count.h"
 #include "domain/text.h"
 #include "domain/unique_pack_name.h"
+#include "ui/shell/fitted_scroll_area.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, const LibraryOrganization& organization)
     : LibraryDialog(context, QStringLiteral("Uvezi paket područja"), 500), pack_(pack) {
     setObjectName(QStringLiteral("pack-import-dialog"));
+    // Everything above the actions scrolls as one when the window is too low for it, so no line is
+    // squeezed and the actions stay in reach.
+    auto* scroll = new FittedScrollArea();
+    scroll->setObjectName(QStringLiteral("pack-import-scroll"));
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
     const LibraryCategory root = pack.root();
     QLabel* rootName = plainLabel(root.name(), nullptr, Theme::TextStyle::TitleLarge);
     rootName->setObjectName(QStringLiteral("pack-import-root"));
-    content()->addWidget(rootName);
+    column->addWidget(rootName);
     summary_ = plainLabel(croatianCount(pack.organization.categories.size(), u"kategorija", u"kategorije",
                                        u"kategorija") +
                           QStringLiteral(" · ") + croatianCount(pack.documents.size(), u"skup", u"skupa", u"skupova") +
                           QStringLiteral(" · ") + croatianCount(pack.cardCount(), u"kartica", u"kartice", u"kartica"));
     summary_->setObjectName(QStringLiteral("pack-import-summary"));
-    content()->addWidget(summary_);
+    summary_->setWordWrap(true);
+    column->addWidget(summary_);
 
-    content()->addWidget(plainLabel(QStringLiteral("Odredište")));
+    column->addWidget(plainLabel(QStringLiteral("Odredište")));
     target_ = new QComboBox();
     target_->setObjectName(QStringLiteral("pack-import-target"));
     target_->addItem(QStringLiteral("Novo područje"), kNewArea);
@@ -38,7 +47,10 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
         target_->addItem(target_->fontMetrics().elidedText(label, Qt::ElideRight, 400), area.id());
         areaNames << area.name();
     }
-    content()->addWidget(target_);
+    // The box is as wide as the dialog, not as its longest entry.
+    target_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    target_->setMinimumContentsLength(8);
+    column->addWidget(target_);
 
     nameBox_ = new QWidget();
     auto* nameColumn = new QVBoxLayout(nameBox_);
@@ -50,16 +62,17 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     nameColumn->addWidget(name_);
     nameError_ = plainLabel(QString());
     nameError_->setObjectName(QStringLiteral("pack-import-name-error"));
+    nameError_->setWordWrap(true);
     QPalette palette = nameError_->palette();
     palette.setColor(QPalette::WindowText, Theme::scheme().error);
     nameError_->setPalette(palette);
     nameError_->hide();
     nameColumn->addWidget(nameError_);
-    content()->addWidget(nameBox_);
+    column->addWidget(nameBox_);
 
     QLabel* note = plainLabel(QStringLiteral("Skupovi se uvoze kao nove kopije. Jednaki nazivi dobit će broj u zagradi."));
     note->setWordWrap(true);
-    content()->addWidget(note);
+    column->addWidget(note);
 
     auto* expander = new QToolButton();
     expander->setObjectName(QStringLiteral("pack-content-preview"));
@@ -67,31 +80,31 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     expander->setCheckable(true);
     expander->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     expander->setArrowType(Qt::RightArrow);
-    content()->addWidget(expander);
+    column->addWidget(expander, 0, Qt::AlignLeft);
     contentList_ = new QWidget();
     auto* rows = new QVBoxLayout(contentList_);
     rows->setContentsMargins(0, 0, 0, 0);
     for (const SkribDocument& d : pack.documents) {
-        QLabel* title = plainLabel(d.title);
+        // A title of one long word breaks across lines instead of widening the dialog.
+        QLabel* title = plainLabel(d.title, nullptr, Theme::TextStyle::TitleSmall);
         title->setObjectName(QStringLiteral("pack-content-title"));
-        title->setFont(Theme::font(Theme::TextStyle::TitleSmall));
-        QLabel* line = plainLabel(croatianCount(d.cards.size(), u"kartica", u"kartice", u"kartica") +
-                                  QStringLiteral(" · ") +
-                                  pack.path(pack.organization.documentCategories.value(d.id).value_or(QString())));
-        line->setObjectName(QStringLiteral("pack-content-line"));
+        const QString line = croatianCount(d.cards.size(), u"kartica", u"kartice", u"kartica") +
+                             QStringLiteral(" · ") +
+                             pack.path(pack.organization.documentCategories.value(d.id).value_or(QString()));
+        QLabel* facts = plainLabel(line, nullptr, LabelLines::wrapped);
+        facts->setObjectName(QStringLiteral("pack-content-line"));
         rows->addWidget(title);
-        rows->addWidget(line);
+        rows->addWidget(facts);
+        contentRows_ << d.title << line;
     }
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(contentList_);
-    scroll->setMaximumHeight(240);
-    scroll->hide();
+    contentList_->hide();
+    column->addWidget(contentList_);
+    column->addStretch(1);
+    scroll->setContent(page);
     content()->addWidget(scroll);
-    connect(expander, &QToolButton::toggled, this, [this, expander, scroll](bool open) {
+    connect(expander, &QToolButton::toggled, this, [this, expander](bool open) {
         expander->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        scroll->setVisible(open);
+        contentList_->setVisible(open);
         layoutPanel();
     });
 
@@ -117,9 +130,7 @@ QString PackImportDialog::summary() const {
 }
 
 QStringList PackImportDialog::contentRows() const {
-    QStringList rows;
-    for (QLabel* label : contentList_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) rows << label->text();
-    return rows;
+    return contentRows_;
 }
 
 void PackImportDialog::importPack() {

@@ -38,6 +38,7 @@ private:
     QLineEdit* name_;
     QLabel* nameError_;
     QWidget* contentList_;
+    QStringList contentRows_;
     QPushButton* import_;
 };
 

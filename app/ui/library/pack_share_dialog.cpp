@@ -25,14 +25,17 @@ QString pathFrom(const LibraryOrganization& organization, const QString& sharedI
     return names.join(QStringLiteral(" › "));
 }
 
+QString titleFor(const LibraryOrganization& organization, const QString& categoryId) {
+    const std::optional<LibraryCategory> shared = organization.category(categoryId);
+    return QStringLiteral("Podijeli „") + (shared ? shared->name() : QString()) + QStringLiteral("”");
+}
+
 }  // namespace
 
 PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& organization,
                                  const QList<SkribDocument>& documents, const QString& categoryId)
-    : LibraryDialog(context, QString(), 520), organization_(organization), categoryId_(categoryId) {
+    : LibraryDialog(context, titleFor(organization, categoryId), 520), organization_(organization), categoryId_(categoryId) {
     setObjectName(QStringLiteral("pack-share-dialog"));
-    const std::optional<LibraryCategory> shared = organization.category(categoryId);
-    titleLabel()->setText(QStringLiteral("Podijeli „") + (shared ? shared->name() : QString()) + QStringLiteral("”"));
     const QSet<QString> subtree = organization.subtree(categoryId);
     categoryCount_ = subtree.size();
     for (const SkribDocument& d : documents) {

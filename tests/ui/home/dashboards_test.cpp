@@ -314,3 +314,34 @@ TEST_F(DashboardScreenshots, ThirtyDecksWithCovers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Switching the deck view rebuilds the browser's viewport; the page around it keeps its place, so
+// the segment just pressed stays under the pointer.
+TEST_F(DashboardsTest, SwitchingTheDeckViewLeavesThePageWhereItWas) {
+    for (int i = 0; i < 8; ++i) stored(QStringLiteral("deck-%1").arg(i), QStringLiteral("Skup %1").arg(i), 2, i);
+    open(1280, 720);
+    for (const int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        page(index);
+        QScrollBar* bar = home->tabScroll(index)->verticalScrollBar();
+        ASSERT_GE(bar->maximum(), 150);
+        bar->setValue(150);  // a place the shorter details page can still scroll to
+        pumpEvents();
+        const auto segment = [&](DeckViewMode mode) {
+            return home->tabScroll(index)->widget()->findChild<DeckBrowser*>()->modeButton(mode);
+        };
+        const QPoint before = segment(DeckViewMode::details)->mapTo(win.get(), QPoint(0, 0));
+        QTest::mouseClick(segment(DeckViewMode::details), Qt::LeftButton);
+        pumpEvents();  // the rebuilt browser and its page laid out
+        EXPECT_EQ(bar->value(), 150);
+        EXPECT_EQ(segment(DeckViewMode::details)->mapTo(win.get(), QPoint(0, 0)).y(), before.y()) << "under the pointer";
+        EXPECT_TRUE(segment(DeckViewMode::details)->isChecked());
+        QTest::mouseClick(segment(DeckViewMode::standard), Qt::LeftButton);
+        pumpEvents();
+        EXPECT_EQ(bar->value(), 150) << "and back";
+    }
+}
+
+}  // namespace

@@ -133,6 +133,41 @@ TEST_F(HomeTest, WideWindowsCentreDestinationsWithWheelStrips) {
 
 // ---- Guarded actions ----
 
+// Busy, the destination shown stays drawn under the spinner and takes no input; one switched to
+// while busy is built only once idle, so until then the spinner shows alone.
+TEST_F(HomeTest, BusyKeepsOnlyTheDestinationItStartedOnUnderTheSpinner) {
+    open();
+    QWidget* start = content()->destinationPage(0);
+    ASSERT_TRUE(start->isVisible());
+    auto first = std::make_shared<QPromise<void>>();
+    first->start();
+    (void)home->controller().guarded([first] { return first->future(); });
+    pumpEvents();
+    EXPECT_TRUE(content()->spinner()->isVisible());
+    EXPECT_TRUE(start->isVisible()) << "still drawn behind what the action asks";
+    EXPECT_FALSE(start->isEnabled());
+    first->finish();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(content()->spinner()->isVisible());
+
+    auto second = std::make_shared<QPromise<void>>();
+    second->start();
+    HomeController* controller = &home->controller();
+    (void)controller->guarded([second, controller] {
+        controller->openLibraryAt(std::nullopt, true);
+        return second->future();
+    });
+    pumpEvents();
+    EXPECT_EQ(controller->destination(), HomeController::libraryDestination);
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_FALSE(content()->destinationPage(HomeController::libraryDestination)->isVisible());
+    EXPECT_TRUE(content()->spinner()->isVisible());
+    second->finish();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(content()->destinationPage(HomeController::libraryDestination)->isVisible());
+}
+
 TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
     open();
     QPushButton* button = importButton();

@@ -235,6 +235,41 @@ const Screen kScreens[] = {
          (void)imageUrlDialog(t.home);
          t.dialogOpen();
      }},
+    // Dialogs that name a deck titled with one word of 200 letters, or a category of 100, opened as
+    // the user opens them.
+    {"deck_move_long_title_dialog",
+     [](SmallWindowTest& t) {
+         t.destination(HomeController::libraryDestination);
+         t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
+         t.enter(QStringLiteral("Građa stanice"));
+         DeckTile* tile = nullptr;
+         for (DeckTile* d : t.home->findChildren<DeckTile*>())
+             if (d->isVisible() && d->title() == QString(200, QLatin1Char('w'))) tile = d;
+         ASSERT_NE(tile, nullptr);
+         QTest::mouseClick(tile->button(QStringLiteral("deck-move")), Qt::LeftButton);
+         t.dialogOpen();
+     }},
+    {"pack_share_long_name_dialog",
+     [](SmallWindowTest& t) {
+         t.destination(HomeController::libraryDestination);
+         t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
+         CategoryTile* tile = t.tile(SmallWindowTest::longName());
+         ASSERT_NE(tile, nullptr);
+         ASSERT_TRUE(tile->trigger(QStringLiteral("share")));
+         t.dialogOpen();
+     }},
+    {"pack_import_long_title_dialog",
+     [](SmallWindowTest& t) {
+         // The pack of the topic of 100 letters, holding the deck with the long title, its list of
+         // decks open.
+         LibraryOrganization tree = t.storedTree();
+         tree.documentCategories.set(QStringLiteral("d-02"), QStringLiteral("dugo"));
+         const LibraryPack pack = LibraryPack::select(tree, t.decks(), QStringLiteral("dugo"), {QStringLiteral("d-02")});
+         (void)packImportDialog(t.home, pack, t.storedTree());
+         t.dialogOpen();
+         QTest::mouseClick(ModalOverlay::topmost()->findChild<QToolButton*>("pack-content-preview"), Qt::LeftButton);
+         pumpEvents();
+     }},
 };
 
 TEST_P(SmallWindowTest, ShowsEveryTextWholeAndEveryControlWithinReach) {
