@@ -33,6 +33,9 @@ void FocusVisibility::mark(QWidget* widget, bool visible) {
 bool FocusVisibility::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        // A key that triggers a shortcut (Escape asking "Odbaciti promjene?") reaches the focus only
+        // as the override question, never as a press.
         keyboardLast_ = true;
         break;
     case QEvent::MouseButtonPress:
@@ -44,6 +47,9 @@ bool FocusVisibility::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
         if (!watched->isWidgetType()) break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // A window coming back to the front gives the focus back where it was, mark and all.
+        if (reason == Qt::ActiveWindowFocusReason && static_cast<QWidget*>(watched)->property(kProperty).isValid())
+            break;
         const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                             reason == Qt::ShortcutFocusReason ||
                             (keyboardLast_ && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason);
