@@ -20,6 +20,15 @@ bool FocusVisibility::shows(const QWidget* widget) {
     return widget && widget->hasFocus() && widget->property(kProperty).toBool();
 }
 
+bool FocusVisibility::isMarked(const QWidget* widget) {
+    return widget && widget->property(kProperty).toBool();
+}
+
+void FocusVisibility::giveFocus(QWidget* widget, bool marked) {
+    widget->setFocus(Qt::OtherFocusReason);
+    mark(widget, marked);
+}
+
 void FocusVisibility::mark(QWidget* widget, bool visible) {
     const QVariant now = widget->property(kProperty);
     if (now.isValid() && now.toBool() == visible) return;
