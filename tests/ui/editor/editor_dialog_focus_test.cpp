@@ -65,6 +65,11 @@ TEST_P(EditorDialogFocusTest, TheFocusGoesBackToTheOpener) {
                                      picture ? pictures::encoded(pictures::gradient(300, 200), "PNG") : FakeMediaHost::wav(3000)));
         }
         fileDialog.hide();
+        // The window manager makes the main window active again a moment later: the dialog that
+        // follows the choice may already be open by then.
+        if (c.ending != Ending::fileCancelled) {
+            ASSERT_TRUE(pumpUntil([&] { return ModalOverlay::topmost() != nullptr; }, 20000));
+        }
         window_input::activate(win.get());
     }
     if (c.ending != Ending::fileCancelled) {
