@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 QStringList namesBelow(const QWidget* area, const QWidget* widget) {
@@ -18,6 +20,14 @@ bool canTake(const QWidget* widget, const QWidget* area) {
            (widget->focusPolicy() & Qt::TabFocus);
 }
 
+// The controls of `area` that could take the focus and carry that object name, in the order made.
+QList<QWidget*> namedControls(QWidget* area, const QString& name) {
+    QList<QWidget*> list;
+    for (QWidget* w : area->findChildren<QWidget*>(name))
+        if (canTake(w, area)) list << w;
+    return list;
+}
+
 }  // namespace
 
 void FocusReturn::remember(QWidget* area) {
@@ -26,6 +36,8 @@ void FocusReturn::remember(QWidget* area) {
     if (!focused || !area->isAncestorOf(focused)) return;
     widget_ = focused;
     names_ = namesBelow(area, focused);
+    named_ = !focused->objectName().isEmpty();
+    if (named_) index_ = std::max<qsizetype>(0, namedControls(area, focused->objectName()).indexOf(focused));
     marked_ = FocusVisibility::isMarked(focused);
     pending_ = true;
 }
@@ -33,6 +45,8 @@ void FocusReturn::remember(QWidget* area) {
 void FocusReturn::forget() {
     widget_ = nullptr;
     names_.clear();
+    named_ = false;
+    index_ = 0;
     marked_ = false;
     pending_ = false;
 }
@@ -47,6 +61,12 @@ bool FocusReturn::restore(QWidget* area) {
                 break;
             }
         }
+    }
+    // Its own counterpart is gone (the deck was deleted): the same control of the one that took its
+    // place in the list, or of the one before when it was the last.
+    if (!target && widget_.isNull() && !names_.isEmpty() && named_) {
+        const QList<QWidget*> others = namedControls(area, names_.last());
+        if (!others.isEmpty()) target = others.at(std::min(index_, others.size() - 1));
     }
     const bool marked = marked_;
     forget();

@@ -71,6 +71,28 @@ INSTANTIATE_TEST_SUITE_P(Endings, LibraryExportFocusTest,
                          ::testing::Values(ExportCase{"Saved", true}, ExportCase{"Cancelled", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The tile that had the focus is gone with its deck: the same button of the tile now in its place.
+TEST_F(LibraryFocusReturnTest, DeletingADeckByKeyLeavesTheFocusOnTheNextTilesButton) {
+    open();
+    const QStringList titles = deckTitles();
+    ASSERT_EQ(titles.size(), 2);
+    QPushButton* remove = tileButton(titles.first(), "deck-delete");
+    ASSERT_NE(remove, nullptr);
+    remove->setFocus(Qt::TabFocusReason);
+    window_input::key(remove, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ASSERT_TRUE(waitForQuestion("Obrisati skup?"));
+    QPushButton* yes = openQuestion()->actionButton();
+    yes->setFocus(Qt::TabFocusReason);
+    window_input::key(yes, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ASSERT_TRUE(pumpUntil([&] { return deckTitles() == QStringList{titles.last()}; }));
+    ASSERT_TRUE(settled());
+
+    QPushButton* next = tileButton(titles.last(), "deck-delete");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), next) << where(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(FocusVisibility::shows(next));
+}
+
 TEST_F(LibraryFocusReturnTest, ASortChosenByKeyKeepsTheFocusOnTheSortList) {
     open();
     auto* sort = page()->findChild<QComboBox*>("category-sort");
