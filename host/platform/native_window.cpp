@@ -153,7 +153,13 @@ bool NativeWindow::processMessage(QEvent* message) {
         static_cast<RestoreWindowEvent*>(message)->result = 1;
         return true;
     }
-    if (type == QEvent::WindowActivate && content_) content_->setFocus();
+    // Coming to the front, the window hands the focus to its content, as a window hands it to its
+    // child; a control inside the content that had it keeps it, or every return from a file dialog
+    // would leave the focus at the start of the page.
+    if (type == QEvent::WindowActivate && content_) {
+        const QWidget* focused = focusWidget();
+        if (!focused || (focused != content_ && !content_->isAncestorOf(focused))) content_->setFocus();
+    }
     const bool handled = QWidget::event(message);
     // The first move or resize on screen that comes with a frame: the frame is known now.
     if (frameFitPending_ && (type == QEvent::Move || type == QEvent::Resize) && windowHandle() &&

@@ -11,6 +11,7 @@
 #include "ui/shell/brand.h"
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/dialog_file_picker.h"
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/future_watch.h"
 #include "ui/editor/editor_page.h"
 #include "ui/home/home_bars.h"
@@ -281,5 +282,33 @@ void Home::refresh() {
     const HomeContent::Mode mode = busy            ? HomeContent::Mode::Loading
                                    : c.loadError() ? HomeContent::Mode::LoadError
                                                    : HomeContent::Mode::Destination;
+    const int shown = mode == HomeContent::Mode::Destination ? c.destination() : -1;
+    // The page that had the focus is hidden now: Qt would leave the focus on the home page itself,
+    // where it shows nothing and the next Tab starts over at the top.
+    if (shown != shownDestination_ && shownDestination_ >= 0) {
+        focusReturn_.remember(content_);
+        focusDestination_ = shownDestination_;
+    }
     content_->showState(mode, c.destination(), c.loadError().value_or(QString()));
+    const bool changed = shown != shownDestination_;
+    shownDestination_ = shown;
+    if (changed && shown >= 0) returnFocus(shown);
+}
+
+void Home::returnFocus(int destination) {
+    if (!focusReturn_.isPending()) return;
+    // Only a focus that fell out of the page goes back: one the user or a dialog has taken since stays.
+    const QWidget* now = window()->focusWidget();
+    if (now && now != this && !(content_->isAncestorOf(now) && !now->isVisible())) {
+        focusReturn_.forget();
+        return;
+    }
+    const bool marked = focusReturn_.wasMarked();
+    // Back on the page it left, the focus goes to the control that started the action (or the one
+    // made in its place); on another page, to the navigation entry of the page now shown.
+    if (destination == focusDestination_ && focusReturn_.restore(content_)) return;
+    focusReturn_.forget();
+    QWidget* entry = isWide() ? static_cast<QWidget*>(sidebar_->entries().value(destination))
+                              : static_cast<QWidget*>(bottomBar_->items().value(destination));
+    if (entry && entry->isEnabled()) FocusVisibility::giveFocus(entry, marked);
 }

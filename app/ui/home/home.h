@@ -4,6 +4,7 @@
 #include "domain/skrib_document.h"
 #include "ui/home/home_controller.h"
 #include "ui/home/home_pages.h"
+#include "ui/shell/focus_return.h"
 
 #include <QFuture>
 #include <QWidget>
@@ -93,6 +94,8 @@ private:
     void openPage(QWidget* page, bool reloadAfter);
     void scrollLibraryToStart();
     void refresh();
+    // After the content has shown a destination again, or another one.
+    void returnFocus(int destination);
     void layoutChrome();
 
     LibraryRepository& repository_;
@@ -109,4 +112,8 @@ private:
     HomeAppBar* appBar_;
     HomeBottomBar* bottomBar_;
     HomeContent* content_;
+    // The focus inside a destination while the spinner stands in for it or another one is shown.
+    FocusReturn focusReturn_;
+    int focusDestination_ = -1;
+    int shownDestination_ = -1;  // -1 while the content shows no destination
 };

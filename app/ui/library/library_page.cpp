@@ -11,6 +11,7 @@
 #include "ui/shell/elided_text.h"
 #include "ui/shell/eliding_button.h"
 #include "ui/shell/flow_layout.h"
+#include "ui/shell/focus_return.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
@@ -80,6 +81,9 @@ void LibraryPage::rebuild() {
         QTimer::singleShot(50, this, &LibraryPage::rebuild);
         return;
     }
+    // The control with the focus goes with the old widgets: its counterpart in the new ones takes it.
+    FocusReturn focus;
+    focus.remember(this);
     QWidget* oldPath = path_;
     QWidget* oldBody = body_;
     path_ = pathRow();
@@ -89,6 +93,10 @@ void LibraryPage::rebuild() {
     // Never from inside an event of the old widgets: the rebuild runs from its own timer.
     delete oldPath;
     delete oldBody;
+    // The layout shows new widgets only later; the focus needs them shown now.
+    path_->show();
+    body_->show();
+    focus.restore(this);
 }
 
 QWidget* LibraryPage::pathRow() {

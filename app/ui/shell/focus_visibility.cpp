@@ -20,6 +20,15 @@ bool FocusVisibility::shows(const QWidget* widget) {
     return widget && widget->hasFocus() && widget->property(kProperty).toBool();
 }
 
+bool FocusVisibility::isMarked(const QWidget* widget) {
+    return widget && widget->property(kProperty).toBool();
+}
+
+void FocusVisibility::giveFocus(QWidget* widget, bool marked) {
+    widget->setFocus(Qt::OtherFocusReason);
+    mark(widget, marked);
+}
+
 void FocusVisibility::mark(QWidget* widget, bool visible) {
     const QVariant now = widget->property(kProperty);
     if (now.isValid() && now.toBool() == visible) return;
@@ -33,6 +42,9 @@ void FocusVisibility::mark(QWidget* widget, bool visible) {
 bool FocusVisibility::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        // A key that triggers a shortcut (Escape asking "Odbaciti promjene?") reaches the focus only
+        // as the override question, never as a press.
         keyboardLast_ = true;
         break;
     case QEvent::MouseButtonPress:
@@ -44,6 +56,9 @@ bool FocusVisibility::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
         if (!watched->isWidgetType()) break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // A window coming back to the front gives the focus back where it was, mark and all.
+        if (reason == Qt::ActiveWindowFocusReason && static_cast<QWidget*>(watched)->property(kProperty).isValid())
+            break;
         const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                             reason == Qt::ShortcutFocusReason ||
                             (keyboardLast_ && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason);

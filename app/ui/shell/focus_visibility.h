@@ -18,13 +18,18 @@ public:
     static void install(QApplication& app);
     // Whether `widget` has the focus and its mark should show.
     static bool shows(const QWidget* widget);
+    // Whether `widget` carries the mark, focused now or the last focus of an inactive window.
+    static bool isMarked(const QWidget* widget);
+    // Moves the focus to `widget` with the mark shown or not, whatever was used last: for a focus
+    // that goes back to where it was.
+    static void giveFocus(QWidget* widget, bool marked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit FocusVisibility(QObject* parent) : QObject(parent) {}
-    void mark(QWidget* widget, bool visible);
+    static void mark(QWidget* widget, bool visible);
 
     bool keyboardLast_ = false;
 };

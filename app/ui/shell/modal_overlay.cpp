@@ -119,7 +119,9 @@ void ModalOverlay::layoutPanel() {
 void ModalOverlay::open() {
     if (open_ || closed_ || !parentWidget()) return;
     open_ = true;
-    previousFocus_ = QApplication::focusWidget();
+    // The window's own focus widget: while another window (a file dialog just closing) is still in
+    // front, the application has no focus widget at all, and the focus would have nowhere to go back.
+    previousFocus_ = parentWidget()->window()->focusWidget();
     auto& list = openOverlays();
     if (list.empty()) qApp->installEventFilter(guard());
     list.push_back(this);

@@ -4,13 +4,13 @@
 #include "editor_test_support.h"
 
 #include "support/screenshot.h"
+#include "support/window_system_input.h"
 #include "ui/editor/new_category_dialog.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 
 namespace {
 
@@ -69,25 +69,31 @@ INSTANTIATE_TEST_SUITE_P(Windows, EditorScrollPositionTest,
 namespace {
 
 // The wheel that scrolls the page lets the area list pass under the pointer: it must not file the
-// deck elsewhere on the way.
+// deck elsewhere on the way, turn after turn, while the user types in another field.
 TEST_F(EditorTest, TheWheelOverTheAreaListScrollsThePageAndLeavesTheArea) {
-    saveTree({samples::category("area-1", "Jezici", std::nullopt), samples::category("area-2", "Glazba", std::nullopt, 1)});
-    open(samples::deck(12), QStringLiteral("area-1"));
+    saveTree({samples::category("area-1", "Stari vijek", std::nullopt),
+              samples::category("area-2", "Srednji vijek", std::nullopt, 1),
+              samples::category("area-3", "Novi vijek", std::nullopt, 2)});
+    const SkribDocument deck = samples::deck(12);
+    saveDeck(deck);
+    open(deck, QStringLiteral("area-1"));
     QComboBox* areas = page->details()->categoryBox();
-    ASSERT_EQ(areas->currentText().trimmed(), "Jezici");
-    line(EditorController::Field::title)->setFocus();
+    ASSERT_EQ(areas->currentText().trimmed(), "Stari vijek");
+    QLineEdit* title = line(EditorController::Field::title);
+    type(title, QStringLiteral(" II"));
+    ASSERT_TRUE(title->hasFocus());
     const int before = page->scrollArea()->verticalScrollBar()->value();
 
-    const QPointF at = QRectF(areas->rect()).center();
-    for (int notch = 0; notch < 2; ++notch) {
-        QWheelEvent wheel(at, areas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(areas, &wheel);
-    }
-    pumpEvents();
-    EXPECT_EQ(areas->currentText().trimmed(), "Jezici");
-    EXPECT_FALSE(controller().isDirty());
+    // The pointer stays where the list was; each turn scrolls the page on.
+    const QPoint over = areas->mapTo(win.get(), areas->rect().center());
+    for (int notch = 0; notch < 2; ++notch) window_input::wheel(win.get(), over, -1);
+    EXPECT_EQ(areas->currentText().trimmed(), "Stari vijek");
     EXPECT_GT(page->scrollArea()->verticalScrollBar()->value(), before);
+    EXPECT_TRUE(title->hasFocus()) << "the wheel took the focus from the title";
+
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return closed; }));
+    EXPECT_EQ(tree().documentCategories.value(deck.id), std::optional<QString>(QStringLiteral("area-1")));
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // A value control inside a scrolling page takes the wheel only with the focus; otherwise the page
-// scrolls under the pointer and the value stays.
+// scrolls under the pointer and the value stays. The wheel comes as the window system's, which gives
+// the focus to a control that asks for wheel focus before anything else sees the turn.
 
 #include "support/ui_test_support.h"
+#include "support/window_system_input.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <functional>
 
@@ -34,6 +36,12 @@ QSpinBox* spin() {
     box->setValue(50);
     return box;
 }
+QDoubleSpinBox* decimals() {
+    auto* box = new QDoubleSpinBox();
+    box->setRange(0, 10);
+    box->setValue(5);
+    return box;
+}
 QSlider* slider() {
     auto* s = new QSlider(Qt::Horizontal);
     s->setRange(0, 100);
@@ -44,16 +52,13 @@ QSlider* slider() {
 const ValueControl kControls[] = {
     {"combo", [] { return areas(); }, [](QWidget* w) { return static_cast<QComboBox*>(w)->currentIndex(); }},
     {"spin", [] { return spin(); }, [](QWidget* w) { return static_cast<QSpinBox*>(w)->value(); }},
+    {"decimals", [] { return decimals(); },
+     [](QWidget* w) { return int(static_cast<QDoubleSpinBox*>(w)->value() * 100); }},
     {"slider", [] { return slider(); }, [](QWidget* w) { return static_cast<QSlider*>(w)->value(); }},
 };
 
-// One downward wheel notch over the middle of `target` (the widget under the pointer).
-void wheelDown(QWidget* target) {
-    const QPointF at = QRectF(target->rect()).center();
-    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
-}
+// One downward wheel notch over the middle of `target`.
+void wheelDown(QWidget* target) { window_input::wheel(target, -1); }
 
 class WheelFocusGuardTest : public UiTest, public ::testing::WithParamInterface<ValueControl> {
 protected:
@@ -89,14 +94,16 @@ protected:
 };
 
 TEST_P(WheelFocusGuardTest, WithoutTheFocusTheWheelScrollsThePageAndLeavesTheValue) {
+    ASSERT_TRUE(other->hasFocus());
     const int before = value();
     wheelDown(control);
     EXPECT_EQ(value(), before) << "the value changed under a wheel meant for the page";
     EXPECT_GT(page->verticalScrollBar()->value(), 0) << "the page did not scroll";
+    EXPECT_TRUE(other->hasFocus()) << "the wheel took the focus away from the field the user was in";
 }
 
 TEST_P(WheelFocusGuardTest, WithTheFocusTheControlTakesTheWheel) {
-    control->setFocus();
+    control->setFocus(Qt::MouseFocusReason);
     pumpEvents();
     ASSERT_TRUE(control->hasFocus());
     const int before = value();
@@ -121,6 +128,7 @@ TEST(WheelFocusGuard, AControlOutsideAScrollingPageKeepsTheWheel) {
     QApplication::setActiveWindow(win.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
     other->setFocus();
+    pumpEvents();
     wheelDown(box);
     EXPECT_EQ(box->currentIndex(), 1);
 }

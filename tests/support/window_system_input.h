@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/pump_events.h"
+
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <cstdlib>
+
+// Input given as the window system gives it: into the shown window's handle, then through Qt's own
+// delivery. Unlike an event sent to a widget, such input is spontaneous, so Qt takes every step it
+// takes for a real wheel or key: the focus that a wheel turn gives, shortcuts before key presses, the
+// widget under the pointer as the receiver and the walk up to its parents while no one takes it.
+namespace window_input {
+
+// `notches` turns of the wheel (120 eighths of a degree each; negative turns towards the user, which
+// scrolls down) over `pos` in `widget`, each turn delivered before the next.
+inline void wheel(QWidget* widget, QPoint pos, int notches) {
+    QWidget* top = widget->window();
+    QWindow* handle = top->windowHandle();
+    const QPointF local = widget->mapTo(top, QPointF(pos));
+    const QPointF global = widget->mapToGlobal(QPointF(pos));
+    const int step = notches < 0 ? -120 : 120;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWindowSystemInterface::handleWheelEvent(handle, local, global, QPoint(), QPoint(0, step));
+        pumpEvents();
+    }
+}
+
+// Over the middle of `widget`.
+inline void wheel(QWidget* widget, int notches) { wheel(widget, widget->rect().center(), notches); }
+
+// One key pressed and released in the window of `widget`: it goes to whatever has the focus there.
+inline void key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                const QString& text = QString()) {
+    QWindow* handle = widget->window()->windowHandle();
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text);
+    pumpEvents();
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text);
+    pumpEvents();
+}
+
+// The window system making the window of `widget` the active one (after another window of the
+// program was, or none).
+inline void activate(QWidget* widget) {
+    QWindowSystemInterface::handleWindowActivated(widget->window()->windowHandle(), Qt::ActiveWindowFocusReason);
+    pumpEvents();
+}
+
+}  // namespace window_input
