@@ -2,6 +2,7 @@
 
 #include "domain/text.h"
 #include "domain/unique_pack_name.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -102,6 +103,7 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     import_->setObjectName(QStringLiteral("pack-import"));
     actions()->addWidget(import_);
     connect(import_, &QPushButton::clicked, this, &PackImportDialog::importPack);
+    DialogDefaultButton::set(this, import_);
     setInitialFocus(target_);
 }
 
