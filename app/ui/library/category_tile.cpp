@@ -3,13 +3,17 @@
 #include "ui/cards/bounded_image.h"
 #include "ui/library/library_dialog.h"
 #include "ui/shell/elided_text.h"
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/theme.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +37,9 @@ CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategor
     setObjectName(QStringLiteral("category-tile-") + category.id());
     Theme::makeCard(this);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab; a click opens the tile at once, so it need not take the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(category.name());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(12);
@@ -105,4 +112,26 @@ void CategoryTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && actions_.open)
         actions_.open();
     QFrame::mouseReleaseEvent(event);
+}
+
+void CategoryTile::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (press && !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (actions_.open) actions_.open();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void CategoryTile::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!FocusVisibility::shows(this)) return;
+    // The card's own outline, drawn thicker in the primary colour.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 19, 19);
+    p.strokePath(outline, QPen(Theme::scheme().primary, 2));
 }
