@@ -50,7 +50,7 @@ TEST_F(ImageCropKeysTest, EnterAppliesTheWholePictureAndNeverCancels) {
     EXPECT_NE(focus(), dialog->cancelButton()) << "the focus starts on Odustani";
     // While loading Enter has nothing to apply and leaves the dialog open.
     key(Qt::Key_Return);
-    EXPECT_FALSE(result.isFinished());
+    ASSERT_FALSE(result.isFinished()) << "Enter closed the dialog while it loaded";
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(dialog->hasPreview());
     EXPECT_NE(focus(), dialog->cancelButton());
