@@ -70,7 +70,7 @@ CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategor
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
-    auto* more = new QToolButton(this);
+    auto* more = more_ = new QToolButton(this);
     more->setObjectName(QStringLiteral("category-menu"));
     more->setToolTip(QStringLiteral("Uredi kategoriju"));
     more->setText(QStringLiteral("⋮"));
@@ -116,8 +116,16 @@ void CategoryTile::mouseReleaseEvent(QMouseEvent* event) {
 
 void CategoryTile::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-    if (press && !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool plain = !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // The menu button ignores Enter, which would come here and open the category: it opens the menu,
+    // as Space does.
+    if (enter && plain && more_->hasFocus()) {
+        event->accept();
+        more_->showMenu();
+        return;
+    }
+    if ((enter || key == Qt::Key_Space) && plain && hasFocus()) {
         event->accept();
         if (actions_.open) actions_.open();
         return;

@@ -37,4 +37,5 @@ private:
     QString title_;
     QString subtitle_;
     QMenu* menu_;
+    QToolButton* more_;
 };

@@ -8,6 +8,9 @@
 #include "ui/library/category_dialog.h"
 #include "ui/shell/focus_visibility.h"
 
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -69,6 +72,29 @@ TEST_F(LibraryKeysTest, TabReachesATileWithItsMarkAndItsKeyOpensIt) {
         ASSERT_TRUE(settled());
         EXPECT_EQ(heading(), step.tile);
     }
+}
+
+TEST_F(LibraryKeysTest, EnterOnTheTilesMenuButtonOpensTheMenuNotTheCategory) {
+    open();
+    focusSort();
+    systemKey(win.get(), Qt::Key_Tab);
+    systemKey(win.get(), Qt::Key_Tab);
+    CategoryTile* area = tile("Biologija");
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), area->findChild<QToolButton*>("category-menu"));
+    // The menu runs its own loop: look at it from there and close it.
+    const QPointer<QMenu> menu(area->menu());
+    bool menuShown = false;
+    QTimer::singleShot(0, [&] {
+        (void)pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+        QWidget* popup = QApplication::activePopupWidget();
+        menuShown = popup && popup == menu.data();
+        if (popup) popup->close();
+    });
+    systemKey(win.get(), Qt::Key_Return);
+    EXPECT_TRUE(menuShown) << "Enter did not open the tile's menu";
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heading(), "Moja biblioteka") << "Enter on the menu button opened the category";
 }
 
 TEST_F(LibraryKeysTest, AnUnfocusedTileShowsNoMarkAndAClickStillOpensIt) {
