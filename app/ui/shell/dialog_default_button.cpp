@@ -15,11 +15,6 @@ void DialogDefaultButton::set(QWidget* dialog, QAbstractButton* button) {
     helper->button_ = button;
 }
 
-QAbstractButton* DialogDefaultButton::of(const QWidget* dialog) {
-    const auto* helper = dialog ? dialog->findChild<DialogDefaultButton*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    return helper ? helper->button_.data() : nullptr;
-}
-
 bool DialogDefaultButton::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || watched != parent()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);

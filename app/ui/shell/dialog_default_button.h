@@ -16,7 +16,6 @@ public:
     // Makes `button` the default of `dialog` (the overlay or window the dialog's keys reach last);
     // a later call for the same dialog replaces it.
     static void set(QWidget* dialog, QAbstractButton* button);
-    static QAbstractButton* of(const QWidget* dialog);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
