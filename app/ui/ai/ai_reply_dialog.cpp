@@ -1,5 +1,6 @@
 #include "ui/ai/ai_reply_dialog.h"
 
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
 #include <QFontMetrics>
@@ -92,6 +93,7 @@ AiReplyDialog::AiReplyDialog(const QString& title, QWidget* context) : ModalOver
         done(true);
     });
     connect(field_, &QPlainTextEdit::textChanged, this, &AiReplyDialog::limitText);
+    DialogDefaultButton::set(this, check_);
     setPanel(panel);
     setInitialFocus(field_);
 }

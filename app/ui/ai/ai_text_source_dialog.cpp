@@ -1,6 +1,7 @@
 #include "ui/ai/ai_text_source_dialog.h"
 
 #include "domain/text.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
 #include <QFontMetrics>
@@ -85,6 +86,7 @@ AiTextSourceDialog::AiTextSourceDialog(QWidget* context) : ModalOverlay(context)
 
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(add_, &QPushButton::clicked, this, &AiTextSourceDialog::add);
+    DialogDefaultButton::set(this, add_);
     connect(text_, &QPlainTextEdit::textChanged, this, &AiTextSourceDialog::limitText);
     updateCounter();
     setPanel(panel);

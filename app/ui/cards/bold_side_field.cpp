@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,8 +47,8 @@ BoldSideField::BoldSideField(const CardSide& side, const QString& label, bool en
     bold_->setIcon(media_icons::bold(Theme::scheme().onSurface));
     bold_->setToolTip(QStringLiteral("Podebljaj odabrani tekst"));
     bold_->setAccessibleName(QStringLiteral("Podebljaj odabrani tekst"));
-    // The selection stays where it is while the button is pressed.
-    bold_->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, but a click leaves the focus and the selection in the field.
+    bold_->setFocusPolicy(Qt::TabFocus);
     hint_ = new QLabel(QStringLiteral("Označi riječi pa pritisni B za podebljavanje."), this);
     hint_->setTextFormat(Qt::PlainText);
     hint_->setWordWrap(true);
@@ -80,6 +81,13 @@ BoldSideField::BoldSideField(const CardSide& side, const QString& label, bool en
         const QTextCursor cursor = editor_->textCursor();
         controller_->toggleBold(cursor.selectionStart(), cursor.selectionEnd());
         updateButton();
+    });
+    // Ctrl+B in the field does what the button does, and only when it could be pressed.
+    auto* boldKey = new QShortcut(QKeySequence::Bold, editor_);
+    boldKey->setContext(Qt::WidgetShortcut);
+    boldKey->setAutoRepeat(false);
+    connect(boldKey, &QShortcut::activated, this, [this] {
+        if (bold_->isEnabled()) bold_->click();
     });
     setFieldEnabled(enabled);
 }

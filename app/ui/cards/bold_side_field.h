@@ -13,7 +13,7 @@ class QPlainTextEdit;
 class QToolButton;
 
 // A side's text field in the editor: the bold button over a three-line plain-text field. Bold is
-// set and cleared only through the button. The field starts from the side it was made with and
+// set and cleared through the button or with Ctrl+B in the field. The field starts from the side it was made with and
 // hands every change of text or spans to `onChanged`; it never writes the side itself.
 class BoldSideField : public QWidget {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "domain/format_error.h"
 #include "ui/media/range_slider.h"
 #include "ui/shell/assets.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
@@ -129,7 +130,9 @@ ImageCropDialog::ImageCropDialog(QWidget* context, const SharedBytes& image)
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(apply_, &QPushButton::clicked, this, [this] { save(); });
-    setInitialFocus(cancel_);
+    DialogDefaultButton::set(this, apply_);
+    // The focus waits on the dialog while the preview loads, so Enter never reaches "Odustani".
+    setInitialFocus(this);
     refresh();
 
     // Decoded on a worker; the frame is dropped with the future when the dialog has gone.
@@ -167,6 +170,8 @@ void ImageCropDialog::previewLoaded(const QImage& preview, const QString& error)
     preview_ = preview;
     error_ = error;
     refresh();
+    // The sliders are the dialog's first controls once there is something to crop.
+    if (!preview_.isNull() && hasFocus()) horizontal_->setFocus(Qt::OtherFocusReason);
 }
 
 void ImageCropDialog::requestHorizontal(double start, double end) {

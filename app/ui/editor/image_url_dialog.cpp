@@ -2,6 +2,7 @@
 
 #include "domain/text.h"
 #include "ui/editor/dialog_answer.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ ImageUrlDialog::ImageUrlDialog(QWidget* context) : MediaDialog(context, QStringL
     actions()->addWidget(download_);
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(download_, &QPushButton::clicked, this, &ImageUrlDialog::accept);
-    connect(address_, &QLineEdit::returnPressed, this, &ImageUrlDialog::accept);
+    DialogDefaultButton::set(this, download_);
     setInitialFocus(address_);
 }
 

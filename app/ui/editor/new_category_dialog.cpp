@@ -2,6 +2,7 @@
 
 #include "ui/editor/dialog_answer.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -65,7 +66,7 @@ NewCategoryDialog::NewCategoryDialog(QWidget* context, int level, const QList<Fl
     actions()->addWidget(create_);
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(create_, &QPushButton::clicked, this, &NewCategoryDialog::create);
-    connect(name_, &QLineEdit::returnPressed, this, &NewCategoryDialog::create);
+    DialogDefaultButton::set(this, create_);
     setInitialFocus(name_);
 }
 

@@ -214,12 +214,16 @@ TapCard::TapCard(const QString& icon, const QString& title, const QString& subti
     setObjectName(QStringLiteral("tap-card"));
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
+    // Enter presses the focused card, as on the theme's buttons.
+    setAutoDefault(true);
     // By property: the cards are renamed after what they do.
     setProperty("tapCard", true);
     setStyleSheet(QStringLiteral("QPushButton[tapCard=\"true\"] { background: white; border: 1px solid %1;"
                                  " border-radius: 20px; text-align: left; padding: 0; }"
-                                 "QPushButton[tapCard=\"true\"]:hover { background: %2; }")
-                      .arg(Theme::scheme().cardBorder.name(), Theme::scheme().primaryContainer.name()));
+                                 "QPushButton[tapCard=\"true\"]:hover { background: %2; }"
+                                 "QPushButton[tapCard=\"true\"][focusVisible=\"true\"]:focus { border: 2px solid %3; }")
+                      .arg(Theme::scheme().cardBorder.name(), Theme::scheme().primaryContainer.name(),
+                           Theme::scheme().primary.name()));
     const QColor primary = Theme::scheme().primary;
     auto* iconLabel = new QLabel(this);
     iconLabel->setPixmap(Assets::icon(icon, primary).pixmap(28, 28));

@@ -2,6 +2,7 @@
 
 #include "ui/cards/bounded_image.h"
 #include "ui/library/library_dialog.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
 #include "domain/text.h"
@@ -133,7 +134,7 @@ public:
         download->setObjectName(QStringLiteral("image-url-download"));
         actions()->addWidget(download);
         connect(download, &QPushButton::clicked, this, [this] { done(true); });
-        connect(field, &QLineEdit::returnPressed, this, [this] { done(true); });
+        DialogDefaultButton::set(this, download);
         setInitialFocus(field);
     }
     QLineEdit* field;

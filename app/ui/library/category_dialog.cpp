@@ -5,6 +5,7 @@
 #include "domain/text.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/cards/image_crop_dialog.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
@@ -69,6 +70,7 @@ CategoryDialog::CategoryDialog(QWidget* context, const QString& title, DocumentT
     save->setObjectName(QStringLiteral("category-save"));
     actions()->addWidget(save);
     connect(save, &QPushButton::clicked, this, [this] { done(true); });
+    DialogDefaultButton::set(this, save);
     setInitialFocus(name_);
     showCover();
     panel()->installEventFilter(this);

@@ -4,13 +4,17 @@
 #include "ui/cards/bounded_image.h"
 #include "ui/library/library_dialog.h"
 #include "ui/shell/elided_text.h"
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/theme.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +38,9 @@ CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategor
     setObjectName(QStringLiteral("category-tile-") + category.id());
     Theme::makeCard(this);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab; a click opens the tile at once, so it need not take the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(category.name());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(12);
@@ -64,7 +71,7 @@ CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategor
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
-    auto* more = new QToolButton(this);
+    auto* more = more_ = new QToolButton(this);
     more->setObjectName(QStringLiteral("category-menu"));
     more->setToolTip(QStringLiteral("Uredi kategoriju"));
     more->setText(QStringLiteral("⋮"));
@@ -106,4 +113,34 @@ void CategoryTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && actions_.open)
         actions_.open();
     QFrame::mouseReleaseEvent(event);
+}
+
+void CategoryTile::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool plain = !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // The menu button ignores Enter, which would come here and open the category: it opens the menu,
+    // as Space does.
+    if (enter && plain && more_->hasFocus()) {
+        event->accept();
+        more_->showMenu();
+        return;
+    }
+    if ((enter || key == Qt::Key_Space) && plain && hasFocus()) {
+        event->accept();
+        if (actions_.open) actions_.open();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void CategoryTile::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!FocusVisibility::shows(this)) return;
+    // The card's own outline, drawn thicker in the primary colour.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 19, 19);
+    p.strokePath(outline, QPen(Theme::scheme().primary, 2));
 }

@@ -10,7 +10,8 @@ class QMenu;
 class QToolButton;
 
 // One category of a library level: its cover (or a folder), name, counts and the menu of its
-// actions. A click elsewhere on the tile opens the category.
+// actions. A click elsewhere on the tile opens the category; so do Enter and Space when the tile
+// has the focus, a Tab stop before its menu.
 class CategoryTile : public QFrame {
     Q_OBJECT
 public:
@@ -28,10 +29,13 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Actions actions_;
     QString title_;
     QString subtitle_;
     QMenu* menu_;
+    QToolButton* more_;
 };

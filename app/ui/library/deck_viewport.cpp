@@ -18,6 +18,36 @@ void drop(QWidget* card) {
     card->deleteLater();
 }
 
+bool tabStop(const QWidget* widget) {
+    return widget->focusPolicy() & Qt::TabFocus;
+}
+
+// The last Tab stop that reads before `widget`: in the controls made before it beside it, else
+// beside its parent, and so on up. The widget tree keeps the order in which a page was laid out,
+// while the focus chain puts every widget made later at its end.
+QWidget* tabStopBefore(QWidget* widget) {
+    for (QWidget* child = widget; QWidget* parent = child->parentWidget(); child = parent) {
+        if (child->isWindow()) break;
+        QList<QWidget*> before;
+        for (QObject* sibling : parent->children()) {
+            if (sibling == child) break;
+            if (sibling->isWidgetType() && !static_cast<QWidget*>(sibling)->isWindow())
+                before.append(static_cast<QWidget*>(sibling));
+        }
+        if (before.isEmpty()) continue;
+        // The last of their Tab stops in the focus chain.
+        QWidget* last = nullptr;
+        const QWidget* start = parent->window();
+        for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+            if (!tabStop(w)) continue;
+            for (QWidget* b : std::as_const(before))
+                if (b == w || b->isAncestorOf(w)) last = w;
+        }
+        if (last) return last;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 DeckViewport::DeckViewport(int decks, DeckViewMode mode, bool largeText, DeckScrollPosition& position,
@@ -115,6 +145,7 @@ void DeckViewport::relayout(bool rebuildAll) {
             ++it;
         }
     }
+    bool built = false;
     for (int i = first; i <= last; ++i) {
         const QRectF box = deck_grid::cardRect(i, mode_, w, largeText_);
         QWidget* card = cards_.value(i);
@@ -122,9 +153,32 @@ void DeckViewport::relayout(bool rebuildAll) {
             card = factory_ ? factory_(i, box.width(), canvas_) : nullptr;
             if (!card) continue;
             cards_.insert(i, card);
+            built = true;
         }
         card->setGeometry(snapToPixels(box.translated(0, -top)));
         card->show();
+    }
+    if (built) orderTabStops();
+}
+
+void DeckViewport::orderTabStops() {
+    // Cards are made as they scroll in, so the focus chain has them at its end, after whatever
+    // follows the browser on the page; Tab takes them here, in the order of the grid.
+    QWidget* previous = tabStopBefore(this);
+    if (!previous) return;
+    QHash<QWidget*, QList<QWidget*>> stops;
+    const QWidget* start = window();
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (!tabStop(w) || !canvas_->isAncestorOf(w)) continue;
+        QWidget* card = w;
+        while (card->parentWidget() != canvas_) card = card->parentWidget();
+        stops[card].append(w);
+    }
+    for (int index : builtCards()) {
+        for (QWidget* stop : stops.value(cards_.value(index))) {
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
     }
 }
 

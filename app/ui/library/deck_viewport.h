@@ -43,6 +43,7 @@ protected:
 private:
     void relayout(bool rebuildAll);
     void updateBar();
+    void orderTabStops();
 
     int decks_;
     DeckViewMode mode_;

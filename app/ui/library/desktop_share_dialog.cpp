@@ -2,6 +2,7 @@
 
 #include "core/channel_error.h"
 #include "data/broadcast_event.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/focus_visibility.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
@@ -73,6 +74,7 @@ DesktopShareDialog::DesktopShareDialog(QWidget* context, Actions dialogActions)
     actions()->addWidget(save_);
     actions()->addWidget(share_);
     connect(share_, &QPushButton::clicked, this, &DesktopShareDialog::share);
+    DialogDefaultButton::set(this, share_);
     connect(save_, &QPushButton::clicked, this, [this] {
         if (savedPath_) {
             setBusy(true);

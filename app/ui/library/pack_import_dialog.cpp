@@ -3,6 +3,7 @@
 #include "domain/croatian_count.h"
 #include "domain/text.h"
 #include "domain/unique_pack_name.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/fitted_scroll_area.h"
 #include "ui/shell/theme.h"
 
@@ -118,6 +119,7 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     import_->setObjectName(QStringLiteral("pack-import"));
     actions()->addWidget(import_);
     connect(import_, &QPushButton::clicked, this, &PackImportDialog::importPack);
+    DialogDefaultButton::set(this, import_);
     setInitialFocus(target_);
 }
 

@@ -3,6 +3,7 @@
 #include "domain/croatian_count.h"
 #include "domain/library_pack.h"
 #include "ui/library/library_level.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
 #include <QCheckBox>
@@ -126,6 +127,7 @@ PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& or
         choice_ = PackShareChoice{selected_, false};
         done(true);
     });
+    DialogDefaultButton::set(this, share_);
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_controller.h"
 #include "ui/media/range_slider.h"
+#include "ui/shell/dialog_default_button.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
@@ -95,7 +96,9 @@ AudioEditDialog::AudioEditDialog(QWidget* context, const SharedBytes& bytes, con
     connect(slider_, &RangeSlider::requested, controller_, &AudioEditController::setRange);
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(save_, &QPushButton::clicked, controller_, &AudioEditController::save);
-    setInitialFocus(cancel_);
+    DialogDefaultButton::set(this, save_);
+    // The focus waits on the dialog, so Enter saves rather than throwing the clip away.
+    setInitialFocus(this);
     refresh();
     controller_->load();
 }

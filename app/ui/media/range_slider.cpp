@@ -1,7 +1,9 @@
 #include "ui/media/range_slider.h"
 
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/theme.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -119,8 +121,24 @@ void RangeSlider::keyPressEvent(QKeyEvent* event) {
     const double current = lastEnd_ ? end_ : start_;
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down) ask(lastEnd_, snapped(current - step));
     else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up) ask(lastEnd_, snapped(current + step));
-    else if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) return QWidget::keyPressEvent(event);
     else return QWidget::keyPressEvent(event);
+}
+
+void RangeSlider::focusInEvent(QFocusEvent* event) {
+    // Tab arrives at the start handle, Shift+Tab at the end handle.
+    if (event->reason() == Qt::TabFocusReason) lastEnd_ = false;
+    else if (event->reason() == Qt::BacktabFocusReason) lastEnd_ = true;
+    QWidget::focusInEvent(event);
+}
+
+bool RangeSlider::focusNextPrevChild(bool next) {
+    // From one handle to the other before leaving the slider.
+    if (hasFocus() && next != lastEnd_) {
+        lastEnd_ = next;
+        update();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void RangeSlider::paintEvent(QPaintEvent*) {
@@ -142,6 +160,12 @@ void RangeSlider::paintEvent(QPaintEvent*) {
     p.setBrush(active);
     p.drawRect(QRect(QPoint(a, t.top()), QPoint(b, t.bottom())));
     for (int x : {a, b}) p.drawEllipse(QPoint(x, t.center().y()), kHandle, kHandle);
+    if (FocusVisibility::shows(this)) {
+        // A ring around the handle that the keys move.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(s.primary.darker(160), 2));
+        p.drawEllipse(QPointF(lastEnd_ ? b : a, t.center().y() + 0.5), kHandle + 2, kHandle + 2);
+    }
     p.setPen(on ? s.onSurface : off);
     const QFontMetrics m(font());
     const auto label = [&](int x, const QString& text) {

@@ -8,7 +8,9 @@
 // A slider with two handles over [minimum, maximum]. Dragging (or the arrow keys on the handle
 // last touched) asks for a new range through `requested`; the owner decides and shows what it
 // takes with setValues, so a refused move leaves the handles where they were. With divisions the
-// values snap to that many equal steps; without, they are continuous.
+// values snap to that many equal steps; without, they are continuous. Each handle is a Tab stop
+// of its own: Tab comes to the start handle, then the end handle, Shift+Tab the other way; the
+// handle that the keys move carries the focus mark.
 class RangeSlider : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
 
     // The centre of a handle in widget coordinates (for pointing at it).
     QPoint handleCentre(bool endHandle) const;
+    // Whether the arrow keys move the end handle (else the start handle).
+    bool endHandleActive() const { return lastEnd_; }
     // The widget position of a value on the track.
     int positionOf(double value) const;
 
@@ -44,6 +48,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QRect track() const;

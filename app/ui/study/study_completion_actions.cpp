@@ -16,6 +16,8 @@ constexpr int padX = 16;
 constexpr int padY = 10;
 constexpr int rowGap = 12;
 constexpr int clearHeight = 48;
+// The dark blue of the theme's focus ring on filled buttons: it stands out on the blue fill.
+constexpr QRgb focusRing = 0xFF17445B;
 
 double textScale() {
     const PlatformSettings* settings = PlatformSettings::current();
@@ -37,6 +39,8 @@ StudyActionButton::StudyActionButton(const QString& label, bool filled, QWidget*
     text_->setAlignment(Qt::AlignHCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // Enter presses the focused action, as on the theme's buttons.
+    setAutoDefault(true);
     restyle();
 }
 
@@ -74,16 +78,18 @@ void StudyActionButton::restyle() {
         setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
                                      "QPushButton:hover { background: %2; }"
                                      "QPushButton:pressed { background: %3; }"
+                                     "QPushButton[focusVisible=\"true\"]:focus { border: 2px solid %5; }"
                                      "QPushButton:disabled { background: %4; }")
                           .arg(blueColour.name(), blueColour.darker(110).name(), blueColour.darker(125).name(),
-                               QColor::fromRgba(disabledBlue).name()));
+                               QColor::fromRgba(disabledBlue).name(), QColor::fromRgba(focusRing).name()));
         text_->setColor(Qt::white);
     } else {
         setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 16px; }"
                                      "QPushButton:hover { background: %2; }"
+                                     "QPushButton[focusVisible=\"true\"]:focus { border: 2px solid %4; }"
                                      "QPushButton:disabled { border-color: %3; }")
                           .arg(Theme::scheme().outline.name(), QColor(0x08, 0x7C, 0xB8, 20).name(QColor::HexArgb),
-                               Theme::scheme().outlineVariant.name()));
+                               Theme::scheme().outlineVariant.name(), blueColour.name()));
         text_->setColor(isEnabled() ? blueColour : Theme::scheme().outline);
     }
 }

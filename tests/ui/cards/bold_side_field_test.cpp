@@ -2,12 +2,14 @@
 
 #include "domain/bold_ranges.h"
 #include "support/pump_events.h"
+#include "support/window_system_keys.h"
 #include "ui/cards/bold_editing_controller.h"
 #include "ui/cards/bold_side_field.h"
 
 #include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -127,12 +129,71 @@ TEST_F(BoldSideFieldTest, ToggleMakesPartOfASpanPlainAndAPartlyBoldSelectionBold
     EXPECT_EQ(side.boldRanges, (BoldRanges{{0, 10}}));
 }
 
-TEST_F(BoldSideFieldTest, NoKeyCombinationForBold) {
+// Keys as the window system delivers them, through the shortcut map.
+TEST_F(BoldSideFieldTest, CtrlBTogglesTheSelectionAsTheButtonDoes) {
     make(QStringLiteral("abcdefghij"), {});
     placeCursor(5, 0);
-    QTest::keyClick(field->editor(), Qt::Key_B, Qt::ControlModifier);
+    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{0, 5}}));
+    EXPECT_EQ(shownBold(), (BoldRanges{{0, 5}}));
+    EXPECT_EQ(side.text, QStringLiteral("abcdefghij")) << "Ctrl+B typed into the field";
+    EXPECT_EQ(changes, 1);
+    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(side.boldRanges.isEmpty()) << "a second Ctrl+B makes it plain again";
+    EXPECT_EQ(changes, 2);
+    // Without a selection there is nothing to toggle.
+    placeCursor(3);
+    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(side.boldRanges.isEmpty());
+    EXPECT_EQ(changes, 2);
     EXPECT_EQ(side.text, QStringLiteral("abcdefghij"));
+}
+
+TEST_F(BoldSideFieldTest, CtrlBReachesOnlyTheFieldWithTheFocus) {
+    make(QStringLiteral("abcdefghij"), {});
+    placeCursor(5, 0);
+    CardSide other;
+    other.text = QStringLiteral("klmnop");
+    int otherChanges = 0;
+    auto* second = new BoldSideField(other, QStringLiteral("Odgovor"), true,
+                                     [&](const QString&, const BoldRanges&) { ++otherChanges; }, win.get());
+    column->addWidget(second);
+    pumpEvents();
+    QTextCursor all = second->editor()->textCursor();
+    all.select(QTextCursor::Document);
+    second->editor()->setTextCursor(all);
+    second->editor()->setFocus();
+    pumpEvents();
+    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(otherChanges, 1);
+    EXPECT_EQ(changes, 0) << "the field without the focus changed too";
+    EXPECT_TRUE(side.boldRanges.isEmpty());
+}
+
+TEST_F(BoldSideFieldTest, TheBoldButtonIsATabStopWhileThereIsASelection) {
+    make(QStringLiteral("abcdefghij"), {});
+    auto* before = new QPushButton(QStringLiteral("Prije"), win.get());
+    column->insertWidget(0, before);
+    pumpEvents();
+    QToolButton* bold = field->boldButton();
+    // No selection: Tab goes past the disabled button straight into the field.
+    before->setFocus(Qt::OtherFocusReason);
+    pumpEvents();
+    systemKey(win.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), field->editor());
+    placeCursor(10, 6);
+    systemKey(win.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), bold) << "Shift+Tab from the field reaches the bold button";
+    systemKey(win.get(), Qt::Key_Space);
+    EXPECT_EQ(side.boldRanges, (BoldRanges{{6, 10}}));
+    EXPECT_EQ(changes, 1);
+    // A click on the button leaves the focus and the selection in the field.
+    field->editor()->setFocus();
+    pumpEvents();
+    QTest::mouseClick(bold, Qt::LeftButton);
+    EXPECT_TRUE(field->editor()->hasFocus());
+    EXPECT_TRUE(side.boldRanges.isEmpty());
+    EXPECT_EQ(field->editor()->textCursor().selectedText(), QStringLiteral("ghij"));
 }
 
 TEST_F(BoldSideFieldTest, ButtonFollowsTheFieldsEnabledState) {
