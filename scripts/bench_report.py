@@ -8,7 +8,7 @@ for a benchmark whose label holds "clock=real" (work spread over threads), its f
 the same way; each ratio divides like by like (least by least, median by median), so 1.00 is as
 fast as the floor. A benchmark that times itself (manual time: a child process, a floor run
 beside each run) is shown with the times it measured, never the CPU time of the harness's
-thread, and with its "ratio_to_floor" counter when it has one.
+thread, and with its "ratio_to_..." counters (a floor it ran beside each run) when it has them.
     python3 scripts/bench_report.py out1.json [out2.json ...]
 """
 import json
@@ -34,8 +34,9 @@ def figures(path):
             order.append(name)
         if "manual_time" in run_parts:
             manual.add(name)
-        if "ratio_to_floor" in b:
-            ratios.setdefault(name, []).append(b["ratio_to_floor"])
+        # A ratio the benchmark measured itself: "ratio_to_floor", "ratio_to_toolkit".
+        for key in sorted(k for k in b if k.startswith("ratio_to_")):
+            ratios.setdefault(name, {}).setdefault(key.removeprefix("ratio_to_"), []).append(b[key])
         unit = UNIT[b.get("time_unit", "ns")]
         times[name]["real"].append(b["real_time"] * unit)
         times[name]["cpu"].append(b["cpu_time"] * unit)
@@ -74,9 +75,10 @@ def main(paths):
             least, median = min(t), statistics.median(t)
             marks = floors(labels.get(name))
             if name in ratios:
-                r = ratios[name]
-                ratio = f"{min(r):.2f}/{statistics.median(r):.2f}"
-                print(f"{name:58} {least:10.3f} {median:10.3f}  {ratio:>14}  floor run beside each run ({kind})")
+                for i, (floor, r) in enumerate(ratios[name].items()):
+                    head = f"{name:58} {least:10.3f} {median:10.3f}" if i == 0 else " " * 80
+                    ratio = f"{min(r):.2f}/{statistics.median(r):.2f}"
+                    print(f"{head}  {ratio:>14}  {floor}: run beside each run ({kind})")
                 continue
             if not marks:
                 print(f"{name:58} {least:10.3f} {median:10.3f}  {'':>14}  ({kind})")
