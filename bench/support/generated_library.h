@@ -47,7 +47,7 @@ inline std::vector<LibraryShape> libraryShapes() {
 
 // Compressed-looking bytes behind a format's leading bytes: pictures and clips are stored as they are.
 inline QByteArray mediumBytes(const QByteArray& head, qsizetype size, QRandomGenerator& random) {
-    QByteArray out(size, Qt::Uninitialized);
+    QByteArray out(size, '\0');
     random.fillRange(reinterpret_cast<quint32*>(out.data()), size / 4);
     std::copy(head.begin(), head.end(), out.begin());
     return out;
