@@ -1,5 +1,6 @@
 // The bounded decode of a 25 MiB picture for a card side (at most 1200 pixels on a side), against
-// QImageReader reading the same file whole in the same run.
+// its floor in the same run: QImageReader asked for the same output size (setScaledSize), which
+// lets the JPEG decoder skip the detail it would throw away.
 #include "data/images/image_reading.h"
 
 #include <QBuffer>
@@ -44,21 +45,37 @@ void boundedDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(image.width());
     }
     state.counters["in_mib"] = double(picture().size()) / (1024 * 1024);
+    // The smooth scaling may spread over threads: both are timed by the wall clock.
+    state.SetLabel("floor=scaledReader;clock=real");
 }
 BENCHMARK(boundedDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void plainReader(benchmark::State& state) {
+// The size the bounded decode gives, asked of the floor.
+QSize boundedSize() {
+    static const QSize size = decodeImageBounded(picture(), 1200).size();
+    return size;
+}
+
+void scaledReader(benchmark::State& state) {
     configureImageReading();
     for (auto _ : state) {
         QByteArray data = picture();
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
+        reader.setScaledSize(boundedSize());
         const QImage image = reader.read();
+        if (image.size() != boundedSize()) {
+            state.SkipWithError("the scaled read gave another size");
+            return;
+        }
         benchmark::DoNotOptimize(image.width());
     }
+    state.counters["out_width"] = boundedSize().width();
+    state.counters["out_height"] = boundedSize().height();
+    state.SetLabel("clock=real");
 }
-BENCHMARK(plainReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(scaledReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -77,12 +94,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     picture();
+    boundedSize();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto a = reporter.perIteration.find("boundedDecode");
-    const auto b = reporter.perIteration.find("plainReader");
+    const auto b = reporter.perIteration.find("scaledReader");
     if (a != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second > 0)
-        std::printf("bounded decode / QImageReader: %.2f\n", a->second / b->second);
+        std::printf("bounded decode / scaled QImageReader: %.2f\n", a->second / b->second);
     benchmark::Shutdown();
     return 0;
 }

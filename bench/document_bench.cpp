@@ -16,10 +16,10 @@
 #include "domain/sha256.h"
 #include "domain/skrib_document.h"
 #include "support/baseline.h"
+#include "support/crc32_floor.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <map>
@@ -128,6 +128,7 @@ struct Fixture {
     QByteArray file;               // the encoded document
     QByteArray manifest;           // its manifest, expanded
     QByteArray deflatedManifest;   // as the file holds it
+    quint32 manifestCrc = 0;       // as the file holds it
     QList<QByteArray> media;       // the distinct media, in file order
     qint64 mediaBytes = 0;
     QByteArray revisionText;       // the bytes the revision hashes
@@ -161,6 +162,7 @@ const Fixture& fixture(int which) {
         if (e.name == QStringLiteral("manifest.json")) {
             f.manifest = SafeZip::unpack(e);
             f.deflatedManifest = e.bytes().toByteArray();
+            f.manifestCrc = e.crc32;
         } else {
             f.media.append(SafeZip::unpack(e));
             f.mediaBytes += f.media.last().size();
@@ -175,7 +177,7 @@ const Fixture& fixture(int which) {
     return fixtures.emplace(which, std::move(f)).first->second;
 }
 
-quint32 crc(const QByteArray& b) { return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(b.constData()), size_t(b.size()))); }
+quint32 crc(const QByteArray& b) { return bench::floorCrc32(b); }
 
 // ---- floors
 
@@ -195,7 +197,7 @@ void floorEncode(const Fixture& f, bool hashes) {
 void floorDecode(const Fixture& f) {
     QByteArray manifest(f.manifest.size(), Qt::Uninitialized);
     bench::inflateRawInto(f.deflatedManifest, manifest);
-    if (crc(manifest) != crc(f.manifest)) throw std::logic_error("crc");
+    if (crc(manifest) != f.manifestCrc) throw std::logic_error("crc");
     benchmark::DoNotOptimize(JsonText::parse(manifest).root());
     for (const QByteArray& m : f.media) {
         QByteArray copy(m.constData(), m.size());
@@ -302,6 +304,7 @@ void BM_Validate(benchmark::State& state, int which) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench::announceFloorCrc32();
     const std::pair<const char*, void (*)(benchmark::State&, int)> operations[] = {
         {"floor_encode", BM_FloorEncode},
         {"floor_encode_cold", BM_FloorEncodeCold},

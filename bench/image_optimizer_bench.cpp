@@ -1,16 +1,19 @@
-// The optimizer on a 24-megapixel photo, against a plain full-size decode and JPEG encode of
-// the same bytes in the same run.
+// The optimizer on a 24-megapixel photo, against its floor in the same run: the least work that
+// gives a picture of the optimizer's output size, a decode asked for that size (setScaledSize)
+// and one JPEG encode of it.
 #include "data/images/image_optimizer.h"
 #include "data/images/image_reading.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 
@@ -46,21 +49,47 @@ void optimizer(benchmark::State& state) {
         state.counters["out_bytes"] = double(out.bytes.size());
     }
     state.counters["in_bytes"] = double(input.size());
+    // The smooth scaling may spread over threads: both are timed by the wall clock.
+    state.SetLabel("floor=scaledDecodeEncode;clock=real");
 }
 BENCHMARK(optimizer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void plainDecodeEncode(benchmark::State& state) {
+// The pixel size of the optimizer's output, asked of the floor.
+QSize outputSize() {
+    static const QSize size = []() -> QSize {
+        try {
+            return QImage::fromData(optimizeImageNow(SharedBytes(photo())).bytes.bytes()).size();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }();
+    return size;
+}
+
+void scaledDecodeEncode(benchmark::State& state) {
     configureImageReading();
     for (auto _ : state) {
-        const QImage image = QImage::fromData(photo());
+        QByteArray data = photo();
+        QBuffer in(&data);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in);
+        reader.setScaledSize(outputSize());
+        const QImage image = reader.read();
+        if (image.size() != outputSize()) {
+            state.SkipWithError("the scaled read gave another size");
+            return;
+        }
         QByteArray out;
         QBuffer buffer(&out);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPEG", 88);
         benchmark::DoNotOptimize(out.size());
     }
+    state.counters["out_width"] = outputSize().width();
+    state.counters["out_height"] = outputSize().height();
+    state.SetLabel("clock=real");
 }
-BENCHMARK(plainDecodeEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(scaledDecodeEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -80,12 +109,16 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     photo();
+    if (outputSize().isEmpty()) {
+        std::fprintf(stderr, "the optimizer gave no picture\n");
+        return 1;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto a = reporter.perIteration.find("optimizer");
-    const auto b = reporter.perIteration.find("plainDecodeEncode");
+    const auto b = reporter.perIteration.find("scaledDecodeEncode");
     if (a != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second.first > 0)
-        std::printf("optimizer / plain decode+encode: %.2f real time, %.2f CPU time\n",
+        std::printf("optimizer / scaled decode+encode: %.2f real time, %.2f CPU time\n",
                     a->second.first / b->second.first, a->second.second / b->second.second);
     benchmark::Shutdown();
     return 0;

@@ -12,12 +12,12 @@
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
 #include "support/baseline.h"
+#include "support/crc32_floor.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentMap>
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <numeric>
@@ -98,6 +98,7 @@ const QByteArray& packFile() {
 struct DeckFiles {
     QList<QByteArray> files;
     QList<QByteArray> deflated;
+    QList<quint32> crcs;  // of the files, as the pack's entries hold them
     qint64 expanded = 0;
 };
 
@@ -107,6 +108,7 @@ const DeckFiles& deckFiles() {
         for (const SkribDocument& d : freshPack().documents) {
             f.files.append(encodeSkribArchive(d));
             f.deflated.append(bench::deflateRaw(f.files.last()));
+            f.crcs.append(bench::zlibCrc32(f.files.last().constData(), f.files.last().size()));
             f.expanded += expandedSkribFileSize(f.files.last());
         }
         return f;
@@ -114,7 +116,7 @@ const DeckFiles& deckFiles() {
     return files;
 }
 
-quint32 crc(const char* p, qsizetype n) { return quint32(crc32_z(0, reinterpret_cast<const Bytef*>(p), size_t(n))); }
+quint32 crc(const char* p, qsizetype n) { return bench::floorCrc32(p, n); }
 
 // The floor of encoding deck `i`: hash, checksum and copy its media, then deflate and checksum
 // its file.
@@ -140,7 +142,7 @@ void decodeFloorOf(int i) {
     const DeckFiles& f = deckFiles();
     QByteArray out(f.files[i].size(), Qt::Uninitialized);
     bench::inflateRawInto(f.deflated[i], out);
-    if (crc(out.constData(), out.size()) != crc(f.files[i].constData(), f.files[i].size())) throw std::logic_error("crc");
+    if (crc(out.constData(), out.size()) != f.crcs[i]) throw std::logic_error("crc");
     for (const QByteArray* b : media()[i].all()) benchmark::DoNotOptimize(sha256(*b));
 }
 
@@ -204,6 +206,7 @@ void BM_FloorDecode(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench::announceFloorCrc32();
     benchmark::RegisterBenchmark("encode", BM_PackEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
     benchmark::RegisterBenchmark("floor_encode_one_core", BM_FloorEncodeOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
     benchmark::RegisterBenchmark("floor_encode_all_cores", BM_FloorEncodeAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);

@@ -1,14 +1,15 @@
 // The strict ZIP reader beside its floor, measured in the same run: zlib's own inflate (or one
-// copy, for stored entries) of every entry into a buffer of its size, and its CRC-32.
+// copy, for stored entries) of every entry into a buffer of its size, and its CRC-32 (the
+// fastest this machine has).
 // scripts/bench.sh prints the ratio.
 #include "support/baseline.h"
+#include "support/crc32_floor.h"
 #include "domain/safe_zip.h"
 #include "domain/sha256.h"
 #include "domain/zip_writer.h"
 
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <string>
 #include <stdexcept>
@@ -71,8 +72,8 @@ void safeZipPass(const Archive& a) {
     for (const ZipEntry& e : entries.list()) benchmark::DoNotOptimize(SafeZip::unpack(e));
 }
 
-// What zlib alone costs: inflate (or copy) each entry into a buffer of its size, plus CRC-32.
-void zlibPass(const ZipEntries& entries) {
+// The least work: inflate (or copy) each entry into a buffer of its size, plus its CRC-32.
+void floorPass(const ZipEntries& entries) {
     for (const ZipEntry& e : entries.list()) {
         QByteArray out(qsizetype(e.size), Qt::Uninitialized);
         const QByteArrayView in = e.bytes();
@@ -81,7 +82,7 @@ void zlibPass(const ZipEntries& entries) {
         } else {
             std::copy_n(in.data(), in.size(), out.data());
         }
-        if (crc32_z(0, reinterpret_cast<const Bytef*>(out.constData()), size_t(out.size())) != e.crc32)
+        if (bench::floorCrc32(out) != e.crc32)
             throw std::runtime_error("crc");
         benchmark::DoNotOptimize(out);
     }
@@ -97,7 +98,7 @@ void BM_SafeZip(benchmark::State& state, ArchiveOf archive, const char* name) {
     const Archive& a = archive();
     for (auto _ : state) safeZipPass(a);
     setBytes(state, a);
-    state.SetLabel(std::string("floor=floor_zlib_crc/") + name);
+    state.SetLabel(std::string("floor=floor_inflate_crc/") + name);
 }
 
 void BM_SafeZipEntriesOnly(benchmark::State& state, ArchiveOf archive) {
@@ -106,17 +107,17 @@ void BM_SafeZipEntriesOnly(benchmark::State& state, ArchiveOf archive) {
     state.counters["entries"] = double(SafeZip::entries(a.bytes, a.limits).size());
 }
 
-void BM_ZlibOnly(benchmark::State& state, ArchiveOf archive) {
+void BM_Floor(benchmark::State& state, ArchiveOf archive) {
     const Archive& a = archive();
     const ZipEntries entries = SafeZip::entries(a.bytes, a.limits);
-    for (auto _ : state) zlibPass(entries);
+    for (auto _ : state) floorPass(entries);
     setBytes(state, a);
 }
 
 void addBenchmarks(const char* name, ArchiveOf archive) {
     benchmark::RegisterBenchmark((std::string("safe_zip/") + name).c_str(), BM_SafeZip, archive, name)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("floor_zlib_crc/") + name).c_str(), BM_ZlibOnly, archive)
+    benchmark::RegisterBenchmark((std::string("floor_inflate_crc/") + name).c_str(), BM_Floor, archive)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("entries_only/") + name).c_str(), BM_SafeZipEntriesOnly, archive)
         ->Unit(benchmark::kMicrosecond);
@@ -126,6 +127,7 @@ void addBenchmarks(const char* name, ArchiveOf archive) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    bench::announceFloorCrc32();
     addBenchmarks("smallMedia", &smallMedia);
     addBenchmarks("largeDeflated", &largeDeflated);
     benchmark::RunSpecifiedBenchmarks();

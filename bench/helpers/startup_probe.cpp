@@ -1,9 +1,10 @@
 // Started by startup_bench: shows a window the way the host does and exits the moment a frame is done.
-//   startup_probe LIBAPP --empty   maps the application library, shows an empty window, exits on its
-//                                  first paint (the toolkit's floor);
 //   startup_probe LIBAPP           starts the application into the window and exits on the first
 //                                  paint of the loaded home screen's first destination;
+//   startup_probe LIBAPP --memory  the same, writing the lines VmRSS and RssAnon of its status
+//                                  file to the standard output at that paint;
 //   startup_probe --at-main        exits as soon as main() runs: what loading the program costs.
+// The floor of both is empty_window_probe, which maps none of our libraries.
 // host_startup_probe is the same program linked with everything the host program links (its media,
 // text recognition and PDF libraries), so the two tell the host's own loading apart from the
 // application's first frame.
@@ -12,7 +13,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLibrary>
+#include <QFile>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,9 +21,18 @@
 
 namespace {
 
+// Its own status file's resident memory lines, as they stand.
+void writeMemory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:") || line.startsWith("RssAnon:")) std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
 class ExitOnPaint : public QObject {
 public:
-    explicit ExitOnPaint(QString target) : target_(std::move(target)) {}
+    ExitOnPaint(QString target, bool memory) : target_(std::move(target)), memory_(memory) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -31,13 +41,19 @@ protected:
             // measured, not the shutting down.
             seen_ = true;
             QMetaObject::invokeMethod(
-                qApp, [] { ::_exit(0); }, Qt::QueuedConnection);
+                qApp,
+                [memory = memory_] {
+                    if (memory) writeMemory();
+                    ::_exit(0);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
     QString target_;
+    bool memory_;
     bool seen_ = false;
 };
 
@@ -47,21 +63,15 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     if (QByteArray(argv[1]) == "--at-main") ::_exit(0);
     const QString library = QString::fromLocal8Bit(argv[1]);
-    const bool empty = argc > 2 && QByteArray(argv[2]) == "--empty";
+    const bool memory = argc > 2 && QByteArray(argv[2]) == "--memory";
     QApplication app(argc, argv);
     QWidget window;
     window.resize(1280, 720);
 
     MessengerLink link;
     AppLoader loader;
-    QLibrary mapped(library);
-    if (empty) {
-        window.setObjectName(QStringLiteral("empty-window"));
-        if (!mapped.load()) return 3;
-    } else if (!loader.start(library, {}, link.appSide(), &window)) {
-        return 3;
-    }
-    ExitOnPaint exit(empty ? QStringLiteral("empty-window") : QStringLiteral("destination-0"));
+    if (!loader.start(library, {}, link.appSide(), &window)) return 3;
+    ExitOnPaint exit(QStringLiteral("destination-0"), memory);
     app.installEventFilter(&exit);
     window.show();
     return app.exec();

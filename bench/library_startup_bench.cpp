@@ -1,0 +1,99 @@
+// Start-up to the home screen's first full frame over generated libraries
+// (bench/support/generated_library.h), in a new process each time, with the memory that process
+// holds at that frame: resident and anonymous resident (counters rss_MiB and rss_anon_MiB,
+// medians over the starts). Offscreen, and on the X display too when DISPLAY names one.
+#include "support/generated_library.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kProbe = QStringLiteral(SKRIB_STARTUP_PROBE);
+const QString kLibrary = QStringLiteral(SKRIB_BUILD_DIR "/data/libapp.so");
+constexpr double kMiB = 1 << 20;
+
+const bench::GeneratedLibrary& library(const bench::LibraryShape& shape) {
+    static std::map<std::string, std::unique_ptr<bench::GeneratedLibrary>> made;
+    auto& slot = made[shape.name];
+    if (!slot) slot = std::make_unique<bench::GeneratedLibrary>(shape);
+    return *slot;
+}
+
+struct Start {
+    double seconds = -1;  // negative when the probe failed
+    bench::ProcessMemory memory;
+};
+
+Start startOnce(const bench::GeneratedLibrary& lib, const QString& platform) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", lib.home());
+    env.insert("XDG_DATA_HOME", lib.dataHome());
+    env.insert("XDG_CONFIG_HOME", lib.configHome());
+    env.insert("XDG_RUNTIME_DIR", lib.runtimeDir());
+    env.insert("QT_QPA_PLATFORM", platform);
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    probe.start(kProbe, {kLibrary, QStringLiteral("--memory")});
+    Start out;
+    if (!probe.waitForFinished(120000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) return out;
+    out.seconds = timer.nsecsElapsed() / 1e9;
+    out.memory = bench::parseProcessStatus(probe.readAllStandardOutput());
+    return out;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QString& platform) {
+    const bench::GeneratedLibrary& lib = library(shape);
+    startOnce(lib, platform);  // warms the file cache
+    std::vector<double> rss, anon;
+    for (auto _ : state) {
+        const Start s = startOnce(lib, platform);
+        if (s.seconds < 0 || s.memory.rss <= 0 || s.memory.rssAnon <= 0) {
+            state.SkipWithError("the probe failed or gave no memory figures");
+            return;
+        }
+        state.SetIterationTime(s.seconds);
+        rss.push_back(s.memory.rss);
+        anon.push_back(s.memory.rssAnon);
+    }
+    state.counters["decks"] = shape.decks;
+    state.counters["cards"] = double(lib.cards());
+    state.counters["library_MiB"] = double(lib.bytes()) / kMiB;
+    state.counters["rss_MiB"] = median(rss) / kMiB;
+    state.counters["rss_anon_MiB"] = median(anon) / kMiB;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QStringList platforms{QStringLiteral("offscreen")};
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << QStringLiteral("xcb");
+    for (const QString& platform : platforms)
+        for (const bench::LibraryShape& shape : bench::libraryShapes())
+            benchmark::RegisterBenchmark(("startUp/" + shape.name + "/" + platform.toStdString()).c_str(), startUp,
+                                         shape, platform)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(11);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
