@@ -2,6 +2,7 @@
 
 #include "data/host/card_audio.h"
 #include "data/store/library_repository.h"
+#include "ui/cards/bounded_image.h"
 #include "ui/cards/side_content.h"
 #include "ui/shell/page_app_bar.h"
 #include "ui/shell/animation/animation_clock.h"
@@ -25,6 +26,7 @@
 #include "ui/study/verdict_buttons.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -235,6 +237,7 @@ QWidget* StudyPage::buildQuestionList() {
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     list_->setWidget(content);
+    list_->viewport()->installEventFilter(this);
     // Once the user scrolls, the list is theirs again.
     connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { followAnswer_ = false; });
     // The list's range changes as the answer unfolds; the answer's new place is known once the
@@ -356,6 +359,9 @@ void StudyPage::rebuildCardBlock() {
     question->setObjectName(card->id + QStringLiteral("-question-") + attempts);
     frameLayout->addWidget(question);
     column->addWidget(frame);
+    questionPicture_ = question->picture();
+    if (auto* picture = qobject_cast<BoundedImage*>(questionPicture_.data()))
+        connect(picture, &BoundedImage::ready, this, &StudyPage::queueQuestionPictureFit);
     reveal_ = Theme::filledButton(QStringLiteral("Prikaži odgovor"), block_);
     reveal_->setObjectName(QStringLiteral("study-reveal"));
     connect(reveal_, &QPushButton::clicked, this, [this] { focusTarget_ = FocusTarget::verdict; });
@@ -372,6 +378,37 @@ void StudyPage::rebuildCardBlock() {
     motion_->layout()->addWidget(block_);
     block_->show();
     showAnswer(false);
+    queueQuestionPictureFit();
+}
+
+void StudyPage::queueQuestionPictureFit() {
+    if (pictureFitQueued_ || !questionPicture_) return;
+    pictureFitQueued_ = true;
+    // Once the list has laid out what changed.
+    QTimer::singleShot(0, this, [this] {
+        pictureFitQueued_ = false;
+        fitQuestionPicture();
+    });
+}
+
+void StudyPage::fitQuestionPicture() {
+    // A picture as tall as a side's may be pushes "Prikaži odgovor" below the window; it gives up
+    // height, down to a floor, until the button stands whole on screen above the list's padding.
+    // Once the answer is shown the picture keeps its height, so the question does not jump.
+    constexpr int floor = 80;
+    auto* picture = qobject_cast<BoundedImage*>(questionPicture_.data());
+    if (!picture || picture->failed() || !reveal_ || reveal_->isHidden() || !list_->isVisible()) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Where the button's bottom lies with the card at rest (the motion only shifts it).
+    const int bottom = motionItem_->geometry().top() + reveal_->mapTo(motion_, QPoint(0, reveal_->height())).y();
+    const int overflow = bottom + 24 - list_->viewport()->height();
+    const int height = std::clamp(picture->height() - overflow, floor, SideContent::pictureHeight);
+    if (height != picture->height()) picture->setFixedHeight(height);
+}
+
+bool StudyPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) queueQuestionPictureFit();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StudyPage::showAnswer(bool animate) {
