@@ -11,6 +11,7 @@
 #include "support/window_fit.h"
 #include "ui/cards/bounded_image.h"
 
+#include <QAbstractAnimation>
 #include <QProcess>
 #include <QScrollArea>
 
@@ -99,6 +100,11 @@ TEST_F(LargeTextLayoutsTest, PicturesLeaveRoomForTheirTextsAndButtons) {
         auto* card = win->findChild<QWidget*>("study-card-motion");
         return picture && picture->isReady() && card && card->parentWidget() &&
                card->parentWidget()->rect().contains(card->geometry());
+    }));
+    // Once the card has risen into place.
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* movement = win->findChild<QAbstractAnimation*>(QStringLiteral("study-movement"));
+        return movement && movement->state() == QAbstractAnimation::Stopped;
     }));
     pumpEvents();
     auto* list = win->findChild<QScrollArea*>(QStringLiteral("study-question-list"));

@@ -25,6 +25,7 @@
 #include "ui/media/record_audio_dialog.h"
 #include "ui/media/recording_controller.h"
 
+#include <QAbstractAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -286,12 +287,21 @@ const Screen kFitScreens[] = {
              return picture && picture->isReady() && card && card->parentWidget() &&
                     card->parentWidget()->rect().contains(card->geometry());
          }));
+         // Once the card has risen into place.
+         ASSERT_TRUE(pumpUntil([&] {
+             auto* movement = t.win->findChild<QAbstractAnimation*>(QStringLiteral("study-movement"));
+             return movement && movement->state() == QAbstractAnimation::Stopped;
+         }));
          pumpEvents();
          // "Prikaži odgovor" stands whole on screen without scrolling.
          auto* list = t.win->findChild<QScrollArea*>(QStringLiteral("study-question-list"));
          auto* reveal = t.win->findChild<QPushButton*>(QStringLiteral("study-reveal"));
          ASSERT_TRUE(list && reveal);
-         EXPECT_TRUE(list->viewport()->rect().contains(QRect(reveal->mapTo(list->viewport(), QPoint()), reveal->size())));
+         const QRect shown(reveal->mapTo(list->viewport(), QPoint()), reveal->size());
+         EXPECT_TRUE(list->viewport()->rect().contains(shown))
+             << shown.y() << "+" << shown.height() << " in " << list->viewport()->height() << ", scrolled "
+             << list->verticalScrollBar()->value() << ", picture "
+             << t.win->findChild<BoundedImage*>(QStringLiteral("side-picture"))->height();
      }},
     {"editor_long_side",
      [](SmallWindowTest& t) {

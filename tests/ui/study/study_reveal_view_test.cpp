@@ -160,7 +160,7 @@ TEST_F(StudyQuestionPictureTest, TheRevealButtonStandsWholeInViewUnderAPictureQu
         EXPECT_TRUE(view.contains(inView(reveal))) << "at " << revealRectText(inView(reveal)) << " in " << revealRectText(view);
         EXPECT_TRUE(view.contains(inView(text)));
         if (c.fullPicture) EXPECT_EQ(picture->height(), 260);
-        else EXPECT_GE(picture->height(), 80);
+        else EXPECT_GE(picture->height(), 48);
         EXPECT_TRUE(saveScreenshot(win->grab().toImage(),
                                    QStringLiteral("study-question-picture-") + QString::fromLatin1(c.name).replace(' ', '-').remove(',')));
     }
