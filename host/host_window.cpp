@@ -38,8 +38,9 @@ private:
 }  // namespace
 
 HostWindow::HostWindow(EngineProject project) : project_(std::move(project)) {
-    // Set before the window is made: fitting it onto a small screen never shrinks it below this.
-    setMinimumSize(kMinimumSize);
+    // Set before the window is made: fitting it onto a screen never shrinks it below this, unless
+    // the screen itself has less room.
+    setPreferredMinimumSize(kMinimumSize);
 }
 
 HostWindow::~HostWindow() { releaseServices(); }

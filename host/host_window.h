@@ -18,7 +18,8 @@ public:
     static constexpr QPoint kOrigin{10, 10};
     static constexpr QSize kSize{1280, 720};
     // The narrow layout's six destinations keep their labels whole, and the introduction's
-    // buttons and page counter fit, from here on.
+    // buttons and page counter fit, from here on. A screen with less room (large text scales the
+    // window up) lowers it to what the screen's available area holds.
     static constexpr QSize kMinimumSize{480, 560};
 
     explicit HostWindow(EngineProject project);

@@ -75,9 +75,23 @@ void NativeWindow::fitIntoScreen(const QRect& wanted, const QMargins& margins) {
     frameFitPending_ = margins.isNull();
     const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QRect available = screenNearest(wanted.topLeft())->availableGeometry();
+    fitMinimum(available, margins);
     const QRect fitted = fitFrame(wanted, available, minimumSize() + extra);
     if (fitted == wanted) return;
     setGeometry(QRect(fitted.topLeft() + QPoint(margins.left(), margins.top()), fitted.size() - extra));
+}
+
+void NativeWindow::setPreferredMinimumSize(QSize size) {
+    preferredMinimum_ = size;
+    if (const QScreen* shown = screen())
+        fitMinimum(shown->availableGeometry(), windowHandle() ? windowHandle()->frameMargins() : QMargins());
+}
+
+void NativeWindow::fitMinimum(const QRect& available, const QMargins& margins) {
+    // A minimum taller or wider than the screen would keep part of the window off it for good.
+    if (!preferredMinimum_.isValid() || available.isEmpty()) return;
+    const QSize minimum = preferredMinimum_.boundedTo(available.size().shrunkBy(margins)).expandedTo(QSize(0, 0));
+    if (minimum != minimumSize()) setMinimumSize(minimum);
 }
 
 void NativeWindow::fitShownFrame() {
@@ -160,6 +174,9 @@ bool NativeWindow::processMessage(QEvent* message) {
         const QWidget* focused = focusWidget();
         if (!focused || (focused != content_ && !content_->isAncestorOf(focused))) content_->setFocus();
     }
+    // On another screen the minimum follows that screen's room.
+    if (type == QEvent::ScreenChangeInternal && screen())
+        fitMinimum(screen()->availableGeometry(), windowHandle() ? windowHandle()->frameMargins() : QMargins());
     const bool handled = QWidget::event(message);
     // The first move or resize on screen that comes with a frame: the frame is known now.
     if (frameFitPending_ && (type == QEvent::Move || type == QEvent::Resize) && windowHandle() &&

@@ -21,6 +21,9 @@ public:
     // Runs the destroying hook once and hides the window.
     void destroyNativeWindow();
     void setContentWindow(QWidget* content);
+    // The smallest client area wanted. Where the screen's available area cannot hold it with the
+    // frame, the window's minimum is lowered to what it holds (the content scrolls below that).
+    void setPreferredMinimumSize(QSize size);
     void setQuitWhenClosed(bool quit) { quitWhenClosed_ = quit; }
     void showNativeWindow();
     // Un-minimises and shows the window and asks the desktop to bring it to the front.
@@ -50,6 +53,7 @@ private:
     // `wanted` is the whole frame; `margins` the frame around the client area, null while unknown.
     void fitIntoScreen(const QRect& wanted, const QMargins& margins);
     void fitShownFrame();
+    void fitMinimum(const QRect& available, const QMargins& margins);
     void pollForFrame();
 
     HandoffServer handoff_;
@@ -57,6 +61,7 @@ private:
     QPointer<QWidget> content_;
     bool quitWhenClosed_ = false;
     bool created_ = false;
+    QSize preferredMinimum_;  // invalid while none is set
     // The desktop tells some frames only once the window is on screen: fitted again then.
     bool frameFitPending_ = false;
     int framePolls_ = 0;  // looks for the desktop's frame left after showing

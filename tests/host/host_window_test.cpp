@@ -111,8 +111,9 @@ TEST_F(HostWindowTest, ClosingReleasesTheIntegrationAndTheApplication) {
 
 // ---- Where the window opens ----
 
-// The window's place as a test process on a screen of its own reports it: frame x, y, width, height
-// and the client area's width and height, one line.
+// The window's place as a test process on a screen of its own reports it: frame x, y, width, height,
+// the client area's width and height, the minimum width and height and the screen's available width
+// and height, one line.
 constexpr const char* geometryReportVariable = "SKRIB_HOST_GEOMETRY_REPORT";
 
 TEST_F(HostWindowTest, ReportsWhereItOpensOnTheScreenItWasGiven) {
@@ -125,9 +126,12 @@ TEST_F(HostWindowTest, ReportsWhereItOpensOnTheScreenItWasGiven) {
     const QRect frame = window->frameGeometry();
     QFile out(report);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QStringLiteral("%1 %2 %3 %4 %5 %6")
+    const QSize available = window->screen()->availableGeometry().size();
+    out.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
                   .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                  .arg(window->width()).arg(window->height()).toUtf8());
+                  .arg(window->width()).arg(window->height())
+                  .arg(window->minimumWidth()).arg(window->minimumHeight())
+                  .arg(available.width()).arg(available.height()).toUtf8());
 }
 
 std::string screenRectText(const QRect& r) {
@@ -139,6 +143,7 @@ struct ScreenCase {
     QRect screen;
     QRect frame;        // where the whole window, its frame included, stands
     QSize client;
+    int logicalDpi = 96;  // above 96 (large text), Qt scales the window up by logicalDpi / 96
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -156,14 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"narrow1280x1024", QRect(0, 0, 1280, 1024), QRect(0, 10, 1280, 724), QSize(1276, 720)},
         // A screen whose origin is not 0,0 (the desktop's first screen elsewhere).
         ScreenCase{"offset", QRect(100, 50, 1024, 768), QRect(100, 50, 1024, 724), QSize(1020, 720)},
-        // Smaller than the window's minimum: the minimum wins, from the screen's top left.
-        ScreenCase{"belowMinimum", QRect(0, 0, 400, 500), QRect(0, 0, 484, 564), HostWindow::kMinimumSize}),
+        // Smaller than the window's minimum: the minimum gives way, and the whole frame stays on it.
+        ScreenCase{"belowMinimum", QRect(0, 0, 400, 500), QRect(0, 0, 400, 500), QSize(396, 496)},
+        // Text at 150 % on a 1280 x 800 screen: 853 x 533 logical pixels, less tall than the minimum (the
+        // frame is 2 device pixels, 1.33 logical, on every side).
+        ScreenCase{"largeText1280x800", QRect(0, 0, 1280, 800), QRect(0, 0, 853, 533), QSize(851, 531), 144}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(HostWindowScreenTest, OpensWhereTheScreenHasRoomForItsFrame) {
     const ScreenCase& c = GetParam();
     const QJsonObject screen{{"name", "host-test"},  {"x", c.screen.x()},   {"y", c.screen.y()},
-                             {"width", c.screen.width()}, {"height", c.screen.height()}, {"logicalDpi", 96},
+                             {"width", c.screen.width()}, {"height", c.screen.height()}, {"logicalDpi", c.logicalDpi},
                              {"logicalBaseDpi", 96},  {"dpr", 1}};
     const QJsonObject config{{"synchronousWindowSystemEvents", false}, {"windowFrameMargins", true},
                              {"screens", QJsonArray{screen}}};
@@ -188,9 +196,16 @@ TEST_P(HostWindowScreenTest, OpensWhereTheScreenHasRoomForItsFrame) {
     QFile report(dir_.filePath("geometry.txt"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << output.toStdString();
     const QList<QByteArray> n = report.readAll().split(' ');
-    ASSERT_EQ(n.size(), 6);
+    ASSERT_EQ(n.size(), 10);
     EXPECT_EQ(screenRectText(QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt())), screenRectText(c.frame));
     EXPECT_EQ(QSize(n[4].toInt(), n[5].toInt()), c.client);
+    // The smallest the user can make the window still fits the screen, frame and all.
+    const QSize frameExtra(n[2].toInt() - n[4].toInt(), n[3].toInt() - n[5].toInt());
+    const QSize smallest = QSize(n[6].toInt(), n[7].toInt()) + frameExtra;
+    const QSize available(n[8].toInt(), n[9].toInt());
+    EXPECT_LE(smallest.width(), available.width());
+    EXPECT_LE(smallest.height(), available.height());
+    EXPECT_EQ(QSize(n[6].toInt(), n[7].toInt()), HostWindow::kMinimumSize.boundedTo(available - frameExtra));
 }
 
 // On this process's own screen (800 x 800, too small for the window): the whole frame on screen.

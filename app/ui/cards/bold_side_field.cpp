@@ -4,6 +4,7 @@
 #include "ui/media/media_icons.h"
 #include "ui/shell/theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +29,49 @@ protected:
     void insertFromMimeData(const QMimeData* source) override {
         if (source->hasText()) textCursor().insertText(source->text());
     }
+};
+
+// Keeps the field whole lines high: three at least, more as the text grows (wrapped lines too),
+// up to maxLines, past which the text scrolls inside it. The style's border and padding are known
+// only once the field has laid out its viewport, so the height follows the viewport's.
+class SideFieldLines : public QObject {
+public:
+    static constexpr int minLines = 3;
+    static constexpr int maxLines = 10;
+
+    explicit SideFieldLines(QPlainTextEdit* field) : QObject(field), field_(field) {
+        field->viewport()->installEventFilter(this);
+        connect(field->document(), &QTextDocument::contentsChanged, this, &SideFieldLines::fit, Qt::QueuedConnection);
+    }
+
+    void fit() {
+        const int chrome = field_->height() - field_->viewport()->height();
+        // The lines of text as the field wraps them, counted up to one past the most shown, and
+        // the height the field gives one of them.
+        const QTextDocument* document = field_->document();
+        QAbstractTextDocumentLayout* layout = document->documentLayout();
+        int lines = 0;
+        double lineHeight = QFontMetricsF(field_->font()).lineSpacing();
+        for (QTextBlock block = document->begin(); block.isValid() && lines <= maxLines; block = block.next()) {
+            layout->blockBoundingRect(block);  // lays the block out at the field's width
+            const QTextLayout* text = block.layout();
+            if (lines == 0 && text->lineCount() > 0) lineHeight = text->lineAt(0).height();
+            lines += std::max(1, text->lineCount());
+        }
+        lines = std::clamp(lines, minLines, maxLines);
+        // The field counts a line as shown only when one more pixel fits below the text's margin.
+        const int text = int(std::ceil(lines * lineHeight)) + 2 * int(std::ceil(document->documentMargin())) + 1;
+        if (field_->height() != text + chrome) field_->setFixedHeight(text + chrome);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    QPlainTextEdit* field_;
 };
 
 }  // namespace
@@ -68,6 +113,7 @@ BoldSideField::BoldSideField(const CardSide& side, const QString& label, bool en
     editor_->setTabChangesFocus(true);
     editor_->setDocument(controller_->document());
     editor_->setAccessibleName(label);
+    lines_ = new SideFieldLines(editor_);
     setTextSize(side.fontSize.value_or(24.0));
     column->addWidget(editor_);
     column->addSpacing(16);
@@ -109,10 +155,12 @@ void BoldSideField::setTextSize(double size) {
     font.setPixelSize(std::max(1, int(std::lround(size))));
     editor_->setFont(font);
     editor_->document()->setDefaultFont(font);
+    // A first guess for the style's border and padding; corrected once the field is laid out.
     const QFontMetrics metrics(font);
     const int frame = 2 * editor_->frameWidth() + 2 * int(std::ceil(editor_->document()->documentMargin())) +
                       editor_->contentsMargins().top() + editor_->contentsMargins().bottom();
-    editor_->setFixedHeight(3 * metrics.lineSpacing() + frame);
+    editor_->setFixedHeight(SideFieldLines::minLines * metrics.lineSpacing() + frame);
+    static_cast<SideFieldLines*>(lines_)->fit();
 }
 
 void BoldSideField::updateButton() {

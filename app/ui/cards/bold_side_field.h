@@ -12,8 +12,9 @@ class QLabel;
 class QPlainTextEdit;
 class QToolButton;
 
-// A side's text field in the editor: the bold button over a three-line plain-text field. Bold is
-// set and cleared through the button or with Ctrl+B in the field. The field starts from the side it was made with and
+// A side's text field in the editor: the bold button over a plain-text field of three whole lines,
+// growing with its text to ten (longer text scrolls inside it). Bold is set and cleared through the
+// button or with Ctrl+B in the field. The field starts from the side it was made with and
 // hands every change of text or spans to `onChanged`; it never writes the side itself.
 class BoldSideField : public QWidget {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     ~BoldSideField() override;
 
     void setFieldEnabled(bool enabled);
-    // The text's size in logical pixels (the side's font size); the field keeps three lines.
+    // The text's size in logical pixels (the side's font size); the field keeps its whole lines.
     void setTextSize(double size);
 
     BoldEditingController* controller() const { return controller_.get(); }
@@ -43,4 +44,5 @@ private:
     QLabel* hint_;
     QLabel* label_;
     QPlainTextEdit* editor_;
+    QObject* lines_ = nullptr;  // keeps the field's height in whole lines
 };

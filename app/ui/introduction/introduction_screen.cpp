@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -322,6 +323,7 @@ QWidget* IntroductionScreen::buildPage(int index) {
     tipLayout->addWidget(tip);
     column->addWidget(tipBox);
 
+    texts_.append(PageTexts{title, body, tipBox, nullptr});
     if (index == pageCount - 1) {
         column->addSpacing(8);
         auto* research = Theme::textButton(QStringLiteral("Istraživanja i izvori"), content);
@@ -330,6 +332,7 @@ QWidget* IntroductionScreen::buildPage(int index) {
         research->setIconSize(QSize(18, 18));
         connect(research, &QPushButton::clicked, this, &IntroductionScreen::research);
         column->addWidget(research);
+        texts_.last().research = research;
     }
     column->addStretch(1);
     scroll->setWidget(content);
@@ -343,9 +346,26 @@ void IntroductionScreen::updatePictureBoxes() {
     const double windowWidth = window()->width();
     const double w = std::max(0.0, std::min(0.8 * windowWidth, pagerWidth - 48.0));
     const double mascotHeight = std::clamp(0.36 * pagerHeight, 120.0, 230.0);
+    const int textWidth = std::max(1, pagerWidth - 48);
+    const double bodyLine = 17 * textScale() * 1.45;
     for (int i = 0; i < pictures_.size(); ++i) {
         QWidget* picture = pictures_[i];
-        const double h = i == 0 ? w / brainAspect : mascotHeight;
+        double h = i == 0 ? w / brainAspect : mascotHeight;
+        // Where the page would scroll, the picture gives up height so that the rest fits below it;
+        // when that would leave too small a picture, it still leaves the title and the first lines
+        // of the text in view. Where the page fits, the picture keeps its size.
+        const PageTexts& t = texts_[i];
+        const int title = t.title->heightForWidth(textWidth);
+        const int body = t.body->heightForWidth(textWidth);
+        const int below = 24 + title + 16 + body + 16 + t.tip->heightForWidth(textWidth) +
+                          (t.research ? 8 + t.research->sizeHint().height() : 0);
+        const double room = pagerHeight - 32.0;
+        if (h + below > room) {
+            constexpr double smallest = 120;
+            const double whole = room - below;
+            const double start = room - (24 + title + 16 + std::min(double(body), std::ceil(2 * bodyLine)));
+            h = std::max(0.0, std::min(h, whole >= smallest ? whole : std::max(smallest, start)));
+        }
         picture->setMaximumWidth(int(std::lround(w)));
         picture->updateGeometry();
         if (auto* mascot = qobject_cast<AxolMascot*>(picture)) mascot->setBoxHeight(h);

@@ -14,6 +14,7 @@ class PlatformSettings;
 class QLabel;
 class QPushButton;
 class QVariantAnimation;
+class TextBlock;
 
 // One page of the introduction.
 struct IntroductionPage {
@@ -95,4 +96,12 @@ private:
     IntroductionPager* pager_ = nullptr;
     BrainPicture* brain_ = nullptr;
     QList<QWidget*> pictures_;
+    // What stands below each page's picture, measured when the picture is sized.
+    struct PageTexts {
+        TextBlock* title;
+        TextBlock* body;
+        QWidget* tip;
+        QWidget* research;  // on the last page only, else null
+    };
+    QList<PageTexts> texts_;
 };

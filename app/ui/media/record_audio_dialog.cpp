@@ -81,6 +81,9 @@ void RecordAudioDialog::refresh() {
     if (showAudio && !audio_) {
         audio_ = new AudioControl(c.bytes(), c.mime(), QStringLiteral("Nova snimka"), this);
         body()->insertWidget(body()->indexOf(message_), audio_);
+        // Shown now, not once the event loop is back: the panel is fitted to the body below, and a
+        // control still hidden then would leave it too short for the body.
+        audio_->show();
     }
     message_->setText(c.message().value_or(QString()));
     message_->setVisible(c.message().has_value());

@@ -2,6 +2,7 @@
 
 #include "data/host/card_audio.h"
 #include "data/store/library_repository.h"
+#include "ui/cards/bounded_image.h"
 #include "ui/cards/side_content.h"
 #include "ui/shell/page_app_bar.h"
 #include "ui/shell/animation/animation_clock.h"
@@ -25,6 +26,7 @@
 #include "ui/study/verdict_buttons.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -235,6 +237,8 @@ QWidget* StudyPage::buildQuestionList() {
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     list_->setWidget(content);
+    list_->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
     // Once the user scrolls, the list is theirs again.
     connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { followAnswer_ = false; });
     // The list's range changes as the answer unfolds; the answer's new place is known once the
@@ -356,6 +360,9 @@ void StudyPage::rebuildCardBlock() {
     question->setObjectName(card->id + QStringLiteral("-question-") + attempts);
     frameLayout->addWidget(question);
     column->addWidget(frame);
+    questionPicture_ = question->picture();
+    if (auto* picture = qobject_cast<BoundedImage*>(questionPicture_.data()))
+        connect(picture, &BoundedImage::ready, this, &StudyPage::queueQuestionPictureFit);
     reveal_ = Theme::filledButton(QStringLiteral("Prikaži odgovor"), block_);
     reveal_->setObjectName(QStringLiteral("study-reveal"));
     connect(reveal_, &QPushButton::clicked, this, [this] { focusTarget_ = FocusTarget::verdict; });
@@ -372,6 +379,58 @@ void StudyPage::rebuildCardBlock() {
     motion_->layout()->addWidget(block_);
     block_->show();
     showAnswer(false);
+    queueQuestionPictureFit();
+}
+
+void StudyPage::queueQuestionPictureFit() {
+    if (pictureFitQueued_ || !questionPicture_) return;
+    pictureFitQueued_ = true;
+    // Once the list has laid out what changed.
+    QTimer::singleShot(0, this, [this] {
+        pictureFitQueued_ = false;
+        fitQuestionPicture();
+    });
+}
+
+void StudyPage::fitQuestionPicture() {
+    // A picture as tall as a side's may be pushes "Prikaži odgovor" below the window; it gives up
+    // height, down to a thumbnail's, until the button stands whole on screen with a little room
+    // below it. Once the answer is shown the picture keeps its height, so the question does not jump.
+    constexpr int floor = 48;
+    auto* picture = qobject_cast<BoundedImage*>(questionPicture_.data());
+    if (!picture || picture->failed() || !reveal_ || reveal_->isHidden() || !list_->isVisible()) return;
+    // Where the button's bottom lies with the card at rest, from what the layouts ask for (their
+    // geometry may still wait for the last change): the items above the card, then the card's own
+    // down to the button.
+    auto* column = static_cast<QBoxLayout*>(list_->widget()->layout());
+    const QMargins margins = column->contentsMargins();
+    const int width = std::min(list_->viewport()->width(), int(PageBody::maxContentWidth)) - margins.left() - margins.right();
+    const auto heightOf = [width](QLayoutItem* item) {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    };
+    int bottom = margins.top();
+    for (int i = 0; i < column->count() && column->itemAt(i) != motionItem_; ++i)
+        if (!column->itemAt(i)->isEmpty()) bottom += heightOf(column->itemAt(i)) + column->spacing();
+    auto* card = static_cast<QBoxLayout*>(block_->layout());
+    for (int i = 0; i < card->count(); ++i) {
+        QLayoutItem* item = card->itemAt(i);
+        if (item->isEmpty()) continue;
+        bottom += heightOf(item);
+        if (item->widget() == reveal_) break;
+        bottom += card->spacing();
+    }
+    const int overflow = bottom + 16 - list_->viewport()->height();
+    const int height = std::clamp(picture->height() - overflow, floor, SideContent::pictureHeight);
+    if (height != picture->height()) picture->setFixedHeight(height);
+}
+
+bool StudyPage::eventFilter(QObject* watched, QEvent* event) {
+    // The room changes with the list's height and with what stands above the button (a question's
+    // text is measured once laid out at its width).
+    if ((watched == list_->viewport() && event->type() == QEvent::Resize) ||
+        (watched == list_->widget() && event->type() == QEvent::LayoutRequest))
+        queueQuestionPictureFit();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StudyPage::showAnswer(bool animate) {
@@ -433,6 +492,8 @@ void StudyPage::keepAnswerInView() {
 
 void StudyPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The picture is fitted on screen only: a page built hidden has no geometry to fit it by.
+    queueQuestionPictureFit();
     if (motionStarted_) return;
     motionStarted_ = true;
     // The first card rises into place, unless motion is reduced or the run is done.

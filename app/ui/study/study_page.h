@@ -52,6 +52,7 @@ public:
     StudyCompletion* completion() const { return completion_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -73,6 +74,8 @@ private:
     void resetProgress();
     void placeFocus();
     void keepAnswerInView();
+    void queueQuestionPictureFit();
+    void fitQuestionPicture();
 
     std::unique_ptr<StudyController> controller_;
     std::shared_ptr<bool> alive_;
@@ -106,6 +109,9 @@ private:
     CardItem* motionItem_ = nullptr;
     QWidget* block_ = nullptr;
     QPushButton* reveal_ = nullptr;
+    // The question's picture, kept low enough that the revealing button stays on screen.
+    QPointer<QWidget> questionPicture_;
+    bool pictureFitQueued_ = false;
     AnswerSwitcher* answer_ = nullptr;
     QPointer<VerdictButtons> verdicts_;
     BusySpinner* spinner_ = nullptr;

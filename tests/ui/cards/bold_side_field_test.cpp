@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -321,16 +322,53 @@ TEST_F(BoldSideFieldTest, InputBeyondTwentyThousandUnitsIsCutOff) {
     EXPECT_EQ(side.text, QString(19'999, QLatin1Char('a')));
 }
 
-TEST_F(BoldSideFieldTest, FieldIsThreeLinesTallInTheSidesFontSize) {
+// The field shows whole lines in the side's font size: three at least, as many as the text takes
+// (its own line breaks and the lines it wraps into) up to ten, past which the text scrolls inside it.
+TEST_F(BoldSideFieldTest, FieldShowsWholeLinesGrowingWithItsText) {
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;  // shown; 0: more than three, as wrapped
+        bool scrolls;
+    };
+    const QString paragraph = QStringLiteral("Mitohondrij je organel u kojem stanica dobiva energiju. ").repeated(2);
+    const Case cases[] = {
+        {"one line", QStringLiteral("a"), 3, false},
+        {"three lines", QStringLiteral("a\nb\nc"), 3, false},
+        {"five lines", QStringLiteral("a\nb\nc\nd\ne"), 5, false},
+        {"wrapped paragraph", paragraph, 0, false},
+        {"fifteen lines", QStringLiteral("red\n").repeated(14) + QStringLiteral("red"), 10, true},
+    };
     side.fontSize = 40.0;
-    make(QStringLiteral("a\nb\nc\nd\ne"), {});
-    EXPECT_EQ(field->editor()->font().pixelSize(), 40);
-    const int line = QFontMetrics(field->editor()->font()).lineSpacing();
-    EXPECT_GE(field->editor()->height(), 3 * line);
-    EXPECT_LT(field->editor()->height(), 4 * line);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.text, {});
+        ASSERT_TRUE(pumpUntil([&] { return field->editor()->viewport()->height() > 0; }));
+        pumpEvents();
+        QPlainTextEdit* editor = field->editor();
+        EXPECT_EQ(editor->font().pixelSize(), 40);
+        const double line = editor->document()->firstBlock().layout()->lineAt(0).height();
+        const int text = editor->viewport()->height() - 2 * int(std::ceil(editor->document()->documentMargin()));
+        const int shown = int(text / line);
+        EXPECT_LT(text - shown * line, 2.0) << text << " for lines of " << line;  // no part of a line
+        if (c.lines > 0) EXPECT_EQ(shown, c.lines);
+        else EXPECT_GT(shown, 3);
+        EXPECT_EQ(editor->verticalScrollBar()->isVisible(), c.scrolls);
+        if (!c.scrolls) {
+            QTextCursor end(editor->document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(editor->cursorRect(end).bottom(), editor->viewport()->height());
+        }
+    }
+    // Another line typed grows the field by one line.
+    make(QStringLiteral("a\nb\nc"), {});
+    pumpEvents();
+    const int before = field->editor()->height();
     QTest::keyClick(field->editor(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(field->editor(), Qt::Key_Return);
-    EXPECT_EQ(side.text, QStringLiteral("a\nb\nc\nd\ne\n"));
+    EXPECT_EQ(side.text, QStringLiteral("a\nb\nc\n"));
+    ASSERT_TRUE(pumpUntil([&] { return field->editor()->height() > before; }));
+    EXPECT_NEAR(field->editor()->height() - before, field->editor()->document()->firstBlock().layout()->lineAt(0).height(), 1.0);
 }
 
 }  // namespace

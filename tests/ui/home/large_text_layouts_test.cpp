@@ -7,6 +7,11 @@
 #include "ui/library/deck_viewport.h"
 #include "ui/shell/platform_settings.h"
 
+#include "support/picture_builder.h"
+#include "support/window_fit.h"
+#include "ui/cards/bounded_image.h"
+
+#include <QAbstractAnimation>
 #include <QProcess>
 #include <QScrollArea>
 
@@ -57,6 +62,69 @@ TEST(LargeTextLayouts, SwitchAtTheDesktopsFontDpi) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LargeTextLayoutsTest.FollowTheDesktopsFontDpi"});
+    expectChildTestPassed(child);
+}
+
+// ---- Pictures that leave room for what follows them, with text at 150 % ----
+
+// Runs only in the child process started below, at 144 DPI.
+TEST_F(LargeTextLayoutsTest, PicturesLeaveRoomForTheirTextsAndButtons) {
+    if (!qEnvironmentVariableIsSet(largeTextChildVariable)) GTEST_SKIP() << "run by the test below, at 144 DPI";
+    SkribDocument d = deck(QStringLiteral("d-picture"), QStringLiteral("Anatomija"));
+    d.cards[0].question.text = QStringLiteral("Koja je ovo kost?");
+    d.cards[0].question.image = SharedBytes(pictures::encoded(pictures::gradient(1600, 1200), "PNG"));
+    d.cards[0].question.mime = QStringLiteral("image/png");
+    store->save(d).waitForFinished();
+    showHome(1280, 720);
+    const auto inView = [](const QScrollArea* area, const QWidget* w) {
+        return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint()), w->size()));
+    };
+
+    // The introduction's first page shows its title below the brain picture.
+    home->showIntroductionAgain();
+    IntroductionScreen* introduction = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (introduction = win->findChild<IntroductionScreen*>()) && introduction->isVisible(); }));
+    pumpEvents();
+    auto* firstPage = qobject_cast<QScrollArea*>(win->findChild<QWidget*>("introduction-content-0")->parentWidget()->parentWidget());
+    ASSERT_NE(firstPage, nullptr);
+    EXPECT_TRUE(inView(firstPage, win->findChild<QWidget*>("introduction-title-0")));
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("introduction-large-text")));
+    const QPointer<IntroductionScreen> shown(introduction);
+    introduction->complete();
+    ASSERT_TRUE(pumpUntil([&] { return !shown || !shown->isVisible(); }));
+
+    // The study page shows "Prikaži odgovor" whole under a question's picture.
+    home->study(d);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* picture = win->findChild<BoundedImage*>(QStringLiteral("side-picture"));
+        auto* card = win->findChild<QWidget*>("study-card-motion");
+        return picture && picture->isReady() && card && card->parentWidget() &&
+               card->parentWidget()->rect().contains(card->geometry());
+    }));
+    // Once the card has risen into place.
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* movement = win->findChild<QAbstractAnimation*>(QStringLiteral("study-movement"));
+        return movement && movement->state() == QAbstractAnimation::Stopped;
+    }));
+    pumpEvents();
+    auto* list = win->findChild<QScrollArea*>(QStringLiteral("study-question-list"));
+    auto* reveal = win->findChild<QPushButton*>(QStringLiteral("study-reveal"));
+    ASSERT_TRUE(list && reveal);
+    EXPECT_TRUE(inView(list, reveal));
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("study-picture-large-text")));
+    const QStringList faults = window_fit::faults(win.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(LargeTextLayouts, PicturesLeaveRoomAtTheDesktopsFontDpi) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(largeTextChildVariable, QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LargeTextLayoutsTest.PicturesLeaveRoomForTheirTextsAndButtons"});
     expectChildTestPassed(child);
 }
 

@@ -334,6 +334,52 @@ TEST_F(IntroductionTest, ResearchSheetListsTheStudiesAndReportsABrowserThatDoesN
     EXPECT_EQ(win->findChild<ResearchSheet*>(), nullptr);
 }
 
+// Where the first page would scroll, the brain picture is kept low enough that the title and the
+// start of the text stand in view; where the page fits, the picture keeps its size (the width less
+// the page's margins, over the artwork's aspect ratio).
+TEST_F(IntroductionTest, FirstPageShowsItsTitleAndTextBelowThePicture) {
+    struct Case {
+        QSize window;
+        double textScale;
+        bool wholePage;   // everything on the page in view (else the title and the text's start)
+        int brainHeight;  // 0: smaller than the full size, but at least 120
+    };
+    const Case cases[] = {
+        {QSize(1280, 720), 1.0, true, 0},
+        {QSize(800, 600), 1.0, true, 0},
+        {QSize(480, 560), 1.0, true, 0},
+        {QSize(1280, 1200), 1.0, true, 550},  // 672 / 1.2209
+        {QSize(480, 560), 1.5, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.window) + " at " + std::to_string(c.textScale));
+        if (!screen || settings.textScaleFactor() != c.textScale) {
+            delete screen;
+            settings.setTextScaleFactor(c.textScale);
+            make(false);
+        }
+        win->resize(c.window);
+        QApplication::processEvents();
+        pumpEvents();
+        auto* page = qobject_cast<QScrollArea*>(pager()->page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+        const QRect view = page->viewport()->rect();
+        const auto inView = [&](const QWidget* w) { return QRect(w->mapTo(page->viewport(), QPoint(0, 0)), w->size()); };
+        const QRect title = inView(find<TextBlock>(screen, "introduction-title-0"));
+        const QRect body = inView(find<TextBlock>(screen, "introduction-body-0"));
+        const QRect tip = inView(find<TextBlock>(screen, "introduction-tip-0"));
+        EXPECT_TRUE(view.contains(title)) << title.y() << " in " << view.height();
+        // The body's first two lines (17 px with a line height of 1.45).
+        EXPECT_LE(body.top() + 2 * 17 * c.textScale * 1.45, view.bottom() + 1) << body.y() << " in " << view.height();
+        EXPECT_EQ(view.contains(tip), c.wholePage) << tip.y() << " in " << view.height();
+        const int brain = find<QWidget>(screen, "introduction-brain")->height();
+        if (c.brainHeight > 0) EXPECT_EQ(brain, c.brainHeight);
+        else EXPECT_GE(brain, 120);
+        EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("introduction-first-page")));
+    }
+}
+
 TEST_F(IntroductionTest, FirstPageLooksRightAtCommonWindowSizes) {
     for (const QSize size : {QSize(1280, 720), QSize(800, 600)}) {
         win->resize(size);

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -250,3 +252,26 @@ TEST_F(RecordAudioDialogTest, ClosingWhileRecordingCancelsAndGivesNothing) {
 }
 
 }  // namespace
+
+// After each recording the whole dialog shows at once: the new recording's player and every button,
+// with no scroll bar inside it.
+TEST_F(RecordAudioDialogTest, ARecordingGrowsTheDialogInsteadOfScrollingItsBody) {
+    open();
+    auto* body = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(body, nullptr);
+    const auto wholeInView = [&](QWidget* w) {
+        const QRect r(w->mapTo(body->viewport(), QPoint(0, 0)), w->size());
+        return w->isVisible() && body->viewport()->rect().contains(r);
+    };
+    for (int take = 1; take <= 2; ++take) {
+        SCOPED_TRACE(take);
+        recordAndStop();
+        pumpEvents();
+        ASSERT_NE(dialog->audioControl(), nullptr);
+        EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(wholeInView(dialog->audioControl()));
+        EXPECT_EQ(dialog->mainButton()->text(), QStringLiteral("Snimi ponovno"));
+        EXPECT_TRUE(wholeInView(dialog->mainButton()));
+    }
+    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("record-audio-dialog-recorded")));
+}

@@ -17,6 +17,17 @@
 #include "ui/shell/confirm_dialog.h"
 #include "ui/study/study_page.h"
 
+#include "support/fake_media_host.h"
+#include "support/picture_builder.h"
+#include "ui/cards/bounded_image.h"
+#include "ui/introduction/introduction_screen.h"
+#include "ui/media/audio_control.h"
+#include "ui/media/record_audio_dialog.h"
+#include "ui/media/recording_controller.h"
+
+#include <QAbstractAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -280,6 +291,87 @@ TEST_P(SmallWindowTest, ShowsEveryTextWholeAndEveryControlWithinReach) {
     const QStringList faults = window_fit::faults(win.get());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
+
+// ---- Screens whose pictures and growing parts must leave room for their controls ----
+
+// A deck whose first question has a picture and two lines of text.
+SkribDocument pictureDeck() {
+    SkribDocument d = deck(QStringLiteral("d-picture"), QStringLiteral("Anatomija"));
+    d.cards[0].question.text = QStringLiteral("Koja je ovo kost?\nPrisjeti se imena.");
+    d.cards[0].question.image = SharedBytes(pictures::encoded(pictures::gradient(1600, 1200), "PNG"));
+    d.cards[0].question.mime = QStringLiteral("image/png");
+    return d;
+}
+
+const Screen kFitScreens[] = {
+    {"introduction_again",
+     [](SmallWindowTest& t) {
+         t.destination(5);
+         t.home->showIntroductionAgain();
+         t.waitForPage<IntroductionScreen>();
+     }},
+    {"study_picture_question",
+     [](SmallWindowTest& t) {
+         const SkribDocument d = pictureDeck();
+         t.store->save(d).waitForFinished();
+         t.home->study(d);
+         t.waitForPage<StudyPage>();
+         ASSERT_TRUE(pumpUntil([&] {
+             auto* picture = t.win->findChild<BoundedImage*>(QStringLiteral("side-picture"));
+             auto* card = t.win->findChild<QWidget*>("study-card-motion");
+             return picture && picture->isReady() && card && card->parentWidget() &&
+                    card->parentWidget()->rect().contains(card->geometry());
+         }));
+         // Once the card has risen into place.
+         ASSERT_TRUE(pumpUntil([&] {
+             auto* movement = t.win->findChild<QAbstractAnimation*>(QStringLiteral("study-movement"));
+             return movement && movement->state() == QAbstractAnimation::Stopped;
+         }));
+         pumpEvents();
+         // "Prikaži odgovor" stands whole on screen without scrolling.
+         auto* list = t.win->findChild<QScrollArea*>(QStringLiteral("study-question-list"));
+         auto* reveal = t.win->findChild<QPushButton*>(QStringLiteral("study-reveal"));
+         ASSERT_TRUE(list && reveal);
+         const QRect shown(reveal->mapTo(list->viewport(), QPoint()), reveal->size());
+         EXPECT_TRUE(list->viewport()->rect().contains(shown))
+             << shown.y() << "+" << shown.height() << " in " << list->viewport()->height() << ", scrolled "
+             << list->verticalScrollBar()->value() << ", picture "
+             << t.win->findChild<BoundedImage*>(QStringLiteral("side-picture"))->height();
+     }},
+    {"editor_long_side",
+     [](SmallWindowTest& t) {
+         SkribDocument d = t.firstDeck();
+         d.cards[0].question.text = QStringLiteral("Prvi red\nDrugi red\nTreći red\nČetvrti red\nPeti red");
+         t.home->edit(d);
+         t.waitForPage<EditorPage>();
+     }},
+    {"record_dialog_recorded",
+     [](SmallWindowTest& t) {
+         FakeMediaHost::instance().reset();
+         (void)recordAudio(t.home);
+         t.dialogOpen();
+         auto* dialog = qobject_cast<RecordAudioDialog*>(ModalOverlay::topmost());
+         ASSERT_NE(dialog, nullptr);
+         for (int take = 0; take < 2; ++take) {
+             QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+             ASSERT_TRUE(pumpUntil([&] { return dialog->controller()->recording(); }));
+             QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+             ASSERT_TRUE(pumpUntil([&] { return dialog->audioControl() && !dialog->controller()->busy(); }));
+         }
+         pumpEvents();
+         // No scroll bar inside the dialog: the player and "Snimi ponovno" show whole.
+         auto* body = dialog->findChild<QScrollArea*>();
+         ASSERT_NE(body, nullptr);
+         EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(FitScreens, SmallWindowTest,
+                         ::testing::Combine(::testing::ValuesIn(kFitScreens),
+                                            ::testing::Values(kSmallWindows[0], kSmallWindows[1], kScreenWindows[0])),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 // The small windows, and the usual one, which must hold whole as well.
 const ScreenWindow kWalkWindows[] = {kSmallWindows[0], kSmallWindows[1], kScreenWindows[0]};

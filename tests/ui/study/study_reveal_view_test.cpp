@@ -103,6 +103,70 @@ INSTANTIATE_TEST_SUITE_P(Windows, StudyRevealViewTest,
                                            RevealCase{"w1280x720reduced", QSize(1280, 720), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Before the answer is shown, the question's picture leaves room for the button that shows it: the
+// button stands whole on screen without scrolling, with the question's text above it. Where there
+// is room, the picture keeps a side's full height.
+class StudyQuestionPictureTest : public UiTest {};
+
+TEST_F(StudyQuestionPictureTest, TheRevealButtonStandsWholeInViewUnderAPictureQuestion) {
+    struct Case {
+        const char* name;
+        QSize window;
+        QString question;
+        bool fullPicture;  // room for the picture at a side's full height
+    };
+    const QString fourLines = QStringLiteral(
+        "Koja je ovo kost? Pogledaj njezin oblik i zglobove na oba kraja, pa se prisjeti latinskog imena i "
+        "mjesta u kosturu prije nego što otkriješ odgovor. Ime napiši na papir, a zatim ga usporedi s "
+        "odgovorom.");
+    const Case cases[] = {
+        {"usual window, four lines", QSize(1280, 720), fourLines, false},
+        {"usual window, one line", QSize(1280, 720), QStringLiteral("Koja je ovo kost?"), true},
+        {"smallest window", QSize(480, 560), QStringLiteral("Koja je ovo kost?"), false},
+        {"tall window", QSize(1280, 1000), fourLines, true},
+    };
+    StepAnimationDriver driver;
+    FixedPlatformSettings settings;
+    PlatformSettings::setCurrent(&settings);
+    CountingLibraryStore store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkribDocument deck = revealPictureDeck();
+        deck.cards[0].question.text = c.question;
+        auto win = std::make_unique<QWidget>();
+        win->resize(c.window);
+        win->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+        PageStack* stack = pageStackIn(win.get());
+        auto* page = new StudyPage(store, deck, std::nullopt, false);
+        stack->push(page);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto* picture = page->findChild<BoundedImage*>("side-picture");
+            return picture && picture->isReady();
+        }));
+        pumpEvents();
+        driver.advanceInFrames(1000);
+        pumpEvents();
+
+        const auto* list = page->findChild<QScrollArea*>("study-question-list");
+        ASSERT_NE(list, nullptr);
+        const auto inView = [&](const QWidget* w) { return QRect(w->mapTo(list->viewport(), QPoint()), w->size()); };
+        const QRect view = list->viewport()->rect();
+        auto* reveal = page->findChild<QPushButton*>("study-reveal");
+        auto* text = page->findChild<QWidget*>("side-text");
+        auto* picture = page->findChild<QWidget*>("side-picture");
+        ASSERT_TRUE(reveal && text && picture);
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(view.contains(inView(reveal))) << "at " << revealRectText(inView(reveal)) << " in " << revealRectText(view);
+        EXPECT_TRUE(view.contains(inView(text)));
+        if (c.fullPicture) EXPECT_EQ(picture->height(), 260);
+        else EXPECT_GE(picture->height(), 48);
+        EXPECT_TRUE(saveScreenshot(win->grab().toImage(),
+                                   QStringLiteral("study-question-picture-") + QString::fromLatin1(c.name).replace(' ', '-').remove(',')));
+    }
+    PlatformSettings::setCurrent(nullptr);
+}
+
 TEST_P(StudyRevealViewTest, TheKeyboardRevealBringsTheVerdictsIntoViewAndFocusesKnown) {
     waitForPictures();
     QPushButton* reveal = button("study-reveal");
