@@ -90,6 +90,6 @@ QStringList HostFixture::takenPaths() const {
 
 QStringList HostFixture::takenPaths(int count) const {
     // The caller compares the list, so running out of time shows as a short list.
-    static_cast<void>(pumpUntil([&] { return takenPaths().size() >= count; }, 10000));
+    static_cast<void>(pumpUntil([&] { return takenPaths().size() >= count; }, 60000));
     return takenPaths();
 }

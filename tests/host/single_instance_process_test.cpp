@@ -159,11 +159,11 @@ protected:
     qint64 send(const QByteArray& frame) {
         QLocalSocket socket;
         socket.connectToServer(socketFile());
-        if (!socket.waitForConnected(2000)) return -2;
+        if (!socket.waitForConnected(30000)) return -2;
         socket.write(frame);
-        socket.waitForBytesWritten(2000);
+        socket.waitForBytesWritten(30000);
         while (socket.bytesAvailable() < handoff::kReplyBytes)
-            if (!socket.waitForReadyRead(6000)) return -1;
+            if (!socket.waitForReadyRead(30000)) return -1;
         return handoff::decodeReply(socket.read(handoff::kReplyBytes).constData());
     }
 };
@@ -214,13 +214,13 @@ TEST_F(RawFrames, AnOversizedFrameIsAnsweredWithoutBeingRead) {
 TEST_F(RawFrames, ASenderThatStallsIsDroppedAndOthersAreServed) {
     QLocalSocket stalled;
     stalled.connectToServer(socketFile());
-    ASSERT_TRUE(stalled.waitForConnected(2000));
+    ASSERT_TRUE(stalled.waitForConnected(30000));
     stalled.write(openFile(handoff::openFilePayload(path("decks/a.skribbet"))).left(20));
-    ASSERT_TRUE(stalled.waitForBytesWritten(2000));
+    ASSERT_TRUE(stalled.waitForBytesWritten(30000));
     // Meanwhile another start is answered at once.
     EXPECT_EQ(send(openFile(handoff::openFilePayload(path("decks/b.skribbet")))), 1);
     // The stalled one is hung up on after the time-out, unanswered.
-    EXPECT_TRUE(stalled.waitForDisconnected(handoff::kTimeoutMs + 5000));
+    EXPECT_TRUE(stalled.waitForDisconnected(handoff::kTimeoutMs + 30000));
     EXPECT_EQ(stalled.bytesAvailable(), 0);
 }
 

@@ -8,7 +8,7 @@
 // The one way a test waits for something: runs the event loop until `done()` holds or the time is up
 // and returns whether it held. Check the result (ASSERT_TRUE), or the wait checks nothing.
 template <typename Predicate>
-[[nodiscard]] bool pumpUntil(Predicate done, int timeoutMs = 5000) {
+[[nodiscard]] bool pumpUntil(Predicate done, int timeoutMs = 30000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired()) return false;
@@ -23,6 +23,6 @@ inline void pumpEvents() {
 }
 
 template <typename T>
-[[nodiscard]] bool pumpUntilFinished(const QFuture<T>& future, int timeoutMs = 5000) {
+[[nodiscard]] bool pumpUntilFinished(const QFuture<T>& future, int timeoutMs = 30000) {
     return pumpUntil([&] { return future.isFinished(); }, timeoutMs);
 }

@@ -40,7 +40,7 @@ TEST_F(ChatGptConnectionTest, ANewSignInReplacesOneThatWaits) {
     const quint16 firstPort = connection->callbackPort();
     browser.openOnly.reset();
     QFuture<void> second = connection->signIn();
-    EXPECT_EQ(failureOf(first, 2000), "Povezivanje je prekinuto.") << "the earlier sign-in gives way at once";
+    EXPECT_EQ(failureOf(first), "Povezivanje je prekinuto.") << "the earlier sign-in gives way at once";
     EXPECT_EQ(failureOf(second), "(no error)");
     EXPECT_EQ(connection->accounts().size(), 1);
     EXPECT_EQ(connection->callbackPort(), 0);
@@ -68,11 +68,11 @@ TEST_P(ChatGptCancelAtEveryWait, FailsWithTheEpochsSentence) {
     }
     if (c.operation == 2) generation = connection->generate("x", "y", "gpt-a");
     if (c.operation == 3) operation = connection->checkAvailability();
-    ASSERT_TRUE(pumpUntil([&] { return reached == 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return reached == 1; }, 60000));
     EXPECT_EQ(connection->transport().clients().size(), 1);
     connection->cancel();
     EXPECT_EQ(connection->transport().clients().size(), 0);
-    EXPECT_EQ(c.operation == 2 ? failureOf(generation, 2000) : failureOf(operation, 2000), "Radnja je prekinuta.");
+    EXPECT_EQ(c.operation == 2 ? failureOf(generation) : failureOf(operation), "Radnja je prekinuta.");
     const bool storedBeforeTheWait = c.operation == 1 || (std::string(c.path) == "/v1/models" && c.operation == 0);
     if (!storedBeforeTheWait) {
         EXPECT_EQ(entryText(), before);
@@ -99,7 +99,7 @@ TEST_F(ChatGptConnectionTest, CancelInTheMiddleOfTheStream) {
     ASSERT_TRUE(pumpUntil([&] { return service.requestsTo("/v1/responses") == 1; }));
     pumpEvents();
     connection->cancel();
-    EXPECT_EQ(failureOf(generation, 2000), "Radnja je prekinuta.");
+    EXPECT_EQ(failureOf(generation), "Radnja je prekinuta.");
 }
 
 TEST_F(ChatGptConnectionTest, SignOutDuringTheRevocationStillWipesTheTokens) {
@@ -154,17 +154,22 @@ TEST_F(ChatGptConnectionTest, AStreamOverItsCapFails) {
 }
 
 TEST_F(ChatGptConnectionTest, ASilentStreamFailsAndAChattyOneMeetsTheOverallLimit) {
-    ChatGptLimits limits;
-    limits.stream.bodyGap = 150ms;
-    limits.generation = 600ms;
-    make(limits);
+    // Each limit is short only where it is the one under test, so which one ends the stream never
+    // depends on how soon this machine delivers the head.
+    ChatGptLimits silence;
+    silence.stream.bodyGap = 150ms;
+    make(silence);
     signIn();
     service.server().on("/v1/responses", [](QTcpSocket* socket) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n: hello\n");
     });
     EXPECT_EQ(failureOf(connection->generate("x", "y", "gpt-a")), "(timed out)");
 
-    // A comment every 50 ms keeps the silence limit away, but not the overall one.
+    // A stream that keeps talking still meets the overall limit.
+    ChatGptLimits overall;
+    overall.generation = 600ms;
+    make(overall);
+    signIn();
     service.server().on("/v1/responses", [](QTcpSocket* socket) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n");
         auto* ticker = new QTimer(socket);

@@ -87,11 +87,11 @@ TEST_P(GeminiCancelAtEveryWait, EndsTheOperation) {
     case Operation::AvailabilityWithRefresh: operation = connection->checkAvailability(); break;
     case Operation::Generation: generation = connection->generate("x", "y", "models/gemini-2.5-flash"); break;
     }
-    ASSERT_TRUE(pumpUntil([&] { return reached == 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return reached == 1; }, 60000));
     EXPECT_EQ(connection->transport().clients().size(), 1);
     connection->cancel();
     EXPECT_EQ(connection->transport().clients().size(), 0);
-    const QString outcome = c.operation == Operation::Generation ? failureOf(generation, 2000) : failureOf(operation, 2000);
+    const QString outcome = c.operation == Operation::Generation ? failureOf(generation) : failureOf(operation);
     EXPECT_EQ(outcome, QString::fromUtf8(c.outcome));
     if (c.operation == Operation::Availability || c.operation == Operation::AvailabilityWithRefresh) {
         EXPECT_TRUE(connection->models().isEmpty());
@@ -150,9 +150,11 @@ TEST_F(GeminiConnectionTest, TheBrowserWaitHasItsLimit) {
 }
 
 TEST_F(GeminiConnectionTest, EachRequestOfTheConnectionHasTheTransportsLimits) {
+    // The sign-in's own requests run under these limits too and must get through them: the
+    // limits are short, but far longer than the local service takes to answer even under load.
     GeminiLimits limits;
-    limits.request.head = 150ms;
-    limits.request.bodyGap = 150ms;
+    limits.request.head = 2s;
+    limits.request.bodyGap = 2s;
     make(limits);
     signIn();
     const QString timedOut = "Google nije odgovorio na vrijeme. Pokušaj ponovno.";

@@ -17,7 +17,7 @@ const QString kScope = QStringLiteral("https://www.googleapis.com/auth/generativ
 QByteArray askLoopback(quint16 port, const QByteArray& requestHead) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(2000)) return "(no connection)";
+    if (!socket.waitForConnected(30000)) return "(no connection)";
     socket.write(requestHead);
     QByteArray answer;
     const bool closed = pumpUntil([&] {

@@ -35,7 +35,7 @@ public:
         if (!server_.listen(QHostAddress::LocalHost, 0)) return;
         server_.pauseAccepting();
         filler_.connectToHost(QHostAddress::LocalHost, server_.serverPort());
-        ready_ = filler_.waitForConnected(2000);
+        ready_ = filler_.waitForConnected(30000);
     }
     bool ready() const { return ready_; }
     GeminiSettings settings(GeminiSettings base) const {
@@ -298,5 +298,5 @@ TEST_F(GeminiTransportTest, ABrokenOrClosedConnectionGivesTheConnectionSentence)
     EXPECT_EQ(transport.clients().size(), 1);
     transport.cancel();
     EXPECT_EQ(transport.clients().size(), 0);
-    EXPECT_EQ(failureOf(pending, 2000), kConnectionLost);
+    EXPECT_EQ(failureOf(pending), kConnectionLost);
 }

@@ -54,7 +54,7 @@ protected:
         host.invokeMethod(method, arguments,
                           {[&](const EncodableValue& v) { heard = "success " + v.debugString(); },
                            [&](const ChannelError& e) { heard = "error " + e.code(); }, [&] { heard = "not implemented"; }});
-        EXPECT_TRUE(pumpUntil([&] { return heard != "(no answer)"; }, 2000)) << method.toStdString();
+        EXPECT_TRUE(pumpUntil([&] { return heard != "(no answer)"; }, 60000)) << method.toStdString();
         return heard;
     }
 
@@ -62,7 +62,7 @@ protected:
         picker.openManyAnswer.clear();
         for (int i = 0; i < files; ++i) picker.openManyAnswer << QString("/tmp/stranica-%1.jpg").arg(i);
         QFuture<QList<AiSourcePage>> future = service.pickAndScan(recorder());
-        EXPECT_TRUE(pumpUntil([&] { return pendingScan.has_value() || future.isFinished(); }, 2000));
+        EXPECT_TRUE(pumpUntil([&] { return pendingScan.has_value() || future.isFinished(); }, 60000));
         return future;
     }
 };

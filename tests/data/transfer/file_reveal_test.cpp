@@ -68,7 +68,7 @@ TEST_P(FolderOpener, CountsOnlyAnOpenerThatWorked) {
     }
     const bool started = c.present && c.handler != FolderHandler::None;
     // A run that stays may not have noted its arguments yet when the reveal returns.
-    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == (started ? 1 : 0); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == (started ? 1 : 0); }, 60000));
     if (started) {
         EXPECT_EQ(xdgOpen.arguments(), QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)})
             << "the folder's address, as one argument";

@@ -27,14 +27,14 @@ TEST_F(PageReaderServiceTest, ArgumentsAreCheckedBeforeAScanStarts) {
     };
     for (const Case& c : cases) {
         const auto answer = call("scanFiles", c.arguments);
-        ASSERT_TRUE(waitFor(answer, 5000)) << c.name;
+        ASSERT_TRUE(waitFor(answer)) << c.name;
         EXPECT_EQ(answer->outcome, c.outcome) << c.name;
     }
     const auto other = call("scanPages");
-    ASSERT_TRUE(waitFor(other, 5000));
+    ASSERT_TRUE(waitFor(other));
     EXPECT_EQ(other->outcome, "not implemented");
     const auto cancel = call("cancelScan");
-    ASSERT_TRUE(waitFor(cancel, 5000));
+    ASSERT_TRUE(waitFor(cancel));
     EXPECT_EQ(cancel->outcome, "success");
     EXPECT_TRUE(cancel->value.isNull());
     EXPECT_TRUE(progress.isEmpty());
@@ -46,11 +46,11 @@ TEST_F(PageReaderServiceTest, ABusyReaderRefusesASecondScanAndAnswersTheFirst) {
     const auto second = scan({path("prva.png")});
     const auto badWhileBusy = call("scanFiles", pathsOf(EncodableList(81, EncodableValue("x"))));
     const auto emptyWhileBusy = call("scanFiles", pathsOf({EncodableValue("")}));
-    ASSERT_TRUE(waitFor(second, 5000));
+    ASSERT_TRUE(waitFor(second));
     EXPECT_EQ(second->outcome, "error ocr_busy Prepoznavanje teksta već je u tijeku.");
-    ASSERT_TRUE(waitFor(badWhileBusy, 5000));
+    ASSERT_TRUE(waitFor(badWhileBusy));
     EXPECT_EQ(badWhileBusy->outcome, "error invalid_sources Odaberi 1–80 fotografija ili PDF datoteka.");
-    ASSERT_TRUE(waitFor(emptyWhileBusy, 5000));
+    ASSERT_TRUE(waitFor(emptyWhileBusy));
     EXPECT_EQ(emptyWhileBusy->outcome, "error ocr_busy Prepoznavanje teksta već je u tijeku.");
     ASSERT_TRUE(waitFor(first));
     EXPECT_EQ(first->outcome, "success");

@@ -1,46 +1,67 @@
 #include "page_reader_fixture.h"
 #include "page_samples.h"
 
-#include <QElapsedTimer>
+#include "support/gate.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
 class PageReaderShutdownTest : public PageReaderFixture {};
 
-QStringList manyLines() {
-    QStringList lines;
-    for (int i = 0; i < 28; ++i) lines << QStringLiteral("Mitohondrij je organel u kojem stanica dobiva energiju %1.").arg(i);
-    return lines;
-}
+// An engine whose recognition ends only when it is told to stop, as a long page does; it gives up
+// by itself only when a hang would (and then says so).
+class EndlessRecognizer : public TextRecognizer {
+public:
+    struct Record {
+        Gate entered;
+        std::atomic_bool stoppedByCancel{false};
+        std::atomic_bool ranOut{false};
+    };
+
+    explicit EndlessRecognizer(std::shared_ptr<Record> record)
+        : TextRecognizer(QStringLiteral("hr-HR")), record_(std::move(record)) {}
+    Outcome recognize(const QImage&, const std::function<bool()>& shouldCancel, int, Result& result) override {
+        result = {};
+        record_->entered.open();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if (shouldCancel && shouldCancel()) {
+                record_->stoppedByCancel = true;
+                return Outcome::Cancelled;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        record_->ranOut = true;
+        result.text = QStringLiteral("Prva");
+        return Outcome::Completed;
+    }
+
+private:
+    std::shared_ptr<Record> record_;
+};
 
 // Closing the window while a page is being read does not wait for that page: the recognition and
 // every other wait of the scan give up as soon as the service goes.
 TEST_F(PageReaderShutdownTest, ClosingDuringARecognitionDoesNotWaitForThePage) {
-    page_samples::photo(manyLines(), QSize(1414, 2000)).save(path("a4.png"));
+    auto record = std::make_shared<EndlessRecognizer::Record>();
+    service.reset();
+    service = std::make_unique<PageReaderService>(link.hostSide(), &window, [record] {
+        return std::make_unique<EndlessRecognizer>(record);
+    });
+    page_samples::writePhoto(path("a.png"), {"Prva"});
 
-    // How long reading the page takes when it runs to its end, on this machine now: from the
-    // sentence that starts the recognition to the answer.
-    const auto reading = [&] { return !progress.isEmpty() && progress.last().second == u"Čitam tekst fotografije…"_qs; };
-    QElapsedTimer whole;
-    whole.start();
-    const auto full = scan({path("a4.png")});
-    ASSERT_TRUE(pumpUntil(reading, 120'000));
-    const qint64 readingStarted = whole.elapsed();
-    ASSERT_TRUE(waitFor(full));
-    ASSERT_EQ(full->outcome, "success");
-    const qint64 pageMs = whole.elapsed() - readingStarted;
-
-    progress.clear();
-    const auto answer = scan({path("a4.png")});
-    ASSERT_TRUE(pumpUntil(reading, 120'000));
-    QElapsedTimer closing;
-    closing.start();
+    const auto answer = scan({path("a.png")});
+    ASSERT_TRUE(pumpUntil([&] { return record->entered.isOpen(); }, 120'000));
     window.handler = nullptr;
     service.reset();
-    const qint64 closeMs = closing.elapsed();
     pumpEvents();
     EXPECT_FALSE(answer->arrived) << "no answer at shut-down";
-    EXPECT_LT(closeMs, pageMs / 3) << "closing took " << closeMs << " ms; the page takes " << pageMs << " ms";
+    EXPECT_TRUE(record->stoppedByCancel) << "closing did not stop the recognition";
+    EXPECT_FALSE(record->ranOut) << "closing waited for the page to end by itself";
 }
 
 // Without recognition data no engine can be made: the sentence says so without naming a platform.

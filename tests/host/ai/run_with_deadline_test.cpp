@@ -1,5 +1,7 @@
 #include "platform/async_operation.h"
 
+#include "support/gate.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,10 +63,19 @@ TEST(RunWithDeadline, AStopTestEndsTheWaitAtOnceAndComesBeforeTheDeadline) {
     EXPECT_EQ(text, "Obrada je prekinuta.");
     release->store(true);
 
-    EXPECT_EQ(abortedText([&] { steps.run([] { std::this_thread::sleep_for(300ms); return 1; }, 0s,
-                                          [] { return true; }, "Korak"); }),
+    // The step cannot end before the wait has answered, so the answer is the wait's own.
+    auto held = std::make_shared<Gate>();
+    EXPECT_EQ(abortedText([&] {
+                  steps.run(
+                      [held] {
+                          (void)held->wait();
+                          return 1;
+                      },
+                      0s, [] { return true; }, "Korak");
+              }),
               "Obrada je prekinuta.")
         << "the stop test is asked before the deadline";
+    held->open();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/async_operation.h"
 
+#include "support/gate.h"
+#include "support/pump_events.h"
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -24,20 +27,25 @@ std::string textOf(const std::function<void()>& wait) {
 TEST(WaitForAsync, CompletedOperationReturnsAtOnceWithoutCancel) {
     auto operation = AsyncOperation<int>::create();
     operation->complete(42);
-    std::atomic_bool cancel{true};  // raised, but the operation was done before the first test
-    const auto start = Clock::now();
+    // Raised, but the operation was done before the first test: had the wait gone round its loop
+    // even once (and slept), the flag would have cancelled the operation.
+    std::atomic_bool cancel{true};
     EXPECT_EQ(waitForAsync(*operation, 15s, &cancel, "Otvaranje datoteke"), 42);
-    EXPECT_LT(Clock::now() - start, 50ms);
     EXPECT_FALSE(operation->cancelRequested());
 }
 
 TEST(WaitForAsync, CompletionOnAnotherThreadWakesTheWaiter) {
     auto operation = AsyncOperation<QString>::create();
-    std::thread worker([operation] {
-        std::this_thread::sleep_for(30ms);
-        operation->complete(QStringLiteral("gotovo"));
+    Gate waiting;
+    std::thread worker([operation, &waiting] {
+        if (waiting.wait()) operation->complete(QStringLiteral("gotovo"));
     });
-    EXPECT_EQ(waitForAsync(*operation, 15s, nullptr, "Učitavanje"), "gotovo");
+    // Completed only once the waiter is in its loop, so the wake-up is what ends the wait.
+    const auto firstTest = [&] {
+        waiting.open();
+        return false;
+    };
+    EXPECT_EQ(waitForAsyncUntil(*operation, 60s, firstTest, "Učitavanje"), "gotovo");
     worker.join();
 }
 
@@ -101,26 +109,34 @@ qsizetype threadsOfThisProcess() {
 TEST(DeadlineSteps, AnOwnerDestroyedWhileAStepRunsPastItsDeadlineJoinsThatStep) {
     const qsizetype before = threadsOfThisProcess();
     auto ended = std::make_shared<std::atomic_bool>(false);
-    Clock::duration answeredAfter{};
+    auto release = std::make_shared<Gate>();
+    std::thread releaser;
     {
         DeadlineSteps steps;
-        const auto start = Clock::now();
+        // The step is held past its deadline until the caller has its answer (a hang of the caller
+        // ends when the gate gives up, and then the step has ended before the answer).
         const std::string text = textOf([&] {
             steps.run(
-                [ended] {
-                    std::this_thread::sleep_for(600ms);
+                [ended, release] {
+                    (void)release->wait();
                     ended->store(true);
                     return 1;
                 },
                 100ms, {}, "Otvaranje PDF-a");
         });
-        answeredAfter = Clock::now() - start;
         EXPECT_EQ(text, "Otvaranje PDF-a traje predugo i prekinut je.");
-        EXPECT_FALSE(ended->load()) << "the step still runs when its caller gets the time-out";
+        EXPECT_FALSE(ended->load()) << "the caller waited for the step instead of its deadline";
+        // Let the step go only as the owner is being destroyed.
+        releaser = std::thread([release] {
+            std::this_thread::sleep_for(50ms);
+            release->open();
+        });
     }
-    EXPECT_LT(answeredAfter, 400ms);
     EXPECT_TRUE(ended->load()) << "the owner's destructor returned before its step ended";
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    releaser.join();
+    // A joined thread may linger in the task list for a moment after its join returns.
+    EXPECT_TRUE(pumpUntil([&] { return threadsOfThisProcess() == before; }, 30'000))
+        << threadsOfThisProcess() << " threads, " << before << " before";
 }
 
 }  // namespace

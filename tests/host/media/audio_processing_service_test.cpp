@@ -4,7 +4,6 @@
 #include "platform/window_messages.h"
 #include "support/audio_tools.h"
 
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <cmath>
@@ -462,12 +461,16 @@ TEST_F(AudioProcessingClipTest, SelectionLongerThanTenMegabytesOfAacIsRefused) {
 
 TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile) {
     auto ended = std::make_shared<std::atomic_bool>(false);
-    startService([ended](std::function<void()> body) {
-        return std::thread([ended, body = std::move(body)] {
-            body();
-            *ended = true;
-        });
-    });
+    // Closing waits for the worker as long as a hang would take, so that whether it joins depends
+    // on the worker seeing the flag, not on how fast this machine gets there.
+    startService(
+        [ended](std::function<void()> body) {
+            return std::thread([ended, body = std::move(body)] {
+                body();
+                *ended = true;
+            });
+        },
+        {.closingWait = std::chrono::minutes(10)});
     ASSERT_TRUE(audio_tools::synthesize(clip("long.wav"),
                                         {"-r", "48000", "-c", "2", "-b", "16", "--", "synth", "240", "sine", "300"}));
     auto outcome = call(kChannel, "process",
@@ -478,13 +481,11 @@ TEST_F(AudioProcessingClipTest, ClosingWhileAJobRunsSendsNoReplyAndLeavesNoFile)
                              {"profile", "music"}}));
     link_.deliverPending();
     ASSERT_FALSE(outcome->answered());
-    QElapsedTimer timer;
-    timer.start();
     service_.reset();  // joins the worker, which sees the closing flag between packets
     pumpEvents();
     link_.deliverPending();
     EXPECT_FALSE(outcome->answered()) << outcome->code.toStdString() << " " << outcome->message.toStdString();
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(doneMessages_, 0) << "the worker was not told that the service closed";
     // Joined rather than let go: the worker saw the flag and ended the job before closing gave up on it.
     EXPECT_TRUE(*ended);
     EXPECT_TRUE(hostFiles().isEmpty()) << hostFiles().join(", ").toStdString();

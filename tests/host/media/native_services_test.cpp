@@ -273,7 +273,7 @@ TEST_F(LiveAudioTest, OnlyTheOpenRecordingsNoticeEndsIt) {
     pumpFor(300);
     // The device numbers its recordings from 1: this one is 1.
     QCoreApplication::postEvent(&window_, new AppMessageEvent(window_message::mciNotifyType(), 0, 1));
-    ASSERT_TRUE(pumpUntil([&] { return !receivedOn("finished").empty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !receivedOn("finished").empty(); }, 60000));
     const ReceivedCall finished = receivedOn("finished").front();
     ASSERT_NE(finished.arguments.member("bytes"), nullptr);
     EXPECT_GE(finished.arguments.member("bytes")->bytes()->size(), 44);

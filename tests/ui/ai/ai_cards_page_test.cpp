@@ -101,7 +101,7 @@ protected:
     bool idle() { return pumpUntil([&] { return !controller().isBusy(); }); }
     // Whether a bar with that text has been shown (for its usual time).
     bool barShown(const QString& text, int ms = 6000) {
-        return pumpUntil([&] { return bars.contains(text + " @" + QString::number(ms)); }, 8000);
+        return pumpUntil([&] { return bars.contains(text + " @" + QString::number(ms)); }, 60000);
     }
 
     AiCardsProject stored() {

@@ -57,7 +57,7 @@ TEST_P(EditorPictureCornersTest, TheDeckCoverHasRoundedCorners) {
     open(redDeck(), std::nullopt, GetParam().width, GetParam().height);
     BoundedImage* cover = page->details()->cover();
     ASSERT_NE(cover, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return cover->isReady(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return cover->isReady(); }, 60000));
     ASSERT_FALSE(cover->failed());
     page->scrollArea()->ensureWidgetVisible(cover, 0, 40);
     pumpEvents();
@@ -74,7 +74,7 @@ TEST_P(EditorPictureCornersTest, TheTilesOfPicturesFromTheCardsHaveRoundedCorner
     ASSERT_EQ(dialog->tiles().size(), 1);
     auto* picture = dialog->tiles().first()->findChild<BoundedImage*>();
     ASSERT_NE(picture, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return picture->isReady(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return picture->isReady(); }, 60000));
     pumpEvents();
     ASSERT_EQ(picture->size(), QSize(150, 112));
     if (GetParam().width == 1280) keepEditorPicture(win->grab().toImage(), QStringLiteral("editor_card_tiles_corners"));

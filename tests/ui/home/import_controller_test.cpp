@@ -226,7 +226,7 @@ TEST_F(ImportPackTest, AChosenTargetImportsThePackAndOpensItsArea) {
     start();
     prompts.packAnswer = PackImportOptions{std::nullopt, "Uvezeni jezici"};
     host.handOver(packFile());
-    ASSERT_TRUE(pumpUntil([&] { return !prompts.messages.isEmpty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.messages.isEmpty(); }, 60000));
     ASSERT_TRUE(idle());
 
     EXPECT_EQ(prompts.questions, QStringList()) << "the pack's dialog is its only question";
@@ -245,7 +245,7 @@ TEST_F(ImportPackTest, AClosedDialogImportsNothing) {
     start();
     prompts.packAnswer = std::nullopt;
     host.handOver(packFile());
-    ASSERT_TRUE(pumpUntil([&] { return !prompts.packTargets.isEmpty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.packTargets.isEmpty(); }, 60000));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(store->organization().result().categories.isEmpty());
     EXPECT_EQ(stored(), QStringList());

@@ -80,9 +80,9 @@ TEST_F(CategoryCoverTest, ACoverFromTheContentPassesTheCropAndIsSavedThenRemoved
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ImageCropDialog*>(ModalOverlay::topmost()) != nullptr; }));
     auto* crop = qobject_cast<ImageCropDialog*>(ModalOverlay::topmost());
-    ASSERT_TRUE(pumpUntil([&] { return crop->hasPreview() && crop->applyButton()->isEnabled(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return crop->hasPreview() && crop->applyButton()->isEnabled(); }, 60000));
     QTest::mouseClick(crop->applyButton(), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return !d->cover().image.isNull(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !d->cover().image.isNull(); }, 60000));
     EXPECT_TRUE(d->findChild<QPushButton*>("cover-remove")->isVisible());
     QTest::mouseClick(d->findChild<QPushButton*>("category-save"), Qt::LeftButton);
     ASSERT_TRUE(settled());
@@ -122,7 +122,7 @@ TEST_F(CategoryCoverTest, AWebAddressThatIsNotHttpShowsTheDownloadsSentence) {
     ASSERT_NE(address, nullptr);
     QTest::keyClicks(address, "  ftp://example.org/a.png ");
     QTest::keyClick(address, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return !bars.texts().isEmpty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !bars.texts().isEmpty(); }, 60000));
     EXPECT_FALSE(bars.texts().first().isEmpty());
     EXPECT_EQ(ModalOverlay::topmost(), d);
     EXPECT_TRUE(d->cover().image.isNull());

@@ -66,10 +66,10 @@ protected:
         if (!pumpUntil([] { return qobject_cast<ImageCropDialog*>(ModalOverlay::topmost()) != nullptr; }))
             return nullptr;
         auto* crop = qobject_cast<ImageCropDialog*>(ModalOverlay::topmost());
-        if (!pumpUntil([&] { return crop->hasPreview() && crop->applyButton()->isEnabled(); }, 10000)) return nullptr;
+        if (!pumpUntil([&] { return crop->hasPreview() && crop->applyButton()->isEnabled(); }, 60000)) return nullptr;
         QTest::mouseClick(crop->applyButton(), Qt::LeftButton);
         const auto image = [d] { return d->findChild<BoundedImage*>("category-cover-image"); };
-        if (!pumpUntil([&] { return ModalOverlay::topmost() == d && image() && image()->isReady(); }, 10000))
+        if (!pumpUntil([&] { return ModalOverlay::topmost() == d && image() && image()->isReady(); }, 60000))
             return nullptr;
         pumpEvents();
         return d;

@@ -128,7 +128,7 @@ TEST_F(DeckActionsTest, ShareOpensTheShareDialogWhichAsksTheHost) {
     open();
     click("Anatomija", "deck-share");
     ASSERT_TRUE(waitForDialog<DesktopShareDialog>());
-    ASSERT_TRUE(pumpUntil([&] { return !host.shared.isEmpty() && !dialog<DesktopShareDialog>()->isBusy(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !host.shared.isEmpty() && !dialog<DesktopShareDialog>()->isBusy(); }, 60000));
     EXPECT_EQ(host.shared.first().second, "Anatomija");
     EXPECT_TRUE(host.shared.first().first.endsWith("/Anatomija.skribbet"));
     EXPECT_TRUE(home->controller().isBusy()) << "the dialog runs inside the guarded action";

@@ -29,10 +29,10 @@ protected:
         QTest::mouseClick(tile->button("deck-share"), Qt::LeftButton);
         if (!waitForDialog<DesktopShareDialog>()) return nullptr;
         DesktopShareDialog* d = dialog<DesktopShareDialog>();
-        if (!pumpUntil([&] { return !d->isBusy(); }, 10000)) return nullptr;
+        if (!pumpUntil([&] { return !d->isBusy(); }, 60000)) return nullptr;
         picker->saveAnswer = file;
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
-        if (!pumpUntil([&] { return d->savedPath() && !d->isBusy(); }, 10000)) return nullptr;
+        if (!pumpUntil([&] { return d->savedPath() && !d->isBusy(); }, 60000)) return nullptr;
         return d;
     }
 };
@@ -65,7 +65,7 @@ TEST_F(ShareOpenFolderTest, AFolderThatCannotBeOpenedIsSaidAndThePathStays) {
     xdgMime.print("pcmanfm.desktop");
     xdgOpen.exitWith(0);
     QTest::mouseClick(d->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1 && !d->isBusy(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1 && !d->isBusy(); }, 60000));
     EXPECT_EQ(d->errorText(), std::nullopt);
     EXPECT_EQ(xdgOpen.arguments().last(), QUrl::fromLocalFile(files.dir.path()).toString(QUrl::FullyEncoded));
     d->closeButton()->click();

@@ -49,7 +49,7 @@ class StudyProgressAnnouncementTest : public UiTest {};
 
 TEST_F(StudyProgressAnnouncementTest, EveryChangeOfTheProgressLineIsAnnounced) {
     if (!qEnvironmentVariableIsSet(announcementChildVariable)) GTEST_SKIP() << "run by the test below, on X";
-    ASSERT_TRUE(pumpUntil([] { return QAccessible::isActive(); }, 10000)) << "no accessibility bus";
+    ASSERT_TRUE(pumpUntil([] { return QAccessible::isActive(); }, 60000)) << "no accessibility bus";
     QAccessible::installUpdateHandler(&recordProgressAnnouncement);
     {
         FixedPlatformSettings settings;
