@@ -2,6 +2,7 @@
 
 #include "support/pump_events.h"
 
+#include <QString>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -31,9 +32,16 @@ inline void wheel(QWidget* widget, QPoint pos, int notches) {
 // Over the middle of `widget`.
 inline void wheel(QWidget* widget, int notches) { wheel(widget, widget->rect().center(), notches); }
 
-// One key pressed and released in the window of `widget`: it goes to whatever has the focus there.
+// One key pressed and released in the window of `widget`: it goes through the shortcut map to
+// whatever has the focus there, and up its parents while no one takes it. Return, Space and Tab carry
+// the text a keyboard gives them unless `text` says otherwise.
 inline void key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                const QString& text = QString()) {
+                QString text = QString()) {
+    if (text.isNull()) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) text = QStringLiteral("\r");
+        else if (key == Qt::Key_Space) text = QStringLiteral(" ");
+        else if (key == Qt::Key_Tab) text = QStringLiteral("\t");
+    }
     QWindow* handle = widget->window()->windowHandle();
     QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text);
     pumpEvents();

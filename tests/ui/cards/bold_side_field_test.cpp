@@ -2,7 +2,7 @@
 
 #include "domain/bold_ranges.h"
 #include "support/pump_events.h"
-#include "support/window_system_keys.h"
+#include "support/window_system_input.h"
 #include "ui/cards/bold_editing_controller.h"
 #include "ui/cards/bold_side_field.h"
 
@@ -134,17 +134,17 @@ TEST_F(BoldSideFieldTest, ToggleMakesPartOfASpanPlainAndAPartlyBoldSelectionBold
 TEST_F(BoldSideFieldTest, CtrlBTogglesTheSelectionAsTheButtonDoes) {
     make(QStringLiteral("abcdefghij"), {});
     placeCursor(5, 0);
-    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
+    window_input::key(win.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(side.boldRanges, (BoldRanges{{0, 5}}));
     EXPECT_EQ(shownBold(), (BoldRanges{{0, 5}}));
     EXPECT_EQ(side.text, QStringLiteral("abcdefghij")) << "Ctrl+B typed into the field";
     EXPECT_EQ(changes, 1);
-    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
+    window_input::key(win.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(side.boldRanges.isEmpty()) << "a second Ctrl+B makes it plain again";
     EXPECT_EQ(changes, 2);
     // Without a selection there is nothing to toggle.
     placeCursor(3);
-    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
+    window_input::key(win.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(side.boldRanges.isEmpty());
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(side.text, QStringLiteral("abcdefghij"));
@@ -165,7 +165,7 @@ TEST_F(BoldSideFieldTest, CtrlBReachesOnlyTheFieldWithTheFocus) {
     second->editor()->setTextCursor(all);
     second->editor()->setFocus();
     pumpEvents();
-    systemKey(win.get(), Qt::Key_B, Qt::ControlModifier);
+    window_input::key(win.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(otherChanges, 1);
     EXPECT_EQ(changes, 0) << "the field without the focus changed too";
     EXPECT_TRUE(side.boldRanges.isEmpty());
@@ -180,12 +180,12 @@ TEST_F(BoldSideFieldTest, TheBoldButtonIsATabStopWhileThereIsASelection) {
     // No selection: Tab goes past the disabled button straight into the field.
     before->setFocus(Qt::OtherFocusReason);
     pumpEvents();
-    systemKey(win.get(), Qt::Key_Tab);
+    window_input::key(win.get(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), field->editor());
     placeCursor(10, 6);
-    systemKey(win.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    window_input::key(win.get(), Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), bold) << "Shift+Tab from the field reaches the bold button";
-    systemKey(win.get(), Qt::Key_Space);
+    window_input::key(win.get(), Qt::Key_Space);
     EXPECT_EQ(side.boldRanges, (BoldRanges{{6, 10}}));
     EXPECT_EQ(changes, 1);
     // A click on the button leaves the focus and the selection in the field.

@@ -5,7 +5,7 @@
 #include "support/ui_test_support.h"
 
 #include "support/picture_builder.h"
-#include "support/window_system_keys.h"
+#include "support/window_system_input.h"
 #include "ui/cards/image_crop_dialog.h"
 #include "ui/media/range_slider.h"
 #include "ui/shell/focus_visibility.h"
@@ -41,7 +41,9 @@ protected:
     bool waitLoaded() {
         return pumpUntil([&] { return dialog->hasPreview() || !dialog->errorText().isEmpty(); }, 20000);
     }
-    void key(Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { systemKey(win.get(), code, modifiers); }
+    void key(Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        window_input::key(win.get(), code, modifiers);
+    }
     QWidget* focus() const { return QApplication::focusWidget(); }
 };
 

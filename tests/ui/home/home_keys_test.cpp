@@ -3,7 +3,7 @@
 
 #include "ui/home/home_test_support.h"
 
-#include "support/window_system_keys.h"
+#include "support/window_system_input.h"
 #include "ui/home/dashboard_pieces.h"
 #include "ui/library/deck_browser.h"
 #include "ui/library/deck_viewport.h"
@@ -30,7 +30,7 @@ protected:
         pumpEvents();
         QList<QWidget*> stops;
         for (int i = 0; i < 80; ++i) {
-            systemKey(win.get(), Qt::Key_Tab);
+            window_input::key(win.get(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
             if (!focus || stops.contains(focus)) break;
             stops << focus;
@@ -115,13 +115,13 @@ TEST_F(HomeKeysTest, EnterPressesTheFocusedQuickAction) {
     ASSERT_NE(before, nullptr);
     before->setFocus(Qt::OtherFocusReason);
     pumpEvents();
-    systemKey(win.get(), Qt::Key_Tab);
+    window_input::key(win.get(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), find);
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     ASSERT_NE(ModalOverlay::topmost(), nullptr) << "Enter did not press the card";
     EXPECT_EQ(ModalOverlay::topmost()->objectName(), "find-cards-dialog");
     // The notice closes with Enter on its only button.
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     EXPECT_EQ(ModalOverlay::topmost(), nullptr);
 }
 

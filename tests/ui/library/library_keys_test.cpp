@@ -4,7 +4,7 @@
 
 #include "ui/library/library_fixture.h"
 
-#include "support/window_system_keys.h"
+#include "support/window_system_input.h"
 #include "ui/library/category_dialog.h"
 #include "ui/shell/focus_visibility.h"
 
@@ -52,7 +52,7 @@ TEST_F(LibraryKeysTest, TabReachesATileWithItsMarkAndItsKeyOpensIt) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);
         focusSort();
-        systemKey(win.get(), Qt::Key_Tab);
+        window_input::key(win.get(), Qt::Key_Tab);
         CategoryTile* shown = tile(step.tile);
         ASSERT_NE(shown, nullptr);
         ASSERT_EQ(QApplication::focusWidget(), shown) << "Tab from the sort drop-down goes to the first tile";
@@ -63,12 +63,12 @@ TEST_F(LibraryKeysTest, TabReachesATileWithItsMarkAndItsKeyOpensIt) {
         EXPECT_GT(countNear(marked, leftEdge, Theme::scheme().primary), leftEdge.height())
             << "no focus mark on the tile's edge";
         // The tile comes before its own menu.
-        systemKey(win.get(), Qt::Key_Tab);
+        window_input::key(win.get(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), shown->findChild<QToolButton*>("category-menu"));
-        systemKey(win.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        window_input::key(win.get(), Qt::Key_Backtab, Qt::ShiftModifier);
         ASSERT_EQ(QApplication::focusWidget(), shown);
 
-        systemKey(win.get(), step.code, step.modifiers);
+        window_input::key(win.get(), step.code, step.modifiers);
         ASSERT_TRUE(settled());
         EXPECT_EQ(heading(), step.tile);
     }
@@ -77,8 +77,8 @@ TEST_F(LibraryKeysTest, TabReachesATileWithItsMarkAndItsKeyOpensIt) {
 TEST_F(LibraryKeysTest, EnterOnTheTilesMenuButtonOpensTheMenuNotTheCategory) {
     open();
     focusSort();
-    systemKey(win.get(), Qt::Key_Tab);
-    systemKey(win.get(), Qt::Key_Tab);
+    window_input::key(win.get(), Qt::Key_Tab);
+    window_input::key(win.get(), Qt::Key_Tab);
     CategoryTile* area = tile("Biologija");
     ASSERT_NE(area, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), area->findChild<QToolButton*>("category-menu"));
@@ -91,7 +91,7 @@ TEST_F(LibraryKeysTest, EnterOnTheTilesMenuButtonOpensTheMenuNotTheCategory) {
         menuShown = popup && popup == menu.data();
         if (popup) popup->close();
     });
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     EXPECT_TRUE(menuShown) << "Enter did not open the tile's menu";
     ASSERT_TRUE(settled());
     EXPECT_EQ(heading(), "Moja biblioteka") << "Enter on the menu button opened the category";
@@ -132,7 +132,7 @@ TEST_F(LibraryKeysTest, EnterInTheNameFieldCreatesTheCategoryOnce) {
         ASSERT_TRUE(named->nameField()->hasFocus());
         type(named->nameField(), c.name);
         const qsizetype before = storedTree().categories.size();
-        systemKey(win.get(), Qt::Key_Return);
+        window_input::key(win.get(), Qt::Key_Return);
         ASSERT_TRUE(pumpUntil([&] { return dialog<CategoryDialog>() == nullptr; })) << "Enter left the dialog open";
         ASSERT_TRUE(settled());
         EXPECT_EQ(storedTree().categories.size(), before + 1);

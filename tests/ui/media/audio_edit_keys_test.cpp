@@ -3,7 +3,7 @@
 
 #include "ui/media/media_test_support.h"
 
-#include "support/window_system_keys.h"
+#include "support/window_system_input.h"
 #include "ui/media/audio_edit_controller.h"
 #include "ui/media/audio_edit_dialog.h"
 
@@ -21,13 +21,13 @@ TEST_F(AudioEditKeysTest, EnterSavesOnceTheClipIsReadAndNeverCancels) {
     ASSERT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<AudioEditDialog*>(ModalOverlay::topmost())); }));
     EXPECT_NE(QApplication::focusWidget(), dialog->cancelButton()) << "the focus starts on Odustani";
     // Still being read: nothing to save, and the dialog stays.
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     ASSERT_FALSE(result.isFinished()) << "Enter closed the dialog while it read the clip";
     ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; }));
     host.answer();
     ASSERT_TRUE(pumpUntil([&] { return dialog->controller()->info().has_value(); }));
     ASSERT_TRUE(dialog->saveButton()->isEnabled());
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; })) << "Enter did not save";
     EXPECT_EQ(callCount("skribbets/audio_processing", "process"), 1);
     host.answer();

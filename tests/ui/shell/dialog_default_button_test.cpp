@@ -6,7 +6,7 @@
 
 #include "domain/library_pack.h"
 #include "support/document_samples.h"
-#include "support/window_system_keys.h"
+#include "support/window_system_input.h"
 #include "ui/ai/ai_text_source_dialog.h"
 #include "ui/editor/image_url_dialog.h"
 #include "ui/editor/new_category_dialog.h"
@@ -41,7 +41,7 @@ protected:
     }
     // Types text into the focus widget, key by key, as the window system sends it.
     void typeText(const QString& text) {
-        for (const QChar c : text) systemKey(win.get(), Qt::Key_unknown, Qt::NoModifier, QString(c));
+        for (const QChar c : text) window_input::key(win.get(), Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
 
     std::unique_ptr<QWidget> win;
@@ -100,7 +100,7 @@ TEST_P(DefaultButtonControls, EnterOnTheFocusedControl) {
 
     const bool inText = focus == s->text;
     const QPointer<QPlainTextEdit> text(s->text);
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     EXPECT_EQ(s->mainPresses, c.mainPresses);
     EXPECT_EQ(s->cancelPresses, c.cancelPresses);
     if (c.cancelPresses > 0) return;  // "Odustani" closed the dialog
@@ -135,7 +135,7 @@ TEST_F(DialogDefaultButtonTest, TheKeypadsEnterPressesItTooButAHeldKeyOnlyOnce) 
     dialog->open();
     line->setFocus();
     pumpEvents();
-    systemKey(win.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    window_input::key(win.get(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(presses, 1);
     qt_handleKeyEvent(win->windowHandle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
     pumpEvents();
@@ -170,7 +170,7 @@ TEST_P(FieldDialogs, EnterInTheFieldRunsTheMainAction) {
     field->clear();
     typeText(c.typed);
     ASSERT_EQ(field->text(), c.typed);
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntilFinished(closed)) << "Enter left the dialog open";
     EXPECT_EQ(closed.result(), c.expected);
     EXPECT_EQ(ModalOverlay::topmost(), nullptr);
@@ -243,14 +243,14 @@ TEST_F(DialogDefaultButtonTest, EnterInTheEditorsNewCategoryDialogAsksOnceAndKee
     auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(name, nullptr);
     typeText(QStringLiteral("kemija"));
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     auto* error = win->findChild<QLabel*>("new-category-error");
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible()) << "a clashing name is refused in the dialog";
     EXPECT_FALSE(answer.isFinished());
     name->clear();
     typeText(QStringLiteral("Fizika"));
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntilFinished(answer));
     ASSERT_TRUE(answer.result().has_value());
     EXPECT_EQ(answer.result()->name, QStringLiteral("Fizika"));
@@ -262,7 +262,7 @@ TEST_F(DialogDefaultButtonTest, EnterInTheAiTextFieldStartsALineAndAddsNothing) 
     auto* text = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
     ASSERT_NE(text, nullptr);
     typeText(QStringLiteral("Prvi"));
-    systemKey(win.get(), Qt::Key_Return);
+    window_input::key(win.get(), Qt::Key_Return);
     typeText(QStringLiteral("Drugi"));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("Prvi\nDrugi"));
     EXPECT_FALSE(future.isFinished());

@@ -3,7 +3,7 @@
 
 #include "support/ui_test_support.h"
 
-#include "support/window_system_keys.h"
+#include "support/window_system_input.h"
 #include "ui/shell/focus_visibility.h"
 #include "ui/study/study_completion_actions.h"
 
@@ -59,8 +59,8 @@ TEST_F(StudyCompletionKeysTest, EnterAndSpacePressTheFocusedAction) {
         QSignalSpy clear(actions, &StudyCompletionActions::clearProgressClicked);
         before->setFocus(Qt::OtherFocusReason);
         pumpEvents();
-        for (int i = 0; i < c.tabs; ++i) systemKey(win.get(), Qt::Key_Tab);
-        systemKey(win.get(), c.key, c.modifiers);
+        for (int i = 0; i < c.tabs; ++i) window_input::key(win.get(), Qt::Key_Tab);
+        window_input::key(win.get(), c.key, c.modifiers);
         EXPECT_EQ(repeat.count(), c.signal == &StudyCompletionActions::repeatClicked ? 1 : 0);
         EXPECT_EQ(back.count(), c.signal == &StudyCompletionActions::returnToLibraryClicked ? 1 : 0);
         EXPECT_EQ(clear.count(), c.signal == &StudyCompletionActions::clearProgressClicked ? 1 : 0);
@@ -87,7 +87,7 @@ TEST_F(StudyCompletionKeysTest, TheFocusedActionShowsItsMark) {
         EXPECT_LT(countNear(button->grab().toImage(), edge, c.ring, 30), edge.height() / 2) << "marked without the focus";
         before->setFocus(Qt::OtherFocusReason);
         pumpEvents();
-        for (int i = 0; i < c.tabs; ++i) systemKey(win.get(), Qt::Key_Tab);
+        for (int i = 0; i < c.tabs; ++i) window_input::key(win.get(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), button);
         ASSERT_TRUE(FocusVisibility::shows(button));
         EXPECT_GE(countNear(button->grab().toImage(), edge, c.ring, 30), edge.height() - 1) << "no focus mark";
