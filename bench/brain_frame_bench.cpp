@@ -1,7 +1,10 @@
-// One frame of the animated brain picture at 1280 x 720, against a 16 ms frame budget.
+// One frame of the animated brain picture at 1280 x 720, against a 16 ms frame budget; and one
+// second of the picture on screen, as a 60 Hz clock drives it (what it costs the processor).
 #include "ui/study/brain_artwork.h"
+#include "ui/study/brain_picture.h"
 #include "ui/study/brain_svg_painter.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -36,6 +39,40 @@ void BM_BrainFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BrainFrame)->Arg(1)->Arg(0)->ArgName("animate")->Unit(benchmark::kMillisecond);
 
+// The picture in a window wider than the artwork, its clock set tick by tick for a second: every
+// repaint it asks for is painted into the window's backing store.
+void BM_BrainSecondOnScreen(benchmark::State& state) {
+    QVariantAnimation clock;
+    clock.setStartValue(0.0);
+    clock.setEndValue(1.0);
+    clock.setDuration(60000);
+    BrainPicture picture(&clock, true);
+    picture.resize(1280, 720);
+    picture.show();
+    QCoreApplication::processEvents();
+    BrainSvgPainter::colorTargets();
+    int ms = 0;
+    int ticks = 0;
+    for (auto _ : state) {
+        for (int tick = 0; tick < 60; ++tick) {
+            ms = (ms + 16) % 60000;
+            clock.setCurrentTime(ms);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            ++ticks;
+        }
+    }
+    benchmark::DoNotOptimize(ticks);
+}
+BENCHMARK(BM_BrainSecondOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

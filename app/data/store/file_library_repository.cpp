@@ -121,10 +121,12 @@ FileLibraryRepository::FileStamp FileLibraryRepository::stampOf(const QString& p
                      static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
-SkribDocument FileLibraryRepository::readDocument(const QString& file) {
+SkribDocument FileLibraryRepository::readDocument(const QString& file, qint64* fileSize) {
     const auto bytes = AtomicFile::read(file, kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
     if (!bytes) throw FileSystemError(file, ENOENT);
-    return SkribDocument::decode(*bytes, true);
+    SkribDocument document = SkribDocument::decode(*bytes, true);
+    if (fileSize) *fileSize = bytes->size();
+    return document;
 }
 
 QStringList FileLibraryRepository::deckPaths() const {
@@ -153,14 +155,17 @@ FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QStr
     const QString backup = AtomicFile::backupPath(path);
     const bool hasFile = AtomicFile::isFile(path);
     try {
-        return {readDocument(hasFile ? path : backup), std::nullopt};
+        qint64 size = 0;
+        SkribDocument document = readDocument(hasFile ? path : backup, &size);
+        return {std::move(document), std::nullopt, size};
     } catch (const std::exception&) {
     }
     if (hasFile) {
         try {
-            SkribDocument document = readDocument(backup);
+            qint64 size = 0;
+            SkribDocument document = readDocument(backup, &size);
             const QString notice = noticeRestoredDeck(document.title);
-            return {std::move(document), notice};
+            return {std::move(document), notice, size};
         } catch (const std::exception&) {
         }
     }
@@ -187,6 +192,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     QHash<QString, qsizetype> indexOfId;
     QHash<QString, CachedDeck> cache;
     QHash<QString, QString> pathOfId;
+    QHash<QString, qint64> sizeOfId;
     for (const QString& path : deckPaths()) {
         const FileStamp file = stampOf(path);
         const FileStamp backup = stampOf(AtomicFile::backupPath(path));
@@ -213,14 +219,17 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
             documents.append(document);
             namedAfterId.append(named);
             pathOfId.insert(document.id, path);
+            sizeOfId.insert(document.id, entry.read.fileSize);
         } else if (named && !namedAfterId[*found]) {
             documents[*found] = document;
             namedAfterId[*found] = true;
             pathOfId.insert(document.id, path);
+            sizeOfId.insert(document.id, entry.read.fileSize);
         }
     }
     deckCache_ = std::move(cache);
     listedPathOfId_ = std::move(pathOfId);
+    listedSizeOfId_ = std::move(sizeOfId);
 
     std::stable_sort(documents.begin(), documents.end(),
                      [](const SkribDocument& a, const SkribDocument& b) { return a.updatedAt > b.updatedAt; });
@@ -437,6 +446,7 @@ QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
     return worker_.run([this] {
         LibrarySnapshot snapshot;
         snapshot.documents = listDocuments();
+        snapshot.fileSizes = listedSizeOfId_;
         snapshot.organization = loadOrganization();
         for (const SkribDocument& document : snapshot.documents)
             if (auto saved = readSession(document)) snapshot.sessions.insert(document.id, std::move(*saved));

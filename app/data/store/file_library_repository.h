@@ -89,6 +89,7 @@ private:
     struct ReadResult {
         std::optional<SkribDocument> document;
         std::optional<QString> notice;
+        qint64 fileSize = 0;  // of the file the document was decoded from
     };
     ReadResult readDeckPath(const QString& path) const;
 
@@ -108,7 +109,8 @@ private:
     };
     // The revision of a deck, taken from the cache when the deck equals the one last listed.
     QString revisionOf(const SkribDocument& document);
-    static SkribDocument readDocument(const QString& file);
+    // With the length of the bytes decoded, when asked.
+    static SkribDocument readDocument(const QString& file, qint64* fileSize = nullptr);
     LibraryOrganization rebuildOrganization();
     std::optional<StudySession> readSession(const SkribDocument& document);
     void deleteDocumentFiles(const QString& documentId);
@@ -132,6 +134,7 @@ private:
     // file holding a deck without decoding the library.
     QHash<QString, CachedDeck> deckCache_;
     QHash<QString, QString> listedPathOfId_;
+    QHash<QString, qint64> listedSizeOfId_;  // the same decks' file sizes, for the snapshot
 
     // Last member: destroyed first, so it finishes its jobs while the rest of the store still lives.
     SerialWorker worker_;

@@ -10,10 +10,12 @@
 #include <QStringList>
 
 // The whole library as one read gave it: every deck (newest first), the category tree, the saved
-// study session of each deck that has one, and the notices that read collected.
+// study session of each deck that has one, the length of the file each deck was read from, and the
+// notices that read collected.
 struct LibrarySnapshot {
     QList<SkribDocument> documents;
     LibraryOrganization organization;
     QHash<QString, StudySession> sessions;  // by deck id
+    QHash<QString, qint64> fileSizes;       // by deck id
     QStringList warnings;
 };

@@ -64,6 +64,7 @@ void HomeController::applyRead(quint64 generation) {
 
 void HomeController::applySnapshot(const LibrarySnapshot& snapshot) {
     documents_ = snapshot.documents;
+    fileSizes_ = snapshot.fileSizes;
     organization_ = snapshot.organization;
     sessions_ = snapshot.sessions;
     if (currentCategoryId_ && !organization_.category(currentCategoryId_)) currentCategoryId_.reset();

@@ -61,6 +61,8 @@ public:
     // ---- The library, as the last successful reload read it ----
     const QList<SkribDocument>& documents() const { return documents_; }
     const QHash<QString, StudySession>& sessions() const { return sessions_; }
+    // By deck id, the length of each listed deck's file.
+    const QHash<QString, qint64>& fileSizes() const { return fileSizes_; }
     const LibraryOrganization& organization() const { return organization_; }
     const QStringList& warnings() const { return warnings_; }
     // The last reload's failure; none after a successful one.
@@ -131,6 +133,7 @@ private:
 
     QList<SkribDocument> documents_;
     QHash<QString, StudySession> sessions_;
+    QHash<QString, qint64> fileSizes_;
     LibraryOrganization organization_;
     QStringList warnings_;
     bool busy_ = true;

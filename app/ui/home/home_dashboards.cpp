@@ -78,11 +78,11 @@ double HomeDashboards::textScale() const {
 void HomeDashboards::libraryChanged() {
     const HomeController& c = home_.controller();
     if (c.isBusy()) return;  // the spinner shows; the pages are built again once idle
-    // A new read of the library: sizes for its decks, on a worker.
+    // A new read of the library: its decks' file sizes, as the store listed them.
     const void* library = c.documents().constData();
     if (library != sizedLibrary_) {
         sizedLibrary_ = library;
-        sizes_->refresh(c.documents());
+        sizes_->refresh(c.fileSizes());
     }
     invalidate();
 }

@@ -3,13 +3,14 @@
 #include "domain/croatian_count.h"
 #include "ui/library/deck_artwork.h"
 #include "ui/library/library_dialog.h"
+#include "ui/shell/assets.h"
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,6 +18,17 @@ namespace {
 QString changedLine(const UtcTime& time) {
     const QDate day = time.toDateTime().toLocalTime().date();
     return QStringLiteral("Izmjena: %1.%2.%3.").arg(day.day()).arg(day.month()).arg(day.year());
+}
+
+// The program's own icons in the text buttons' colour, made once for every tile: a library shows
+// hundreds of tiles with five each.
+QIcon actionIcon(const QString& name) {
+    static QHash<QString, QIcon> made;
+    const QColor ink = Theme::scheme().primary;
+    const QString key = name + QLatin1Char('/') + ink.name(QColor::HexArgb);
+    auto it = made.constFind(key);
+    if (it == made.constEnd()) it = made.insert(key, Assets::icon(name, ink));
+    return *it;
 }
 
 }  // namespace
@@ -80,19 +92,20 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
         actions.preview);
     add(Theme::outlinedButton(QStringLiteral("Uredi")), QStringLiteral("deck-edit"), actions.edit);
     add(Theme::outlinedButton(QStringLiteral("Poništi napredak")), QStringLiteral("deck-reset-") + deck.id, actions.reset);
-    const auto icon = [&](const QString& tooltip, QStyle::StandardPixmap pixmap, const QString& name,
+    const auto icon = [&](const QString& tooltip, const QString& picture, const QString& name,
                           const std::function<void()>& run) {
         QPushButton* b = Theme::textButton(QString());
-        b->setIcon(style()->standardIcon(pixmap));
+        b->setIcon(actionIcon(picture));
+        b->setIconSize(QSize(18, 18));
         b->setToolTip(tooltip.toHtmlEscaped());
         b->setAccessibleName(tooltip);
         add(b, name, run);
     };
-    icon(QStringLiteral("Izradi kopiju skupa"), QStyle::SP_FileDialogNewFolder, QStringLiteral("deck-copy"), actions.duplicate);
-    icon(QStringLiteral("Premjesti skup"), QStyle::SP_ArrowRight, QStringLiteral("deck-move"), actions.move);
-    icon(QStringLiteral("Podijeli"), QStyle::SP_DriveNetIcon, QStringLiteral("deck-share"), actions.share);
-    icon(QStringLiteral("Izvezi .skribbet"), QStyle::SP_DialogSaveButton, QStringLiteral("deck-export"), actions.exportFile);
-    icon(QStringLiteral("Obriši skup"), QStyle::SP_TrashIcon, QStringLiteral("deck-delete"), actions.remove);
+    icon(QStringLiteral("Izradi kopiju skupa"), QStringLiteral("content_copy"), QStringLiteral("deck-copy"), actions.duplicate);
+    icon(QStringLiteral("Premjesti skup"), QStringLiteral("arrow_forward"), QStringLiteral("deck-move"), actions.move);
+    icon(QStringLiteral("Podijeli"), QStringLiteral("share"), QStringLiteral("deck-share"), actions.share);
+    icon(QStringLiteral("Izvezi .skribbet"), QStringLiteral("download"), QStringLiteral("deck-export"), actions.exportFile);
+    icon(QStringLiteral("Obriši skup"), QStringLiteral("delete"), QStringLiteral("deck-delete"), actions.remove);
     column->addLayout(row);
 }
 

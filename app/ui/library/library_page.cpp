@@ -64,7 +64,16 @@ void LibraryPage::setCategorySort(CategorySort sort) {
     scheduleRebuild();
 }
 
+void LibraryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // At once, so that the first frame shows the library as it is; nothing of the hidden page is running.
+    if (stale_ && !rebuildPending_) rebuild();
+}
+
 void LibraryPage::scheduleRebuild() {
+    stale_ = true;
+    // Switching destinations changes the state too: a page nobody sees waits until it is shown.
+    if (!isVisible()) return;
     // Later, not now: the change may come from a click inside a tile that the rebuild replaces.
     if (rebuildPending_) return;
     rebuildPending_ = true;
@@ -73,6 +82,7 @@ void LibraryPage::scheduleRebuild() {
 
 void LibraryPage::rebuild() {
     rebuildPending_ = false;
+    if (!isVisible()) return;  // still stale: its show draws it
     // While busy the content area shows the spinner in place of the page.
     if (controller_.isBusy()) return;
     // A tile's menu may still be running its own event loop: its tile goes after it has closed.
@@ -81,6 +91,8 @@ void LibraryPage::rebuild() {
         QTimer::singleShot(50, this, &LibraryPage::rebuild);
         return;
     }
+    stale_ = false;
+    ++rebuilds_;
     // The control with the focus goes with the old widgets: its counterpart in the new ones takes it.
     FocusReturn focus;
     focus.remember(this);
@@ -90,12 +102,13 @@ void LibraryPage::rebuild() {
     body_ = body();
     column_->replaceWidget(oldPath, path_);
     column_->replaceWidget(oldBody, body_);
-    // Never from inside an event of the old widgets: the rebuild runs from its own timer.
-    delete oldPath;
-    delete oldBody;
-    // The layout shows new widgets only later; the focus needs them shown now.
+    // Shown now rather than on the layout's later turn, so that no frame shows the page empty.
     path_->show();
     body_->show();
+    // Never from inside an event of the old widgets: the rebuild runs from its own timer.
+    // The tiles kept have moved into the new body already; the rest go with the old one.
+    delete oldPath;
+    delete oldBody;
     focus.restore(this);
 }
 
@@ -211,7 +224,20 @@ QWidget* LibraryPage::body() {
         none->setObjectName(QStringLiteral("library-no-decks"));
         column->addWidget(none);
     }
+    // A tile whose deck and progress are as before is moved over: 200 new tiles cost a frame many times over.
+    QHash<QString, KeptTile> shown;
+    shown.reserve(decks.size());
     for (const SkribDocument& deck : decks) {
+        const auto saved = c.sessions().constFind(deck.id);
+        const std::optional<StudySession> session =
+            saved == c.sessions().constEnd() ? std::nullopt : std::optional<StudySession>(*saved);
+        const auto kept = tiles_.constFind(deck.id);
+        if (kept != tiles_.constEnd() && kept->tile && !shown.contains(deck.id) && kept->session == session &&
+            kept->deck == deck) {
+            column->addWidget(kept->tile);
+            shown.insert(deck.id, *kept);
+            continue;
+        }
         HomePages* pages = &pages_;
         LibraryActions* actions = actions_;
         HomeDeckActions* own = deckActions_;
@@ -225,10 +251,11 @@ QWidget* LibraryPage::body() {
         deckActions.share = [actions, deck] { actions->shareDocument(deck); };
         deckActions.exportFile = [actions, deck] { actions->exportDocument(deck); };
         deckActions.remove = [actions, deck] { actions->deleteDocument(deck); };
-        const auto saved = c.sessions().constFind(deck.id);
-        const std::optional<StudySession> session =
-            saved == c.sessions().constEnd() ? std::nullopt : std::optional<StudySession>(*saved);
-        column->addWidget(new DeckTile(deck, session, deckActions, {}, body));
+        auto* tile = new DeckTile(deck, session, deckActions, {}, body);
+        ++tilesMade_;
+        column->addWidget(tile);
+        if (!shown.contains(deck.id)) shown.insert(deck.id, {deck, session, tile});
     }
+    tiles_ = std::move(shown);
     return body;
 }

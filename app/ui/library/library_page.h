@@ -1,10 +1,17 @@
 #pragma once
 
+#include "domain/skrib_document.h"
+#include "domain/study_session.h"
 #include "ui/library/library_level.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class AxolMascot;
+class DeckTile;
 class DocumentTransfer;
 class HomeController;
 class HomeDeckActions;
@@ -15,7 +22,8 @@ class QVBoxLayout;
 class WindowsIntegration;
 
 // The library destination: one level of the category tree with its path, its categories and the
-// decks filed at it, and the buttons that add to it. Redrawn from the home screen's state.
+// decks filed at it, and the buttons that add to it. Redrawn from the home screen's state while it is
+// shown; a hidden page only notes that it is out of date and catches up when it is shown again.
 class LibraryPage : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +45,21 @@ public:
     LibraryActions& actions() const { return *actions_; }
     HomeDeckActions& deckActions() const { return *deckActions_; }
 
+    // How often the page was drawn again and how many deck tiles it made, for tests.
+    int rebuildCount() const { return rebuilds_; }
+    int deckTilesMade() const { return tilesMade_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // A deck tile with what it was made from: kept by the next rebuild while both are the same.
+    struct KeptTile {
+        SkribDocument deck;
+        std::optional<StudySession> session;
+        QPointer<DeckTile> tile;
+    };
+
     void scheduleRebuild();
     void rebuild();
     QWidget* pathRow();
@@ -52,4 +74,8 @@ private:
     QWidget* path_ = nullptr;
     QWidget* body_ = nullptr;
     bool rebuildPending_ = false;
+    bool stale_ = false;
+    QHash<QString, KeptTile> tiles_;  // by deck id, the tiles of the body shown
+    int rebuilds_ = 0;
+    int tilesMade_ = 0;
 };

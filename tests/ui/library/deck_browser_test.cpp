@@ -28,6 +28,13 @@ SkribDocument fixtureDeck(int i, const QString& title, int cards) {
     return d;
 }
 
+// The sizes the store would list for these decks, had it written them.
+QHash<QString, qint64> encodedSizes(const QList<SkribDocument>& decks) {
+    QHash<QString, qint64> sizes;
+    for (const SkribDocument& d : decks) sizes.insert(d.id, encodeSkribArchive(d).size());
+    return sizes;
+}
+
 class DeckBrowserTest : public UiTest {
 protected:
     std::unique_ptr<QWidget> win = window(1000, 900);
@@ -171,8 +178,7 @@ class DeckBrowserSorts : public DeckBrowserTest, public ::testing::WithParamInte
 TEST_P(DeckBrowserSorts, ChosenInTheDropDownInDetailsMode) {
     const SortCase& c = GetParam();
     DeckLibrary lib = library(4);  // Ćirilica 1 card, anatomija 8, Zoologija 3, biljke 10
-    sizes.refresh(lib.documents);
-    ASSERT_TRUE(pumpUntil([&] { return sizes.isCurrent(); }));
+    sizes.refresh(encodedSizes(lib.documents));
     state.changeView(DeckViewMode::details);
     show(lib, 900);
     QComboBox* box = browser->sortBox();
@@ -272,8 +278,7 @@ TEST_F(DeckBrowserTest, StandardCardShowsProgressAndStudyLabelBySession) {
 
 TEST_F(DeckBrowserTest, DetailsCardShowsSizeDateAndPathAndWrapsItsButtonsWhenNarrow) {
     DeckLibrary lib = library(1);
-    sizes.refresh(lib.documents);
-    ASSERT_TRUE(pumpUntil([&] { return sizes.isCurrent(); }));
+    sizes.refresh(encodedSizes(lib.documents));
     state.changeView(DeckViewMode::details);
     show(lib, 900);
     QWidget* card = viewport()->card(0);

@@ -91,32 +91,23 @@ TEST(DeckSorting, EachOrderLeavesTheInputAlone) {
     EXPECT_EQ(ids(decks), QStringList({"c", "z", "a"}));
 }
 
-TEST(DeckSizeCache, SizesAreTheEncodingsLengthAndUnchangedDecksAreNotEncodedAgain) {
+TEST(DeckSizeCache, KeepsTheListedSizesAndSaysWhenTheyChange) {
     DeckSizeCache cache;
-    SkribDocument small = samples::deck(2);
-    small.id = "small";
-    SkribDocument big = samples::deck(40);
-    big.id = "big";
-    cache.refresh({small, big});
-    EXPECT_FALSE(cache.size("small")) << "none before the worker has answered";
-    ASSERT_TRUE(pumpUntil([&] { return cache.isCurrent(); }));
-    EXPECT_EQ(cache.size("small"), encodeSkribArchive(small).size());
-    EXPECT_EQ(cache.size("big"), encodeSkribArchive(big).size());
-    EXPECT_EQ(cache.encodings(), 2);
+    int updates = 0;
+    QObject::connect(&cache, &DeckSizeCache::updated, [&] { ++updates; });
+    EXPECT_FALSE(cache.size("a")) << "nothing listed yet";
+    cache.refresh({{"a", 1200}, {"b", 40'000'000}});
+    EXPECT_EQ(cache.size("a"), 1200);
+    EXPECT_EQ(cache.size("b"), 40'000'000);
+    EXPECT_EQ(updates, 1);
 
-    // The next reload: one deck changed and saved later, one the same.
-    big.cards.removeLast();
-    big.updatedAt = UtcTime::fromMillis(big.updatedAt.millis() + 1000);
-    cache.refresh({small, big});
-    EXPECT_FALSE(cache.size("big")) << "a deck saved since keeps no old size";
-    EXPECT_TRUE(cache.size("small"));
-    ASSERT_TRUE(pumpUntil([&] { return cache.isCurrent(); }));
-    EXPECT_EQ(cache.size("big"), encodeSkribArchive(big).size());
-    EXPECT_EQ(cache.encodings(), 3);
+    cache.refresh({{"a", 1200}, {"b", 40'000'000}});
+    EXPECT_EQ(updates, 1) << "the same listing changes nothing";
 
-    cache.refresh({small});
-    ASSERT_TRUE(pumpUntil([&] { return cache.isCurrent(); }));
-    EXPECT_FALSE(cache.size("big")) << "a removed deck is forgotten";
+    cache.refresh({{"a", 900}});
+    EXPECT_EQ(cache.size("a"), 900);
+    EXPECT_FALSE(cache.size("b")) << "a deck no longer listed is forgotten";
+    EXPECT_EQ(updates, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -207,6 +208,42 @@ TEST_F(BrainRenderTest, PictureRepaintsOnTicksOnlyWhileAnimated) {
     // The frame is centred in the box and keeps its shape.
     EXPECT_NEAR(picture.pictureRect().width() / picture.pictureRect().height(), 761.41 / 623.67, 1e-9);
     EXPECT_NEAR(picture.pictureRect().center().x(), 200, 1e-9);
+}
+
+// Records what a widget is asked to paint.
+class PaintRegions : public QObject {
+public:
+    QList<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST_F(BrainRenderTest, MotionRepaintsTheArtworkAboutThirtyTimesASecond) {
+    clock.setRepeating(true);
+    BrainPicture picture(&clock, true);
+    picture.resize(1000, 330);  // wider than the artwork: the sides stay as they are
+    picture.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picture));
+    clock.startFromZero();
+    driver.advanceInFrames(100);
+    PaintRegions painted;
+    picture.installEventFilter(&painted);
+    driver.advanceInFrames(1000);  // 62 ticks of the clock
+    EXPECT_GE(painted.regions.size(), 25);
+    EXPECT_LE(painted.regions.size(), 31);
+    const double band = 24 * BrainSvgPainter::scaleFor(QSizeF(picture.size()));
+    const QRect artwork = picture.pictureRect().adjusted(-band, -band, band, band).toAlignedRect().adjusted(-1, -1, 1, 1);
+    EXPECT_LT(artwork.width(), 500);
+    for (const QRegion& region : std::as_const(painted.regions))
+        EXPECT_TRUE(artwork.contains(region.boundingRect())) << region.boundingRect().x() << " " << region.boundingRect().width();
+
+    // Started again: the first frame of the new run is painted at once.
+    painted.regions.clear();
+    clock.startFromZero();
+    driver.advance(16);
+    EXPECT_FALSE(painted.regions.isEmpty());
 }
 
 }  // namespace
