@@ -1,8 +1,7 @@
 #include "command_line.h"
 
 #include "channels/card_file_path.h"
-#include "domain/format_error.h"
-#include "domain/text.h"
+#include "channels/strict_utf8.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,13 +10,8 @@
 
 QStringList readCommandLineArguments(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        try {
-            arguments << text::decodeUtf8Strict(argv[i], qsizetype(std::strlen(argv[i])));
-        } catch (const FormatError&) {
-            arguments << QString();
-        }
-    }
+    for (int i = 1; i < argc; ++i)
+        arguments << strictUtf8Text(argv[i], qsizetype(std::strlen(argv[i]))).value_or(QString());
     return arguments;
 }
 

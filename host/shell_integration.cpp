@@ -1,8 +1,8 @@
 #include "shell_integration.h"
 
 #include "channels/card_file_path.h"
+#include "channels/strict_utf8.h"
 #include "channels/windows_integration.h"
-#include "domain/text.h"
 #include "platform/handoff_frame.h"
 #include "platform/desktop_share_sheet.h"
 #include "platform/native_window.h"
@@ -72,7 +72,7 @@ std::optional<QString> ShellIntegration::acceptedPath(const QByteArray& payload)
         if (!last) path[i] = QChar(unit);
     }
     // An unpaired surrogate has no UTF-8 form: it would arrive as an empty path.
-    if (text::hasUnpairedSurrogate(path) || !hasCardFileExtension(path)) return std::nullopt;
+    if (containsUnpairedSurrogate(path) || !hasCardFileExtension(path)) return std::nullopt;
     return path;
 }
 

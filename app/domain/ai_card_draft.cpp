@@ -15,12 +15,6 @@ const Json* present(const Json& json, const char* key) {
     return it == json.end() || it->is_null() ? nullptr : &*it;
 }
 
-QString requiredString(const Json& json, const char* key) {
-    const Json* value = present(json, key);
-    if (!value || !value->is_string()) throw std::invalid_argument(std::string(key) + " is not a text");
-    return jsonString(*value);
-}
-
 std::optional<QString> optionalString(const Json& json, const char* key) {
     const Json* value = present(json, key);
     if (!value) return std::nullopt;

@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* kFormat = "skribbet-ai-draft";
 
-[[noreturn]] void fail(const char16_t* message) { throw FormatError(QString::fromUtf16(message)); }
-
 const Json* present(const Json& json, const char* key) {
     const auto it = json.find(key);
     return it == json.end() || it->is_null() ? nullptr : &*it;

@@ -7,16 +7,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-QString requiredString(const Json& json, const char* key) {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string()) throw std::invalid_argument(std::string(key) + " is not a text");
-    return jsonString(*it);
-}
-
-}  // namespace
-
 Json AiSourcePage::toJson() const {
     Json json = Json::object();
     json["id"] = jsonUtf8(id);

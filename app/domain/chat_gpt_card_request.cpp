@@ -14,8 +14,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString& sentence) { throw FormatError(sentence); }
-
 [[noreturn]] void failDamaged() {
     fail(QStringLiteral("Odgovor u JSON formatu je oštećen ili nepotpun. Kopiraj cijeli odgovor ili učitaj .json "
                         "datoteku."));

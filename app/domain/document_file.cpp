@@ -29,8 +29,6 @@ const QString kDamaged = QStringLiteral("Dokument je oštećen ili nema obavezna
 const QString kTooLarge = QStringLiteral("Skup je veći od 32 MB.");
 const QString kManifestName = QStringLiteral("manifest.json");
 
-[[noreturn]] void fail(const QString& message) { throw FormatError(message); }
-
 // Offsets outside int's range are invalid for any side text; clamping keeps them invalid.
 int clampedOffset(qint64 v) {
     return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));

@@ -17,3 +17,7 @@ private:
     QString message_;
     std::string utf8_;
 };
+
+// Throws the FormatError with the sentence meant for the user.
+[[noreturn]] inline void fail(const QString& sentence) { throw FormatError(sentence); }
+[[noreturn]] inline void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }

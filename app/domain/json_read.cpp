@@ -15,6 +15,7 @@
 #endif
 #include <new>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -89,6 +90,12 @@ QString jsonString(const Json& value) {
 std::optional<QString> stringMember(const Json& object, const char* name) {
     const auto it = object.find(name);
     if (it == object.end() || !it->is_string()) return std::nullopt;
+    return jsonString(*it);
+}
+
+QString requiredString(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) throw std::invalid_argument(std::string(name) + " is not a text");
     return jsonString(*it);
 }
 

@@ -20,6 +20,8 @@ std::string jsonUtf8(const QString& s);
 // Members of a JSON object (which the caller has checked to be one): the text of a string member,
 // none when it is absent or of another kind; an array member, empty when absent or of another kind.
 std::optional<QString> stringMember(const Json& object, const char* name);
+// The text of a string member that must be there; std::invalid_argument naming the key otherwise.
+QString requiredString(const Json& object, const char* name);
 const Json& arrayMember(const Json& object, const char* name);
 
 // Arrays and objects nest at most this deep in any text read.

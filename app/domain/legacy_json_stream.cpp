@@ -166,8 +166,3 @@ void writeSkribManifestText(const SkribDocument& document, const std::function<Q
     write(out, document, Form{false, &fileOf});
 }
 
-std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf) {
-    std::string text;
-    writeSkribManifestText(document, fileOf, text);
-    return text;
-}

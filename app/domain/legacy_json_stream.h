@@ -17,15 +17,13 @@ qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia);
 // That text itself.
 std::string legacyJsonText(const SkribDocument& document, bool includeMedia);
 
-// The version-4 manifest: the legacy text without media, of version 4, each medium written as
-// {"mime": its type or "", "file": fileOf(bytes)} and the cover last. fileOf is called for the
-// media of the cards in order, then for the cover.
-std::string skribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf);
-// The SHA-256 of that text with every medium named "media/" and the hex SHA-256 of its bytes, as
-// the writer names them, hashed as it is written.
-QString skribManifestSha256(const SkribDocument& document);
-// The length of that text in bytes, counted without writing it or hashing any medium.
-qint64 skribManifestLength(const SkribDocument& document);
-// The same text written into `text`, whose room is reused.
+// The version-4 manifest, written into `text`, whose room is reused: the legacy text without media,
+// of version 4, each medium written as {"mime": its type or "", "file": fileOf(bytes)} and the cover
+// last. fileOf is called for the media of the cards in order, then for the cover.
 void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
                             std::string& text);
+// The SHA-256 of that manifest with every medium named "media/" and the hex SHA-256 of its bytes, as
+// the writer names them, hashed as it is written.
+QString skribManifestSha256(const SkribDocument& document);
+// The length of that manifest in bytes, counted without writing it or hashing any medium.
+qint64 skribManifestLength(const SkribDocument& document);

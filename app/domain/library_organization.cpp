@@ -31,8 +31,6 @@ bool validCover(const LibraryCategory& c) {
     return imageMime(c.thumbnail().bytes()) == *c.thumbnailMime();
 }
 
-[[noreturn]] void fail(const char16_t* message) { throw FormatError(QString::fromUtf16(message)); }
-
 void flattenInto(const LibraryOrganization& org, const std::optional<QString>& parent, int depth,
                  QSet<QString>& visited, QList<FlatCategory>& out) {
     for (const LibraryCategory& child : org.children(parent)) {

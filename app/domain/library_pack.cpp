@@ -4,12 +4,6 @@
 
 #include <QHash>
 
-namespace {
-
-[[noreturn]] void fail(const char16_t* message) { throw FormatError(QString::fromUtf16(message)); }
-
-}  // namespace
-
 LibraryCategory LibraryPack::root() const {
     const auto category = organization.category(rootId);
     if (!category) fail(u"Paket mora sadržavati jednu povezanu hijerarhiju.");

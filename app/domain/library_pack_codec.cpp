@@ -22,8 +22,6 @@ namespace {
 constexpr qint64 kMaxEntryBytes = 32 * 1024 * 1024;
 const char* const kManifest = "manifest.json";
 
-[[noreturn]] void fail(const char16_t* message) { throw FormatError(QString::fromUtf16(message)); }
-
 QString idOf(const JsonValue& value) {
     if (!value.isString()) fail(u"Neispravan identifikator.");
     return validId(value.string());

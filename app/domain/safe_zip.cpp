@@ -32,8 +32,6 @@ constexpr int kEncryptedFlag = 0x0001;
 constexpr int kDataDescriptorFlag = 0x0008;
 constexpr const char16_t* kTooLong = u"Raspakirani zapis prelazi dopuštenu veličinu.";
 
-[[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
-
 // Little-endian reads; every caller has checked that the bytes lie inside the input.
 struct Reader {
     const unsigned char* p;

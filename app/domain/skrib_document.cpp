@@ -15,9 +15,6 @@
 
 namespace {
 
-
-[[noreturn]] void fail(const QString& message) { throw FormatError(message); }
-
 Json legacyMedium(const SharedBytes& bytes, const std::optional<QString>& mime) {
     Json medium = Json::object();
     medium["mime"] = mime ? Json(jsonUtf8(*mime)) : Json(nullptr);

@@ -26,10 +26,6 @@ bool digits(const QString& s, qsizetype at, qsizetype count, int& out) {
 
 }  // namespace
 
-UtcTime UtcTime::fromDateTime(const QDateTime& dateTime) {
-    return fromMillis(dateTime.toMSecsSinceEpoch());
-}
-
 UtcTime UtcTime::now() {
     {
         std::lock_guard lock(clockMutex);

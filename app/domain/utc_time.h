@@ -14,7 +14,6 @@ public:
 
     static constexpr UtcTime fromMicros(qint64 micros) { return UtcTime(micros); }
     static constexpr UtcTime fromMillis(qint64 millis) { return UtcTime(millis * 1000); }
-    static UtcTime fromDateTime(const QDateTime& dateTime);
 
     // The current time from the process clock, which tests may replace (see ClockOverride).
     static UtcTime now();

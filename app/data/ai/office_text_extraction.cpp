@@ -9,15 +9,12 @@
 
 #include <QHash>
 
-
 #include <stdexcept>
 
 namespace {
 
 constexpr qsizetype kMaxSourceText = 100'000;
 constexpr qsizetype kMaxSources = 80;
-
-[[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
 
 void readWord(const ZipEntries& entries, const QString& fileName, QList<OfficeTextSource>& sources,
               OfficeWorkBudget& budget) {

@@ -59,7 +59,6 @@ public:
     // Forcible close from outside: the connection is dropped at once and both futures fail.
     void close();
     HttpAbort abortReason() const { return reason_; }
-    bool isDone() const { return done_; }
 
 private:
     void takeHead();

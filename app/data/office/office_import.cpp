@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QStringList>
 
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -18,8 +17,6 @@ namespace {
 
 constexpr qsizetype kMaxCards = 2000;
 constexpr qsizetype kMaxTitle = 200;
-
-[[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
 
 // Without a final "." and the characters after it, when there is at least one.
 QString baseNameOf(const QString& fileName) {

@@ -15,8 +15,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
-
 // Relationship ids of the presentation mapped to part names inside the archive.
 QHash<QString, QString> presentationRelationships(const ZipEntries& entries, OfficeWorkBudget& budget) {
     OfficeXml xml = readOfficePart(entries, QStringLiteral("ppt/_rels/presentation.xml.rels"), budget);

@@ -1,5 +1,6 @@
 #include "data/transfer/document_transfer.h"
 
+#include "channels/card_file_path.h"
 #include "data/async/background_task.h"
 #include "data/file_system_error.h"
 #include "data/images/image_optimizer.h"
@@ -111,8 +112,8 @@ ImportedContent decodePickedFileNow(const PickedFile& file) {
 }
 
 ImportedContent importPathNow(const QString& path) {
-    const QString extension = extensionOf(QFileInfo(path).fileName());
-    if (extension != QLatin1String("skribbet") && extension != QLatin1String("skribbetpack"))
+    // The host hands over only paths that pass this rule; one that does not is refused alike.
+    if (!hasCardFileExtension(path))
         throw FormatError(QStringLiteral("Odaberi .skribbet ili .skribbetpack datoteku."));
     return decodePickedFileNow(PickedFile::at(path));
 }

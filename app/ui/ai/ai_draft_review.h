@@ -33,13 +33,6 @@ public:
     // level indented by two spaces.
     static QList<std::pair<QString, QString>> categoryChoices(const LibraryOrganization& organization);
 
-    QLabel* countLine() const { return count_; }
-    QPushButton* approveAllButton() const { return approveAll_; }
-    QLineEdit* titleField() const { return title_; }
-    QComboBox* categoryBox() const { return category_; }
-    QPushButton* saveButton() const { return save_; }
-    QLabel* hint() const { return hint_; }
-    QPushButton* saveLaterButton() const { return saveLater_; }
     QList<AiDraftCard*> cards() const;
 
 private:

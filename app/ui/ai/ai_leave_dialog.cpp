@@ -1,9 +1,8 @@
 #include "ui/ai/ai_leave_dialog.h"
 
-#include <QPromise>
-#include <QPushButton>
+#include "ui/shell/dialog_answer.h"
 
-#include <memory>
+#include <QPushButton>
 
 AiLeaveDialog::AiLeaveDialog(QWidget* context)
     : ConfirmDialog(context, QStringLiteral("Odbaciti promjene?"),
@@ -18,23 +17,15 @@ AiLeaveDialog::AiLeaveDialog(QWidget* context)
 }
 
 QFuture<AiLeaveDialog::Choice> AiLeaveDialog::ask(QWidget* context) {
-    auto promise = std::make_shared<QPromise<Choice>>();
-    QFuture<Choice> future = promise->future();
-    promise->start();
-    const auto answer = [promise, answered = std::make_shared<bool>(false)](Choice choice) {
-        if (std::exchange(*answered, true)) return;
-        promise->addResult(choice);
-        promise->finish();
-    };
+    const DialogAnswer<Choice> answer(Choice::Stay);
     if (!context || !context->window()) {
-        answer(Choice::Stay);
-        return future;
+        answer.none();
+        return answer.future();
     }
     auto* dialog = new AiLeaveDialog(context);
-    QObject::connect(dialog, &ModalOverlay::finished, [dialog, answer](bool result) {
-        answer(!result ? Choice::Stay : dialog->discarded_ ? Choice::Discard : Choice::Save);
+    answer.follow(dialog, [dialog](bool ok) {
+        return !ok ? Choice::Stay : dialog->discarded_ ? Choice::Discard : Choice::Save;
     });
-    QObject::connect(dialog, &QObject::destroyed, [answer] { answer(Choice::Stay); });
     dialog->open();
-    return future;
+    return answer.future();
 }

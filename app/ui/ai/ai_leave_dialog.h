@@ -16,9 +16,6 @@ public:
 
     explicit AiLeaveDialog(QWidget* context);
 
-    QPushButton* discardButton() const { return discard_; }
-    QPushButton* saveButton() const { return actionButton(); }
-
     // Asks and gives the choice once the dialog has closed; Stay when context has no window or
     // the window goes away first.
     static QFuture<Choice> ask(QWidget* context);

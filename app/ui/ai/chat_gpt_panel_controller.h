@@ -64,9 +64,6 @@ public:
     const std::optional<QString>& selectedModel() const { return selectedModel_; }
     const std::optional<ChatGptCardResult>& result() const { return result_; }
     const std::optional<QString>& resultRequestId() const { return resultRequestId_; }
-    // The provider the panel was made for.
-    bool startedForGemini() const { return startedGemini_; }
-
     // ---- Derived from the project ----
     bool gemini() const;
     bool connectedMode() const;

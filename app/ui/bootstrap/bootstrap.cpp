@@ -1,9 +1,9 @@
 #include "ui/bootstrap/bootstrap.h"
 
+#include "channels/card_file_path.h"
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
 #include "data/async/background_task.h"
-#include "data/host/file_from_arguments.h"
 #include "data/store/file_introduction_store.h"
 #include "data/store/file_library_repository.h"
 #include "data/store/file_mascot_store.h"
@@ -163,5 +163,5 @@ void prepareToolkit() {
 
 Bootstrap* startApplication(const QStringList& arguments, QWidget* parent, Bootstrap::Services services) {
     prepareToolkit();
-    return new Bootstrap(fileFromArguments(arguments), std::move(services), parent);
+    return new Bootstrap(cardFileFromArguments(arguments), std::move(services), parent);
 }

@@ -1,12 +1,12 @@
 #include "ui/cards/image_crop_dialog.h"
 
-#include "ui/media/side_answer.h"
 #include "data/async/background_task.h"
 #include "data/images/image_crop.h"
 #include "data/images/image_optimizer.h"
 #include "domain/format_error.h"
 #include "ui/media/range_slider.h"
 #include "ui/shell/assets.h"
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -254,7 +253,7 @@ void ImageCropDialog::saveFailed(const QString& message) {
 }
 
 QFuture<std::optional<CardSide>> cropImage(QWidget* context, const CardSide& side) {
-    const SideAnswer answer;
+    const DialogAnswer<std::optional<CardSide>> answer;
     QFuture<std::optional<CardSide>> future = answer.future();
     if (!context || !context->window()) {
         answer(std::nullopt);

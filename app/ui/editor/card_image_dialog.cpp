@@ -1,7 +1,7 @@
 #include "ui/editor/card_image_dialog.h"
 
 #include "ui/cards/bounded_image.h"
-#include "ui/editor/dialog_answer.h"
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/theme.h"
 
 #include <QGridLayout>
@@ -70,7 +70,7 @@ CardImageDialog::CardImageDialog(QWidget* context, const QList<CardImage>& image
 }
 
 QFuture<std::optional<CardImage>> chooseCardImage(QWidget* context, const QList<CardImage>& images) {
-    const DialogAnswer<CardImage> answer;
+    const DialogAnswer<std::optional<CardImage>> answer;
     if (!context || !context->window()) {
         answer(std::nullopt);
         return answer.future();

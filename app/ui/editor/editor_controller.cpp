@@ -198,7 +198,6 @@ void EditorController::setField(Field which, const QString& value) {
         case Field::language: deck_.language = clean; break;
         }
     });
-    emit fieldChanged(which);
 }
 
 void EditorController::removeCover() {

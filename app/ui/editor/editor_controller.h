@@ -40,7 +40,6 @@ public:
                      QObject* parent = nullptr);
     ~EditorController() override;
 
-    bool isNew() const { return isNew_; }
     // The deck's own fields; its `cards` list stays empty (see cards()).
     const SkribDocument& deck() const { return deck_; }
     const QList<std::shared_ptr<SkribCard>>& cards() const { return cards_; }
@@ -119,7 +118,6 @@ signals:
     // dirty, busy, allowPop, the tree's loading, the selected category.
     void stateChanged();
     void organizationChanged();
-    void fieldChanged(EditorController::Field field);
     void coverChanged();
     // Added, moved or removed cards.
     void cardsChanged();

@@ -1,7 +1,7 @@
 #include "ui/editor/image_url_dialog.h"
 
 #include "domain/text.h"
-#include "ui/editor/dialog_answer.h"
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
@@ -36,7 +36,7 @@ void ImageUrlDialog::accept() {
 }
 
 QFuture<std::optional<QString>> imageUrlDialog(QWidget* context) {
-    const DialogAnswer<QString> answer;
+    const DialogAnswer<std::optional<QString>> answer;
     if (!context || !context->window()) {
         answer(std::nullopt);
         return answer.future();

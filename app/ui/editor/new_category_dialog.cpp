@@ -1,7 +1,7 @@
 #include "ui/editor/new_category_dialog.h"
 
-#include "ui/editor/dialog_answer.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
@@ -87,7 +87,7 @@ QFuture<std::optional<NewCategoryAnswer>> askNewCategory(QWidget* context, int l
                                                          const QList<FlatCategory>& candidates,
                                                          const std::optional<QString>& presetParent,
                                                          const LibraryOrganization& organization) {
-    const DialogAnswer<NewCategoryAnswer> answer;
+    const DialogAnswer<std::optional<NewCategoryAnswer>> answer;
     if (!context || !context->window()) {
         answer(std::nullopt);
         return answer.future();

@@ -38,12 +38,9 @@ public:
                 DeckSizeCache& sizes, DeckCardActions actions, double textScale, QWidget* parent = nullptr);
 
     QString name() const { return name_; }
-    const QList<SkribDocument>& sortedDocuments() const { return sorted_; }
     DeckViewport* viewport() const { return viewport_; }
     QComboBox* sortBox() const { return sort_; }
     QPushButton* modeButton(DeckViewMode mode) const;
-    // The sort drop-down has wrapped onto a line of its own.
-    bool controlsWrapped() const { return wrapped_; }
 
     // Labels of a details card.
     DeckDetails detailsOf(const SkribDocument& deck) const;

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/modal_overlay.h"
 #include "ui/shell/plain_label.h"
 
 #include <QFuture>
-#include <QPromise>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class ElidedText;
@@ -56,22 +55,9 @@ private:
 // window went away first).
 template <typename T>
 QFuture<std::optional<T>> runDialog(ModalOverlay* dialog, std::function<std::optional<T>()> result) {
-    auto promise = std::make_shared<QPromise<std::optional<T>>>();
-    promise->start();
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &ModalOverlay::finished, [promise, answered, result](bool ok) {
-        if (*answered) return;
-        *answered = true;
-        promise->addResult(ok ? result() : std::nullopt);
-        promise->finish();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [promise, answered] {
-        if (*answered) return;
-        *answered = true;
-        promise->addResult(std::nullopt);
-        promise->finish();
-    });
+    const DialogAnswer<std::optional<T>> answer;
+    answer.follow(dialog, [result](bool ok) { return ok ? result() : std::nullopt; });
     dialog->open();
-    return promise->future();
+    return answer.future();
 }
 

@@ -1,11 +1,11 @@
 #include "ui/media/audio_edit_dialog.h"
 
-#include "ui/media/side_answer.h"
 #include "data/host/card_audio.h"
 #include "domain/audio_time.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_controller.h"
 #include "ui/media/range_slider.h"
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/plain_label.h"
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -137,7 +136,7 @@ void AudioEditDialog::refresh() {
 }
 
 QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& bytes, const QString& mime) {
-    const SideAnswer answer;
+    const DialogAnswer<std::optional<CardSide>> answer;
     QFuture<std::optional<CardSide>> future = answer.future();
     QPointer<QWidget> caller(context);
     // A helper object outlives the stop even when the caller does not.

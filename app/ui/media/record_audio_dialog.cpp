@@ -1,16 +1,15 @@
 #include "ui/media/record_audio_dialog.h"
 
-#include "ui/media/side_answer.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_dialog.h"
 #include "ui/media/media_icons.h"
 #include "ui/media/recording_controller.h"
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
 #include <QAccessible>
 #include <QLabel>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -128,7 +127,7 @@ void RecordAudioDialog::useRecording() {
 }
 
 QFuture<std::optional<CardSide>> recordAudio(QWidget* context, RecordingClock::Factory clock) {
-    const SideAnswer answer;
+    const DialogAnswer<std::optional<CardSide>> answer;
     QFuture<std::optional<CardSide>> future = answer.future();
     if (!context || !context->window()) {
         answer(std::nullopt);

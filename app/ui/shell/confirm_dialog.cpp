@@ -1,5 +1,6 @@
 #include "ui/shell/confirm_dialog.h"
 
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
@@ -7,11 +8,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -83,29 +81,14 @@ QString ConfirmDialog::message() const {
 }
 
 QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message, const QString& action) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
+    // No window to ask in, or the window closing with the question open, answers no.
+    const DialogAnswer<bool> answer(false);
     if (!context || !context->window()) {
-        promise->addResult(false);
-        promise->finish();
-        return future;
+        answer.none();
+        return answer.future();
     }
     auto* dialog = new ConfirmDialog(context, title, message, action);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &ModalOverlay::finished, [promise, answered](bool result) {
-        if (*answered) return;
-        *answered = true;
-        promise->addResult(result);
-        promise->finish();
-    });
-    // The window closing with the question open answers no.
-    QObject::connect(dialog, &QObject::destroyed, [promise, answered] {
-        if (*answered) return;
-        *answered = true;
-        promise->addResult(false);
-        promise->finish();
-    });
+    answer.follow(dialog, [](bool ok) { return ok; });
     dialog->open();
-    return future;
+    return answer.future();
 }

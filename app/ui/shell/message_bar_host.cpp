@@ -88,9 +88,7 @@ void MessageBarHost::closeCurrent() {
     if (!showing_) return;
     showing_ = false;
     hide();
-    const QString closed = current_.text;
     current_ = {};
-    emit barClosed(closed);
     showNext();
 }
 

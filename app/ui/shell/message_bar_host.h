@@ -35,7 +35,6 @@ public:
 
 signals:
     void barShown(const QString& text);
-    void barClosed(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -43,9 +43,6 @@ public:
     // "7 / 12 naučeno • 5 preostalo"
     QString progressText() const;
     double progressValue() const;
-    // The opening save is due (nothing stored yet, a shown answer, a restarted run).
-    bool openingSaveDue() const { return openingSaveDue_; }
-
     void reveal();
     void answer(bool known);
     void resetProgress();

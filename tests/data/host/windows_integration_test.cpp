@@ -1,4 +1,4 @@
-#include "data/host/file_from_arguments.h"
+#include "channels/card_file_path.h"
 #include "data/host/windows_integration.h"
 #include "support/pump_events.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FileFromArguments, PicksTheDocumentOrPackPath) {
+TEST(CardFileFromArguments, PicksTheDocumentOrPackPath) {
     struct Case {
         const char* name;
         QStringList arguments;
@@ -35,7 +35,7 @@ TEST(FileFromArguments, PicksTheDocumentOrPackPath) {
         {"hidden name without extension", {"/home/ana/.skribbet"}, std::nullopt},
         {"extension of a folder", {"/home/ana/x.skribbet/deck"}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(fileFromArguments(c.arguments), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(cardFileFromArguments(c.arguments), c.expected) << c.name;
 }
 
 // A fake host: answers the channel's methods with what the test sets, and records its calls.

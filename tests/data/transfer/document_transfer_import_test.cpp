@@ -110,7 +110,9 @@ TEST_F(TransferImportTest, RefusesOtherExtensions) {
     // A handed-over path may only be a deck or a pack, even when it would decode.
     const QString handedOver = QStringLiteral("Odaberi .skribbet ili .skribbetpack datoteku.");
     EXPECT_EQ(failureOf(transfer.importPath(put("Bilješke.docx", fixture("paragraphs.docx")))), handedOver);
-    EXPECT_EQ(failureOf(transfer.importPath(put("skup.txt", deck))), handedOver);
+    // By the host's rule: a name without a dot, or one whose only dot leads it, has no extension.
+    for (const char* name : {"skup.txt", "skribbet", ".skribbet", "skup.skribbetpack.bak"})
+        EXPECT_EQ(failureOf(transfer.importPath(put(name, deck))), handedOver) << name;
 
     const auto imported = resultOf(transfer.importPath(put("Skup.SkribBet", deck)));
     EXPECT_EQ(std::get<SkribDocument>(imported).title, samples::deck(1).title);

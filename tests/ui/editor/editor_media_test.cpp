@@ -17,18 +17,31 @@
 
 namespace {
 
+const QColor kAnswerGreen(0x30, 0x90, 0x60);
+const QColor kCoverRed(0xC0, 0x40, 0x30);
+
+// What a picture of the window shows at the middle of one of its widgets, as "#rrggbb"; empty
+// when the widget is hidden or its middle lies outside the picture.
+QString shownAtMiddle(const QImage& shot, const QWidget* window, const QWidget* widget) {
+    if (!widget || !widget->isVisible()) return {};
+    const QPoint middle = widget->mapTo(window, widget->rect().center());
+    const QPoint pixel = (QPointF(middle) * shot.devicePixelRatio()).toPoint();
+    if (!shot.rect().contains(pixel)) return {};
+    return shot.pixelColor(pixel).name();
+}
+
 // A three-card deck with pictures, clips and bold text, as a person would make it.
 SkribDocument illustratedDeck() {
     SkribDocument d = samples::deck(3);
     d.title = QStringLiteral("Stanica i njezini dijelovi");
     d.description = QStringLiteral("Osnove biologije stanice za prvi razred.");
     d.author = QStringLiteral("Ana Horvat");
-    d.thumbnail = SharedBytes(pictures::encoded(pictures::gradient(660, 420), "PNG"));
+    d.thumbnail = SharedBytes(pictures::encoded(pictures::filled(660, 420, kCoverRed), "PNG"));
     d.thumbnailMime = QStringLiteral("image/png");
     d.cards[0].question.text = QStringLiteral("Što je mitohondrij?");
     d.cards[0].question.boldRanges = {{7, 18}};
     d.cards[0].answer.text = QStringLiteral("Elektrana stanice");
-    d.cards[0].answer.image = SharedBytes(pictures::encoded(pictures::filled(640, 400, QColor(0x30, 0x90, 0x60)), "PNG"));
+    d.cards[0].answer.image = SharedBytes(pictures::encoded(pictures::filled(640, 400, kAnswerGreen), "PNG"));
     d.cards[0].answer.mime = QStringLiteral("image/png");
     d.cards[1].question.text = QStringLiteral("Poslušaj i imenuj organel.");
     d.cards[1].question.audio = SharedBytes(FakeMediaHost::wav(2500));
@@ -251,12 +264,18 @@ TEST_P(EditorScreenshotTest, AThreeCardDeckWithPicturesAudioAndBoldText) {
     pumpEvents();
     ASSERT_NE(page->cardList()->builtPanel(1), nullptr);
     EXPECT_NE(page->cardList()->builtPanel(1)->side(false)->audioControl(), nullptr);
-    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("editor-media")));
+    const QImage media = win->grab().toImage();
+    EXPECT_EQ(shownAtMiddle(media, win.get(), page->cardList()->builtPanel(0)->side(true)->picture()), kAnswerGreen.name())
+        << "the first answer's picture is drawn";
+    EXPECT_TRUE(saveScreenshot(media, QStringLiteral("editor-media")));
     bar->setValue(0);
     pumpEvents();
     ASSERT_TRUE(pumpUntil([&] { return page->details()->cover() && page->details()->cover()->isReady(); }, 20000));
+    page->scrollArea()->ensureWidgetVisible(page->details()->cover());
     pumpEvents();
-    EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("editor-details")));
+    const QImage details = win->grab().toImage();
+    EXPECT_EQ(shownAtMiddle(details, win.get(), page->details()->cover()), kCoverRed.name()) << "the cover is drawn";
+    EXPECT_TRUE(saveScreenshot(details, QStringLiteral("editor-details")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, EditorScreenshotTest, ::testing::Values(QSize(1280, 720), QSize(800, 600)),
