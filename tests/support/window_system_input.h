@@ -42,10 +42,13 @@ inline void key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = 
         else if (key == Qt::Key_Space) text = QStringLiteral(" ");
         else if (key == Qt::Key_Tab) text = QStringLiteral("\t");
     }
+    // Delivered before anything else runs: a key that opens a menu or a dialog with a loop of its own
+    // must not wait behind a timer that the test set to look at it.
+    using Delivery = QWindowSystemInterface::SynchronousDelivery;
     QWindow* handle = widget->window()->windowHandle();
-    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text);
+    QWindowSystemInterface::handleKeyEvent<Delivery>(handle, QEvent::KeyPress, key, modifiers, text);
     pumpEvents();
-    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text);
+    QWindowSystemInterface::handleKeyEvent<Delivery>(handle, QEvent::KeyRelease, key, modifiers, text);
     pumpEvents();
 }
 

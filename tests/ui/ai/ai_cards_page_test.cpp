@@ -641,7 +641,7 @@ class AiTitleFocusTest : public AiReviewInputTest, public ::testing::WithParamIn
 TEST_P(AiTitleFocusTest, ASaveRefusedForTheTitleLeavesTheFocusInTheTitleFieldInView) {
     const TitleSaveCase& c = GetParam();
     openWithDrafts(5, 5);
-    QLineEdit* title = page->review()->titleField();
+    auto* title = widget<QLineEdit>(QStringLiteral("ai-review-title"));
     pumpEvents();
     scroll->ensureWidgetVisible(title);
     pumpEvents();
