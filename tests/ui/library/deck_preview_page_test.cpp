@@ -318,9 +318,10 @@ void DeckPreviewScrollTest::checkRowsAfterNarrowing(const SkribDocument& deck) {
         EXPECT_EQ(row->width(), view.width() - 48) << frame->objectName().toStdString();
         EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << frame->objectName().toStdString();
         for (const SideContent* side : row->findChildren<SideContent*>())
-            if (const QTextEdit* text = side->textView())
+            if (const QTextEdit* text = side->textView()) {
                 EXPECT_GE(text->height(), int(std::ceil(text->document()->size().height())))
                     << frame->objectName().toStdString() << " " << side->label().toStdString();
+            }
     }
     EXPECT_GT(seen, 0);
     page->requestBack();

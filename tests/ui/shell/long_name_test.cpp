@@ -37,12 +37,17 @@ TEST_P(ElidedTextWrapTest, KeepsEveryLineWithinItsWidthAndCutsOnlyTheLast) {
     text.resize(c.width, 400);
     const QStringList lines = text.shownLines();
     const std::string shown = lines.join(QLatin1Char('|')).toStdString();
-    if (c.lines) EXPECT_EQ(lines.size(), *c.lines) << shown;
-    else EXPECT_GT(lines.size(), 1) << shown;
+    if (c.lines) {
+        EXPECT_EQ(lines.size(), *c.lines) << shown;
+    } else {
+        EXPECT_GT(lines.size(), 1) << shown;
+    }
     const QFontMetrics metrics(text.font());
     for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), c.width) << shown;
     EXPECT_EQ(lines.last().endsWith(kEllipsis), c.cut) << shown;
-    if (!c.cut) EXPECT_EQ(lines.join(QLatin1Char(' ')).remove(QLatin1Char(' ')), QString(c.text).remove(QLatin1Char(' ')));
+    if (!c.cut) {
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).remove(QLatin1Char(' ')), QString(c.text).remove(QLatin1Char(' ')));
+    }
     // Whatever its text, it lets its parent be as narrow as the parent must.
     EXPECT_EQ(text.minimumSizeHint().width(), 0);
 }
