@@ -4,7 +4,7 @@
 #include "domain/skrib_document.h"
 #include "ui/library/deck_browser.h"
 #include "ui/library/deck_browser_state.h"
-#include "ui/library/deck_preview_page.h"
+#include "ui/library/deck_overview_page.h"
 #include "ui/library/deck_size_cache.h"
 #include "ui/shell/theme.h"
 

@@ -4,7 +4,7 @@
 // reported: that is how long the window could not answer a key or repaint (the aim is under 16 ms).
 #include "domain/skrib_document.h"
 #include "support/picture_builder.h"
-#include "ui/library/deck_preview_page.h"
+#include "ui/library/deck_overview_page.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "data/store/library_repository.h"
 #include "ui/home/home_controller.h"
 #include "ui/home/home_pages.h"
-#include "ui/library/deck_preview_page.h"
+#include "ui/library/deck_overview_page.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/page_stack.h"
 

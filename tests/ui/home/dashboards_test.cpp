@@ -10,7 +10,7 @@
 #include "ui/home/learning_hero.h"
 #include "ui/library/deck_artwork.h"
 #include "ui/library/deck_browser.h"
-#include "ui/library/deck_preview_page.h"
+#include "ui/library/deck_overview_page.h"
 #include "ui/library/deck_viewport.h"
 #include "ui/shell/empty_panel.h"
 #include "ui/shell/page_stack.h"

@@ -2,7 +2,7 @@
 
 #include "support/scoped_time_zone.h"
 
-#include "ui/library/deck_preview_page.h"
+#include "ui/library/deck_overview_page.h"
 #include "ui/library/desktop_share_dialog.h"
 #include "ui/editor/editor_page.h"
 #include "ui/study/study_controller.h"

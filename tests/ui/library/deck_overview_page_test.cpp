@@ -5,7 +5,7 @@
 #include "support/pump_events.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/cards/side_content.h"
-#include "ui/library/deck_preview_page.h"
+#include "ui/library/deck_overview_page.h"
 #include "ui/shell/page_stack.h"
 
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "ui/library/deck_preview_page.h"
+#include "ui/library/deck_overview_page.h"
 
 #include "domain/croatian_count.h"
 #include "ui/cards/side_content.h"
