@@ -24,7 +24,7 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
 
 }  // namespace
 
-CardPanel::CardPanel(EditorController& controller, SkribCard* card, QWidget* parent)
+CardPanel::CardPanel(EditorController& controller, const SkribCard* card, QWidget* parent)
     : QFrame(parent), controller_(controller), card_(card) {
     setObjectName(card->id);
     Theme::makeCard(this);

@@ -14,9 +14,9 @@ class SideEditor;
 class CardPanel : public QFrame {
     Q_OBJECT
 public:
-    CardPanel(EditorController& controller, SkribCard* card, QWidget* parent = nullptr);
+    CardPanel(EditorController& controller, const SkribCard* card, QWidget* parent = nullptr);
 
-    SkribCard* card() const { return card_; }
+    const SkribCard* card() const { return card_; }
     // Its position counted from 0 among `count` cards.
     void setPosition(int index, int count);
     void setBusy(bool busy);
@@ -32,7 +32,7 @@ private:
     void updateMoves();
 
     EditorController& controller_;
-    SkribCard* card_;
+    const SkribCard* card_;
     int index_ = -1;
     int count_ = 0;
     bool busy_ = false;

@@ -1,5 +1,7 @@
 #include "ui/editor/deck_details_section.h"
 
+#include "ui/editor/editor_categories.h"
+#include "ui/editor/editor_cover.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/editor_icons.h"
 #include "ui/shell/flow_layout.h"
@@ -74,7 +76,7 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     category_->setMinimumContentsLength(10);
     column->addWidget(category_);
     connect(category_, &QComboBox::activated, this,
-            [this](int index) { controller_.selectCategory(category_->itemData(index).toString()); });
+            [this](int index) { controller_.categories().select(category_->itemData(index).toString()); });
     // Button rows wrap onto further lines in a narrow window.
     auto* createRow = new FlowLayout(nullptr, 8, 8);
     const QString createLabels[3] = {QStringLiteral("Novo područje"), QStringLiteral("Nova tema"),
@@ -84,7 +86,7 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
         create_[level]->setIcon(editor_icons::icon(QStringLiteral("new_folder"), ink));
         create_[level]->setObjectName(QStringLiteral("create-category-%1").arg(level));
         createRow->addWidget(create_[level]);
-        connect(create_[level], &QPushButton::clicked, this, [this, level] { controller_.createCategory(level); });
+        connect(create_[level], &QPushButton::clicked, this, [this, level] { controller_.categories().create(level); });
     }
     column->addLayout(createRow);
     column->addSpacing(8);
@@ -114,10 +116,10 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     removeCover_->setObjectName(QStringLiteral("cover-remove"));
     for (QPushButton* b : {fromFile_, fromCard_, fromWeb_, removeCover_}) coverRow->addWidget(b);
     column->addLayout(coverRow);
-    connect(fromFile_, &QPushButton::clicked, this, [this] { controller_.pickCover(); });
-    connect(fromCard_, &QPushButton::clicked, this, [this] { controller_.pickCoverFromCard(); });
-    connect(fromWeb_, &QPushButton::clicked, this, [this] { controller_.pickCoverFromWeb(); });
-    connect(removeCover_, &QPushButton::clicked, this, [this] { controller_.removeCover(); });
+    connect(fromFile_, &QPushButton::clicked, this, [this] { controller_.cover().pickFromFile(); });
+    connect(fromCard_, &QPushButton::clicked, this, [this] { controller_.cover().pickFromCard(); });
+    connect(fromWeb_, &QPushButton::clicked, this, [this] { controller_.cover().pickFromWeb(); });
+    connect(removeCover_, &QPushButton::clicked, this, [this] { controller_.cover().remove(); });
 
     refreshCategories();
     refreshCover();
@@ -165,11 +167,11 @@ void DeckDetailsSection::descriptionEdited() {
 void DeckDetailsSection::refreshCategories() {
     const QSignalBlocker block(category_);
     category_->clear();
-    category_->addItem(QStringLiteral("Nerazvrstano"), EditorController::unfiled);
-    for (const FlatCategory& entry : controller_.organization().flattened())
+    category_->addItem(QStringLiteral("Nerazvrstano"), EditorCategories::unfiled);
+    for (const FlatCategory& entry : controller_.categories().organization().flattened())
         category_->addItem(QString(2 * entry.depth, QLatin1Char(' ')) + entry.category.name(), entry.category.id());
-    category_->setCurrentIndex(std::max(0, category_->findData(controller_.selectedCategoryId())));
-    const bool loading = controller_.isLoadingOrganization();
+    category_->setCurrentIndex(std::max(0, category_->findData(controller_.categories().selectedId())));
+    const bool loading = controller_.categories().isLoading();
     loading_->setVisible(loading);
     category_->setVisible(!loading);
     setBusy(busy_);
@@ -214,7 +216,7 @@ void DeckDetailsSection::setBusy(bool busy) {
     for (QLineEdit* edit : std::as_const(lines_)) edit->setEnabled(!busy);
     description_->setEnabled(!busy);
     category_->setEnabled(!busy);
-    for (QPushButton* b : create_) b->setEnabled(!busy && !controller_.isLoadingOrganization());
+    for (QPushButton* b : create_) b->setEnabled(!busy && !controller_.categories().isLoading());
     for (QPushButton* b : {fromFile_, fromCard_, fromWeb_, removeCover_}) b->setEnabled(!busy);
     if (!busy) focusParking_.release(this);
 }

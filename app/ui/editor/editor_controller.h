@@ -2,7 +2,6 @@
 
 #include "data/async/async_task.h"
 #include "data/transfer/document_transfer.h"
-#include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 #include "ui/editor/editor_prompts.h"
 
@@ -14,20 +13,23 @@
 #include <memory>
 #include <optional>
 
+class EditorCategories;
+class EditorCover;
+class EditorSideMedia;
 class LibraryRepository;
 
 // The editor's state and operations, without widgets: the working copy of one deck, the busy
-// flag, the category tree offered for filing, and saving, saving as a copy and leaving. The
-// stored deck is never edited in place; nothing reaches the store before a save, except a
-// category created on the spot.
+// flag, and saving, saving as a copy and leaving. The category tree, the cover and the media of
+// the sides are parts of their own (categories(), cover(), sideMedia()) that change the working
+// copy through this controller. The stored deck is never edited in place; nothing reaches the
+// store before a save, except a category created on the spot.
 //
 // The cards live on the heap, one object each, so that a side's text field can stay bound to its
-// side while cards are added, moved and removed around it.
+// side while cards are added, moved and removed around it. They are handed out read only: every
+// change goes through a method here, which marks the working copy changed.
 class EditorController : public QObject {
     Q_OBJECT
 public:
-    // The category choice's value for "no category"; never written to the store.
-    static inline const QString unfiled = QStringLiteral("__unfiled__");
     static constexpr double defaultFontSize = 24;
     static constexpr double minFontSize = 12;
     static constexpr double maxFontSize = 64;
@@ -40,9 +42,16 @@ public:
                      QObject* parent = nullptr);
     ~EditorController() override;
 
+    EditorCategories& categories() const { return *categories_; }
+    EditorCover& cover() const { return *cover_; }
+    EditorSideMedia& sideMedia() const { return *sideMedia_; }
+
     // The deck's own fields; its `cards` list stays empty (see cards()).
     const SkribDocument& deck() const { return deck_; }
-    const QList<std::shared_ptr<SkribCard>>& cards() const { return cards_; }
+    QList<std::shared_ptr<const SkribCard>> cards() const {
+        return QList<std::shared_ptr<const SkribCard>>(cards_.cbegin(), cards_.cend());
+    }
+    qsizetype cardCount() const { return cards_.size(); }
     // The deck with its cards, as a save would write it.
     SkribDocument workingCopy() const;
 
@@ -51,30 +60,11 @@ public:
     bool allowsPop() const { return allowPop_; }
     // Whether the page may close without asking.
     bool mayClose() const { return allowPop_ || (!dirty_ && !busy_); }
-    const LibraryOrganization& organization() const { return organization_; }
-    bool isLoadingOrganization() const { return loadingOrganization_; }
-    const QString& selectedCategoryId() const { return selectedCategoryId_; }
     std::optional<double> newFontSize(bool answer) const { return answer ? newAnswerFontSize_ : newQuestionFontSize_; }
-
-    // The only way the page's data changes: runs `change`, then marks the working copy changed.
-    void changed(const std::function<void()>& change);
 
     // ---- Deck details ----
     void setField(Field field, const QString& value);
     QString field(Field field) const;
-    void selectCategory(const QString& id);
-    void removeCover();
-    AsyncTask<void> pickCover();
-    AsyncTask<void> pickCoverFromCard();
-    AsyncTask<void> pickCoverFromWeb();
-    // level 0 an area, 1 a topic, 2 a subtopic.
-    AsyncTask<void> createCategory(int level);
-    // The categories a new one of that level may hang under.
-    QList<FlatCategory> parentCandidates(int level) const;
-    // The dialog's complaint about a name under a parent in `organization`, or none.
-    static std::optional<QString> newCategoryError(const LibraryOrganization& organization,
-                                                   const std::optional<QString>& parentId, const QString& name);
-    QList<CardImage> cardImages() const;
 
     // ---- Cards ----
     static double effectiveSize(const CardSide& side) { return side.fontSize.value_or(defaultFontSize); }
@@ -89,19 +79,16 @@ public:
     bool canAddCard() const { return !busy_ && cards_.size() < kMaxCards; }
     void addCard();
     int indexOf(const SkribCard* card) const;
+    bool holds(const SkribCard* card) const { return indexOf(card) >= 0; }
     void moveCard(const SkribCard* card, int delta);
     // Asks first; the message names the position the card has now.
     AsyncTask<void> removeCard(const SkribCard* card);
 
     // The side's text with its bold spans, as its field gives them after an edit.
-    void setSideText(SkribCard* card, bool answer, const QString& text, const BoldRanges& ranges);
-    void setSideFontSize(SkribCard* card, bool answer, std::optional<double> size);
-    void removeSideImage(SkribCard* card, bool answer);
-    void removeSideAudio(SkribCard* card, bool answer);
-    AsyncTask<void> pickSideImage(SkribCard* card, bool answer);
-    AsyncTask<void> pickSideAudio(SkribCard* card, bool answer);
-    AsyncTask<void> recordSideAudio(SkribCard* card, bool answer);
-    AsyncTask<void> editSideAudio(SkribCard* card, bool answer);
+    void setSideText(const SkribCard* card, bool answer, const QString& text, const BoldRanges& ranges);
+    void setSideFontSize(const SkribCard* card, bool answer, std::optional<double> size);
+    void removeSideImage(const SkribCard* card, bool answer);
+    void removeSideAudio(const SkribCard* card, bool answer);
 
     // ---- Saving and leaving ----
     AsyncTask<void> save();
@@ -115,9 +102,8 @@ public:
     AsyncTask<void> askDiscard(std::function<void()> discarded);
 
 signals:
-    // dirty, busy, allowPop, the tree's loading, the selected category.
+    // dirty, busy, allowPop.
     void stateChanged();
-    void organizationChanged();
     void coverChanged();
     // Added, moved or removed cards.
     void cardsChanged();
@@ -126,16 +112,21 @@ signals:
     void fontsChanged();
 
 private:
-    AsyncTask<void> loadOrganization();
+    // The parts change the working copy and run their steps through these.
+    friend class EditorCategories;
+    friend class EditorCover;
+    friend class EditorSideMedia;
+
+    // Runs `change`, then marks the working copy changed.
+    void changed(const std::function<void()>& change);
     void setBusy(bool busy);
     void fail(const std::exception_ptr& error);
-    bool holds(const SkribCard* card) const { return indexOf(card) >= 0; }
-    CardSide& side(SkribCard* card, bool answer) const { return answer ? card->answer : card->question; }
-    std::optional<QString> categoryToFile() const;
-    void storeCover(const std::optional<CardSide>& cropped);
-    AsyncTask<void> cropCover(CardSide picture);
-    AsyncTask<void> pickSideMedia(SkribCard* card, bool answer, bool picture);
-    void storeSideMedia(SkribCard* card, bool answer, const std::optional<CardSide>& media, bool image);
+    // The side's picture (or clip, with `image` false) becomes the one `media` holds.
+    void setSideMedia(const SkribCard* card, bool answer, const CardSide& media, bool image);
+    void setCoverImage(const SharedBytes& image, const std::optional<QString>& mime);
+    // The card itself, to change; null when the deck no longer holds it.
+    SkribCard* editable(const SkribCard* card) const;
+    static CardSide& side(SkribCard& card, bool answer) { return answer ? card.answer : card.question; }
     void closed();
 
     LibraryRepository& repository_;
@@ -148,11 +139,12 @@ private:
     bool busy_ = false;
     bool allowPop_ = false;
     bool asking_ = false;
-    LibraryOrganization organization_;
-    QString selectedCategoryId_;
-    bool loadingOrganization_ = true;
     std::optional<double> newQuestionFontSize_;
     std::optional<double> newAnswerFontSize_;
     // The copy a failed "save as copy" already wrote: a retry writes over it instead of adding one.
     std::optional<SkribDocument> writtenCopy_;
+    // Last, so that they go (and their steps stop) before the state they change.
+    std::unique_ptr<EditorCategories> categories_;
+    std::unique_ptr<EditorCover> cover_;
+    std::unique_ptr<EditorSideMedia> sideMedia_;
 };

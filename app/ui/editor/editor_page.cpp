@@ -6,6 +6,7 @@
 #include "ui/editor/card_image_dialog.h"
 #include "ui/editor/card_panel.h"
 #include "ui/editor/deck_details_section.h"
+#include "ui/editor/editor_categories.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/editor_icons.h"
 #include "ui/editor/image_url_dialog.h"
@@ -133,7 +134,7 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
     connect(saveCards_, &QPushButton::clicked, &c, &EditorController::save);
     connect(addCard_, &QPushButton::clicked, &c, &EditorController::addCard);
     connect(&c, &EditorController::stateChanged, this, &EditorPage::refresh);
-    connect(&c, &EditorController::organizationChanged, details_, &DeckDetailsSection::refreshCategories);
+    connect(&c.categories(), &EditorCategories::changed, details_, &DeckDetailsSection::refreshCategories);
     connect(&c, &EditorController::coverChanged, details_, &DeckDetailsSection::refreshCover);
     connect(&c, &EditorController::cardsChanged, this, &EditorPage::refreshCards);
     connect(&c, &EditorController::sideChanged, cards_, &LazyCardList::refreshSide);
@@ -174,7 +175,7 @@ void EditorPage::refresh() {
 }
 
 void EditorPage::refreshCards() {
-    cardsHeading_->setText(croatianCount(controller_->cards().size(), u"kartica", u"kartice", u"kartica"));
+    cardsHeading_->setText(croatianCount(controller_->cardCount(), u"kartica", u"kartice", u"kartica"));
     cards_->syncCards();
     addCard_->setEnabled(controller_->canAddCard());
 }
@@ -247,7 +248,7 @@ QFuture<std::optional<CardSide>> EditorPage::record() {
 
 QFuture<std::optional<NewCategoryAnswer>> EditorPage::askNewCategory(int level, const QList<FlatCategory>& candidates,
                                                                      const std::optional<QString>& presetParent) {
-    return ::askNewCategory(this, level, candidates, presetParent, controller_->organization());
+    return ::askNewCategory(this, level, candidates, presetParent, controller_->categories().organization());
 }
 
 QFuture<std::optional<QString>> EditorPage::askImageUrl() {

@@ -52,7 +52,7 @@ protected:
 
 private:
     struct Entry {
-        SkribCard* card = nullptr;
+        const SkribCard* card = nullptr;
         int height = 0;  // measured when the panel exists, else estimated
     };
     CardPanel* build(int index);

@@ -1,6 +1,6 @@
 #include "ui/editor/new_category_dialog.h"
 
-#include "ui/editor/editor_controller.h"
+#include "ui/editor/editor_categories.h"
 #include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
@@ -73,7 +73,7 @@ NewCategoryDialog::NewCategoryDialog(QWidget* context, int level, const QList<Fl
 void NewCategoryDialog::create() {
     std::optional<QString> parent;
     if (parent_ && parent_->currentIndex() >= 0) parent = parent_->currentData().toString();
-    if (const auto error = EditorController::newCategoryError(organization_, parent, name_->text())) {
+    if (const auto error = EditorCategories::newCategoryError(organization_, parent, name_->text())) {
         error_->setText(*error);
         error_->show();
         relayout();

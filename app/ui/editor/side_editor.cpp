@@ -3,6 +3,7 @@
 #include "ui/cards/bold_side_field.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/editor/editor_side_media.h"
 #include "ui/editor/editor_icons.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/media_icons.h"
@@ -26,7 +27,7 @@ QPushButton* withIcon(QPushButton* button, const QIcon& icon) {
 
 }  // namespace
 
-SideEditor::SideEditor(EditorController& controller, SkribCard* card, bool answer, QWidget* parent)
+SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool answer, QWidget* parent)
     : QWidget(parent), controller_(controller), card_(card), answer_(answer) {
     setObjectName(card->id + (answer ? QStringLiteral("-ANSWER") : QStringLiteral("-QUESTION")) +
                   QStringLiteral("-side"));
@@ -60,7 +61,7 @@ SideEditor::SideEditor(EditorController& controller, SkribCard* card, bool answe
     column->addWidget(pickAudio_, 0, Qt::AlignLeft);
 
     const QString label = this->label();
-    SkribCard* const target = card_;
+    const SkribCard* const target = card_;
     field_ = new BoldSideField(side(), label, true, [this, target](const QString& text, const BoldRanges& ranges) {
         controller_.setSideText(target, answer_, text, ranges);
     }, this);
@@ -93,12 +94,12 @@ SideEditor::SideEditor(EditorController& controller, SkribCard* card, bool answe
     pickImage_->setObjectName(QStringLiteral("pick-image"));
     column->addWidget(pickImage_, 0, Qt::AlignLeft);
 
-    connect(record_, &QPushButton::clicked, this, [this, target] { controller_.recordSideAudio(target, answer_); });
-    connect(editAudio_, &QPushButton::clicked, this, [this, target] { controller_.editSideAudio(target, answer_); });
+    connect(record_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().record(target, answer_); });
+    connect(editAudio_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().editAudio(target, answer_); });
     connect(removeAudio_, &QPushButton::clicked, this, [this, target] { controller_.removeSideAudio(target, answer_); });
-    connect(pickAudio_, &QPushButton::clicked, this, [this, target] { controller_.pickSideAudio(target, answer_); });
+    connect(pickAudio_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().pickAudio(target, answer_); });
     connect(removeImage_, &QPushButton::clicked, this, [this, target] { controller_.removeSideImage(target, answer_); });
-    connect(pickImage_, &QPushButton::clicked, this, [this, target] { controller_.pickSideImage(target, answer_); });
+    connect(pickImage_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().pickImage(target, answer_); });
     connect(defaultFont_, &QPushButton::clicked, this,
             [this, target] { controller_.setSideFontSize(target, answer_, std::nullopt); });
     connect(slider_, &QSlider::valueChanged, this, [this, target](int value) {

@@ -22,7 +22,7 @@ class QVBoxLayout;
 class SideEditor : public QWidget {
     Q_OBJECT
 public:
-    SideEditor(EditorController& controller, SkribCard* card, bool answer, QWidget* parent = nullptr);
+    SideEditor(EditorController& controller, const SkribCard* card, bool answer, QWidget* parent = nullptr);
 
     // Shows what the side holds now (media, font size).
     void refresh();
@@ -48,7 +48,7 @@ private:
     const CardSide& side() const { return answer_ ? card_->answer : card_->question; }
 
     EditorController& controller_;
-    SkribCard* card_;
+    const SkribCard* card_;
     bool answer_;
     bool busy_ = false;
     bool refreshing_ = false;

@@ -1,4 +1,5 @@
 #include "ui/editor/editor_controller.h"
+#include "ui/editor/editor_categories.h"
 
 #include "data/host/windows_integration.h"
 #include "data/transfer/document_transfer.h"
@@ -84,10 +85,10 @@ protected:
         controller = std::make_unique<EditorController>(store, std::move(deck), std::move(categoryId),
                                                         DocumentTransfer(integration, [this] { return temp.path(); }, picker),
                                                         prompts);
-        ASSERT_TRUE(pumpUntil([&] { return !controller->isLoadingOrganization(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !controller->categories().isLoading(); }));
     }
     bool idle() { return pumpUntil([&] { return !controller->isBusy(); }); }
-    SkribCard* card(int index) const { return controller->cards()[index].get(); }
+    const SkribCard* card(int index) const { return controller->cards()[index].get(); }
 };
 
 struct PreselectionCase {
@@ -102,22 +103,22 @@ class EditorControllerPreselectionTest : public EditorControllerTest,
 TEST_P(EditorControllerPreselectionTest, LoadingTheTreeKeepsOnlyACategoryThatExists) {
     const PreselectionCase& c = GetParam();
     open(std::nullopt, c.given);
-    EXPECT_EQ(controller->selectedCategoryId(), c.selected);
-    EXPECT_EQ(controller->organization().categories.size(), 2);
+    EXPECT_EQ(controller->categories().selectedId(), c.selected);
+    EXPECT_EQ(controller->categories().organization().categories.size(), 2);
     EXPECT_FALSE(controller->isDirty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Preselections, EditorControllerPreselectionTest,
                          ::testing::Values(PreselectionCase{"existing", QStringLiteral("stanica"), QStringLiteral("stanica")},
-                                           PreselectionCase{"missing", QStringLiteral("kemija"), EditorController::unfiled},
-                                           PreselectionCase{"none", std::nullopt, EditorController::unfiled}),
+                                           PreselectionCase{"missing", QStringLiteral("kemija"), EditorCategories::unfiled},
+                                           PreselectionCase{"none", std::nullopt, EditorCategories::unfiled}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorControllerTest, EditsReachTheStoreOnlyWithTheSaveAndTheDeckIsFiled) {
     open(samples::deck(2));
     controller->setField(EditorController::Field::title, QStringLiteral("  Stanice  "));
     controller->setSideText(card(1), true, QStringLiteral("Jezgra i citoplazma"), {{0, 6}});
-    controller->selectCategory(QStringLiteral("stanica"));
+    controller->categories().select(QStringLiteral("stanica"));
     EXPECT_TRUE(controller->isDirty());
     EXPECT_EQ(store.documentWrites, 0) << "the stored deck is never edited in place";
 
@@ -138,7 +139,7 @@ TEST_F(EditorControllerTest, EditsReachTheStoreOnlyWithTheSaveAndTheDeckIsFiled)
 
 TEST_F(EditorControllerTest, TextForACardThatWasRemovedChangesNothing) {
     open(samples::deck(2));
-    const std::shared_ptr<SkribCard> removed = controller->cards()[0];
+    const std::shared_ptr<const SkribCard> removed = controller->cards()[0];
     controller->removeCard(removed.get());
     ASSERT_TRUE(pumpUntil([&] { return controller->cards().size() == 1; }));
     controller->setSideText(removed.get(), false, QStringLiteral("kasno"), {});
@@ -186,9 +187,9 @@ TEST_F(EditorControllerTest, ACopyWrittenBeforeItsFilingFailedIsWrittenOverByThe
 TEST_F(EditorControllerTest, ANewCategoryIsStoredAndChosen) {
     open(samples::deck(1));
     prompts.newCategory = NewCategoryAnswer{QStringLiteral(" Organeli "), QStringLiteral("stanica")};
-    controller->createCategory(2);
+    controller->categories().create(2);
     ASSERT_TRUE(pumpUntil([&] { return store.treeWrites == 1 && !controller->isBusy(); }));
-    const std::optional<LibraryCategory> made = controller->organization().category(controller->selectedCategoryId());
+    const std::optional<LibraryCategory> made = controller->categories().organization().category(controller->categories().selectedId());
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(made->name(), "Organeli");
     EXPECT_EQ(made->parentId(), std::optional<QString>("stanica"));
@@ -210,13 +211,13 @@ TEST_P(EditorControllerCategoryErrorTest, ARefusedNameChangesNothing) {
     const CategoryErrorCase& c = GetParam();
     open(samples::deck(1));
     prompts.newCategory = c.answer;
-    controller->createCategory(c.answer.parentId ? 1 : 0);
+    controller->categories().create(c.answer.parentId ? 1 : 0);
     ASSERT_TRUE(pumpUntil([&] { return !prompts.errors.isEmpty(); }));
     ASSERT_TRUE(idle());
     EXPECT_EQ(prompts.errors, QStringList{c.error});
     EXPECT_EQ(store.treeWrites, 0);
-    EXPECT_EQ(controller->selectedCategoryId(), EditorController::unfiled);
-    EXPECT_EQ(controller->organization().categories.size(), 2);
+    EXPECT_EQ(controller->categories().selectedId(), EditorCategories::unfiled);
+    EXPECT_EQ(controller->categories().organization().categories.size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

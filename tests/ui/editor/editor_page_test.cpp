@@ -102,7 +102,7 @@ TEST_F(EditorTest, AnEditedDeckIsSavedOverTheStoredOneAndFiledInTheChosenCategor
     EXPECT_EQ(choice->itemText(1), "Geografija");
     choice->setCurrentIndex(1);
     emit choice->activated(1);
-    EXPECT_EQ(controller().selectedCategoryId(), "area-1");
+    EXPECT_EQ(controller().categories().selectedId(), "area-1");
     type(editor(1, true), " (dopuna)");
     QTest::mouseClick(page->saveCardsButton(), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return closed; }));
@@ -129,8 +129,8 @@ TEST_F(EditorTest, ATreeReadEndingWithoutATreeCountsAsAFailedOne) {
     TreeDroppingStore dropping;
     library = &dropping;
     open(std::nullopt, QString("area-1"));
-    EXPECT_TRUE(controller().organization().categories.isEmpty());
-    EXPECT_EQ(controller().selectedCategoryId(), "area-1") << "the preselected category stays";
+    EXPECT_TRUE(controller().categories().organization().categories.isEmpty());
+    EXPECT_EQ(controller().categories().selectedId(), "area-1") << "the preselected category stays";
     QComboBox* choice = page->details()->categoryBox();
     ASSERT_EQ(choice->count(), 1);
     EXPECT_EQ(choice->itemText(0), "Nerazvrstano");
@@ -159,7 +159,7 @@ TEST_F(EditorTest, AnImportedCrLfTextIsSavedAsItWasUnlessItsSideIsEdited) {
 TEST_F(EditorTest, APreselectedCategoryMissingFromTheTreeBecomesUnfiled) {
     saveTree({samples::category("area-1", "Geografija", std::nullopt)});
     open(std::nullopt, QStringLiteral("gone"));
-    EXPECT_EQ(controller().selectedCategoryId(), "__unfiled__");
+    EXPECT_EQ(controller().categories().selectedId(), "__unfiled__");
     EXPECT_EQ(page->details()->categoryBox()->currentText(), "Nerazvrstano");
     EXPECT_FALSE(controller().isDirty());
 }

@@ -16,6 +16,7 @@
 #include "ui/cards/bold_side_field.h"
 #include "ui/editor/card_panel.h"
 #include "ui/editor/deck_details_section.h"
+#include "ui/editor/editor_categories.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/editor_page.h"
 #include "ui/editor/lazy_card_list.h"
@@ -85,7 +86,7 @@ public:
         page = new EditorPage(library ? *library : *store, std::move(deck), std::move(category),
                               DocumentTransfer(integration, [this] { return temp.path(); }, picker));
         stack->push(page, [this] { closed = true; });
-        ASSERT_TRUE(pumpUntil([&] { return !page->controller().isLoadingOrganization(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !page->controller().categories().isLoading(); }));
         pumpEvents();
     }
 

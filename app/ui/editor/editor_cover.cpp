@@ -1,0 +1,99 @@
+#include "ui/editor/editor_cover.h"
+
+#include "data/transfer/document_transfer.h"
+#include "domain/format_error.h"
+#include "ui/editor/editor_controller.h"
+
+EditorCover::EditorCover(EditorController& editor, DocumentTransfer& transfer, EditorPrompts& prompts)
+    : editor_(editor), transfer_(transfer), prompts_(prompts) {}
+
+void EditorCover::remove() {
+    if (editor_.isBusy()) return;
+    editor_.setCoverImage(SharedBytes(), std::nullopt);
+}
+
+void EditorCover::store(const std::optional<CardSide>& cropped) {
+    if (!cropped || cropped->image.isNull()) return;
+    editor_.setCoverImage(cropped->image, cropped->mime);
+}
+
+// Crops a picked or downloaded cover and stores it; clears busy when done.
+AsyncTask<void> EditorCover::crop(CardSide picture) {
+    try {
+        const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
+        const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
+        store(cropped);
+    } catch (...) {
+        prompts_.showError(std::current_exception());
+    }
+    editor_.setBusy(false);
+}
+
+AsyncTask<void> EditorCover::pickFromFile() {
+    if (editor_.isBusy()) co_return;
+    editor_.setBusy(true);
+    std::optional<CardSide> picture;
+    try {
+        const QFuture<std::optional<CardSide>> picked = transfer_.pickImage();
+        picture = co_await whileAlive(this, picked, std::optional<CardSide>());
+    } catch (...) {
+        editor_.fail(std::current_exception());
+        co_return;
+    }
+    if (!picture) {
+        editor_.setBusy(false);
+        co_return;
+    }
+    crop(*picture);
+}
+
+QList<CardImage> EditorCover::cardImages() const {
+    QList<CardImage> images;
+    const QList<std::shared_ptr<const SkribCard>> cards = editor_.cards();
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const QString position = QStringLiteral("Kartica ") + QString::number(i + 1);
+        const SkribCard& card = *cards[i];
+        if (!card.question.image.isNull() && card.question.mime)
+            images.append({card.question.image, *card.question.mime, position + QStringLiteral(" · pitanje")});
+        if (!card.answer.image.isNull() && card.answer.mime)
+            images.append({card.answer.image, *card.answer.mime, position + QStringLiteral(" · odgovor")});
+    }
+    return images;
+}
+
+AsyncTask<void> EditorCover::pickFromCard() {
+    if (editor_.isBusy()) co_return;
+    const QList<CardImage> images = cardImages();
+    if (images.isEmpty()) {
+        prompts_.showError(std::make_exception_ptr(FormatError(QStringLiteral("Ovaj skup još nema slika u karticama."))));
+        co_return;
+    }
+    const std::optional<CardImage> image =
+        co_await whileAlive(this, prompts_.chooseCardImage(images), std::optional<CardImage>());
+    if (!image) co_return;
+    CardSide picture;
+    picture.image = image->image;
+    picture.mime = image->mime;
+    // The crop dialog shows its own failures.
+    const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
+    const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
+    store(cropped);
+}
+
+AsyncTask<void> EditorCover::pickFromWeb() {
+    if (editor_.isBusy()) co_return;
+    const std::optional<QString> address = co_await whileAlive(this, prompts_.askImageUrl(), std::optional<QString>());
+    if (!address || address->isEmpty() || editor_.isBusy()) co_return;
+    editor_.setBusy(true);
+    CardSide picture;
+    try {
+        picture = co_await whileAlive(this, transfer_.downloadImage(*address));
+    } catch (const AbandonedOperation&) {
+        editor_.setBusy(false);
+        co_return;
+    } catch (...) {
+        editor_.fail(std::current_exception());
+        co_return;
+    }
+    crop(picture);
+}
