@@ -22,10 +22,12 @@ public:
     std::optional<QString> openAnswer;  // none: cancelled
     QStringList openManyAnswer;
     std::optional<QString> saveAnswer;
+    bool dialogsGoAway = false;  // every dialog ends without an answer, as one closed with its window
     QList<Request> requests;
 
     QFuture<std::optional<QString>> openFile(const QString& title, const QString& filter) override {
         requests << Request{QStringLiteral("open"), title, filter, {}, {}};
+        if (dialogsGoAway) return goneDialog();
         return QtFuture::makeReadyFuture(openAnswer);
     }
     QFuture<QStringList> openFiles(const QString& title, const QString& filter) override {
@@ -40,7 +42,15 @@ public:
     QFuture<std::optional<QString>> saveFile(const QString& title, const QString& proposedName,
                                              const QString& defaultSuffix) override {
         requests << Request{QStringLiteral("save"), title, {}, proposedName, defaultSuffix};
+        if (dialogsGoAway) return goneDialog();
         return QtFuture::makeReadyFuture(saveAnswer);
+    }
+
+private:
+    static QFuture<std::optional<QString>> goneDialog() {
+        QPromise<std::optional<QString>> promise;
+        promise.start();
+        return promise.future();  // the promise ends here without a result
     }
 };
 

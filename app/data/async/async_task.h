@@ -182,6 +182,108 @@ async_detail::OwnedAwaiter<T> whileAlive(QObject* owner, QFuture<T> future, Fall
     return {owner, std::move(future), T(std::forward<Fallback>(fallback))};
 }
 
+namespace async_detail {
+
+// What an awaiter gives for a future that may end without a value: none, or false for QFuture<void>.
+template <typename T>
+using MaybeValue = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+template <typename T>
+struct UnlessDroppedAwaiter {
+    OwnedAwaiter<T> inner;
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { inner.await_suspend(handle); }
+    MaybeValue<T> await_resume() {
+        QFuture<T> done = inner.future;
+        done.waitForFinished();  // throws the failure the future carries
+        if constexpr (std::is_void_v<T>) {
+            return !done.isCanceled();
+        } else {
+            if (done.resultCount() == 0) return std::nullopt;
+            return done.result();
+        }
+    }
+};
+
+template <typename T>
+struct AnswerOrAwaiter {
+    OwnedAwaiter<T> inner;
+    T fallback;
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { inner.await_suspend(handle); }
+    T await_resume() {
+        QFuture<T> done = inner.future;
+        try {
+            done.waitForFinished();
+        } catch (const std::exception&) {
+            return std::move(fallback);
+        }
+        if (done.resultCount() == 0) return std::move(fallback);
+        return done.result();
+    }
+};
+
+template <typename Future>
+struct FutureValue;
+template <typename T>
+struct FutureValue<QFuture<T>> {
+    using type = T;
+};
+
+template <typename Start>
+using StartedFuture = std::decay_t<std::invoke_result_t<Start&>>;
+
+}  // namespace async_detail
+
+// `co_await unlessDropped(this, future)`: the value, or none (false for a QFuture<void>) when the
+// future ended without one (a worker that dropped its job, a dialog closed with its window). A
+// failure is thrown; nothing runs on once the owner is gone.
+template <typename T>
+async_detail::UnlessDroppedAwaiter<T> unlessDropped(QObject* owner, QFuture<T> future) {
+    return {whileAlive(owner, std::move(future))};
+}
+
+// `co_await answerOr(this, question, fallback)`: a question whose failure is an answer too. Its
+// value, or `fallback` when it failed or ended without one; nothing runs on once the owner is gone.
+template <typename T, typename Fallback>
+async_detail::AnswerOrAwaiter<T> answerOr(QObject* owner, QFuture<T> question, Fallback&& fallback) {
+    return {whileAlive(owner, std::move(question)), T(std::forward<Fallback>(fallback))};
+}
+
+// The future that `start()` returns, or a failed one when starting it throws at once: the caller
+// sees every failure in one place, on the future.
+template <typename Start>
+async_detail::StartedFuture<Start> futureOf(Start&& start) {
+    using T = typename async_detail::FutureValue<async_detail::StartedFuture<Start>>::type;
+    try {
+        return start();
+    } catch (...) {
+        if constexpr (std::is_void_v<T>) return QtFuture::makeExceptionalFuture(std::current_exception());
+        else return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+    }
+}
+
+// Calls `handler(failure)` on owner's thread when `future` fails, while owner lives: for a step
+// started and left to itself that has only its failure to report. A future that is dropped or
+// cancelled has nothing to say.
+template <typename T, typename Handler>
+void onFailure(QObject* owner, QFuture<T> future, Handler handler) {
+    auto* watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, handler = std::move(handler)]() mutable {
+        watcher->deleteLater();
+        QFuture<T> done = watcher->future();
+        try {
+            done.waitForFinished();
+        } catch (const AbandonedOperation&) {
+        } catch (...) {
+            handler(std::current_exception());
+        }
+    });
+    watcher->setFuture(std::move(future));
+}
+
 template <typename T>
 async_detail::FutureAwaiter<T> operator co_await(QFuture<T> future) {
     return {std::move(future)};

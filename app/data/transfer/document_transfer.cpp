@@ -1,6 +1,7 @@
 #include "data/transfer/document_transfer.h"
 
 #include "channels/card_file_path.h"
+#include "data/async/async_task.h"
 #include "data/async/background_task.h"
 #include "data/file_system_error.h"
 #include "data/images/image_optimizer.h"
@@ -26,9 +27,14 @@ namespace {
 const QString kDocumentEnding = QStringLiteral(".skribbet");
 const QString kPackEnding = QStringLiteral(".skribbetpack");
 
-template <typename T>
-QFuture<T> failedNow() {
-    return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+// The path the user chose in a file dialog; none when they chose nothing or the dialog went away
+// with its window.
+AsyncTask<std::optional<QString>> chosenPath(QFuture<std::optional<QString>> dialog) {
+    try {
+        co_return co_await dialog;
+    } catch (const AbandonedOperation&) {
+        co_return std::nullopt;
+    }
 }
 
 // The part of the lower-cased name after its last ".".
@@ -39,18 +45,24 @@ QString withEnding(const QString& path, const QString& ending) {
 }
 
 // Asks where to save `bytes` and writes them there.
-QFuture<std::optional<QString>> saveAs(const std::shared_ptr<FilePicker>& picker, const QString& title,
-                                       const QString& proposedName, const QString& ending, const QByteArray& bytes) {
-    return picker->saveFile(title, proposedName, ending.mid(1))
-        .then([ending, bytes](const std::optional<QString>& chosen) -> QFuture<std::optional<QString>> {
-            if (!chosen) return QtFuture::makeReadyFuture(std::optional<QString>());
-            const QString path = withEnding(*chosen, ending);
-            return runInBackground([path, bytes] {
-                writeUserFile(path, bytes);
-                return std::optional<QString>(path);
-            });
-        })
-        .unwrap();
+AsyncTask<std::optional<QString>> saveAs(std::shared_ptr<FilePicker> picker, QString title, QString proposedName,
+                                         QString ending, QByteArray bytes) {
+    QFuture<std::optional<QString>> dialog = picker->saveFile(title, proposedName, ending.mid(1));
+    QFuture<std::optional<QString>> choosing = chosenPath(dialog);
+    const std::optional<QString> chosen = co_await choosing;
+    if (!chosen) co_return std::nullopt;
+    const QString path = withEnding(*chosen, ending);
+    QFuture<void> written = runInBackground([path, bytes] { writeUserFile(path, bytes); });
+    co_await written;
+    co_return path;
+}
+
+AsyncTask<CardSide> downloadedPicture(QFuture<DownloadedImage> download) {
+    const DownloadedImage picture = co_await download;
+    CardSide side;
+    side.image = SharedBytes(picture.bytes);
+    side.mime = picture.mime;
+    co_return side;
 }
 
 CardSide pickedMedia(const QString& path, bool image) {
@@ -71,16 +83,16 @@ CardSide pickedMedia(const QString& path, bool image) {
     return side;
 }
 
-QFuture<std::optional<CardSide>> pickMedia(const std::shared_ptr<FilePicker>& picker, bool image) {
+AsyncTask<std::optional<CardSide>> pickMedia(std::shared_ptr<FilePicker> picker, bool image) {
     const QString title = image ? QStringLiteral("Odaberi sliku") : QStringLiteral("Odaberi zvučni zapis");
     const QString filter = image ? QStringLiteral("Slike (*.png *.jpg *.jpeg *.webp)")
                                  : QStringLiteral("Zvučni zapisi (*.mp3 *.wav *.m4a)");
-    return picker->openFile(title, filter)
-        .then([image](const std::optional<QString>& path) -> QFuture<std::optional<CardSide>> {
-            if (!path) return QtFuture::makeReadyFuture(std::optional<CardSide>());
-            return runInBackground([path = *path, image] { return std::optional<CardSide>(pickedMedia(path, image)); });
-        })
-        .unwrap();
+    QFuture<std::optional<QString>> dialog = picker->openFile(title, filter);
+    QFuture<std::optional<QString>> choosing = chosenPath(dialog);
+    const std::optional<QString> path = co_await choosing;
+    if (!path) co_return std::nullopt;
+    QFuture<CardSide> read = runInBackground([path = *path, image] { return pickedMedia(path, image); });
+    co_return co_await read;
 }
 
 LibraryPack optimizedPack(LibraryPack pack) {
@@ -132,23 +144,44 @@ QFuture<std::optional<CardSide>> DocumentTransfer::pickImage() { return pickMedi
 QFuture<std::optional<CardSide>> DocumentTransfer::pickAudio() { return pickMedia(picker_, false); }
 
 QFuture<CardSide> DocumentTransfer::downloadImage(const QString& address) {
-    return ::downloadImage(address, downloadTimeouts_).then([](const DownloadedImage& picture) {
-        CardSide side;
-        side.image = SharedBytes(picture.bytes);
-        side.mime = picture.mime;
-        return side;
-    });
+    return downloadedPicture(::downloadImage(address, downloadTimeouts_));
 }
 
-QFuture<std::optional<ImportedContent>> DocumentTransfer::importContent() {
-    return picker_->openFile(QStringLiteral("Uvezi datoteku"), QString())
-        .then([](const std::optional<QString>& path) -> QFuture<std::optional<ImportedContent>> {
-            if (!path) return QtFuture::makeReadyFuture(std::optional<ImportedContent>());
-            return runInBackground(
-                [path = *path] { return std::optional<ImportedContent>(decodePickedFileNow(PickedFile::at(path))); });
-        })
-        .unwrap();
+namespace {
+
+AsyncTask<std::optional<ImportedContent>> pickAndImport(std::shared_ptr<FilePicker> picker) {
+    QFuture<std::optional<QString>> dialog = picker->openFile(QStringLiteral("Uvezi datoteku"), QString());
+    QFuture<std::optional<QString>> choosing = chosenPath(dialog);
+    const std::optional<QString> path = co_await choosing;
+    if (!path) co_return std::nullopt;
+    QFuture<ImportedContent> decoded = runInBackground([path = *path] { return decodePickedFileNow(PickedFile::at(path)); });
+    co_return co_await decoded;
 }
+
+AsyncTask<std::optional<QString>> encodeAndSave(std::shared_ptr<FilePicker> picker, QFuture<QByteArray> encoding,
+                                                QString title, QString name, QString ending) {
+    const QByteArray bytes = co_await encoding;
+    QFuture<std::optional<QString>> saving = saveAs(picker, title, name, ending, bytes);
+    co_return co_await saving;
+}
+
+AsyncTask<void> encodeAndShare(WindowsIntegration* integration, QFuture<QByteArray> encoding, QString temporary,
+                               QString name, QString title) {
+    const QByteArray bytes = co_await encoding;
+    QFuture<QString> prepared = runInBackground([temporary, name, bytes] { return ShareFolder::prepare(temporary, bytes, name); });
+    const QString path = co_await prepared;
+    QFuture<void> shared = integration->shareFile(path, title);
+    co_await shared;
+}
+
+AsyncTask<bool> savedAtAll(QFuture<std::optional<QString>> saving) {
+    const std::optional<QString> path = co_await saving;
+    co_return path.has_value();
+}
+
+}  // namespace
+
+QFuture<std::optional<ImportedContent>> DocumentTransfer::importContent() { return pickAndImport(picker_); }
 
 QFuture<ImportedContent> DocumentTransfer::importPath(const QString& path) {
     return runInBackground([path] { return importPathNow(path); });
@@ -159,36 +192,24 @@ QFuture<ImportedContent> DocumentTransfer::decodePickedFile(const PickedFile& fi
 }
 
 QFuture<bool> DocumentTransfer::exportDocument(const SkribDocument& document) {
-    return saveDocumentFile(document).then([](const std::optional<QString>& path) { return path.has_value(); });
+    return savedAtAll(saveDocumentFile(document));
 }
 
 QFuture<std::optional<QString>> DocumentTransfer::saveDocumentFile(const SkribDocument& document) {
-    const QString name = filename(document);
-    return runInBackground([document] { return encodeSkribArchive(document); })
-        .then(QCoreApplication::instance(),
-              [picker = picker_, name](const QByteArray& bytes) {
-                  return saveAs(picker, QStringLiteral("Izvezi skup kartica"), name, kDocumentEnding, bytes);
-              })
-        .unwrap();
+    QFuture<QByteArray> encoding = runInBackground([document] { return encodeSkribArchive(document); });
+    return encodeAndSave(picker_, encoding, QStringLiteral("Izvezi skup kartica"), filename(document), kDocumentEnding);
 }
 
 QFuture<bool> DocumentTransfer::exportPack(const LibraryPack& pack) {
-    return savePackFile(pack).then([](const std::optional<QString>& path) { return path.has_value(); });
+    return savedAtAll(savePackFile(pack));
 }
 
 QFuture<std::optional<QString>> DocumentTransfer::savePackFile(const LibraryPack& pack) {
-    QString name;
-    try {
-        name = packFilename(pack);
-    } catch (...) {
-        return failedNow<std::optional<QString>>();
-    }
-    return encodeLibraryPack(pack)
-        .then(QCoreApplication::instance(),
-              [picker = picker_, name](const QByteArray& bytes) {
-                  return saveAs(picker, QStringLiteral("Spremi paket područja"), name, kPackEnding, bytes);
-              })
-        .unwrap();
+    return futureOf([&]() -> QFuture<std::optional<QString>> {
+        const QString name = packFilename(pack);
+        return encodeAndSave(picker_, encodeLibraryPack(pack), QStringLiteral("Spremi paket područja"), name,
+                             kPackEnding);
+    });
 }
 
 QString DocumentTransfer::filename(const SkribDocument& document) {
@@ -225,49 +246,26 @@ QString DocumentTransfer::packFilename(const LibraryPack& pack) {
 }
 
 QFuture<void> DocumentTransfer::shareDocument(const SkribDocument& document) {
-    QString temporary;
-    try {
-        temporary = temporaryDirectory_();
-    } catch (...) {
-        return failedNow<void>();
-    }
-    const QString name = filename(document);
-    return runInBackground([document, temporary, name] {
-               return ShareFolder::prepare(temporary, encodeSkribArchive(document), name);
-           })
-        .then(QCoreApplication::instance(),
-              [integration = integration_, title = document.title](const QString& path) {
-                  return integration->shareFile(path, title);
-              })
-        .unwrap();
+    return futureOf([&]() -> QFuture<void> {
+        const QString temporary = temporaryDirectory_();
+        QFuture<QByteArray> encoding = runInBackground([document] { return encodeSkribArchive(document); });
+        return encodeAndShare(integration_, encoding, temporary, filename(document), document.title);
+    });
 }
 
 QFuture<void> DocumentTransfer::sharePack(const LibraryPack& pack) {
-    QString temporary;
-    QString name;
-    QString title;
-    try {
-        temporary = temporaryDirectory_();
-        name = packFilename(pack);
-        title = pack.root().name();
-    } catch (...) {
-        return failedNow<void>();
-    }
-    return encodeLibraryPack(pack)
-        .then([temporary, name](const QByteArray& bytes) { return ShareFolder::prepare(temporary, bytes, name); })
-        .then(QCoreApplication::instance(),
-              [integration = integration_, title](const QString& path) { return integration->shareFile(path, title); })
-        .unwrap();
+    return futureOf([&]() -> QFuture<void> {
+        const QString temporary = temporaryDirectory_();
+        const QString name = packFilename(pack);
+        return encodeAndShare(integration_, encodeLibraryPack(pack), temporary, name, pack.root().name());
+    });
 }
 
 QFuture<QString> DocumentTransfer::prepareSharedFile(const QByteArray& bytes, const QString& fileName) {
-    QString temporary;
-    try {
-        temporary = temporaryDirectory_();
-    } catch (...) {
-        return failedNow<QString>();
-    }
-    return runInBackground([temporary, bytes, fileName] { return ShareFolder::prepare(temporary, bytes, fileName); });
+    return futureOf([&] {
+        const QString temporary = temporaryDirectory_();
+        return runInBackground([temporary, bytes, fileName] { return ShareFolder::prepare(temporary, bytes, fileName); });
+    });
 }
 
 QFuture<void> DocumentTransfer::revealSharedFile(const QString& path) {

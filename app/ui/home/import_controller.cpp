@@ -13,27 +13,6 @@
 
 namespace {
 
-// Awaits a step whose future may end without a result (a worker that dropped its job): that gives
-// none, a failure is thrown, and nothing runs on once the owner is gone.
-template <typename T>
-struct UnlessDropped {
-    async_detail::OwnedAwaiter<T> inner;
-
-    bool await_ready() const { return inner.await_ready(); }
-    void await_suspend(std::coroutine_handle<> handle) { inner.await_suspend(handle); }
-    std::optional<T> await_resume() {
-        QFuture<T> done = inner.future;
-        done.waitForFinished();  // throws the failure the future carries
-        if (done.resultCount() == 0) return std::nullopt;
-        return done.result();
-    }
-};
-
-template <typename T>
-UnlessDropped<T> unlessDropped(QObject* owner, QFuture<T> future) {
-    return {whileAlive(owner, std::move(future))};
-}
-
 // A copy beside the deck already in the library: a new id, and the title marked as a copy.
 SkribDocument separateCopy(const SkribDocument& deck) {
     SkribDocument copy = deck;

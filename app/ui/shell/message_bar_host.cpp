@@ -1,6 +1,6 @@
 #include "ui/shell/message_bar_host.h"
 
-#include "domain/format_error.h"
+#include "data/failure_sentence.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
@@ -16,9 +16,6 @@
 namespace {
 
 double timeScale = 1.0;
-
-const QString genericFailure =
-    QStringLiteral("Radnja nije uspjela. Provjeri slobodan prostor i pristup datoteci pa pokušaj ponovno.");
 
 }  // namespace
 
@@ -128,31 +125,12 @@ bool MessageBarHost::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QString errorText(const std::exception_ptr& error) {
-    if (!error) return genericFailure;
-    try {
-        std::rethrow_exception(error);
-    } catch (const FormatError& e) {
-        return e.message();
-    } catch (const std::nested_exception& e) {
-        return errorText(e.nested_ptr());
-    } catch (...) {
-        return genericFailure;
-    }
-}
-
-QString errorText(const std::exception& error) {
-    if (const auto* format = dynamic_cast<const FormatError*>(&error)) return format->message();
-    if (const auto* nested = dynamic_cast<const std::nested_exception*>(&error)) return errorText(nested->nested_ptr());
-    return genericFailure;
-}
-
 void showError(QWidget* context, const std::exception_ptr& error) {
-    if (auto* host = MessageBarHost::of(context)) host->showBar(errorText(error), MessageBarHost::errorMs);
+    if (auto* host = MessageBarHost::of(context)) host->showBar(failureSentence(error), MessageBarHost::errorMs);
 }
 
 void showError(QWidget* context, const std::exception& error) {
-    if (auto* host = MessageBarHost::of(context)) host->showBar(errorText(error), MessageBarHost::errorMs);
+    if (auto* host = MessageBarHost::of(context)) host->showBar(failureSentence(error), MessageBarHost::errorMs);
 }
 
 void showMessage(QWidget* context, const QString& text) {

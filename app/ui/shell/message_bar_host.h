@@ -57,12 +57,7 @@ private:
     QTimer* timer_;
 };
 
-// The sentence shown for a failure: a format error's own message, that of the failure it wraps
-// (a std::nested_exception), otherwise the generic one.
-QString errorText(const std::exception_ptr& error);
-QString errorText(const std::exception& error);
-
-// Shows the failure in a 6-second bar of context's window; returns at once.
+// Shows the failure, in the words of failureSentence, in a 6-second bar of context's window; returns at once.
 void showError(QWidget* context, const std::exception_ptr& error);
 void showError(QWidget* context, const std::exception& error);
 // Shows a notice in a 4-second bar of context's window; returns at once.

@@ -134,19 +134,31 @@ TEST_F(AsyncTaskTest, AnInnerTaskHandsItsResultToItsAwaiter) {
     EXPECT_TRUE(outer.frameGone);
 }
 
-// How an awaited future ends, and what the chain's own future shows for it.
+// How an awaited future ends, how it is awaited, and what the chain's own future shows for it.
 enum class Ending { value, failure, dropped };
+enum class Await { plain, withFallback, unlessDropped, answerOr };
 
 struct EndingCase {
     const char* name;
     Ending ending;
-    bool withFallback;
+    Await await;
     QString outcome;
 };
 
-AsyncTask<int> oneStep(QObject* owner, QFuture<int> future, bool withFallback) {
-    if (withFallback) co_return co_await whileAlive(owner, future, -1);
-    co_return co_await whileAlive(owner, future);
+AsyncTask<int> oneStep(QObject* owner, QFuture<int> future, Await await) {
+    switch (await) {
+    case Await::plain:
+        co_return co_await whileAlive(owner, future);
+    case Await::withFallback:
+        co_return co_await whileAlive(owner, future, -1);
+    case Await::unlessDropped: {
+        const std::optional<int> value = co_await unlessDropped(owner, future);
+        co_return value.value_or(-2);
+    }
+    case Await::answerOr:
+        co_return co_await answerOr(owner, future, -3);
+    }
+    co_return 0;
 }
 
 class AsyncTaskEndingTest : public ::testing::TestWithParam<EndingCase> {};
@@ -156,7 +168,7 @@ TEST_P(AsyncTaskEndingTest, TheAwaitedEndingReachesTheChainsFuture) {
     QObject owner;
     auto promise = std::make_unique<QPromise<int>>();
     promise->start();
-    AsyncTask<int> task = oneStep(&owner, promise->future(), c.withFallback);
+    AsyncTask<int> task = oneStep(&owner, promise->future(), c.await);
     switch (c.ending) {
     case Ending::value:
         promise->addResult(7);
@@ -176,16 +188,108 @@ TEST_P(AsyncTaskEndingTest, TheAwaitedEndingReachesTheChainsFuture) {
     EXPECT_EQ(outcome, c.outcome);
 }
 
+const QString droppedText = QStringLiteral("(other) the operation was dropped before it finished");
+
 INSTANTIATE_TEST_SUITE_P(
     Endings, AsyncTaskEndingTest,
-    ::testing::Values(EndingCase{"value", Ending::value, false, QStringLiteral("7")},
-                      EndingCase{"failure", Ending::failure, false, QStringLiteral("Ne ide.")},
-                      EndingCase{"dropped", Ending::dropped, false,
-                                 QStringLiteral("(other) the operation was dropped before it finished")},
-                      EndingCase{"valueWithFallback", Ending::value, true, QStringLiteral("7")},
-                      EndingCase{"failureWithFallback", Ending::failure, true, QStringLiteral("Ne ide.")},
-                      EndingCase{"droppedWithFallback", Ending::dropped, true, QStringLiteral("-1")}),
+    ::testing::Values(EndingCase{"value", Ending::value, Await::plain, QStringLiteral("7")},
+                      EndingCase{"failure", Ending::failure, Await::plain, QStringLiteral("Ne ide.")},
+                      EndingCase{"dropped", Ending::dropped, Await::plain, droppedText},
+                      EndingCase{"valueWithFallback", Ending::value, Await::withFallback, QStringLiteral("7")},
+                      EndingCase{"failureWithFallback", Ending::failure, Await::withFallback, QStringLiteral("Ne ide.")},
+                      EndingCase{"droppedWithFallback", Ending::dropped, Await::withFallback, QStringLiteral("-1")},
+                      EndingCase{"valueUnlessDropped", Ending::value, Await::unlessDropped, QStringLiteral("7")},
+                      EndingCase{"failureUnlessDropped", Ending::failure, Await::unlessDropped, QStringLiteral("Ne ide.")},
+                      EndingCase{"droppedUnlessDropped", Ending::dropped, Await::unlessDropped, QStringLiteral("-2")},
+                      EndingCase{"valueAnswerOr", Ending::value, Await::answerOr, QStringLiteral("7")},
+                      EndingCase{"failureAnswerOr", Ending::failure, Await::answerOr, QStringLiteral("-3")},
+                      EndingCase{"droppedAnswerOr", Ending::dropped, Await::answerOr, QStringLiteral("-3")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AsyncTaskAwaiters, AVoidFutureUnlessDroppedTellsWhetherItRan) {
+    QObject owner;
+    auto awaitIt = [](QObject* owner, QFuture<void> future) -> AsyncTask<bool> {
+        co_return co_await unlessDropped(owner, future);
+    };
+    auto finished = std::make_unique<QPromise<void>>();
+    finished->start();
+    AsyncTask<bool> ran = awaitIt(&owner, finished->future());
+    finished->finish();
+    EXPECT_EQ(resultOf(ran.future()), true);
+
+    auto dropped = std::make_unique<QPromise<void>>();
+    dropped->start();
+    AsyncTask<bool> gone = awaitIt(&owner, dropped->future());
+    dropped.reset();
+    EXPECT_EQ(resultOf(gone.future()), false);
+}
+
+TEST(AsyncTaskAwaiters, NoAwaiterRunsOnOnceItsOwnerIsGone) {
+    struct Ran {
+        bool unlessDropped = false;
+        bool answerOr = false;
+    } ran;
+    auto owner = std::make_unique<QObject>();
+    QPromise<int> promise;
+    promise.start();
+    auto first = [](QObject* owner, QFuture<int> f, Ran* ran) -> AsyncTask<void> {
+        co_await unlessDropped(owner, f);
+        ran->unlessDropped = true;
+    };
+    auto second = [](QObject* owner, QFuture<int> f, Ran* ran) -> AsyncTask<void> {
+        co_await answerOr(owner, f, 0);
+        ran->answerOr = true;
+    };
+    AsyncTask<void> a = first(owner.get(), promise.future(), &ran);
+    AsyncTask<void> b = second(owner.get(), promise.future(), &ran);
+    owner.reset();
+    promise.addResult(1);
+    promise.finish();
+    EXPECT_TRUE(pumpUntilFinished(a.future()));
+    EXPECT_TRUE(pumpUntilFinished(b.future()));
+    EXPECT_FALSE(ran.unlessDropped);
+    EXPECT_FALSE(ran.answerOr);
+}
+
+TEST(AsyncTaskAwaiters, FutureOfTurnsAThrowAtTheStartIntoAFailedFuture) {
+    QFuture<int> started = futureOf([] { return QtFuture::makeReadyFuture(5); });
+    EXPECT_EQ(resultOf(started), 5);
+    QFuture<int> refused = futureOf([]() -> QFuture<int> { fail(u"Datoteka ne postoji."); });
+    EXPECT_EQ(failureOf(refused), QStringLiteral("Datoteka ne postoji."));
+    QFuture<void> refusedVoid = futureOf([]() -> QFuture<void> { throw std::runtime_error("no host"); });
+    EXPECT_EQ(failureOf(refusedVoid), QStringLiteral("(other) no host"));
+}
+
+TEST(AsyncTaskAwaiters, OnFailureReportsAFailureButNotADropOrAGoneOwner) {
+    QObject owner;
+    QStringList reported;
+    auto report = [&reported](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FormatError& e) {
+            reported << e.message();
+        } catch (...) {
+            reported << QStringLiteral("?");
+        }
+    };
+    onFailure(&owner, QtFuture::makeExceptionalFuture<int>(std::make_exception_ptr(FormatError(QStringLiteral("Prvo.")))),
+              report);
+    onFailure(&owner, QtFuture::makeReadyFuture(3), report);
+    auto dropped = std::make_unique<QPromise<void>>();
+    dropped->start();
+    onFailure(&owner, dropped->future(), report);
+    dropped.reset();
+    auto later = std::make_unique<QObject>();
+    QPromise<int> afterOwner;
+    afterOwner.start();
+    onFailure(later.get(), afterOwner.future(), report);
+    later.reset();
+    afterOwner.setException(std::make_exception_ptr(FormatError(QStringLiteral("Prekasno."))));
+    afterOwner.finish();
+    ASSERT_TRUE(pumpUntil([&] { return !reported.isEmpty(); }));
+    pumpEvents();
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Prvo.")});
+}
 
 TEST(AsyncTaskFailure, AFailureTheChainCatchesLetsItCarryOn) {
     QObject owner;

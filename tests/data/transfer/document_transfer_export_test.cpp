@@ -100,6 +100,16 @@ TEST_F(TransferExportTest, CancellingWritesNothing) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+TEST_F(TransferExportTest, ADialogThatGoesAwayIsNothingChosenNotAFailure) {
+    picker->saveAnswer = path("Skup");
+    picker->dialogsGoAway = true;
+    EXPECT_FALSE(resultOf(transfer.exportDocument(titled("Skup"))));
+    EXPECT_FALSE(resultOf(transfer.savePackFile(packNamed("Kemija"))).has_value());
+    EXPECT_FALSE(resultOf(transfer.pickImage()).has_value());
+    EXPECT_FALSE(resultOf(transfer.importContent()).has_value());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST_F(TransferExportTest, AFailedWriteLeavesTheFileThatWasThere) {
     const QString target = put("Skup.skribbet", "the learner's earlier export");
     SkribDocument deck = titled("Skup");

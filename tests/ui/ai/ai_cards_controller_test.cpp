@@ -7,7 +7,7 @@
 #include "support/fake_file_picker.h"
 #include "support/memory_library_store.h"
 #include "support/pump_events.h"
-#include "ui/shell/message_bar_host.h"
+#include "data/failure_sentence.h"
 
 #include <QPromise>
 
@@ -51,7 +51,7 @@ protected:
             },
             nullptr, [] { return UtcTime::fromMillis(1'735'689'600'000); });
         QObject::connect(controller.get(), &AiCardsController::failed, controller.get(),
-                         [this](const std::exception_ptr& error) { failures << errorText(error); });
+                         [this](const std::exception_ptr& error) { failures << failureSentence(error); });
         QObject::connect(controller.get(), &AiCardsController::notice, controller.get(),
                          [this](const QString& text) { notices << text; });
         controller->load();

@@ -8,7 +8,7 @@
 #include "support/fake_file_picker.h"
 #include "support/memory_library_store.h"
 #include "support/pump_events.h"
-#include "ui/shell/message_bar_host.h"
+#include "data/failure_sentence.h"
 
 #include <QPromise>
 #include <QTemporaryDir>
@@ -45,7 +45,7 @@ public:
         heldConfirm->start();
         return heldConfirm->future();
     }
-    void showError(const std::exception_ptr& error) override { errors << errorText(error); }
+    void showError(const std::exception_ptr& error) override { errors << failureSentence(error); }
     QFuture<std::optional<CardSide>> crop(const CardSide& picture) override {
         return QtFuture::makeReadyFuture(std::optional<CardSide>(picture));
     }
