@@ -33,13 +33,9 @@ QString noTextFound(const QStringList& labels, bool none) {
 
 }  // namespace
 
-AiCardsController::AiCardsController(LibraryRepository& repository, BookImportService& import, Confirm confirm,
+AiCardsController::AiCardsController(LibraryRepository& repository, BookImportService& import, AiCardsPrompts& prompts,
                                      OnSaved onSaved, QObject* parent, Clock clock)
-    : QObject(parent),
-      repository_(repository),
-      import_(import),
-      confirm_(std::move(confirm)),
-      onSaved_(std::move(onSaved)),
+    : QObject(parent), repository_(repository), import_(import), prompts_(prompts), onSaved_(std::move(onSaved)),
       clock_(std::move(clock)) {}
 
 AsyncTask<void> AiCardsController::load() {
@@ -195,6 +191,18 @@ AsyncTask<void> AiCardsController::importOfficeText() {
     setBusy(false);
 }
 
+AsyncTask<void> AiCardsController::pasteTextSource() {
+    if (busy_) co_return;
+    std::optional<AiPastedText> pasted;
+    try {
+        const QFuture<std::optional<AiPastedText>> asked = prompts_.askPastedText();
+        pasted = co_await whileAlive(this, asked, std::optional<AiPastedText>());
+    } catch (...) {}
+    if (!pasted) co_return;
+    const QFuture<void> added = addTextSource(pasted->label, pasted->text);
+    co_await whileAlive(this, added);
+}
+
 AsyncTask<void> AiCardsController::addTextSource(QString label, QString text) {
     AiSourcePage page;
     // The dialog caps the name; a longer one would make a draft that can never be saved.
@@ -233,7 +241,7 @@ AsyncTask<void> AiCardsController::discardProject() {
 
 QFuture<bool> AiCardsController::ask(const QString& title, const QString& message, const QString& action) {
     try {
-        return confirm_ ? confirm_(title, message, action) : QtFuture::makeReadyFuture(false);
+        return prompts_.confirm(title, message, action);
     } catch (...) {
         // A question that cannot be asked is answered no.
         return QtFuture::makeReadyFuture(false);
@@ -394,7 +402,7 @@ AsyncTask<void> AiCardsController::requestLeave(std::function<void()> leave) {
     leaving_ = true;
     QFuture<LeaveChoice> asked;
     try {
-        asked = askLeave_ ? askLeave_() : QtFuture::makeReadyFuture(LeaveChoice::Stay);
+        asked = prompts_.askLeave();
     } catch (...) {
         asked = QtFuture::makeReadyFuture(LeaveChoice::Stay);
     }

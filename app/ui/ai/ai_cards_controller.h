@@ -5,6 +5,7 @@
 #include "domain/chat_gpt_card_result.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
+#include "ui/ai/ai_cards_prompts.h"
 
 #include <QFuture>
 #include <QObject>
@@ -20,28 +21,27 @@ class LibraryRepository;
 // The AI page without its widgets: the one draft project, the page's busy, scanning and loading
 // flags and its status line, the source actions, the operations the generation panel calls back,
 // the draft review and the saving of the deck. The view listens to the signals and shows what it
-// finds; the controller never touches a widget. UI thread only; a step that resumes after the
-// controller is gone changes nothing.
+// finds; the controller never touches a widget and asks its questions through AiCardsPrompts. The
+// project is read through project() only: every change goes through a method here, which marks it
+// unsaved and tells the view. UI thread only; a step that resumes after the controller is gone
+// changes nothing.
 class AiCardsController : public QObject {
     Q_OBJECT
 public:
-    using Confirm = std::function<QFuture<bool>(const QString& title, const QString& message, const QString& action)>;
     using OnSaved = std::function<QFuture<void>(const SkribDocument& deck)>;
     using Clock = std::function<UtcTime()>;
-    // What the user chose when unsaved changes would go with the page.
-    enum class LeaveChoice { Stay, Discard, Save };
-    using AskLeave = std::function<QFuture<LeaveChoice>()>;
+    using LeaveChoice = AiLeaveChoice;
 
     static inline const QString kUnfiled = QStringLiteral("__unfiled_ai__");
 
-    // repository and import are not owned and outlive the controller.
-    AiCardsController(LibraryRepository& repository, BookImportService& import, Confirm confirm, OnSaved onSaved,
-                      QObject* parent = nullptr, Clock clock = [] { return UtcTime::now(); });
+    // repository, import and prompts are not owned and outlive the controller.
+    AiCardsController(
+        LibraryRepository& repository, BookImportService& import, AiCardsPrompts& prompts, OnSaved onSaved,
+        QObject* parent = nullptr, Clock clock = [] { return UtcTime::now(); });
 
     // Reads the stored project once.
     AsyncTask<void> load();
 
-    AiCardsProject& project() { return project_; }
     const AiCardsProject& project() const { return project_; }
     bool isLoading() const { return loading_; }
     bool isBusy() const { return busy_; }
@@ -54,7 +54,6 @@ public:
     bool hasUnsavedChanges() const { return revision_ != savedRevision_; }
 
     // ---- Leaving ----
-    void setLeaveQuestion(AskLeave ask) { askLeave_ = std::move(ask); }
     // Runs `leave` at once when nothing would be lost. Otherwise asks: "Save" runs it once the
     // project is saved (a failed save is reported and nothing is left), "Discard" runs it at once,
     // "Stay" does nothing. While one question or its save runs, another request does nothing.
@@ -66,6 +65,8 @@ public:
     AsyncTask<void> importPages();
     void cancelScan();
     AsyncTask<void> importOfficeText();
+    // Asks for a text to paste and adds it as a source.
+    AsyncTask<void> pasteTextSource();
     // A pasted text with its name, as the dialog gives them (trimmed, not blank).
     AsyncTask<void> addTextSource(QString label, QString text);
     AsyncTask<void> discardProject();
@@ -121,17 +122,16 @@ private:
     void failSave(std::exception_ptr error);
     // Marks `revision` saved once `saved` has succeeded.
     AsyncTask<void> noteSaved(QFuture<void> saved, quint64 revision);
-    // The confirm question; no when there is none to ask.
+    // The confirm question; no when it cannot be asked.
     QFuture<bool> ask(const QString& title, const QString& message, const QString& action);
     AsyncTask<bool> importResult(ChatGptCardResult result);
     void failDeck(std::exception_ptr error);
 
     LibraryRepository& repository_;
     BookImportService& import_;
-    Confirm confirm_;
+    AiCardsPrompts& prompts_;
     OnSaved onSaved_;
     Clock clock_;
-    AskLeave askLeave_;
 
     AiCardsProject project_;
     bool loading_ = true;

@@ -60,16 +60,8 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     setObjectName(QStringLiteral("ai-cards-page"));
     if (!picker_) picker_ = std::make_shared<DialogFilePicker>(this);
     import_ = std::make_unique<BookImportService>(services.messenger ? services.messenger : hostMessenger(), *picker_);
-    QPointer<AiCardsPage> self(this);
-    controller_ = std::make_unique<AiCardsController>(
-        repository, *import_,
-        [self](const QString& title, const QString& message, const QString& action) {
-            return self ? confirm(self, title, message, action) : QtFuture::makeReadyFuture(false);
-        },
-        std::move(onSaved));
-    controller_->setLeaveQuestion([self] {
-        return self ? AiLeaveDialog::ask(self) : QtFuture::makeReadyFuture(AiCardsController::LeaveChoice::Stay);
-    });
+    AiCardsPrompts& prompts = *this;
+    controller_ = std::make_unique<AiCardsController>(repository, *import_, prompts, std::move(onSaved));
     if (!panelFactory_) {
         ChatGptPanel::Services panel;
         panel.picker = picker_;
@@ -172,7 +164,7 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
 
     connect(pages_, &QPushButton::clicked, controller_.get(), &AiCardsController::importPages);
     connect(office_, &QPushButton::clicked, controller_.get(), &AiCardsController::importOfficeText);
-    connect(paste_, &QPushButton::clicked, this, &AiCardsPage::addTextSource);
+    connect(paste_, &QPushButton::clicked, controller_.get(), &AiCardsController::pasteTextSource);
     connect(discard_, &QPushButton::clicked, controller_.get(), &AiCardsController::discardProject);
     connect(cancel_, &QPushButton::clicked, controller_.get(), &AiCardsController::cancelScan);
     connect(mode_, &QComboBox::activated, this,
@@ -233,18 +225,16 @@ bool AiCardsPage::eventFilter(QObject* watched, QEvent* event) {
 
 void AiCardsPage::setOrganization(const LibraryOrganization& organization) { review_->setOrganization(organization); }
 
-AsyncTask<void> AiCardsPage::addTextSource() {
-    if (controller_->isBusy()) co_return;
-    std::optional<AiTextSourceDialog::Text> text;
-    try {
-        text = co_await whileAlive(this, AiTextSourceDialog::ask(this), std::optional<AiTextSourceDialog::Text>());
-    } catch (...) {
-    }
-    if (text) controller_->addTextSource(text->label, text->text);
+QFuture<bool> AiCardsPage::confirm(const QString& title, const QString& message, const QString& action) {
+    return ::confirm(this, title, message, action);
 }
 
+QFuture<AiLeaveChoice> AiCardsPage::askLeave() { return AiLeaveDialog::ask(this); }
+
+QFuture<std::optional<AiPastedText>> AiCardsPage::askPastedText() { return AiTextSourceDialog::ask(this); }
+
 void AiCardsPage::rebuildPanel() {
-    AiCardsProject& project = controller_->project();
+    const AiCardsProject& project = controller_->project();
     const QString key = AiGenerationPanel::keyFor(project);
     if (panel_ && key == panelKey_) return;
     delete panel_;

@@ -3,6 +3,7 @@
 #include "data/async/async_task.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
+#include "ui/ai/ai_cards_prompts.h"
 #include "ui/ai/ai_generation_panel.h"
 #include "ui/shell/focus_visibility.h"
 
@@ -36,8 +37,9 @@ struct AiCardsPageServices {
 
 // The home screen's AI destination: collecting source material for the one AI draft, the way
 // of generating, the generation panel, and the review of the drafts with the deck's saving. Thin
-// over AiCardsController; it is placed into the destination's scroll area and scrolls with it.
-class AiCardsPage : public QWidget {
+// over AiCardsController, whose questions it answers with its dialogs; it is placed into the
+// destination's scroll area and scrolls with it.
+class AiCardsPage : public QWidget, private AiCardsPrompts {
     Q_OBJECT
 public:
     using Services = AiCardsPageServices;
@@ -61,8 +63,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QFuture<bool> confirm(const QString& title, const QString& message, const QString& action) override;
+    QFuture<AiLeaveChoice> askLeave() override;
+    QFuture<std::optional<AiPastedText>> askPastedText() override;
+
     void refresh();
-    AsyncTask<void> addTextSource();
     void rebuildPanel();
 
     std::shared_ptr<FilePicker> picker_;

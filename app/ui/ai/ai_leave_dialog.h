@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ai/ai_cards_controller.h"
+#include "ui/ai/ai_cards_prompts.h"
 #include "ui/shell/confirm_dialog.h"
 
 #include <QFuture>
@@ -12,7 +12,7 @@ class QPushButton;
 class AiLeaveDialog : public ConfirmDialog {
     Q_OBJECT
 public:
-    using Choice = AiCardsController::LeaveChoice;
+    using Choice = AiLeaveChoice;
 
     explicit AiLeaveDialog(QWidget* context);
 

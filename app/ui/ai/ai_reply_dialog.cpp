@@ -1,5 +1,6 @@
 #include "ui/ai/ai_reply_dialog.h"
 
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
@@ -8,15 +9,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -114,19 +112,13 @@ void AiReplyDialog::limitText() {
 }
 
 QFuture<std::optional<QString>> AiReplyDialog::ask(const QString& title, QWidget* context) {
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
-    QFuture<std::optional<QString>> future = promise->future();
+    const DialogAnswer<std::optional<QString>> answer;
     if (!context || !context->window()) {
-        promise->addResult(std::nullopt);
-        promise->finish();
-        return future;
+        answer.none();
+        return answer.future();
     }
     auto* dialog = new AiReplyDialog(title, context);
-    QObject::connect(dialog, &ModalOverlay::finished, [promise, dialog](bool) {
-        promise->addResult(dialog->result());
-        promise->finish();
-    });
+    answer.follow(dialog);
     dialog->open();
-    return future;
+    return answer.future();
 }

@@ -1,6 +1,7 @@
 #include "ui/ai/ai_text_source_dialog.h"
 
 #include "domain/text.h"
+#include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/theme.h"
 
@@ -10,13 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -116,19 +114,13 @@ void AiTextSourceDialog::add() {
 }
 
 QFuture<std::optional<AiTextSourceDialog::Text>> AiTextSourceDialog::ask(QWidget* context) {
-    auto promise = std::make_shared<QPromise<std::optional<Text>>>();
-    promise->start();
-    QFuture<std::optional<Text>> future = promise->future();
+    const DialogAnswer<std::optional<Text>> answer;
     if (!context || !context->window()) {
-        promise->addResult(std::nullopt);
-        promise->finish();
-        return future;
+        answer.none();
+        return answer.future();
     }
     auto* dialog = new AiTextSourceDialog(context);
-    QObject::connect(dialog, &ModalOverlay::finished, [promise, dialog](bool) {
-        promise->addResult(dialog->result());
-        promise->finish();
-    });
+    answer.follow(dialog);
     dialog->open();
-    return future;
+    return answer.future();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ai/ai_cards_prompts.h"
 #include "ui/shell/modal_overlay.h"
 
 #include <QFuture>
@@ -16,10 +17,8 @@ class QPushButton;
 class AiTextSourceDialog : public ModalOverlay {
     Q_OBJECT
 public:
-    struct Text {
-        QString label;  // trimmed, 1 to 200 characters
-        QString text;   // trimmed, 1 to 100,000 characters
-    };
+    // The label trimmed, 1 to 200 characters; the text trimmed, 1 to 100,000 characters.
+    using Text = AiPastedText;
     static constexpr int kMaxLabel = 200;
     static constexpr int kMaxText = 100'000;
 

@@ -17,17 +17,45 @@
 
 namespace {
 
-// The AI page's controller without a window: an in-memory library with the category "bio", a
-// confirmation answered by the test, and a record of every failure, notice and saved deck.
+// The page's questions, answered by the test: each records what was asked and gives the future the
+// test set (a dropped one when none is set).
+struct FakeAiCardsPrompts : AiCardsPrompts {
+    QStringList asked;
+    std::optional<QFuture<bool>> confirmAnswer = QtFuture::makeReadyFuture(true);
+    std::optional<QFuture<AiLeaveChoice>> leaveAnswer;
+    std::optional<QFuture<std::optional<AiPastedText>>> pasteAnswer;
+
+    template <typename T>
+    static QFuture<T> orDropped(const std::optional<QFuture<T>>& answer) {
+        if (answer) return *answer;
+        QPromise<T> dropped;
+        dropped.start();
+        return dropped.future();  // the promise goes without a result
+    }
+    QFuture<bool> confirm(const QString& title, const QString&, const QString&) override {
+        asked << title;
+        return orDropped(confirmAnswer);
+    }
+    QFuture<AiLeaveChoice> askLeave() override {
+        asked << "leave";
+        return orDropped(leaveAnswer);
+    }
+    QFuture<std::optional<AiPastedText>> askPastedText() override {
+        asked << "paste";
+        return orDropped(pasteAnswer);
+    }
+};
+
+// The AI page's controller without a window: an in-memory library with the category "bio", the
+// page's questions answered by the test, and a record of every failure, notice and saved deck.
 class AiCardsControllerTest : public ::testing::Test {
 protected:
     MemoryLibraryStore store;
     MessengerLink link;
     FakeFilePicker picker;
     BookImportService import{link.appSide(), picker};
+    FakeAiCardsPrompts prompts;
     std::unique_ptr<AiCardsController> controller;
-    bool confirmAnswer = true;
-    QStringList asked;
     QStringList failures;
     QStringList notices;
     QList<SkribDocument> shown;  // the decks handed on after their save
@@ -40,11 +68,7 @@ protected:
 
     void open() {
         controller = std::make_unique<AiCardsController>(
-            store, import,
-            [this](const QString& title, const QString&, const QString&) {
-                asked << title;
-                return QtFuture::makeReadyFuture(confirmAnswer);
-            },
+            store, import, prompts,
             [this](const SkribDocument& deck) {
                 shown << deck;
                 return QtFuture::makeReadyFuture();
@@ -160,7 +184,7 @@ TEST_F(AiCardsControllerTest, AnAnswerAfterTheControllerIsGoneChangesNothing) {
     open();
     auto held = std::make_shared<QPromise<AiCardsController::LeaveChoice>>();
     held->start();
-    controller->setLeaveQuestion([held] { return held->future(); });
+    prompts.leaveAnswer = held->future();
     controller->setTitle("Stanica i jezgra");
     bool left = false;
     controller->requestLeave([&] { left = true; });
@@ -180,20 +204,114 @@ TEST_F(AiCardsControllerTest, ReplacingTheDraftsAsksAndADeclineKeepsThem) {
     result.title = "Jezgra";
     result.drafts = {sampleDraft("n1", "Što je jezgrica?", true)};
 
-    confirmAnswer = false;
+    prompts.confirmAnswer = QtFuture::makeReadyFuture(false);
     QFuture<bool> declined = controller->importChatGptResult(result);
     ASSERT_TRUE(pumpUntilFinished(declined));
     EXPECT_FALSE(declined.result());
     EXPECT_EQ(controller->project().drafts.size(), 2);
 
-    confirmAnswer = true;
+    prompts.confirmAnswer = QtFuture::makeReadyFuture(true);
     QFuture<bool> taken = controller->importChatGptResult(result);
     ASSERT_TRUE(pumpUntilFinished(taken));
     EXPECT_TRUE(taken.result());
-    EXPECT_EQ(asked, QStringList({"Zamijeniti postojeće nacrte?", "Zamijeniti postojeće nacrte?"}));
+    EXPECT_EQ(prompts.asked, QStringList({"Zamijeniti postojeće nacrte?", "Zamijeniti postojeće nacrte?"}));
     EXPECT_EQ(controller->project().title, "Jezgra");
     EXPECT_EQ(store.project->drafts.size(), 1);
     EXPECT_EQ(store.project->drafts[0].question, "Što je jezgrica?");
+}
+
+// ---- The page's questions ----
+
+// What each answer of the question before leaving does with an edited title; none: the dialog went away.
+struct LeaveCase {
+    const char* name;
+    std::optional<AiLeaveChoice> answer;
+    bool left;
+    QString storedTitle;
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class AiCardsLeaveTest : public AiCardsControllerTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(AiCardsLeaveTest, LeavingWithAnEditAsksAndDoesWhatWasChosen) {
+    const LeaveCase& c = GetParam();
+    store.project = sampleProject();
+    open();
+    if (c.answer) prompts.leaveAnswer = QtFuture::makeReadyFuture(*c.answer);
+    controller->setTitle("Stanica i jezgra");
+    bool left = false;
+    QFuture<void> leaving = controller->requestLeave([&] { left = true; });
+    ASSERT_TRUE(pumpUntilFinished(leaving));
+    EXPECT_EQ(prompts.asked, QStringList{"leave"});
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(store.project->title, c.storedTitle);
+    EXPECT_FALSE(controller->isLeaving());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AiCardsLeaveTest,
+                         ::testing::Values(LeaveCase{"Stay", AiLeaveChoice::Stay, false, "Stanica"},
+                                           LeaveCase{"Discard", AiLeaveChoice::Discard, true, "Stanica"},
+                                           LeaveCase{"Save", AiLeaveChoice::Save, true, "Stanica i jezgra"},
+                                           LeaveCase{"DialogGone", std::nullopt, false, "Stanica"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AiCardsControllerTest, NothingUnsavedLeavesWithoutAsking) {
+    store.project = sampleProject();
+    open();
+    bool left = false;
+    controller->requestLeave([&] { left = true; });
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// What the discard question's answer does; none: the dialog went away.
+struct DiscardCase {
+    const char* name;
+    std::optional<bool> answer;
+    bool discarded;
+};
+void PrintTo(const DiscardCase& c, std::ostream* os) { *os << c.name; }
+
+class AiCardsDiscardTest : public AiCardsControllerTest, public ::testing::WithParamInterface<DiscardCase> {};
+
+TEST_P(AiCardsDiscardTest, DiscardingAsksFirst) {
+    const DiscardCase& c = GetParam();
+    store.project = sampleProject();
+    open();
+    prompts.confirmAnswer = c.answer ? std::optional(QtFuture::makeReadyFuture(*c.answer)) : std::nullopt;
+    QFuture<void> discarding = controller->discardProject();
+    ASSERT_TRUE(pumpUntilFinished(discarding));
+    EXPECT_EQ(prompts.asked, QStringList{"Obrisati nacrt izrade kartica?"});
+    EXPECT_EQ(store.project.has_value(), !c.discarded);
+    EXPECT_EQ(controller->project().drafts.size(), c.discarded ? 0 : 2);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AiCardsDiscardTest,
+                         ::testing::Values(DiscardCase{"Yes", true, true}, DiscardCase{"No", false, false},
+                                           DiscardCase{"DialogGone", std::nullopt, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AiCardsControllerTest, APastedTextBecomesASavedSourceAndNoTextAddsNothing) {
+    store.project = sampleProject();
+    open();
+    for (const auto& answer : {std::optional<QFuture<std::optional<AiPastedText>>>(),
+                               std::optional(QtFuture::makeReadyFuture(std::optional<AiPastedText>()))}) {
+        prompts.pasteAnswer = answer;
+        QFuture<void> pasting = controller->pasteTextSource();
+        ASSERT_TRUE(pumpUntilFinished(pasting));
+        EXPECT_EQ(controller->project().sources.size(), 1);
+    }
+    prompts.pasteAnswer = QtFuture::makeReadyFuture(std::optional(AiPastedText{"  Jezgra ", "Jezgra nosi DNK. "}));
+    QFuture<void> pasting = controller->pasteTextSource();
+    ASSERT_TRUE(pumpUntilFinished(pasting));
+    EXPECT_EQ(prompts.asked, QStringList({"paste", "paste", "paste"}));
+    ASSERT_EQ(store.project->sources.size(), 2);
+    EXPECT_EQ(store.project->sources[1].label, "Jezgra");
+    EXPECT_EQ(store.project->sources[1].text, "Jezgra nosi DNK.");
+    EXPECT_FALSE(controller->hasUnsavedChanges());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
 }
 
 }  // namespace
