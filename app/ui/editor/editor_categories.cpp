@@ -14,13 +14,20 @@ EditorCategories::EditorCategories(EditorController& editor, LibraryRepository& 
     load();
 }
 
+AsyncTask<std::optional<LibraryOrganization>> EditorCategories::readTree() {
+    const QFuture<LibraryOrganization> read = repository_.organization();
+    co_return co_await unlessDropped(this, read);
+}
+
 AsyncTask<void> EditorCategories::load() {
-    try {
-        organization_ = co_await whileAlive(this, repository_.organization());
+    const QFuture<std::optional<LibraryOrganization>> reading = readTree();
+    // Silent when the read fails, like one that ends without a tree: the choice offers
+    // "Nerazvrstano" alone and the preselected category stays.
+    const std::optional<LibraryOrganization> tree =
+        co_await answerOr(this, reading, std::optional<LibraryOrganization>());
+    if (tree) {
+        organization_ = *tree;
         if (selectedId_ != unfiled && !organization_.category(selectedId_)) selectedId_ = unfiled;
-    } catch (...) {
-        // Silent, like a read that ends without a tree: the choice offers "Nerazvrstano" alone and
-        // the preselected category stays.
     }
     loading_ = false;
     emit changed();
@@ -75,17 +82,17 @@ AsyncTask<void> EditorCategories::create(int level) {
         for (const FlatCategory& c : candidates)
             if (c.category.id() == selectedId_) preset = selectedId_;
     }
-    std::optional<NewCategoryAnswer> answer;
-    try {
-        answer = co_await whileAlive(this, prompts_.askNewCategory(level, candidates, preset),
-                                     std::optional<NewCategoryAnswer>());
-    } catch (...) {
-    }
+    const QFuture<std::optional<NewCategoryAnswer>> asked = prompts_.askNewCategory(level, candidates, preset);
+    const std::optional<NewCategoryAnswer> answer =
+        co_await answerOr(this, asked, std::optional<NewCategoryAnswer>());
     if (!answer || editor_.isBusy()) co_return;
     editor_.setBusy(true);
-    const NewCategoryAnswer request = *answer;
-    // Read, changed and written in one operation of the store, on its worker: a filing written
-    // meanwhile is kept. The tree as written comes back here for the choice.
+    editor_.reported(add(*answer));
+}
+
+// Read, changed and written in one operation of the store, on its worker: a filing written
+// meanwhile is kept. The tree as written comes back here for the choice.
+AsyncTask<void> EditorCategories::add(NewCategoryAnswer request) {
     struct Made {
         LibraryOrganization tree;
         QString id;
@@ -102,13 +109,8 @@ AsyncTask<void> EditorCategories::create(int level) {
         made->id = category.id();
         return tree;
     };
-    try {
-        const QFuture<void> written = repository_.changeOrganization(change);
-        co_await whileAlive(this, written);
-    } catch (...) {
-        editor_.fail(std::current_exception());
-        co_return;
-    }
+    const QFuture<void> written = repository_.changeOrganization(change);
+    co_await whileAlive(this, written);
     editor_.changed([&] {
         organization_ = made->tree;
         selectedId_ = made->id;

@@ -45,7 +45,10 @@ signals:
     void changed();
 
 private:
+    // The tree, or none when the read ended without one; its failure is thrown.
+    AsyncTask<std::optional<LibraryOrganization>> readTree();
     AsyncTask<void> load();
+    AsyncTask<void> add(NewCategoryAnswer request);
 
     EditorController& editor_;
     LibraryRepository& repository_;

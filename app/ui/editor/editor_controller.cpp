@@ -249,28 +249,32 @@ void EditorController::setSideMedia(const SkribCard* card, bool answer, const Ca
 
 // ---- Saving ----
 
-AsyncTask<void> EditorController::save() {
-    if (busy_) co_return;
+QFuture<void> EditorController::reported(const QFuture<void>& step) {
+    onFailure(this, step, [this](const std::exception_ptr& failure) { fail(failure); });
+    return step;
+}
+
+QFuture<void> EditorController::save() {
+    if (busy_) return QtFuture::makeReadyFuture();
     // An existing deck without changes is not written again: a new time would change its revision
     // and end its study run for nothing.
     if (!isNew_ && !dirty_) {
         allowPop_ = true;
         emit stateChanged();
         closed();
-        co_return;
+        return QtFuture::makeReadyFuture();
     }
     setBusy(true);
-    try {
-        deck_.title = text::trim(deck_.title);
-        deck_.updatedAt = UtcTime::now();
-        const SkribDocument document = workingCopy();
-        document.validate(true);
-        const std::optional<QString> category = categories_->toFile();
-        co_await whileAlive(this, repository_.saveAndFile(document, category));
-    } catch (...) {
-        fail(std::current_exception());
-        co_return;
-    }
+    return reported(write());
+}
+
+AsyncTask<void> EditorController::write() {
+    deck_.title = text::trim(deck_.title);
+    deck_.updatedAt = UtcTime::now();
+    const SkribDocument document = workingCopy();
+    document.validate(true);
+    const QFuture<void> written = repository_.saveAndFile(document, categories_->toFile());
+    co_await whileAlive(this, written);
     dirty_ = false;
     busy_ = false;
     allowPop_ = true;
@@ -278,32 +282,32 @@ AsyncTask<void> EditorController::save() {
     closed();
 }
 
-AsyncTask<void> EditorController::saveAsCopy() {
-    if (busy_ || isNew_) co_return;
+QFuture<void> EditorController::saveAsCopy() {
+    if (busy_ || isNew_) return QtFuture::makeReadyFuture();
     setBusy(true);
+    return reported(writeCopy());
+}
+
+AsyncTask<void> EditorController::writeCopy() {
+    deck_.title = text::trim(deck_.title);
+    const SkribDocument document = workingCopy();
+    document.validate(true);
+    SkribDocument copy = document.copyAsNew();
+    if (writtenCopy_) {
+        // An earlier attempt wrote its copy before failing: this one replaces it.
+        copy.id = writtenCopy_->id;
+        copy.createdAt = writtenCopy_->createdAt;
+    }
+    const QFuture<void> written = repository_.saveAndFile(copy, categories_->toFile());
     try {
-        deck_.title = text::trim(deck_.title);
-        const SkribDocument document = workingCopy();
-        document.validate(true);
-        SkribDocument copy = document.copyAsNew();
-        if (writtenCopy_) {
-            // An earlier attempt wrote its copy before failing: this one replaces it.
-            copy.id = writtenCopy_->id;
-            copy.createdAt = writtenCopy_->createdAt;
-        }
-        const std::optional<QString> category = categories_->toFile();
-        try {
-            co_await whileAlive(this, repository_.saveAndFile(copy, category));
-        } catch (const DeckNotFiledError&) {
-            SkribDocument stub;
-            stub.id = copy.id;
-            stub.createdAt = copy.createdAt;
-            writtenCopy_ = stub;
-            throw;
-        }
-    } catch (...) {
-        fail(std::current_exception());
-        co_return;
+        co_await whileAlive(this, written);
+    } catch (const DeckNotFiledError&) {
+        // Written but not filed: a retry writes over this copy instead of adding another.
+        SkribDocument stub;
+        stub.id = copy.id;
+        stub.createdAt = copy.createdAt;
+        writtenCopy_ = stub;
+        throw;
     }
     busy_ = false;
     allowPop_ = true;

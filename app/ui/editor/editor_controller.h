@@ -91,8 +91,9 @@ public:
     void removeSideAudio(const SkribCard* card, bool answer);
 
     // ---- Saving and leaving ----
-    AsyncTask<void> save();
-    AsyncTask<void> saveAsCopy();
+    // A failure ends the busy state and is shown.
+    QFuture<void> save();
+    QFuture<void> saveAsCopy();
     // Asks before discarding unsaved changes.
     void leave();
     // The back arrow or the platform's back action: closes, asks, or (while busy) does nothing.
@@ -121,6 +122,8 @@ private:
     void changed(const std::function<void()>& change);
     void setBusy(bool busy);
     void fail(const std::exception_ptr& error);
+    // Hands the step's failure to fail(); gives the step.
+    QFuture<void> reported(const QFuture<void>& step);
     // The side's picture (or clip, with `image` false) becomes the one `media` holds.
     void setSideMedia(const SkribCard* card, bool answer, const CardSide& media, bool image);
     void setCoverImage(const SharedBytes& image, const std::optional<QString>& mime);
@@ -128,6 +131,8 @@ private:
     SkribCard* editable(const SkribCard* card) const;
     static CardSide& side(SkribCard& card, bool answer) { return answer ? card.answer : card.question; }
     void closed();
+    AsyncTask<void> write();
+    AsyncTask<void> writeCopy();
 
     LibraryRepository& repository_;
     DocumentTransfer transfer_;

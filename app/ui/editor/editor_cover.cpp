@@ -19,32 +19,27 @@ void EditorCover::store(const std::optional<CardSide>& cropped) {
 
 // Crops a picked or downloaded cover and stores it; clears busy when done.
 AsyncTask<void> EditorCover::crop(CardSide picture) {
-    try {
-        const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
-        const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
-        store(cropped);
-    } catch (...) {
-        prompts_.showError(std::current_exception());
-    }
+    const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
+    const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
+    store(cropped);
     editor_.setBusy(false);
 }
 
-AsyncTask<void> EditorCover::pickFromFile() {
-    if (editor_.isBusy()) co_return;
+QFuture<void> EditorCover::pickFromFile() {
+    if (editor_.isBusy()) return QtFuture::makeReadyFuture();
     editor_.setBusy(true);
-    std::optional<CardSide> picture;
-    try {
-        const QFuture<std::optional<CardSide>> picked = transfer_.pickImage();
-        picture = co_await whileAlive(this, picked, std::optional<CardSide>());
-    } catch (...) {
-        editor_.fail(std::current_exception());
-        co_return;
-    }
+    return editor_.reported(fromFile());
+}
+
+AsyncTask<void> EditorCover::fromFile() {
+    const QFuture<std::optional<CardSide>> picked = transfer_.pickImage();
+    const std::optional<CardSide> picture = co_await whileAlive(this, picked, std::optional<CardSide>());
     if (!picture) {
         editor_.setBusy(false);
         co_return;
     }
-    crop(*picture);
+    const QFuture<void> cropped = crop(*picture);
+    co_await whileAlive(this, cropped);
 }
 
 QList<CardImage> EditorCover::cardImages() const {
@@ -82,18 +77,25 @@ AsyncTask<void> EditorCover::pickFromCard() {
 
 AsyncTask<void> EditorCover::pickFromWeb() {
     if (editor_.isBusy()) co_return;
-    const std::optional<QString> address = co_await whileAlive(this, prompts_.askImageUrl(), std::optional<QString>());
+    const QFuture<std::optional<QString>> asked = prompts_.askImageUrl();
+    const std::optional<QString> address = co_await whileAlive(this, asked, std::optional<QString>());
     if (!address || address->isEmpty() || editor_.isBusy()) co_return;
     editor_.setBusy(true);
-    CardSide picture;
+    editor_.reported(fromWeb(*address));
+}
+
+AsyncTask<void> EditorCover::fromWeb(QString address) {
+    const QFuture<CardSide> downloaded = transfer_.downloadImage(address);
+    std::optional<CardSide> picture;
     try {
-        picture = co_await whileAlive(this, transfer_.downloadImage(*address));
+        picture = co_await unlessDropped(this, downloaded);
     } catch (const AbandonedOperation&) {
+        // A download given up on the way (by the user or the network stack) is no failure to show.
+    }
+    if (!picture) {
         editor_.setBusy(false);
         co_return;
-    } catch (...) {
-        editor_.fail(std::current_exception());
-        co_return;
     }
-    crop(picture);
+    const QFuture<void> cropped = crop(*picture);
+    co_await whileAlive(this, cropped);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
@@ -19,7 +20,7 @@ public:
     EditorCover(EditorController& editor, DocumentTransfer& transfer, EditorPrompts& prompts);
 
     void remove();
-    AsyncTask<void> pickFromFile();
+    QFuture<void> pickFromFile();
     AsyncTask<void> pickFromCard();
     AsyncTask<void> pickFromWeb();
     // The pictures on the cards, in card order, question first.
@@ -28,6 +29,8 @@ public:
 private:
     void store(const std::optional<CardSide>& cropped);
     AsyncTask<void> crop(CardSide picture);
+    AsyncTask<void> fromFile();
+    AsyncTask<void> fromWeb(QString address);
 
     EditorController& editor_;
     DocumentTransfer& transfer_;

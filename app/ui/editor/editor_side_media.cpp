@@ -20,38 +20,29 @@ void EditorSideMedia::store(const std::weak_ptr<const SkribCard>& card, bool ans
     editor_.setSideMedia(held.get(), answer, *media, image);
 }
 
-AsyncTask<void> EditorSideMedia::pickImage(const SkribCard* card, bool answer) {
+QFuture<void> EditorSideMedia::pickImage(const SkribCard* card, bool answer) {
     return pick(card, answer, true);
 }
 
-AsyncTask<void> EditorSideMedia::pickAudio(const SkribCard* card, bool answer) {
+QFuture<void> EditorSideMedia::pickAudio(const SkribCard* card, bool answer) {
     return pick(card, answer, false);
+}
+
+QFuture<void> EditorSideMedia::pick(const SkribCard* card, bool answer, bool picture) {
+    if (editor_.isBusy() || !editor_.holds(card)) return QtFuture::makeReadyFuture();
+    editor_.setBusy(true);
+    return editor_.reported(pickAndRefine(track(card), answer, picture));
 }
 
 // A picked picture goes through the crop dialog, a picked clip through the trim dialog, before the
 // side takes it.
-AsyncTask<void> EditorSideMedia::pick(const SkribCard* card, bool answer, bool picture) {
-    if (editor_.isBusy() || !editor_.holds(card)) co_return;
-    editor_.setBusy(true);
-    const std::weak_ptr<const SkribCard> target = track(card);
-    std::optional<CardSide> media;
-    try {
-        const QFuture<std::optional<CardSide>> picked = picture ? transfer_.pickImage() : transfer_.pickAudio();
-        media = co_await whileAlive(this, picked, std::optional<CardSide>());
-    } catch (...) {
-        editor_.fail(std::current_exception());
-        co_return;
-    }
-    if (!media) {
-        editor_.setBusy(false);
-        co_return;
-    }
-    try {
+AsyncTask<void> EditorSideMedia::pickAndRefine(std::weak_ptr<const SkribCard> card, bool answer, bool picture) {
+    const QFuture<std::optional<CardSide>> picked = picture ? transfer_.pickImage() : transfer_.pickAudio();
+    const std::optional<CardSide> media = co_await whileAlive(this, picked, std::optional<CardSide>());
+    if (media) {
         const QFuture<std::optional<CardSide>> refining = picture ? prompts_.crop(*media) : prompts_.editAudio(*media);
         const std::optional<CardSide> refined = co_await whileAlive(this, refining, std::optional<CardSide>());
-        store(target, answer, refined, picture);
-    } catch (...) {
-        prompts_.showError(std::current_exception());
+        store(card, answer, refined, picture);
     }
     editor_.setBusy(false);
 }
@@ -59,12 +50,11 @@ AsyncTask<void> EditorSideMedia::pick(const SkribCard* card, bool answer, bool p
 AsyncTask<void> EditorSideMedia::record(const SkribCard* card, bool answer) {
     if (editor_.isBusy() || !editor_.holds(card)) co_return;
     const std::weak_ptr<const SkribCard> target = track(card);
-    // A clip playing anywhere stops before the microphone opens, whether or not that succeeded.
-    try {
-        co_await whileAlive(this, CardAudio::stopActive());
-    } catch (...) {
-    }
-    const std::optional<CardSide> recorded = co_await whileAlive(this, prompts_.record(), std::optional<CardSide>());
+    // A clip playing anywhere stops before the microphone opens.
+    const QFuture<void> stopped = CardAudio::stopActive();
+    co_await unlessDropped(this, stopped);  // never fails
+    const QFuture<std::optional<CardSide>> recording = prompts_.record();
+    const std::optional<CardSide> recorded = co_await whileAlive(this, recording, std::optional<CardSide>());
     store(target, answer, recorded, false);
 }
 

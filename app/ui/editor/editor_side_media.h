@@ -17,13 +17,15 @@ class EditorSideMedia : public QObject {
 public:
     EditorSideMedia(EditorController& editor, DocumentTransfer& transfer, EditorPrompts& prompts);
 
-    AsyncTask<void> pickImage(const SkribCard* card, bool answer);
-    AsyncTask<void> pickAudio(const SkribCard* card, bool answer);
+    // A failure ends the editor's busy state and is shown.
+    QFuture<void> pickImage(const SkribCard* card, bool answer);
+    QFuture<void> pickAudio(const SkribCard* card, bool answer);
     AsyncTask<void> record(const SkribCard* card, bool answer);
     AsyncTask<void> editAudio(const SkribCard* card, bool answer);
 
 private:
-    AsyncTask<void> pick(const SkribCard* card, bool answer, bool picture);
+    QFuture<void> pick(const SkribCard* card, bool answer, bool picture);
+    AsyncTask<void> pickAndRefine(std::weak_ptr<const SkribCard> card, bool answer, bool picture);
     // The card at `card`, kept only as long as the deck holds it.
     std::weak_ptr<const SkribCard> track(const SkribCard* card) const;
     void store(const std::weak_ptr<const SkribCard>& card, bool answer, const std::optional<CardSide>& media,
