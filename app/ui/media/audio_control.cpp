@@ -1,10 +1,10 @@
 #include "ui/media/audio_control.h"
 
+#include "data/async/async_task.h"
 #include "data/host/audio_processor.h"
 #include "data/host/card_audio.h"
 #include "domain/audio_time.h"
 #include "ui/media/media_icons.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
 #include <QGuiApplication>
@@ -80,17 +80,13 @@ void AudioControl::refresh() {
     error_->setVisible(CardAudio::error().value() == id_);
 }
 
-void AudioControl::loadDuration() {
+AsyncTask<void> AudioControl::loadDuration() {
     const SharedBytes asked = bytes_;
-    whenFinished(AudioProcessor::inspect(asked, mime_), this, [this, asked](QFuture<AudioInfo> future) {
-        try {
-            const auto info = resultOf(future);
-            // A clip replaced meanwhile keeps its own duration.
-            if (!info || !asked.sameBuffer(bytes_)) return;
-            durationMs_ = info->durationMs;
-            refresh();
-        } catch (...) {
-            // Without a duration the clip still plays.
-        }
-    });
+    const QFuture<AudioInfo> inspection = AudioProcessor::inspect(asked, mime_);
+    // Without a duration (a clip lasts 1 ms at least) the clip still plays.
+    const AudioInfo info = co_await answerOr(this, inspection, AudioInfo{});
+    // A clip replaced meanwhile keeps its own duration.
+    if (info.durationMs <= 0 || !asked.sameBuffer(bytes_)) co_return;
+    durationMs_ = info.durationMs;
+    refresh();
 }

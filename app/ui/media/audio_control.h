@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/shared_bytes.h"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ public:
 
 private:
     void refresh();
-    void loadDuration();
+    AsyncTask<void> loadDuration();
     void pressed();
 
     const QString id_;

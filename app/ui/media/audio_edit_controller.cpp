@@ -1,15 +1,18 @@
 #include "ui/media/audio_edit_controller.h"
 
-#include "core/channel_error.h"
+#include "data/failure_sentence.h"
 #include "data/host/audio_processor.h"
 #include "data/host/card_audio.h"
 #include "domain/audio_time.h"
-#include "domain/format_error.h"
-#include "ui/shell/future_watch.h"
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+
+namespace {
+
+const QString kProcessingFailed = QStringLiteral("Obrada zvuka nije uspjela.");
+
+}  // namespace
 
 AudioEditController::AudioEditController(const SharedBytes& bytes, const QString& mime, QObject* parent)
     : QObject(parent), bytes_(bytes), mime_(mime) {}
@@ -27,19 +30,18 @@ QString AudioEditController::selectionText() const {
            audioTime(shownB - shownA);
 }
 
-void AudioEditController::load() {
-    whenFinished(AudioProcessor::inspect(bytes_, mime_), this, [this](QFuture<AudioInfo> future) {
-        try {
-            const auto info = resultOf(future);
-            if (!info) throw std::runtime_error("no reply");
-            info_ = *info;
-            start_ = 0;
-            end_ = double(info->durationMs);
-        } catch (...) {
-            error_ = QStringLiteral("Trajanje nije moguće pročitati. Provjeri je li zvučna datoteka ispravna.");
-        }
-        emit changed();
-    });
+AsyncTask<void> AudioEditController::load() {
+    const QFuture<AudioInfo> inspection = AudioProcessor::inspect(bytes_, mime_);
+    // A clip lasts 1 ms at least: a failed or dropped inspection gives none.
+    const AudioInfo info = co_await answerOr(this, inspection, AudioInfo{});
+    if (info.durationMs > 0) {
+        info_ = info;
+        start_ = 0;
+        end_ = double(info.durationMs);
+    } else {
+        error_ = QStringLiteral("Trajanje nije moguće pročitati. Provjeri je li zvučna datoteka ispravna.");
+    }
+    emit changed();
 }
 
 void AudioEditController::setQuality(AudioQuality quality) {
@@ -65,26 +67,27 @@ void AudioEditController::save() {
     busy_ = true;
     error_.reset();
     emit changed();
-    whenFinished(CardAudio::stopActive(), this, [this](QFuture<void>) {
-        const qint64 startMs = std::lround(start_), endMs = std::lround(end_);
-        whenFinished(AudioProcessor::process(bytes_, mime_, *info_, quality_, startMs, endMs), this,
-                     [this](QFuture<CardSide> future) {
-                         try {
-                             const auto side = resultOf(future);
-                             if (!side) throw std::runtime_error("no reply");
-                             emit saved(*side);
-                             return;
-                         } catch (const ChannelError& e) {
-                             error_ = e.messageText().isEmpty() ? QStringLiteral("Obrada zvuka nije uspjela.")
-                                                                : e.messageText();
-                         } catch (const FormatError& e) {
-                             error_ = e.message();
-                         } catch (...) {
-                             // No host, or no answer: nothing the user could read in its own words.
-                             error_ = QStringLiteral("Obrada zvuka nije uspjela.");
-                         }
-                         busy_ = false;
-                         emit changed();
-                     });
+    const QFuture<void> saving = process();
+    onFailure(this, saving, [this](const std::exception_ptr& failure) {
+        failed(failureSentence(failure, kProcessingFailed));
     });
+}
+
+AsyncTask<void> AudioEditController::process() {
+    const QFuture<void> stopped = CardAudio::stopActive();
+    co_await unlessDropped(this, stopped);  // never fails
+    const qint64 startMs = std::lround(start_), endMs = std::lround(end_);
+    const QFuture<CardSide> processing = AudioProcessor::process(bytes_, mime_, *info_, quality_, startMs, endMs);
+    const std::optional<CardSide> side = co_await unlessDropped(this, processing);
+    if (!side) {
+        failed(kProcessingFailed);
+        co_return;
+    }
+    emit saved(*side);
+}
+
+void AudioEditController::failed(const QString& sentence) {
+    error_ = sentence;
+    busy_ = false;
+    emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "data/host/audio_info.h"
 #include "domain/audio_quality.h"
 #include "domain/skrib_document.h"
@@ -31,7 +32,7 @@ public:
     QString selectionText() const;
 
     // Asks the host for the duration (once, on opening).
-    void load();
+    AsyncTask<void> load();
     void setQuality(AudioQuality quality);
     void setRange(double start, double end);
     void save();
@@ -42,6 +43,9 @@ signals:
     void saved(const CardSide& side);
 
 private:
+    AsyncTask<void> process();
+    void failed(const QString& sentence);
+
     SharedBytes bytes_;
     QString mime_;
     std::optional<AudioInfo> info_;

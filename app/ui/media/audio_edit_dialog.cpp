@@ -1,5 +1,6 @@
 #include "ui/media/audio_edit_dialog.h"
 
+#include "data/async/async_task.h"
 #include "data/host/card_audio.h"
 #include "domain/audio_time.h"
 #include "ui/media/audio_control.h"
@@ -7,7 +8,6 @@
 #include "ui/media/range_slider.h"
 #include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
@@ -135,21 +135,24 @@ void AudioEditDialog::refresh() {
     relayout();
 }
 
+namespace {
+
+// Opens the dialog once the clip that plays has stopped. The caller's end drops the answer, whose
+// future then ends without a value.
+AsyncTask<void> openWhenStopped(QWidget* caller, SharedBytes bytes, QString mime,
+                                DialogAnswer<std::optional<CardSide>> answer) {
+    const QFuture<void> stopped = CardAudio::stopActive();
+    co_await unlessDropped(caller, stopped);  // never fails
+    auto* dialog = new AudioEditDialog(caller, bytes, mime);
+    answer.follow(dialog);
+    dialog->open();
+}
+
+}  // namespace
+
 QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& bytes, const QString& mime) {
     const DialogAnswer<std::optional<CardSide>> answer;
     QFuture<std::optional<CardSide>> future = answer.future();
-    QPointer<QWidget> caller(context);
-    // A helper object outlives the stop even when the caller does not.
-    auto* waiter = new QObject();
-    whenFinished(CardAudio::stopActive(), waiter, [waiter, caller, bytes, mime, answer](QFuture<void>) {
-        waiter->deleteLater();
-        if (!caller || !caller->window()) {
-            answer(std::nullopt);
-            return;
-        }
-        auto* dialog = new AudioEditDialog(caller, bytes, mime);
-        answer.follow(dialog);
-        dialog->open();
-    });
+    openWhenStopped(context, bytes, mime, answer);
     return future;
 }

@@ -5,7 +5,6 @@
 #include "ui/media/media_icons.h"
 #include "ui/media/recording_controller.h"
 #include "ui/shell/dialog_answer.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
 #include <QAccessible>
@@ -105,25 +104,20 @@ void RecordAudioDialog::refresh() {
     relayout();
 }
 
-void RecordAudioDialog::useRecording() {
+AsyncTask<void> RecordAudioDialog::useRecording() {
     const RecordingController& c = *controller_;
-    if (!c.bytes() || c.recording() || c.busy()) return;
+    if (!c.bytes() || c.recording() || c.busy()) co_return;
     trimming_ = true;
     refresh();
-    whenFinished(editAudio(this, c.bytes(), c.mime()), this, [this](QFuture<std::optional<CardSide>> future) {
-        trimming_ = false;
-        std::optional<CardSide> side;
-        try {
-            if (auto r = resultOf(future)) side = *r;
-        } catch (...) {
-        }
-        if (side) {
-            result_ = side;
-            done(true);
-            return;
-        }
+    const QFuture<std::optional<CardSide>> trimmed = editAudio(this, c.bytes(), c.mime());
+    const std::optional<CardSide> side = co_await answerOr(this, trimmed, std::optional<CardSide>());
+    trimming_ = false;
+    if (!side) {
         refresh();
-    });
+        co_return;
+    }
+    result_ = side;
+    done(true);
 }
 
 QFuture<std::optional<CardSide>> recordAudio(QWidget* context, RecordingClock::Factory clock) {

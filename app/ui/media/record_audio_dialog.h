@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/skrib_document.h"
 #include "ui/media/media_dialog.h"
 #include "ui/media/recording_clock.h"
@@ -35,7 +36,7 @@ public:
 
 private:
     void refresh();
-    void useRecording();
+    AsyncTask<void> useRecording();
 
     RecordingController* controller_;
     std::optional<CardSide> result_;

@@ -1,18 +1,24 @@
 #include "ui/media/recording_controller.h"
 
 #include "channels/recorder.h"
+#include "core/channel_error.h"
 #include "core/method_channel.h"
+#include "data/async/async_task.h"
+#include "data/failure_sentence.h"
 #include "data/host/card_audio.h"
 #include "data/host/host_messenger.h"
 #include "data/host/method_channel_audio_recorder_port.h"
 #include "data/host/platform_ports.h"
 #include "domain/format_error.h"
 #include "domain/media_type.h"
-#include "ui/shell/future_watch.h"
-
-#include <stdexcept>
 
 namespace recorder = channels::recorder;
+
+namespace {
+
+const QString kUnavailable = QStringLiteral("Snimanje nije dostupno. Provjeri mikrofon i dopuštenja.");
+
+}  // namespace
 
 RecordingController::RecordingController(RecordingClock::Factory clock, QObject* parent)
     : QObject(parent), clockFactory_(std::move(clock)) {
@@ -29,71 +35,64 @@ QString RecordingController::clockText() const {
     return QStringLiteral("● Snimanje %1:%2").arg(seconds_ / 60).arg(seconds_ % 60, 2, 10, QLatin1Char('0'));
 }
 
-void RecordingController::start() {
-    if (busy_ || recording_ || closed_) return;
+AsyncTask<void> RecordingController::start() {
+    if (busy_ || recording_ || closed_) co_return;
     busy_ = true;
     message_.reset();
     emit changed();
-    whenFinished(CardAudio::stopActive(), this, [this](QFuture<void>) {
-        QFuture<void> started;
-        try {
-            started = PlatformPorts::recorder().start();
-        } catch (...) {
-            started = QtFuture::makeExceptionalFuture(std::current_exception());
-        }
-        whenFinished(started, this, [this](QFuture<void> future) {
-            if (closed_) return;
-            try {
-                checkFinished(future);  // a failed future also counts as cancelled: its failure first
-                if (future.isCanceled()) throw std::runtime_error("no reply");
-                recording_ = true;
-                busy_ = false;
-                seconds_ = 0;
-                // The earlier recording goes only now that a new one runs.
-                bytes_ = SharedBytes();
-                mime_.clear();
-                startClock();
-            } catch (const ChannelError& e) {
-                busy_ = false;
-                message_ = e.message().value_or(QString()).isEmpty() ? QStringLiteral("Snimanje nije uspjelo.")
-                                                                     : e.messageText();
-            } catch (...) {
-                busy_ = false;
-                message_ = QStringLiteral("Snimanje nije dostupno. Provjeri mikrofon i dopuštenja.");
-            }
+    const QFuture<void> stopped = CardAudio::stopActive();
+    co_await unlessDropped(this, stopped);  // never fails
+    // Closed meanwhile: no recorder is opened that nothing would cancel.
+    if (closed_) co_return;
+    const QFuture<void> started = futureOf([] { return PlatformPorts::recorder().start(); });
+    try {
+        const bool replied = co_await unlessDropped(this, started);
+        if (closed_) co_return;
+        if (replied) {
+            recording_ = true;
+            busy_ = false;
+            seconds_ = 0;
+            // The earlier recording goes only now that a new one runs.
+            bytes_ = SharedBytes();
+            mime_.clear();
+            startClock();
             emit changed();
-        });
-    });
+            co_return;
+        }
+        message_ = kUnavailable;
+    } catch (const ChannelError& e) {
+        // The recorder refused, in its own words when it gave some.
+        message_ = failureSentence(e, QStringLiteral("Snimanje nije uspjelo."));
+    } catch (const NotImplementedError&) {
+        // The host has no recorder.
+        message_ = kUnavailable;
+    }
+    if (closed_) co_return;
+    busy_ = false;
+    emit changed();
 }
 
-void RecordingController::finish() {
-    if (busy_ || !recording_ || closed_) return;
+AsyncTask<void> RecordingController::finish() {
+    if (busy_ || !recording_ || closed_) co_return;
     busy_ = true;
     emit changed();
     const int acceptedBefore = accepted_;
-    QFuture<RecordedAudio> finished;
-    try {
-        finished = PlatformPorts::recorder().finish();
-    } catch (...) {
-        finished = QtFuture::makeExceptionalFuture<RecordedAudio>(std::current_exception());
+    const QFuture<RecordedAudio> finished = futureOf([] { return PlatformPorts::recorder().finish(); });
+    // Whatever went wrong (a refusal, a malformed reply, no reply), the user is told the same.
+    const RecordedAudio audio = co_await answerOr(this, finished, RecordedAudio{});
+    if (closed_) co_return;
+    if (audio.bytes) {
+        accept(audio);
+        co_return;
     }
-    whenFinished(finished, this, [this, acceptedBefore](QFuture<RecordedAudio> future) {
-        if (closed_) return;
-        try {
-            const auto audio = resultOf(future);
-            if (!audio) throw std::runtime_error("no reply");
-            accept(*audio);
-        } catch (...) {
-            // The host's limit may have ended the recording while "finish" was on its way: the
-            // recording it delivered then stands, and the refusal of "finish" is not news.
-            if (accepted_ != acceptedBefore) return;
-            stopClock();
-            recording_ = false;
-            busy_ = false;
-            message_ = QStringLiteral("Snimka je prekratka ili nije uspjela. Pokušaj ponovno.");
-            emit changed();
-        }
-    });
+    // The host's limit may have ended the recording while "finish" was on its way: the recording
+    // it delivered then stands, and the refusal of "finish" is not news.
+    if (accepted_ != acceptedBefore) co_return;
+    stopClock();
+    recording_ = false;
+    busy_ = false;
+    message_ = QStringLiteral("Snimka je prekratka ili nije uspjela. Pokušaj ponovno.");
+    emit changed();
 }
 
 void RecordingController::accept(const RecordedAudio& audio) {
@@ -158,9 +157,6 @@ void RecordingController::close() {
     closed_ = true;
     stopClock();
     channel_.reset();
-    // Not awaited; the host stops and deletes whatever is still open.
-    try {
-        PlatformPorts::recorder().cancel();
-    } catch (...) {
-    }
+    // Not awaited, and its failure is not news: the host stops and deletes whatever is still open.
+    static_cast<void>(futureOf([] { return PlatformPorts::recorder().cancel(); }));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "data/host/recorded_audio.h"
 #include "ui/media/recording_clock.h"
 
@@ -30,8 +31,8 @@ public:
     // "● Snimanje m:ss".
     QString clockText() const;
 
-    void start();
-    void finish();
+    AsyncTask<void> start();
+    AsyncTask<void> finish();
     // Stops the clock, stops listening to the host and asks it to drop any open recording.
     void close();
 
