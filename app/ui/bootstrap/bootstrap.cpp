@@ -3,6 +3,7 @@
 #include "channels/card_file_path.h"
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
+#include "data/async/async_task.h"
 #include "data/async/background_task.h"
 #include "data/store/file_introduction_store.h"
 #include "data/store/file_library_repository.h"
@@ -10,7 +11,6 @@
 #include "data/store/private_folder.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/browser_opener.h"
-#include "ui/shell/future_watch.h"
 #include "ui/introduction/introduction_gate.h"
 #include "ui/shell/launch_splash.h"
 #include "ui/shell/page_stack.h"
@@ -85,11 +85,11 @@ IntroductionGate* Bootstrap::gate() const {
     return qobject_cast<IntroductionGate*>(stack_->root());
 }
 
-void Bootstrap::load() {
-    if (ready_) return;
+AsyncTask<void> Bootstrap::load() {
+    if (ready_) co_return;
     const int attempt = ++attempt_;
     const SupportFolder lookup = services_.supportFolder;
-    QFuture<LoadedFolder> step = runInBackground([lookup] {
+    const QFuture<LoadedFolder> step = runInBackground([lookup] {
         const QString folder = lookup();
         if (folder.isEmpty()) throw std::runtime_error("no application-support folder");
         // Closed to other users, an older folder of ours too: it holds every deck and draft.
@@ -97,17 +97,12 @@ void Bootstrap::load() {
         // A new selection every attempt, written back for the next launch.
         return LoadedFolder{folder, FileMascotStore(folder + QStringLiteral("/mascot_selection.json")).drawNextLaunch()};
     });
-    whenFinished(step, this, [this, attempt](const QFuture<LoadedFolder>& result) {
-        // Superseded by a retry: only the newest attempt's outcome is shown.
-        if (attempt != attempt_ || ready_) return;
-        std::optional<LoadedFolder> loaded;
-        try {
-            loaded = resultOf(result);
-        } catch (...) {
-        }
-        if (loaded && loaded->mascots) showReady(loaded->folder, *loaded->mascots);
-        else showFailure();
-    });
+    // Whatever failed, the failure view offers another attempt.
+    const LoadedFolder loaded = co_await answerOr(this, step, LoadedFolder{});
+    // Superseded by a retry: only the newest attempt's outcome is shown.
+    if (attempt != attempt_ || ready_) co_return;
+    if (loaded.mascots) showReady(loaded.folder, *loaded.mascots);
+    else showFailure();
 }
 
 void Bootstrap::showFailure() {
@@ -126,11 +121,7 @@ void Bootstrap::showReady(const QString& folder, const MascotSelection& selectio
     repository_ = std::make_unique<FileLibraryRepository>(folder + QStringLiteral("/library"));
     // The library is read while the introduction flag is asked and the home screen is built; a home
     // screen that comes only after the introduction reads it anew.
-    QFuture<LibrarySnapshot> firstRead;
-    try {
-        firstRead = repository_->snapshot();
-    } catch (...) {
-    }
+    const QFuture<LibrarySnapshot> firstRead = futureOf([this] { return repository_->snapshot(); });
     Home::prefetchFirstFrame(selection, window()->width(), devicePixelRatioF());
     auto* gate = new IntroductionGate(
         *introductionStore_,

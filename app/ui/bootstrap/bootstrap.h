@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/mascot_selection.h"
 #include "ui/home/home.h"
 
@@ -46,7 +47,7 @@ public:
     int attempts() const { return attempt_; }
 
     // A new load step; the outcome of any earlier one still running is ignored.
-    void load();
+    AsyncTask<void> load();
 
 signals:
     // Once, from the event loop, after the first frame of the root's pages has been painted (the

@@ -1,9 +1,9 @@
 #include "ui/cards/bounded_image.h"
 
+#include "data/async/async_task.h"
 #include "data/async/background_task.h"
 #include "data/images/image_reading.h"
 #include "ui/shell/assets.h"
-#include "ui/shell/future_watch.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -60,14 +60,14 @@ BoundedImage::BoundedImage(const SharedBytes& bytes, ImageFit fit, BoundedImageO
         finished(QImage());
         return;
     }
-    whenFinished(decode(bytes, std::max(1, options_.cacheWidth)), this, [this](QFuture<QImage> future) {
-        QImage image;
-        try {
-            if (auto decoded = resultOf(future)) image = *decoded;
-        } catch (...) {
-        }
-        finished(image);
-    });
+    showDecoded(bytes);
+}
+
+AsyncTask<void> BoundedImage::showDecoded(SharedBytes bytes) {
+    const QFuture<QImage> decoding = decode(bytes, std::max(1, options_.cacheWidth));
+    // Bytes that do not decode show the error instead of the picture.
+    const QImage image = co_await answerOr(this, decoding, QImage());
+    finished(image);
 }
 
 void BoundedImage::finished(const QImage& image) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/shared_bytes.h"
 
 #include <QFuture>
@@ -54,6 +55,7 @@ protected:
 
 private:
     enum class State { loading, shown, failed };
+    AsyncTask<void> showDecoded(SharedBytes bytes);
     void finished(const QImage& image);
 
     ImageFit fit_;

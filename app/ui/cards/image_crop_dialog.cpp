@@ -1,14 +1,14 @@
 #include "ui/cards/image_crop_dialog.h"
 
+#include "data/async/async_task.h"
 #include "data/async/background_task.h"
+#include "data/failure_sentence.h"
 #include "data/images/image_crop.h"
 #include "data/images/image_optimizer.h"
-#include "domain/format_error.h"
 #include "ui/media/range_slider.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/dialog_answer.h"
 #include "ui/shell/dialog_default_button.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
 #include <QLabel>
@@ -20,7 +20,6 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -70,10 +69,8 @@ QString percent(double value) {
     return QString::number(std::lround(value * 100)) + QLatin1Char('%');
 }
 
-struct Loaded {
-    QImage preview;
-    QString error;
-};
+const QString kUnreadable = QStringLiteral("Sliku nije moguće otvoriti. Odaberi drugu sliku.");
+const QString kCropFailed = QStringLiteral("Izrezivanje nije uspjelo.");
 
 }  // namespace
 
@@ -134,27 +131,19 @@ ImageCropDialog::ImageCropDialog(QWidget* context, const SharedBytes& image)
     setInitialFocus(this);
     refresh();
 
-    // Decoded on a worker; the frame is dropped with the future when the dialog has gone.
+    // Decoded on a worker; a picture the reader refuses is told in its words.
+    const QFuture<void> loading = loadPreview();
+    onFailure(this, loading, [this](const std::exception_ptr& failure) {
+        previewLoaded(QImage(), failureSentence(failure, kUnreadable));
+    });
+}
+
+AsyncTask<void> ImageCropDialog::loadPreview() {
     const QByteArray bytes = image_.bytes();
-    whenFinished(runInBackground([bytes] {
-                     try {
-                         return Loaded{image_crop::loadPreview(bytes), QString()};
-                     } catch (const FormatError& e) {
-                         return Loaded{QImage(), e.message()};
-                     } catch (...) {
-                         return Loaded{QImage(), QStringLiteral("Sliku nije moguće otvoriti. Odaberi drugu sliku.")};
-                     }
-                 }),
-                 this, [this](QFuture<Loaded> future) {
-                     Loaded loaded;
-                     try {
-                         if (auto r = resultOf(future)) loaded = *r;
-                     } catch (...) {
-                     }
-                     if (loaded.preview.isNull() && loaded.error.isEmpty())
-                         loaded.error = QStringLiteral("Sliku nije moguće otvoriti. Odaberi drugu sliku.");
-                     previewLoaded(loaded.preview, loaded.error);
-                 });
+    const QFuture<QImage> decoding = runInBackground([bytes] { return image_crop::loadPreview(bytes); });
+    const std::optional<QImage> preview = co_await unlessDropped(this, decoding);
+    if (!preview || preview->isNull()) previewLoaded(QImage(), kUnreadable);
+    else previewLoaded(*preview, QString());
 }
 
 QRectF ImageCropDialog::region() const {
@@ -220,30 +209,32 @@ void ImageCropDialog::save() {
     if (busy_ || preview_.isNull()) return;
     busy_ = true;
     refresh();
+    const QFuture<void> saving = cropAndOptimize();
+    onFailure(this, saving, [this](const std::exception_ptr& failure) {
+        saveFailed(failureSentence(failure, kCropFailed));
+    });
+}
+
+AsyncTask<void> ImageCropDialog::cropAndOptimize() {
     const bool whole = h0_ == 0 && v0_ == 0 && h1_ == 1 && v1_ == 1;
     const SharedBytes picked = image_;
     const QImage preview = preview_;
     const QRectF region = this->region();
-    QFuture<OptimizedImage> optimized = runInBackground([whole, picked, preview, region] {
+    const QFuture<OptimizedImage> optimizing = runInBackground([whole, picked, preview, region] {
         // The crop comes from the preview, so it is never finer than the preview.
         const SharedBytes source = whole ? picked : SharedBytes(image_crop::renderCrop(preview, region));
         return optimizeImageNow(source);
     });
-    whenFinished(optimized, this, [this](QFuture<OptimizedImage> future) {
-        try {
-            const auto image = resultOf(future);
-            if (!image) throw std::runtime_error("cancelled");
-            CardSide side;
-            side.image = image->bytes;
-            side.mime = image->mime;
-            result_ = side;
-            done(true);
-        } catch (const FormatError& e) {
-            saveFailed(e.message());
-        } catch (...) {
-            saveFailed(QStringLiteral("Izrezivanje nije uspjelo."));
-        }
-    });
+    const std::optional<OptimizedImage> image = co_await unlessDropped(this, optimizing);
+    if (!image) {
+        saveFailed(kCropFailed);
+        co_return;
+    }
+    CardSide side;
+    side.image = image->bytes;
+    side.mime = image->mime;
+    result_ = side;
+    done(true);
 }
 
 void ImageCropDialog::saveFailed(const QString& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/skrib_document.h"
 #include "ui/media/media_dialog.h"
 
@@ -44,7 +45,9 @@ public:
 
 private:
     void previewLoaded(const QImage& preview, const QString& error);
+    AsyncTask<void> loadPreview();
     void save();
+    AsyncTask<void> cropAndOptimize();
     void saveFailed(const QString& message);
     void refresh();
 

@@ -1,16 +1,13 @@
 #include "ui/introduction/introduction_gate.h"
 
+#include "data/async/async_task.h"
 #include "data/store/introduction_store.h"
-#include "ui/shell/future_watch.h"
 #include "ui/introduction/introduction_screen.h"
 #include "ui/shell/launch_splash.h"
 #include "ui/shell/message_bar_host.h"
 
-#include <QPromise>
 #include <QStackedLayout>
 #include <QTimer>
-
-#include <memory>
 
 IntroductionGate::IntroductionGate(IntroductionStore& store, ChildFactory child, QWidget* parent,
                                    PlatformSettings* settings)
@@ -20,25 +17,19 @@ IntroductionGate::IntroductionGate(IntroductionStore& store, ChildFactory child,
     layout_->setContentsMargins(0, 0, 0, 0);
     showPage(new LaunchSplash(this));
 
-    QFuture<bool> seen;
-    try {
-        seen = store_.hasSeenIntroduction();
-    } catch (...) {
-        seen = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+    askSeen();
+}
+
+AsyncTask<void> IntroductionGate::askSeen() {
+    const QFuture<bool> seen = futureOf([this] { return store_.hasSeenIntroduction(); });
+    // A question that fails shows the introduction again rather than nothing.
+    const bool wasSeen = co_await answerOr(this, seen, false);
+    if (finished_) co_return;
+    if (wasSeen) {
+        showChild();
+        co_return;
     }
-    whenFinished(seen, this, [this](const QFuture<bool>& answer) {
-        if (finished_) return;
-        bool wasSeen = false;
-        try {
-            wasSeen = resultOf(answer).value_or(false);
-        } catch (...) {
-        }
-        if (wasSeen) {
-            showChild();
-            return;
-        }
-        showPage(new IntroductionScreen([this] { return finish(); }, false, this, settings_));
-    });
+    showPage(new IntroductionScreen([this] { return finish(); }, false, this, settings_));
 }
 
 IntroductionScreen* IntroductionGate::introduction() const {
@@ -67,30 +58,19 @@ void IntroductionGate::showChild() {
     showPage(child_);
 }
 
-QFuture<void> IntroductionGate::finish() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    QFuture<void> marked;
-    try {
-        marked = store_.markIntroductionSeen();
-    } catch (...) {
-        marked = QtFuture::makeExceptionalFuture(std::current_exception());
+AsyncTask<bool> IntroductionGate::writeSeen() {
+    const QFuture<void> marked = futureOf([this] { return store_.markIntroductionSeen(); });
+    co_return co_await unlessDropped(this, marked);
+}
+
+AsyncTask<void> IntroductionGate::finish() {
+    const QFuture<bool> writing = writeSeen();
+    // Marked or not, the child comes: a mark that failed or was dropped is only told.
+    const bool written = co_await answerOr(this, writing, false);
+    finished_ = true;
+    showChild();
+    if (!written) {
+        // After the home screen's first frame, so the bar shows over it.
+        QTimer::singleShot(0, this, [this] { showMessage(this, markFailedText); });
     }
-    whenFinished(marked, this, [this, promise](const QFuture<void>& result) {
-        bool failed = result.isCanceled();
-        try {
-            checkFinished(result);
-        } catch (...) {
-            failed = true;
-        }
-        finished_ = true;
-        showChild();
-        if (failed) {
-            // After the home screen's first frame, so the bar shows over it.
-            QTimer::singleShot(0, this, [this] { showMessage(this, markFailedText); });
-        }
-        promise->finish();
-    });
-    return done;
 }

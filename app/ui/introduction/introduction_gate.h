@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -30,7 +31,7 @@ public:
 
     // The introduction's completion: marks it seen and shows the child, whatever the outcome; a
     // failed mark is told in a 4-second message bar. Never fails.
-    QFuture<void> finish();
+    AsyncTask<void> finish();
 
     bool isFinished() const { return finished_; }
     QWidget* child() const { return child_; }
@@ -38,6 +39,9 @@ public:
     QWidget* current() const;
 
 private:
+    AsyncTask<void> askSeen();
+    // True once the mark is written, false when the store dropped it; its failure is thrown.
+    AsyncTask<bool> writeSeen();
     void showPage(QWidget* page);
     void showChild();
 

@@ -1,5 +1,6 @@
 #include "ui/introduction/introduction_screen.h"
 
+#include "data/async/async_task.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/axol_mascot.h"
 #include "ui/shell/back_shortcuts.h"
@@ -14,7 +15,6 @@
 #include "ui/shell/theme.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -427,27 +427,19 @@ void IntroductionScreen::complete() {
     if (completing_) return;
     setCompleting(true);
     QPointer<IntroductionScreen> self(this);
-    QFuture<void> done;
-    try {
-        done = onComplete_ ? onComplete_() : QtFuture::makeReadyFuture();
-    } catch (...) {
-        if (!self) return;
-        showError(this, std::current_exception());
-        setCompleting(false);
-        return;
-    }
+    const QFuture<void> done = futureOf([this] { return onComplete_ ? onComplete_() : QtFuture::makeReadyFuture(); });
     if (!self) return;
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        try {
-            watcher->future().waitForFinished();
-        } catch (...) {
-            showError(this, std::current_exception());
-        }
+    const QFuture<void> completed = awaitCompletion(done);
+    // Whatever failed is shown, and the screen stays usable for another try.
+    onFailure(this, completed, [this](const std::exception_ptr& failure) {
+        showError(this, failure);
         setCompleting(false);
     });
-    watcher->setFuture(done);
+}
+
+AsyncTask<void> IntroductionScreen::awaitCompletion(QFuture<void> done) {
+    co_await unlessDropped(this, done);
+    setCompleting(false);
 }
 
 void IntroductionScreen::research() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 
 #include <QFuture>
 #include <QList>
@@ -72,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AsyncTask<void> awaitCompletion(QFuture<void> done);
     QWidget* buildPage(int index);
     void setCompleting(bool on);
     void pageShown(int page);

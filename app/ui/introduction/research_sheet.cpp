@@ -156,20 +156,16 @@ void ResearchSheet::openSource(int index) {
         showError(context, FormatError(QStringLiteral(
                                "Preglednik nije moguće otvoriti. Poveznicu možeš kopirati iz popisa izvora.")));
     };
-    try {
-        const QUrl url(researchSources().at(index).url);
-        if (opener()) {
-            if (!opener()(url)) failed(this);
-            return;
-        }
-        // The window stays the context: the answer may come after the sheet has been closed.
-        QPointer<QWidget> context(window());
-        browser_opener::open(url, context, [context, failed](bool opened) {
-            if (!opened && context) failed(context);
-        });
-    } catch (...) {
-        showError(this, std::current_exception());
+    const QUrl url(researchSources().at(index).url);
+    if (opener()) {
+        if (!opener()(url)) failed(this);
+        return;
     }
+    // The window stays the context: the answer may come after the sheet has been closed.
+    QPointer<QWidget> context(window());
+    browser_opener::open(url, context, [context, failed](bool opened) {
+        if (!opened && context) failed(context);
+    });
 }
 
 void ResearchSheet::showAddressMenu(QLabel* address, const QPoint& position) {
