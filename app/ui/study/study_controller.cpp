@@ -1,8 +1,5 @@
 #include "ui/study/study_controller.h"
 
-#include "ui/shell/future_watch.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -25,17 +22,12 @@ std::pair<StudySession, bool> chooseSession(const SkribDocument& deck, const std
 }  // namespace
 
 StudyController::StudyController(LibraryRepository& repository, SkribDocument document,
-                                 std::optional<StudySession> initialSession, bool restartCompleted, QObject* parent)
-    : QObject(parent), repository_(repository), document_(std::move(document)),
+                                 std::optional<StudySession> initialSession, bool restartCompleted,
+                                 StudyPrompts& prompts, QObject* parent)
+    : QObject(parent), repository_(repository), prompts_(prompts), document_(std::move(document)),
       session_(chooseSession(document_, initialSession, restartCompleted).first) {
     openingSaveDue_ = chooseSession(document_, initialSession, restartCompleted).second;
 }
-
-void StudyController::setMotionRunner(std::function<void(Motion, std::function<void()>)> runMotion) {
-    runMotion_ = std::move(runMotion);
-}
-void StudyController::setReducedMotion(std::function<bool()> reduced) { reduced_ = std::move(reduced); }
-void StudyController::setAudioStopper(std::function<QFuture<void>()> stop) { stopAudio_ = std::move(stop); }
 
 void StudyController::open() {
     if (!openingSaveDue_) return;
@@ -75,47 +67,56 @@ void StudyController::resetProgress() {
     persist(session_.restart(document_), std::nullopt, After::reset);
 }
 
-void StudyController::clearAllProgress() {
-    if (saving_) return;
+AsyncTask<void> StudyController::clearAllProgress() {
+    if (saving_) co_return;
+    const QFuture<bool> asked = prompts_.confirm(
+        QStringLiteral("Obrisati sav napredak?"),
+        QStringLiteral("Obrisat će se trenutačni napredak, broj ponavljanja i cijela povijest učenja ovog "
+                       "skupa. Pitanja i odgovori ostaju sačuvani. Ovu radnju nije moguće poništiti."),
+        QStringLiteral("Obriši napredak"));
+    const bool yes = co_await answerOr(this, asked, false);
+    if (!yes || saving_) co_return;
     persist(StudySession::start(document_), std::nullopt, After::clear);
-}
-
-void StudyController::stopAudio(std::function<void()> then) {
-    if (!stopAudio_) return then();
-    whenFinished(stopAudio_(), this, [then = std::move(then)](const QFuture<void>&) { then(); });
 }
 
 void StudyController::persist(StudySession next, std::optional<bool> exitKnown, After after) {
     if (saving_) return;
     saving_ = true;
     emit changed();
-    whenFinished(repository_.saveSession(next), this, [this, next, exitKnown, after](const QFuture<void>& saved) {
-        try {
-            checkFinished(saved);
-        } catch (...) {
-            saving_ = false;
-            emit failed(std::current_exception());
-            emit changed();
-            return;
-        }
-        auto show = [this, next, exitKnown, after] { apply(next, exitKnown, after); };
-        if (!exitKnown) return show();
-        stopAudio([this, next, exitKnown, show] {
-            if (reduced() || !runMotion_) return show();
+    const QFuture<void> step = saveAndShow(std::move(next), exitKnown, after);
+    onFailure(this, step, [this](const std::exception_ptr& failure) {
+        saving_ = false;
+        prompts_.showError(failure);
+        emit changed();
+    });
+}
+
+// The step is shown only once it is saved; a known or unknown card leaves with its motion first.
+AsyncTask<void> StudyController::saveAndShow(StudySession next, std::optional<bool> exitKnown, After after) {
+    const QFuture<void> saved = repository_.saveSession(next);
+    co_await whileAlive(this, saved);
+    if (exitKnown) {
+        const QFuture<void> stopped = prompts_.stopAudio();
+        co_await unlessDropped(this, stopped);
+        if (!prompts_.reducedMotion()) {
             const bool completing = !session_.finished() && next.finished();
             if (!completing) {
                 exitDirection_ = *exitKnown ? 1 : -1;
                 emit changed();
             }
-            QPointer<StudyController> self(this);
-            runMotion_(completing ? Motion::completion : Motion::exit, [self, show] {
-                if (self) show();
-            });
-        });
-    });
+            const QFuture<void> moved = prompts_.runMotion(completing ? Motion::completion : Motion::exit);
+            co_await unlessDropped(this, moved);
+        }
+    }
+    apply(next, exitKnown);
+    if (after == After::nothing) co_return;
+    const QFuture<void> stopped = prompts_.stopAudio();
+    co_await unlessDropped(this, stopped);
+    if (after == After::reset) emit scrollToTop();
+    else prompts_.showMessage(progressClearedText);
 }
 
-void StudyController::apply(const StudySession& next, std::optional<bool> exitKnown, After after) {
+void StudyController::apply(const StudySession& next, std::optional<bool> exitKnown) {
     const bool cardChanges = exitKnown.has_value() || next.attempts() < session_.attempts() ||
                              (session_.finished() && !next.finished());
     celebrating_ = !session_.finished() && next.finished();
@@ -124,9 +125,4 @@ void StudyController::apply(const StudySession& next, std::optional<bool> exitKn
     saving_ = false;
     emit changed();
     if (cardChanges) emit cardEntered();
-    if (after == After::nothing) return;
-    stopAudio([this, after] {
-        if (after == After::reset) emit scrollToTop();
-        else emit progressCleared();
-    });
 }

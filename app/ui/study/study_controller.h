@@ -1,32 +1,28 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "data/store/library_repository.h"
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
+#include "ui/study/study_prompts.h"
 
 #include <QFuture>
 #include <QObject>
 
-#include <exception>
-#include <functional>
 #include <optional>
 
 // The study page without its widgets: chooses the session on opening, takes every step through one
-// save path (saved before it is shown), and asks its view for the motion between steps.
+// save path (saved before it is shown), and asks its screen for the motion between steps, for the
+// clip to stop and before all progress goes.
 class StudyController : public QObject {
     Q_OBJECT
 public:
-    enum class Motion { exit, completion };
+    using Motion = StudyPrompts::Motion;
+
+    static inline const QString progressClearedText = QStringLiteral("Sav napredak ovog skupa je obrisan.");
 
     StudyController(LibraryRepository& repository, SkribDocument document, std::optional<StudySession> initialSession,
-                    bool restartCompleted, QObject* parent = nullptr);
-
-    // Seams to the view and to card audio. `runMotion` plays the motion and calls `done` however it
-    // ends (completed, stopped or the view gone); without it steps are shown at once.
-    void setMotionRunner(std::function<void(Motion, std::function<void()> done)> runMotion);
-    void setReducedMotion(std::function<bool()> reduced);
-    // Stops the card clip that plays now, if any; never fails.
-    void setAudioStopper(std::function<QFuture<void>()> stop);
+                    bool restartCompleted, StudyPrompts& prompts, QObject* parent = nullptr);
 
     // Saves the opening state when it is not what is stored; call once the view is up.
     void open();
@@ -46,32 +42,28 @@ public:
     void reveal();
     void answer(bool known);
     void resetProgress();
-    // After the user confirmed: a new session without history.
-    void clearAllProgress();
+    // Asks first; then a new session without history.
+    AsyncTask<void> clearAllProgress();
 
 signals:
     void changed();
     // A new card block is due: a new card or a new run.
     void cardEntered();
-    void failed(std::exception_ptr error);
-    void progressCleared();
     void scrollToTop();
 
 private:
     enum class After { nothing, reset, clear };
+    // Saves `next`, then shows it; a failed save keeps what is shown and is reported.
     void persist(StudySession next, std::optional<bool> exitKnown, After after = After::nothing);
-    void apply(const StudySession& next, std::optional<bool> exitKnown, After after);
-    bool reduced() const { return reduced_ && reduced_(); }
-    void stopAudio(std::function<void()> then);
+    AsyncTask<void> saveAndShow(StudySession next, std::optional<bool> exitKnown, After after);
+    void apply(const StudySession& next, std::optional<bool> exitKnown);
 
     LibraryRepository& repository_;
+    StudyPrompts& prompts_;
     SkribDocument document_;
     StudySession session_;
     bool openingSaveDue_ = false;
     bool saving_ = false;
     bool celebrating_ = false;
     int exitDirection_ = 0;
-    std::function<void(Motion, std::function<void()>)> runMotion_;
-    std::function<bool()> reduced_;
-    std::function<QFuture<void>()> stopAudio_;
 };

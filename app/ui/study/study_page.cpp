@@ -11,7 +11,6 @@
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/confirm_dialog.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/page_body.h"
 #include "ui/shell/page_stack.h"
@@ -31,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -108,11 +108,12 @@ private:
 
 StudyPage::StudyPage(LibraryRepository& repository, SkribDocument document, std::optional<StudySession> initialSession,
                      bool restartCompleted, QWidget* parent)
-    : QWidget(parent), alive_(std::make_shared<bool>(true)) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("study-page"));
     setAutoFillBackground(true);
+    StudyPrompts& prompts = *this;
     controller_ = std::make_unique<StudyController>(repository, std::move(document), std::move(initialSession),
-                                                    restartCompleted);
+                                                    restartCompleted, prompts);
     movement_ = new AnimationClock(StudyMotion::movementMs, this);
     movement_->setObjectName(QStringLiteral("study-movement"));
     movement_->setTickerOwner(this);
@@ -138,22 +139,8 @@ StudyPage::StudyPage(LibraryRepository& repository, SkribDocument document, std:
     outer->addWidget(celebration_);
 
     StudyController* c = controller_.get();
-    c->setReducedMotion([this] { return reducedMotion(); });
-    c->setMotionRunner([this, alive = std::weak_ptr<bool>(alive_)](StudyController::Motion m, std::function<void()> done) {
-        if (alive.expired()) return;
-        runMotion(m == StudyController::Motion::completion, [alive, done] {
-            if (!alive.expired()) done();
-        });
-    });
-    c->setAudioStopper([] {
-        const std::optional<QString> playing = CardAudio::active().value();
-        return playing ? CardAudio::stop(*playing) : QtFuture::makeReadyFuture();
-    });
     connect(c, &StudyController::changed, this, &StudyPage::refresh);
     connect(c, &StudyController::cardEntered, this, &StudyPage::enterQuestion);
-    connect(c, &StudyController::failed, this, [this](const std::exception_ptr& error) { showError(this, error); });
-    connect(c, &StudyController::progressCleared, this,
-            [this] { showMessage(this, QStringLiteral("Sav napredak ovog skupa je obrisan.")); });
     connect(c, &StudyController::scrollToTop, this, [this] {
         if (!controller_->finished()) list_->verticalScrollBar()->setValue(0);
     });
@@ -167,9 +154,10 @@ StudyPage::StudyPage(LibraryRepository& repository, SkribDocument document, std:
 }
 
 StudyPage::~StudyPage() {
-    // Motions ending while the page goes away must not step the session on.
-    alive_.reset();
+    // Motions ending while the page goes away must not step the session on: the controller's
+    // steps end with it, before the clocks they wait on.
     disconnect(controller_.get(), nullptr, this, nullptr);
+    controller_.reset();
 }
 
 bool StudyPage::reducedMotion() const {
@@ -510,10 +498,31 @@ void StudyPage::applyMotion() {
     motionItem_->setOffset(QPoint(int(std::lround(offset.x())), int(std::lround(offset.y()))));
 }
 
-void StudyPage::runMotion(bool completing, std::function<void()> done) {
-    AnimationClock* clock = completing ? completionFade_ : movement_;
+QFuture<void> StudyPage::runMotion(Motion motion) {
+    AnimationClock* clock = motion == Motion::completion ? completionFade_ : movement_;
     clock->startFromZero();
-    clock->whenEnded(this, std::move(done));
+    // Dropped unfinished when the page goes first.
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    clock->whenEnded(this, [ended] { ended->finish(); });
+    return ended->future();
+}
+
+QFuture<void> StudyPage::stopAudio() {
+    const std::optional<QString> playing = CardAudio::active().value();
+    return playing ? CardAudio::stop(*playing) : QtFuture::makeReadyFuture();
+}
+
+QFuture<bool> StudyPage::confirm(const QString& title, const QString& message, const QString& action) {
+    return ::confirm(this, title, message, action);
+}
+
+void StudyPage::showError(const std::exception_ptr& error) {
+    ::showError(this, error);
+}
+
+void StudyPage::showMessage(const QString& message) {
+    ::showMessage(this, message);
 }
 
 void StudyPage::enterQuestion() {
@@ -544,16 +553,7 @@ void StudyPage::resetProgress() {
 }
 
 void StudyPage::clearAllProgress() {
-    if (controller_->saving()) return;
-    const QFuture<bool> answer =
-        confirm(this, QStringLiteral("Obrisati sav napredak?"),
-                QStringLiteral("Obrisat će se trenutačni napredak, broj ponavljanja i cijela povijest učenja ovog "
-                               "skupa. Pitanja i odgovori ostaju sačuvani. Ovu radnju nije moguće poništiti."),
-                QStringLiteral("Obriši napredak"));
-    whenFinished(answer, this, [this](const QFuture<bool>& f) {
-        const std::optional<bool> yes = resultOf(f);
-        if (yes.value_or(false) && !controller_->saving()) controller_->clearAllProgress();
-    });
+    controller_->clearAllProgress();
 }
 
 void StudyPage::requestBack() {

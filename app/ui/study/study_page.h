@@ -2,6 +2,7 @@
 
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
+#include "ui/study/study_prompts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +29,7 @@ class VerdictButtons;
 // answer opened on request, the verdicts, and the completion view once a run is done. Every step is
 // saved before it is shown; then the old card leaves and the new one rises in. The card block is
 // built once per step and only moved while it travels. Leaving is refused while a save runs.
-class StudyPage : public QWidget {
+class StudyPage : public QWidget, private StudyPrompts {
     Q_OBJECT
 public:
     // repository is not owned and outlives the page.
@@ -41,7 +42,7 @@ public:
     AnimationClock* completionFade() const { return completionFade_; }
     NeuronCelebration* celebration() const { return celebration_; }
     // The platform asks to disable animations or assistive technology navigates.
-    bool reducedMotion() const;
+    bool reducedMotion() const override;
 
     // The back arrow, Escape, Alt+Left and the mouse's back button: closes the page unless a save runs.
     void requestBack();
@@ -69,7 +70,11 @@ private:
     void enterQuestion();
     void setMovementAtEnd();
     void followSettings();
-    void runMotion(bool completing, std::function<void()> done);
+    QFuture<void> runMotion(Motion motion) override;
+    QFuture<void> stopAudio() override;
+    QFuture<bool> confirm(const QString& title, const QString& message, const QString& action) override;
+    void showError(const std::exception_ptr& error) override;
+    void showMessage(const QString& message) override;
     void clearAllProgress();
     void resetProgress();
     void placeFocus();
@@ -78,7 +83,6 @@ private:
     void fitQuestionPicture();
 
     std::unique_ptr<StudyController> controller_;
-    std::shared_ptr<bool> alive_;
     AnimationClock* movement_;
     AnimationClock* completionFade_;
     bool motionStarted_ = false;

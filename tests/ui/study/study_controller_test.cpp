@@ -1,10 +1,53 @@
+#include "data/failure_sentence.h"
 #include "support/counting_library_store.h"
 #include "support/pump_events.h"
 #include "ui/study/study_controller.h"
 
+#include <QPromise>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
+
+// Answers the study controller in its page's place: motions are held until the test ends them,
+// the confirmation gives `confirmAnswer`, and what would be shown is recorded.
+class FakeStudyPrompts : public StudyPrompts {
+public:
+    bool reduced = true;
+    bool confirmAnswer = true;
+    std::vector<Motion> motions;
+    std::shared_ptr<QPromise<void>> heldMotion;
+    QStringList asked;
+    QStringList errors;
+    QStringList messages;
+    int stops = 0;
+
+    void endMotion() {
+        ASSERT_NE(heldMotion, nullptr);
+        std::exchange(heldMotion, nullptr)->finish();
+    }
+
+    QFuture<void> runMotion(Motion motion) override {
+        motions.push_back(motion);
+        heldMotion = std::make_shared<QPromise<void>>();
+        heldMotion->start();
+        return heldMotion->future();
+    }
+    bool reducedMotion() const override { return reduced; }
+    QFuture<void> stopAudio() override {
+        ++stops;
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<bool> confirm(const QString& title, const QString&, const QString&) override {
+        asked << title;
+        return QtFuture::makeReadyFuture(confirmAnswer);
+    }
+    void showError(const std::exception_ptr& error) override { errors << failureSentence(error); }
+    void showMessage(const QString& message) override { messages << message; }
+};
 
 SkribDocument deckOf(QStringList ids) {
     SkribDocument deck;
@@ -23,10 +66,11 @@ SkribDocument deckOf(QStringList ids) {
 class StudyControllerTest : public ::testing::Test {
 protected:
     CountingLibraryStore store;
+    FakeStudyPrompts prompts;
     SkribDocument deck = deckOf({"a", "b", "c"});
 
     std::unique_ptr<StudyController> open(std::optional<StudySession> initial, bool restartCompleted = false) {
-        auto controller = std::make_unique<StudyController>(store, deck, initial, restartCompleted);
+        auto controller = std::make_unique<StudyController>(store, deck, initial, restartCompleted, prompts);
         controller->open();
         pumpEvents();
         return controller;
@@ -131,12 +175,10 @@ TEST_F(StudyControllerTest, FailedSaveKeepsTheCardAndReports) {
     auto c = open(StudySession::start(deck));
     c->reveal();
     pumpEvents();
-    std::exception_ptr reported;
-    QObject::connect(c.get(), &StudyController::failed, [&](std::exception_ptr e) { reported = e; });
     store.failSaves = true;
     c->answer(false);
     pumpEvents();
-    EXPECT_TRUE(reported);
+    EXPECT_EQ(prompts.errors.size(), 1);
     EXPECT_EQ(c->currentCard()->id, "a");
     EXPECT_TRUE(c->session().revealed());
     EXPECT_FALSE(c->saving());
@@ -158,47 +200,85 @@ TEST_F(StudyControllerTest, QueueNamingNoCardFallsBackToARestartedRun) {
 
 TEST_F(StudyControllerTest, MotionRunsBetweenSaveAndSwapUnlessReduced) {
     auto c = open(StudySession::start(deck));
-    std::vector<StudyController::Motion> motions;
-    std::function<void()> finishMotion;
-    c->setMotionRunner([&](StudyController::Motion m, std::function<void()> done) {
-        motions.push_back(m);
-        finishMotion = done;
-    });
-    bool reduced = false;
-    c->setReducedMotion([&] { return reduced; });
+    prompts.reduced = false;
 
     step(*c, true);
-    ASSERT_EQ(motions.size(), 1u);
-    EXPECT_EQ(motions[0], StudyController::Motion::exit);
+    ASSERT_EQ(prompts.motions.size(), 1u);
+    EXPECT_EQ(prompts.motions[0], StudyController::Motion::exit);
+    EXPECT_EQ(prompts.stops, 1) << "the clip stops before the card leaves";
     EXPECT_EQ(c->exitDirection(), 1);
     EXPECT_EQ(c->currentCard()->id, "a");  // saved, but shown only after the motion
+    EXPECT_TRUE(c->saving());
     EXPECT_EQ(store.saveCount(), 2);
-    finishMotion();
+    prompts.endMotion();
+    pumpEvents();
     EXPECT_EQ(c->currentCard()->id, "b");
     EXPECT_EQ(c->exitDirection(), 0);
+    EXPECT_FALSE(c->saving());
 
-    reduced = true;
     step(*c, true);
-    step(*c, true);
-    EXPECT_EQ(motions.size(), 1u);
+    prompts.endMotion();
+    pumpEvents();
+    c->reveal();
+    pumpEvents();
+    c->answer(true);
+    pumpEvents();
+    ASSERT_EQ(prompts.motions.size(), 3u);
+    EXPECT_EQ(prompts.motions[2], StudyController::Motion::completion);
+    EXPECT_EQ(c->exitDirection(), 0) << "the last card fades with the completion, it does not leave";
+    prompts.endMotion();
+    pumpEvents();
     EXPECT_TRUE(c->finished());
     EXPECT_TRUE(c->celebrating());
+
+    prompts.reduced = true;
+    c->resetProgress();
+    pumpEvents();
+    step(*c, true);
+    EXPECT_EQ(prompts.motions.size(), 3u) << "reduced motion shows the next card at once";
+    EXPECT_EQ(c->currentCard()->id, "b");
+}
+
+TEST_F(StudyControllerTest, AStepWaitingOnItsMotionEndsWithTheController) {
+    auto c = open(StudySession::start(deck));
+    prompts.reduced = false;
+    int entered = 0;
+    QObject::connect(c.get(), &StudyController::cardEntered, [&] { ++entered; });
+    step(*c, true);
+    ASSERT_EQ(prompts.motions.size(), 1u);
+    c.reset();
+    prompts.endMotion();
+    pumpEvents();
+    EXPECT_EQ(entered, 0);
+    EXPECT_TRUE(prompts.errors.isEmpty());
 }
 
 TEST_F(StudyControllerTest, ResetAndClearKeepOrDropTheHistory) {
     auto c = open(finishedRun(deck));
-    int cleared = 0;
-    QObject::connect(c.get(), &StudyController::progressCleared, [&] { ++cleared; });
     c->resetProgress();
     pumpEvents();
     EXPECT_FALSE(c->finished());
     EXPECT_EQ(c->session().history().size(), 1);
     EXPECT_FALSE(c->celebrating());
+    EXPECT_TRUE(prompts.asked.isEmpty()) << "a new run keeps the history without asking";
     c->clearAllProgress();
     pumpEvents();
+    EXPECT_EQ(prompts.asked, QStringList{"Obrisati sav napredak?"});
     EXPECT_EQ(c->session().history().size(), 0);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(prompts.messages, QStringList{StudyController::progressClearedText});
     EXPECT_EQ(store.saveCount(), 2);
+}
+
+TEST_F(StudyControllerTest, ClearingAllProgressTurnedDownKeepsIt) {
+    auto c = open(finishedRun(deck));
+    prompts.confirmAnswer = false;
+    c->clearAllProgress();
+    pumpEvents();
+    EXPECT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(c->session().history().size(), 1);
+    EXPECT_TRUE(c->finished());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(store.saveCount(), 0);
 }
 
 }  // namespace
