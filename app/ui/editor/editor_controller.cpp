@@ -320,7 +320,8 @@ AsyncTask<void> EditorController::writeCopy() {
 AsyncTask<void> EditorController::askDiscard(std::function<void()> discarded) {
     if (busy_ || asking_) co_return;
     asking_ = true;
-    const bool yes = co_await whileAlive(this, prompts_.confirm(kDiscardTitle, kDiscardMessage, kDiscardAction), false);
+    const QFuture<bool> asked = prompts_.confirm(kDiscardTitle, kDiscardMessage, kDiscardAction);
+    const bool yes = co_await whileAlive(this, asked, false);
     asking_ = false;
     if (!yes) co_return;
     allowPop_ = true;

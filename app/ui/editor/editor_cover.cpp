@@ -63,8 +63,8 @@ AsyncTask<void> EditorCover::pickFromCard() {
         prompts_.showError(std::make_exception_ptr(FormatError(QStringLiteral("Ovaj skup još nema slika u karticama."))));
         co_return;
     }
-    const std::optional<CardImage> image =
-        co_await whileAlive(this, prompts_.chooseCardImage(images), std::optional<CardImage>());
+    const QFuture<std::optional<CardImage>> chosen = prompts_.chooseCardImage(images);
+    const std::optional<CardImage> image = co_await whileAlive(this, chosen, std::optional<CardImage>());
     if (!image) co_return;
     CardSide picture;
     picture.image = image->image;

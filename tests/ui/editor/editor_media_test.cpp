@@ -10,6 +10,10 @@
 #include "ui/media/audio_edit_dialog.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -250,7 +254,27 @@ TEST_P(EditorScreenshotTest, AThreeCardDeckWithPicturesAudioAndBoldText) {
         return true;
     }, 20000));
     pumpEvents();
-    ASSERT_NE(page->cardList()->builtPanel(0), nullptr);
+    CardPanel* first = page->cardList()->builtPanel(0);
+    ASSERT_NE(first, nullptr);
+    // What the picture shows: the first card's heading and its question with the bold word, in view.
+    const QWidget* viewport = page->scrollArea()->viewport();
+    const auto inView = [viewport](const QWidget* w) {
+        return w->isVisible() && viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+    EXPECT_EQ(first->header()->text(), QStringLiteral("Kartica 1"));
+    EXPECT_TRUE(inView(first->header()));
+    QPlainTextEdit* question = first->side(false)->field()->editor();
+    EXPECT_EQ(question->toPlainText(), d.cards[0].question.text);
+    EXPECT_TRUE(inView(question));
+    const QTextBlock line = question->document()->firstBlock();
+    const auto boldAt = [&line](int position) {
+        for (const QTextLayout::FormatRange& range : line.layout()->formats())
+            if (position >= range.start && position < range.start + range.length)
+                return range.format.fontWeight() >= QFont::Bold;
+        return false;
+    };
+    EXPECT_TRUE(boldAt(8)) << "the bold span is drawn bold";
+    EXPECT_FALSE(boldAt(2));
     EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("editor-cards")));
     // Further down: the first answer's picture and the second card's clip.
     const int listTop = page->cardList()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y();

@@ -115,6 +115,24 @@ TEST_F(AudioEditDialogTest, TrimmedRangeIsReencodedForMusic) {
     EXPECT_EQ(result.result()->audioType, QStringLiteral("audio/mp4"));
 }
 
+TEST_F(AudioEditDialogTest, ADialogGoneWhileItsClipIsProcessedGivesNothing) {
+    open(FakeMediaHost::wav(10'000));
+    waitReady();
+    choose(1);
+    host.holdProcessing = true;
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; }));
+    const QPointer<AudioEditController> controller = dialog->controller();
+    // The window closing takes the dialog with it while the host still works.
+    delete dialog;
+    dialog = nullptr;
+    ASSERT_TRUE(pumpUntilFinished(result));
+    EXPECT_FALSE(result.result()) << "nothing was chosen";
+    EXPECT_TRUE(controller.isNull());
+    host.answer();
+    pumpEvents();
+}
+
 TEST_F(AudioEditDialogTest, OriginalResetsTheRangeAndLocksTheSlider) {
     open(FakeMediaHost::wav(10'000));
     waitReady();

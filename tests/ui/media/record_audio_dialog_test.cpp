@@ -251,6 +251,23 @@ TEST_F(RecordAudioDialogTest, ClosingWhileRecordingCancelsAndGivesNothing) {
     pumpEvents();
 }
 
+TEST_F(RecordAudioDialogTest, ClosedWhileTheClipStopsOpensNoRecorder) {
+    ASSERT_TRUE(pumpUntilFinished(CardAudio::play(QStringLiteral("audio-elsewhere"),
+                                                  SharedBytes(FakeMediaHost::wav(100)), QStringLiteral("audio/wav"))));
+    ASSERT_TRUE(host.playingId);
+    open();
+    host.holdAudio = true;
+    click(dialog->mainButton());
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; })) << "the stop of the playing clip waits";
+    EXPECT_TRUE(dialog->controller()->busy());
+    dialog->controller()->close();
+    host.holdAudio = false;
+    host.answerAll();
+    pumpEvents();
+    EXPECT_EQ(callCount("skribbets/recorder", "start"), 0) << "a recorder that nothing would cancel";
+    EXPECT_FALSE(host.recording);
+}
+
 }  // namespace
 
 // After each recording the whole dialog shows at once: the new recording's player and every button,
