@@ -210,9 +210,8 @@ void ImageCropDialog::save() {
     busy_ = true;
     refresh();
     const QFuture<void> saving = cropAndOptimize();
-    onFailure(this, saving, [this](const std::exception_ptr& failure) {
-        saveFailed(failureSentence(failure, kCropFailed));
-    });
+    onFailure(this, saving,
+              [this](const std::exception_ptr& failure) { saveFailed(failureSentence(failure, kCropFailed)); });
 }
 
 AsyncTask<void> ImageCropDialog::cropAndOptimize() {

@@ -52,18 +52,21 @@ QList<FlatCategory> EditorCategories::parentCandidates(int level) const {
 }
 
 std::optional<QString> EditorCategories::newCategoryError(const LibraryOrganization& organization,
-                                                          const std::optional<QString>& parentId,
-                                                          const QString& name) {
+                                                          const std::optional<QString>& parentId, const QString& name) {
     const std::optional<category_rules::Problem> problem =
         category_rules::newCategoryProblem(organization, parentId, name);
     if (!problem) return std::nullopt;
     switch (*problem) {
-    case category_rules::Problem::BlankName: return QStringLiteral("Upiši naziv.");
-    case category_rules::Problem::NameTooLong: return QStringLiteral("Naziv kategorije mora imati 1–100 znakova.");
-    case category_rules::Problem::DuplicateName: return QStringLiteral("Ovaj naziv već postoji na odabranoj razini.");
+    case category_rules::Problem::BlankName:
+        return QStringLiteral("Upiši naziv.");
+    case category_rules::Problem::NameTooLong:
+        return QStringLiteral("Naziv kategorije mora imati 1–100 znakova.");
+    case category_rules::Problem::DuplicateName:
+        return QStringLiteral("Ovaj naziv već postoji na odabranoj razini.");
     case category_rules::Problem::ParentMissing:
     case category_rules::Problem::CategoryMissing:
-    case category_rules::Problem::ParentInside: return QStringLiteral("Nadređena kategorija više ne postoji.");
+    case category_rules::Problem::ParentInside:
+        return QStringLiteral("Nadređena kategorija više ne postoji.");
     }
     return std::nullopt;
 }
@@ -72,8 +75,9 @@ AsyncTask<void> EditorCategories::create(int level) {
     if (editor_.isBusy() || loading_) co_return;
     const QList<FlatCategory> candidates = parentCandidates(level);
     if (level > 0 && candidates.isEmpty()) {
-        prompts_.showError(std::make_exception_ptr(FormatError(
-            level == 1 ? QStringLiteral("Najprije napravi područje.") : QStringLiteral("Najprije napravi temu u području."))));
+        prompts_.showError(
+            std::make_exception_ptr(FormatError(level == 1 ? QStringLiteral("Najprije napravi područje.")
+                                                           : QStringLiteral("Najprije napravi temu u području."))));
         co_return;
     }
     std::optional<QString> preset;
@@ -83,8 +87,7 @@ AsyncTask<void> EditorCategories::create(int level) {
             if (c.category.id() == selectedId_) preset = selectedId_;
     }
     const QFuture<std::optional<NewCategoryAnswer>> asked = prompts_.askNewCategory(level, candidates, preset);
-    const std::optional<NewCategoryAnswer> answer =
-        co_await answerOr(this, asked, std::optional<NewCategoryAnswer>());
+    const std::optional<NewCategoryAnswer> answer = co_await answerOr(this, asked, std::optional<NewCategoryAnswer>());
     if (!answer || editor_.isBusy()) co_return;
     editor_.setBusy(true);
     editor_.reported(add(*answer));
@@ -102,8 +105,8 @@ AsyncTask<void> EditorCategories::add(NewCategoryAnswer request) {
         if (const auto error = newCategoryError(tree, request.parentId, request.name)) throw FormatError(*error);
         LibraryCategory::Fields fields;
         fields.parentId = request.parentId;
-        const LibraryCategory category(text::trim(request.name),
-                                       category_rules::nextSortOrder(tree, request.parentId), fields);
+        const LibraryCategory category(text::trim(request.name), category_rules::nextSortOrder(tree, request.parentId),
+                                       fields);
         tree.categories.append(category);
         made->tree = tree;
         made->id = category.id();

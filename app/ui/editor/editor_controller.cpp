@@ -20,8 +20,8 @@ const QString kDiscardAction = QStringLiteral("Odbaci");
 }  // namespace
 
 EditorController::EditorController(LibraryRepository& repository, std::optional<SkribDocument> document,
-                                   std::optional<QString> categoryId, DocumentTransfer transfer,
-                                   EditorPrompts& prompts, QObject* parent)
+                                   std::optional<QString> categoryId, DocumentTransfer transfer, EditorPrompts& prompts,
+                                   QObject* parent)
     : QObject(parent), repository_(repository), transfer_(std::move(transfer)), prompts_(prompts),
       isNew_(!document.has_value()) {
     if (document) {

@@ -60,7 +60,8 @@ AsyncTask<void> EditorCover::pickFromCard() {
     if (editor_.isBusy()) co_return;
     const QList<CardImage> images = cardImages();
     if (images.isEmpty()) {
-        prompts_.showError(std::make_exception_ptr(FormatError(QStringLiteral("Ovaj skup još nema slika u karticama."))));
+        prompts_.showError(
+            std::make_exception_ptr(FormatError(QStringLiteral("Ovaj skup još nema slika u karticama."))));
         co_return;
     }
     const QFuture<std::optional<CardImage>> chosen = prompts_.chooseCardImage(images);

@@ -20,13 +20,9 @@ void EditorSideMedia::store(const std::weak_ptr<const SkribCard>& card, bool ans
     editor_.setSideMedia(held.get(), answer, *media, image);
 }
 
-QFuture<void> EditorSideMedia::pickImage(const SkribCard* card, bool answer) {
-    return pick(card, answer, true);
-}
+QFuture<void> EditorSideMedia::pickImage(const SkribCard* card, bool answer) { return pick(card, answer, true); }
 
-QFuture<void> EditorSideMedia::pickAudio(const SkribCard* card, bool answer) {
-    return pick(card, answer, false);
-}
+QFuture<void> EditorSideMedia::pickAudio(const SkribCard* card, bool answer) { return pick(card, answer, false); }
 
 QFuture<void> EditorSideMedia::pick(const SkribCard* card, bool answer, bool picture) {
     if (editor_.isBusy() || !editor_.holds(card)) return QtFuture::makeReadyFuture();

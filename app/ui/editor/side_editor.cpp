@@ -95,11 +95,14 @@ SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool
     column->addWidget(pickImage_, 0, Qt::AlignLeft);
 
     connect(record_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().record(target, answer_); });
-    connect(editAudio_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().editAudio(target, answer_); });
+    connect(editAudio_, &QPushButton::clicked, this,
+            [this, target] { controller_.sideMedia().editAudio(target, answer_); });
     connect(removeAudio_, &QPushButton::clicked, this, [this, target] { controller_.removeSideAudio(target, answer_); });
-    connect(pickAudio_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().pickAudio(target, answer_); });
+    connect(pickAudio_, &QPushButton::clicked, this,
+            [this, target] { controller_.sideMedia().pickAudio(target, answer_); });
     connect(removeImage_, &QPushButton::clicked, this, [this, target] { controller_.removeSideImage(target, answer_); });
-    connect(pickImage_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().pickImage(target, answer_); });
+    connect(pickImage_, &QPushButton::clicked, this,
+            [this, target] { controller_.sideMedia().pickImage(target, answer_); });
     connect(defaultFont_, &QPushButton::clicked, this,
             [this, target] { controller_.setSideFontSize(target, answer_, std::nullopt); });
     connect(slider_, &QSlider::valueChanged, this, [this, target](int value) {

@@ -68,9 +68,8 @@ void AudioEditController::save() {
     error_.reset();
     emit changed();
     const QFuture<void> saving = process();
-    onFailure(this, saving, [this](const std::exception_ptr& failure) {
-        failed(failureSentence(failure, kProcessingFailed));
-    });
+    onFailure(this, saving,
+              [this](const std::exception_ptr& failure) { failed(failureSentence(failure, kProcessingFailed)); });
 }
 
 AsyncTask<void> AudioEditController::process() {

@@ -1,6 +1,5 @@
 #include "ui/study/study_controller.h"
 
-
 namespace {
 
 bool namesACard(const SkribDocument& deck, const QString& id) {

@@ -517,13 +517,9 @@ QFuture<bool> StudyPage::confirm(const QString& title, const QString& message, c
     return ::confirm(this, title, message, action);
 }
 
-void StudyPage::showError(const std::exception_ptr& error) {
-    ::showError(this, error);
-}
+void StudyPage::showError(const std::exception_ptr& error) { ::showError(this, error); }
 
-void StudyPage::showMessage(const QString& message) {
-    ::showMessage(this, message);
-}
+void StudyPage::showMessage(const QString& message) { ::showMessage(this, message); }
 
 void StudyPage::enterQuestion() {
     if (!controller_->finished() && !reducedMotion() && motionStarted_) movement_->startFromZero();
@@ -552,9 +548,7 @@ void StudyPage::resetProgress() {
     controller_->resetProgress();
 }
 
-void StudyPage::clearAllProgress() {
-    controller_->clearAllProgress();
-}
+void StudyPage::clearAllProgress() { controller_->clearAllProgress(); }
 
 void StudyPage::requestBack() {
     if (controller_->saving()) return;

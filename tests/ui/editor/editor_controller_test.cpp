@@ -108,11 +108,12 @@ TEST_P(EditorControllerPreselectionTest, LoadingTheTreeKeepsOnlyACategoryThatExi
     EXPECT_FALSE(controller->isDirty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Preselections, EditorControllerPreselectionTest,
-                         ::testing::Values(PreselectionCase{"existing", QStringLiteral("stanica"), QStringLiteral("stanica")},
-                                           PreselectionCase{"missing", QStringLiteral("kemija"), EditorCategories::unfiled},
-                                           PreselectionCase{"none", std::nullopt, EditorCategories::unfiled}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Preselections, EditorControllerPreselectionTest,
+    ::testing::Values(PreselectionCase{"existing", QStringLiteral("stanica"), QStringLiteral("stanica")},
+                      PreselectionCase{"missing", QStringLiteral("kemija"), EditorCategories::unfiled},
+                      PreselectionCase{"none", std::nullopt, EditorCategories::unfiled}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorControllerTest, EditsReachTheStoreOnlyWithTheSaveAndTheDeckIsFiled) {
     open(samples::deck(2));
@@ -189,7 +190,8 @@ TEST_F(EditorControllerTest, ANewCategoryIsStoredAndChosen) {
     prompts.newCategory = NewCategoryAnswer{QStringLiteral(" Organeli "), QStringLiteral("stanica")};
     controller->categories().create(2);
     ASSERT_TRUE(pumpUntil([&] { return store.treeWrites == 1 && !controller->isBusy(); }));
-    const std::optional<LibraryCategory> made = controller->categories().organization().category(controller->categories().selectedId());
+    const std::optional<LibraryCategory> made =
+        controller->categories().organization().category(controller->categories().selectedId());
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(made->name(), "Organeli");
     EXPECT_EQ(made->parentId(), std::optional<QString>("stanica"));
