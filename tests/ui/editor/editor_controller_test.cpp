@@ -1,17 +1,23 @@
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/editor_categories.h"
+#include "ui/editor/editor_cover.h"
+#include "ui/editor/editor_side_media.h"
 
 #include "data/host/windows_integration.h"
 #include "data/transfer/document_transfer.h"
 #include "domain/library_category.h"
 #include "support/document_samples.h"
 #include "support/fake_file_picker.h"
+#include "support/fake_media_host.h"
 #include "support/memory_library_store.h"
+#include "support/picture_builder.h"
 #include "support/pump_events.h"
 #include "data/failure_sentence.h"
 
+#include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +255,87 @@ TEST_F(EditorControllerTest, LeavingWithChangesAsksAndADiscardClosesWithoutWriti
     EXPECT_TRUE(controller->mayClose());
     EXPECT_EQ(store.documentWrites, 0);
 }
+
+struct MediaStepCase {
+    const char* name;
+    std::function<QFuture<void>(EditorController&)> start;
+    // What the working copy shows once the picked file arrived.
+    std::function<SharedBytes(const EditorController&)> stored;
+    const char* fileName;
+    std::function<QByteArray()> content;
+};
+
+class EditorControllerMediaStepTest : public EditorControllerTest, public ::testing::WithParamInterface<MediaStepCase> {
+protected:
+    // The case's file in the test's folder, as the file dialog would give it.
+    QString written() {
+        const QString path = temp.filePath(QString::fromLatin1(GetParam().fileName));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(GetParam().content());
+        return path;
+    }
+};
+
+TEST_P(EditorControllerMediaStepTest, AFileThatCannotBeReadEndsTheStepWithItsSentence) {
+    const MediaStepCase& c = GetParam();
+    open(samples::deck(2));
+    c.start(*controller);
+    EXPECT_TRUE(controller->isBusy());
+    ASSERT_EQ(picker->opened, 1);
+    picker->answer(temp.filePath(QStringLiteral("nema-") + QString::fromLatin1(c.fileName)));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_FALSE(prompts.errors.first().isEmpty());
+    EXPECT_TRUE(c.stored(*controller).isNull());
+    EXPECT_FALSE(controller->isDirty());
+}
+
+TEST_P(EditorControllerMediaStepTest, ThePickedFileReachesTheWorkingCopy) {
+    const MediaStepCase& c = GetParam();
+    open(samples::deck(2));
+    const QString path = written();
+    ASSERT_FALSE(path.isEmpty());
+    c.start(*controller);
+    picker->answer(path);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join(" | ").toStdString();
+    EXPECT_FALSE(c.stored(*controller).isNull());
+    EXPECT_TRUE(controller->isDirty());
+}
+
+TEST_P(EditorControllerMediaStepTest, AStepWaitingOnItsDialogEndsWithTheController) {
+    const MediaStepCase& c = GetParam();
+    open(samples::deck(2));
+    const QString path = written();
+    c.start(*controller);
+    ASSERT_EQ(picker->opened, 1);
+    // Under the sanitizer a step that ran on would touch the controller after its end.
+    controller.reset();
+    picker->answer(path);
+    // The file is read on a worker; its answer then comes through the event loop.
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        pumpEvents();
+    }
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+QByteArray png() { return pictures::encoded(pictures::filled(64, 48, QColor(0x30, 0x90, 0x60)), "PNG"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    EditorSteps, EditorControllerMediaStepTest,
+    ::testing::Values(
+        MediaStepCase{"cover", [](EditorController& e) { return e.cover().pickFromFile(); },
+                      [](const EditorController& e) { return e.deck().thumbnail; }, "naslovna.png", png},
+        MediaStepCase{"sideImage",
+                      [](EditorController& e) { return e.sideMedia().pickImage(e.cards()[1].get(), true); },
+                      [](const EditorController& e) { return e.cards()[1]->answer.image; }, "slika.png", png},
+        MediaStepCase{"sideAudio",
+                      [](EditorController& e) { return e.sideMedia().pickAudio(e.cards()[0].get(), false); },
+                      [](const EditorController& e) { return e.cards()[0]->question.audio; }, "zvuk.wav",
+                      [] { return FakeMediaHost::wav(1500); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorControllerTest, AnAnswerThatComesAfterTheControllerIsGoneDoesNothing) {
     open(samples::deck(2));
