@@ -1,12 +1,15 @@
 // The deck browser's first frame and a resize with 1000 decks, against the same with 10 (the aim
 // is a flat ratio: only the visible cards are built), and the deck preview of a 2000-card deck
-// opening to its first frame. All of it is work on the UI thread.
+// opening to its first frame. All of it is work on the UI thread. The resize also reports its longest
+// single step of the UI thread (longest_step_ms; the aim is under 16 ms).
 #include "domain/skrib_document.h"
 #include "ui/library/deck_browser.h"
 #include "ui/library/deck_browser_state.h"
 #include "ui/library/deck_overview_page.h"
 #include "ui/library/deck_size_cache.h"
 #include "ui/shell/theme.h"
+
+#include "support/step_timed_application.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -74,13 +77,19 @@ void resize(benchmark::State& state) {
     browser->show();
     settle();
     int width = 1000;
+    double longest = 0;
+    std::string what;
     for (auto _ : state) {
         // Across the three-column limit and back, so the columns change every time.
         width = width == 1000 ? 700 : 1000;
-        browser->setFixedWidth(width);
+        bench::app().reset();
+        bench::app().step([&] { browser->setFixedWidth(width); });
         settle();
         benchmark::DoNotOptimize(window.grab());
+        if (bench::app().longestMs() > longest) longest = bench::app().longestMs(), what = bench::app().longestWhat();
     }
+    state.counters["longest_step_ms"] = longest;
+    state.SetLabel("longest: " + what);
 }
 BENCHMARK(resize)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -128,7 +137,7 @@ void ratio(const RatioReporter& r, const char* name) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::StepTimedApplication app(argc, argv);
     Theme::apply(app);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -2,8 +2,13 @@
 // scrolling it with the wheel, one notch at a time, from the first card to the last. Besides the
 // wall time, every event the UI thread dispatches is timed on its own, and the longest of them is
 // reported: that is how long the window could not answer a key or repaint (the aim is under 16 ms).
+// previewMemory pages through a deck with photographs to its end and closes the page as the page
+// stack does: the process's resident memory before, at the end and after the close (its growth in
+// rss_end_growth_MiB and rss_closed_growth_MiB), and the longest step of the close.
 #include "domain/skrib_document.h"
+#include "support/generated_library.h"
 #include "support/picture_builder.h"
+#include "support/step_timed_application.h"
 #include "ui/library/deck_overview_page.h"
 #include "ui/shell/theme.h"
 
@@ -12,9 +17,12 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,60 +30,7 @@
 
 namespace {
 
-// Times each outermost event dispatch; nested dispatches belong to the one around them.
-class StepTimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (depth_ > 0) return QApplication::notify(receiver, event);
-        ++depth_;
-        QElapsedTimer clock;
-        clock.start();
-        const int type = event->type();
-        const char* name = receiver->metaObject()->className();
-        const bool result = QApplication::notify(receiver, event);
-        note(clock.nsecsElapsed(), QStringLiteral("event %1 to %2").arg(type).arg(QLatin1String(name)));
-        --depth_;
-        return result;
-    }
-    // A piece of work done outside any event (the opener's own call), counted as one step.
-    template <typename Work>
-    void step(Work work) {
-        ++depth_;
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        note(clock.nsecsElapsed(), QStringLiteral("the opener's call"));
-        --depth_;
-    }
-    void reset() {
-        over16_ = 0;
-        longestNs_ = 0;
-        longestWhat_.clear();
-    }
-    double longestMs() const { return double(longestNs_) / 1e6; }
-    // Steps longer than a frame at 60 Hz.
-    int stepsOver16ms() const { return over16_; }
-    // What the longest step was: the event's type and receiver.
-    std::string longestWhat() const { return longestWhat_.toStdString(); }
-
-private:
-    void note(qint64 ns, const QString& what) {
-        if (ns > 16'000'000) ++over16_;
-        if (ns <= longestNs_) return;
-        longestNs_ = ns;
-        longestWhat_ = what;
-    }
-    int depth_ = 0;
-    int over16_ = 0;
-    qint64 longestNs_ = 0;
-    QString longestWhat_;
-};
-
-StepTimedApplication& app() {
-    return *static_cast<StepTimedApplication*>(QCoreApplication::instance());
-}
+using bench::app;
 
 QByteArray picture(int i) {
     return pictures::encoded(pictures::filled(160, 120, QColor::fromHsv((i * 37) % 360, 160, 200)), "PNG");
@@ -115,6 +70,24 @@ const SkribDocument& largeDeck() {
     return d;
 }
 
+// The same cards with a photograph (1600 × 1200 JPEG, each in a buffer of its own as decks keep
+// them) in place of every small picture.
+const SkribDocument& photoDeck() {
+    static const SkribDocument d = [] {
+        QList<QByteArray> photos;
+        for (int i = 0; i < 8; ++i) photos.append(pictures::encoded(pictures::gradient(1600 + i, 1200), "JPEG", 85));
+        SkribDocument photo = deck(2000);
+        for (int i = 0; i < photo.cards.size(); ++i)
+            if (photo.cards[i].answer.image) {
+                const QByteArray& p = photos[i % photos.size()];
+                photo.cards[i].answer.image = SharedBytes(QByteArray(p.constData(), p.size()));
+                photo.cards[i].answer.mime = QStringLiteral("image/jpeg");
+            }
+        return photo;
+    }();
+    return d;
+}
+
 void drain() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -146,9 +119,9 @@ struct Shown {
         settle(warm);
         delete warm;
     }
-    void open() {
+    void open(const SkribDocument& deck = largeDeck()) {
         app().step([&] {
-            page = new DeckOverviewPage(largeDeck(), false, &window);
+            page = new DeckOverviewPage(deck, false, &window);
             page->setGeometry(window.rect());
             page->show();
         });
@@ -228,11 +201,74 @@ void previewScrollToEnd(benchmark::State& state) {
 }
 BENCHMARK(previewScrollToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+constexpr double kMiB = 1 << 20;
+
+// Every picture decode started has ended and its result reached the page.
+void settleWithPictures(const DeckOverviewPage* page) {
+    settle(page);
+    QThreadPool::globalInstance()->waitForDone();
+    settle(page);
+}
+
+void previewMemory(benchmark::State& state) {
+    const SkribDocument& deck = photoDeck();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shown shown;
+        QThreadPool::globalInstance()->waitForDone();
+        malloc_trim(0);  // what earlier runs freed is not counted as held before
+        const bench::ProcessMemory before = bench::ownMemory();
+        shown.open(deck);
+        settleWithPictures(shown.page);
+        QScrollBar* bar = shown.page->list()->verticalScrollBar();
+        QWidget* viewport = shown.page->list()->viewport();
+        // A screen at a time to the end, each settled with its pictures.
+        int still = 0;
+        while (still < 3) {
+            const int before = bar->value();
+            bar->setValue(bar->value() + viewport->height());
+            settleWithPictures(shown.page);
+            still = bar->value() == before && shown.page->builtCards() == deck.cards.size() ? still + 1 : 0;
+        }
+        const bench::ProcessMemory atEnd = bench::ownMemory();
+        const int widgets = int(shown.page->findChildren<QWidget*>().size());
+        // Closed as the page stack closes a page: deleted on a later turn of the event loop.
+        app().reset();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        shown.page->hide();
+        shown.page->deleteLater();
+        // A deferred delete made outside any event is not run by processEvents: sent as the event
+        // loop would send it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drain();
+        const qint64 closeNs = clock.nsecsElapsed();
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        drain();
+        const bench::ProcessMemory closed = bench::ownMemory();
+        // What of it the allocator holds freed, not the program.
+        malloc_trim(0);
+        const bench::ProcessMemory trimmed = bench::ownMemory();
+        state.counters["rss_trimmed_growth_MiB"] = (trimmed.rss - before.rss) / kMiB;
+        state.counters["widgets_at_end"] = widgets;
+        state.counters["rss_before_MiB"] = before.rss / kMiB;
+        state.counters["rss_end_growth_MiB"] = (atEnd.rss - before.rss) / kMiB;
+        state.counters["rss_closed_growth_MiB"] = (closed.rss - before.rss) / kMiB;
+        state.counters["close_ms"] = double(closeNs) / 1e6;
+        state.counters["close_longest_step_ms"] = app().longestMs();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(previewMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    StepTimedApplication application(argc, argv);
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb under an X server draws for real).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::StepTimedApplication application(argc, argv);
     Theme::apply(application);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

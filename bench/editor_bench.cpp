@@ -1,6 +1,9 @@
 // The editor on a deck of 2000 cards near 32 MiB against the same on a deck of 10: opening the page
 // and scrolling it through, and one keystroke in a side's text field. Panels are made as they come
-// into view, so the long deck should cost about what the short one does.
+// into view, so the long deck should cost about what the short one does. stepsLarge times every
+// event of the UI thread on its own while the page opens and while it is scrolled a screen at a
+// time: the longest step of each (open_longest_step_ms, scroll_longest_step_ms) is how long the
+// window could not answer (the aim is under 16 ms).
 #include "data/host/windows_integration.h"
 #include "data/store/library_repository.h"
 #include "data/transfer/document_transfer.h"
@@ -15,6 +18,7 @@
 #include "core/binary_messenger.h"
 #include "support/empty_library_store.h"
 #include "support/picture_builder.h"
+#include "support/step_timed_application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +77,9 @@ struct Shown {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     EditorPage* page = nullptr;
 
-    explicit Shown(const SkribDocument& d) {
+    explicit Shown(const SkribDocument& d) : Shown() { open(d); }
+    // Only the window, for open() to be timed on its own.
+    Shown() {
         window->resize(1280, 720);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -81,11 +87,19 @@ struct Shown {
         layout->addWidget(stack);
         stack->setRoot(new QWidget());
         window->show();
-        page = new EditorPage(store, d, std::nullopt,
-                              DocumentTransfer(integration, [] { return QDir::tempPath(); }, nullptr));
-        stack->push(page);
+        settle();
+        stack_ = stack;
+    }
+    // The page pushed, as the library opens it, and settled.
+    void open(const SkribDocument& d) {
+        bench::app().step([&] {
+            page = new EditorPage(store, d, std::nullopt,
+                                  DocumentTransfer(integration, [] { return QDir::tempPath(); }, nullptr));
+            stack_->push(page);
+        });
         settle();
     }
+    PageStack* stack_ = nullptr;
     static void settle() {
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     }
@@ -94,7 +108,9 @@ struct Shown {
         QScrollBar* bar = page->scrollArea()->verticalScrollBar();
         const int start = page->cardList()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y();
         for (int i = 0; i < screens; ++i) {
-            bar->setValue(std::min(bar->maximum(), start + i * page->scrollArea()->viewport()->height()));
+            // As a wheel or a page key would, from inside an event.
+            bench::app().step(
+                [&] { bar->setValue(std::min(bar->maximum(), start + i * page->scrollArea()->viewport()->height())); });
             settle();
         }
     }
@@ -133,6 +149,31 @@ void openLarge(benchmark::State& state) { openAndScroll(state, decks().large); }
 BENCHMARK(openSmall)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(openLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The longest single step of the UI thread while the 2000-card page opens and settles, and while it
+// is then scrolled through 40 screens, a screen at a time.
+void stepsLarge(benchmark::State& state) {
+    double open = 0, scroll = 0;
+    std::string openWhat, scrollWhat;
+    for (auto _ : state) {
+        Shown shown;
+        bench::app().reset();
+        shown.open(decks().large);
+        if (bench::app().longestMs() > open) open = bench::app().longestMs(), openWhat = bench::app().longestWhat();
+        bench::app().reset();
+        shown.scrollScreens(40);
+        if (bench::app().longestMs() > scroll)
+            scroll = bench::app().longestMs(), scrollWhat = bench::app().longestWhat();
+        state.PauseTiming();
+        shown.window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["open_longest_step_ms"] = open;
+    state.counters["scroll_longest_step_ms"] = scroll;
+    state.SetLabel("open: " + openWhat + "; scroll: " + scrollWhat);
+}
+BENCHMARK(stepsLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // A letter typed into the first question and taken back, each handled and drawn.
 void keystroke(benchmark::State& state, const SkribDocument& d) {
     Shown shown(d);
@@ -169,7 +210,7 @@ public:
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::StepTimedApplication app(argc, argv);
     Theme::apply(app);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
