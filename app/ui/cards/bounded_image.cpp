@@ -15,11 +15,12 @@ namespace {
 
 struct Entry {
     SharedBytes::Weak buffer;
-    QFuture<QImage> image;
+    std::weak_ptr<const QFuture<QImage>> image;
 };
 
-// Keyed by the buffer's address and the bound; an entry counts only while its weak reference
-// still leads to that very buffer, so a reused address never finds another picture.
+// Keyed by the buffer's address and the bound; an entry counts only while its weak references
+// still lead to that very buffer and to a decode someone holds, so a reused address never finds
+// another picture and a picture nobody shows is not kept.
 std::map<std::pair<const void*, int>, Entry>& cache() {
     static auto* map = new std::map<std::pair<const void*, int>, Entry>();
     return *map;
@@ -32,16 +33,19 @@ int& started() {
 
 }  // namespace
 
-QFuture<QImage> BoundedImage::decode(const SharedBytes& bytes, int cacheWidth) {
+BoundedImage::Decode BoundedImage::decode(const SharedBytes& bytes, int cacheWidth) {
     auto& map = cache();
-    for (auto it = map.begin(); it != map.end();) it = it->second.buffer.expired() ? map.erase(it) : std::next(it);
+    for (auto it = map.begin(); it != map.end();)
+        it = it->second.buffer.expired() || it->second.image.expired() ? map.erase(it) : std::next(it);
     const auto key = std::make_pair(bytes.identity(), cacheWidth);
     auto found = map.find(key);
-    if (found != map.end() && found->second.buffer.lock().sameBuffer(bytes)) return found->second.image;
+    if (found != map.end() && found->second.buffer.lock().sameBuffer(bytes))
+        if (Decode shared = found->second.image.lock()) return shared;
     ++started();
     // The worker holds the bytes, not the buffer: the cache never keeps a picture's buffer alive.
     const QByteArray data = bytes.bytes();
-    QFuture<QImage> image = runInBackground([data, cacheWidth] { return decodeImageBounded(data, cacheWidth); });
+    auto image = std::make_shared<const QFuture<QImage>>(
+        runInBackground([data, cacheWidth] { return decodeImageBounded(data, cacheWidth); }));
     map[key] = Entry{bytes.weak(), image};
     return image;
 }
@@ -64,7 +68,8 @@ BoundedImage::BoundedImage(const SharedBytes& bytes, ImageFit fit, BoundedImageO
 }
 
 AsyncTask<void> BoundedImage::showDecoded(SharedBytes bytes) {
-    const QFuture<QImage> decoding = decode(bytes, std::max(1, options_.cacheWidth));
+    decode_ = decode(bytes, std::max(1, options_.cacheWidth));
+    const QFuture<QImage> decoding = *decode_;
     // Bytes that do not decode show the error instead of the picture.
     const QImage image = co_await answerOr(this, decoding, QImage());
     finished(image);

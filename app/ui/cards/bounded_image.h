@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // How a decoded picture fills its box.
@@ -26,7 +27,7 @@ struct BoundedImageOptions {
 
 // A stored picture shown at a bounded size: the bytes are decoded on a worker, scaled to fit
 // inside cacheWidth × cacheWidth (never enlarged, EXIF orientation applied), and the result is
-// shared by every element that shows the same buffer with the same bound while that buffer lives.
+// shared by every element that shows the same buffer with the same bound while one of them lives.
 class BoundedImage : public QWidget {
     Q_OBJECT
 public:
@@ -41,8 +42,10 @@ public:
 
     QSize sizeHint() const override;
 
-    // The decode of one buffer at one bound, shared with every other element asking the same.
-    static QFuture<QImage> decode(const SharedBytes& bytes, int cacheWidth);
+    // The decode of one buffer at one bound, shared with every other element asking the same while
+    // any of them holds it: the decoded picture goes when the last holder lets it go.
+    using Decode = std::shared_ptr<const QFuture<QImage>>;
+    static Decode decode(const SharedBytes& bytes, int cacheWidth);
     // Decodes that have been started since the program began (for tests and diagnostics).
     static int decodesStarted();
 
@@ -61,6 +64,7 @@ private:
     ImageFit fit_;
     BoundedImageOptions options_;
     State state_ = State::loading;
+    Decode decode_;
     QImage image_;
     QWidget* error_ = nullptr;
 };

@@ -31,7 +31,8 @@ DeckArtwork::DeckArtwork(const SkribDocument& document, double size, QWidget* pa
         ready_ = true;
         return;
     }
-    whenFinished(BoundedImage::decode(picture, decodeBound), this, [this](const QFuture<QImage>& future) {
+    decode_ = BoundedImage::decode(picture, decodeBound);
+    whenFinished(*decode_, this, [this](const QFuture<QImage>& future) {
         try {
             if (auto decoded = resultOf(future)) image_ = *decoded;
         } catch (...) {

@@ -2,13 +2,15 @@
 
 #include "domain/shared_bytes.h"
 #include "domain/skrib_document.h"
+#include "ui/cards/bounded_image.h"
 
 #include <QImage>
 #include <QWidget>
 
 // The square picture of a deck: its cover, else the first picture on its cards, else a
 // placeholder of stacked cards. Corners are rounded at 20 px whatever the edge; pictures are
-// decoded at most 360 px on their longer side, shared with every other display of the same buffer.
+// decoded at most 360 px on their longer side, shared with every other display of the same buffer
+// while one of them is alive.
 class DeckArtwork : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,7 @@ protected:
 
 private:
     double size_;
+    BoundedImage::Decode decode_;
     QImage image_;
     bool ready_ = false;
 };

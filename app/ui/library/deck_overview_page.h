@@ -12,9 +12,9 @@ class QPushButton;
 class QScrollArea;
 
 // A whole deck to read before studying it: every question with its answer, one card after another,
-// and a button that closes the page asking to study. The cards are built as they scroll into view,
-// each measured once, so a deck of 2000 cards opens and scrolls as fast as a small one. The page
-// only reads.
+// and a button that closes the page asking to study. The cards are built as they scroll into view
+// and dropped again far from it, so a deck of 2000 cards opens, scrolls and closes as fast as a small
+// one and holds only a few screens of cards. The page only reads.
 class DeckOverviewPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +26,7 @@ public:
     const SkribDocument& document() const { return document_; }
     QPushButton* startButton() const { return start_; }
     QScrollArea* list() const { return scroll_; }
-    // Cards built so far, from the first.
+    // Cards reached so far, from the first (whether their rows exist now or were dropped).
     int builtCards() const;
     // Closes the page without a result (the back action).
     void requestBack();

@@ -6,12 +6,16 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 PreviewRows::PreviewRows(int count, Builder build, QScrollArea* scroll)
     : scroll_(scroll), build_(std::move(build)), count_(std::max(0, count)) {
     later_.setSingleShot(true);
     later_.setInterval(0);
     connect(&later_, &QTimer::timeout, this, &PreviewRows::fill);
+    reaper_.setSingleShot(true);
+    reaper_.setInterval(0);
+    connect(&reaper_, &QTimer::timeout, this, &PreviewRows::reap);
     scroll_->setWidgetResizable(false);
     scroll_->setWidget(this);
     resize(std::max(1, scroll_->viewport()->width()), contentHeight());
@@ -48,20 +52,31 @@ void PreviewRows::step(const QElapsedTimer& clock) {
     // The row at the top of the view keeps its place on screen while rows above it change height.
     const int anchor = rows_.isEmpty() ? -1 : rowAt(viewTop);
     const int anchorOffset = anchor < 0 ? 0 : viewTop - tops_[anchor];
+    const auto stale = [&](const Row& row) { return row.widget && (row.width != width || row.dirty); };
+    const auto spent = [&] { return clock.elapsed() >= stepBudgetMs; };
 
     bool changed = false;
     bool more = false;
-    // Rows in view that were measured for another width or changed inside: at once.
-    for (int i = std::max(0, anchor); i >= 0 && i < rows_.size() && tops_[i] < viewBottom; ++i)
-        if (rows_[i].width != width || rows_[i].dirty) changed |= measure(i, width);
-    // The same for the rows out of view, as far as the step allows.
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].width == width && !rows_[i].dirty) continue;
-        if (clock.elapsed() >= stepBudgetMs) {
-            more = true;
-            break;
+    if (!rows_.isEmpty()) {
+        // Rows in view that were destroyed, measured for another width or changed inside: at once.
+        for (int i = anchor; i < rows_.size() && tops_[i] < viewBottom; ++i) {
+            if (!rows_[i].widget) changed |= make(i, width);
+            else if (stale(rows_[i])) changed |= measure(i, width);
         }
-        changed |= measure(i, width);
+        // The same for the rows near the view, then for those kept further off, as far as the step
+        // allows. Rows destroyed further off keep the height they had until they are made again.
+        const int nearFirst = rowAt(viewTop - aheadPixels);
+        const int nearLast = rowAt(viewBottom + aheadPixels);
+        for (int i = nearFirst; i <= nearLast && !more; ++i) {
+            if (rows_[i].widget && !stale(rows_[i])) continue;
+            if (spent()) more = true;
+            else changed |= rows_[i].widget ? measure(i, width) : make(i, width);
+        }
+        for (int i = std::max(0, aliveFirst_); i <= aliveLast_ && i < rows_.size() && !more; ++i) {
+            if (!stale(rows_[i])) continue;
+            if (spent()) more = true;
+            else changed |= measure(i, width);
+        }
     }
     if (changed) {
         int top = margin;
@@ -71,28 +86,23 @@ void PreviewRows::step(const QElapsedTimer& clock) {
         }
     }
 
-    // New rows while the end of those made comes within reach of the view, as far as the step
+    // New rows while the end of those reached comes within reach of the view, as far as the step
     // allows; the first step of an empty list makes at least one.
     while (rows_.size() < count_) {
         const int end = contentHeight() - margin;
         if (end > viewBottom + aheadPixels) break;
-        if (!rows_.isEmpty() && clock.elapsed() >= stepBudgetMs) {
+        if (!rows_.isEmpty() && spent()) {
             more = true;
             break;
         }
-        const int index = int(rows_.size());
-        QWidget* widget = build_(index, this);
-        indexOf_.insert(widget, index);
-        widget->installEventFilter(this);
-        rows_.append(Row{widget});
+        rows_.append(Row{});
         tops_.append(end);
-        measure(index, width);
-        widget->setGeometry(margin, end, width, rows_[index].height);
-        widget->show();
+        make(int(rows_.size()) - 1, width);
     }
 
     if (changed)
         for (int i = 0; i < rows_.size(); ++i) {
+            if (!rows_[i].widget) continue;
             const QRect place(margin, tops_[i], width, rows_[i].height);
             if (rows_[i].widget->geometry() != place) rows_[i].widget->setGeometry(place);
         }
@@ -107,27 +117,78 @@ void PreviewRows::step(const QElapsedTimer& clock) {
     if (more) schedule();
 }
 
+bool PreviewRows::make(int index, int width) {
+    Row& row = rows_[index];
+    const int before = row.height;
+    QWidget* widget = build_(index, this);
+    indexOf_.insert(widget, index);
+    widget->installEventFilter(this);
+    row.widget = widget;
+    ++live_;
+    aliveFirst_ = std::min(aliveFirst_, index);
+    aliveLast_ = std::max(aliveLast_, index);
+    measure(index, width);
+    widget->setGeometry(margin, tops_[index], width, row.height);
+    widget->show();
+    return row.height != before;
+}
+
+void PreviewRows::release(int index) {
+    Row& row = rows_[index];
+    QWidget* widget = row.widget;
+    if (!widget) return;
+    indexOf_.remove(widget);
+    row.widget = nullptr;
+    --live_;
+    widget->hide();
+    // Deleted on later turns of the event loop: the step that scrolled it away stays short.
+    released_.append(widget);
+    if (!reaper_.isActive()) reaper_.start();
+}
+
+void PreviewRows::reap() {
+    QElapsedTimer clock;
+    clock.start();
+    while (!released_.isEmpty() && clock.elapsed() < stepBudgetMs) delete released_.takeLast();
+    if (!released_.isEmpty()) reaper_.start();
+}
+
 void PreviewRows::showNear(int viewTop, int viewBottom) {
     if (rows_.isEmpty()) return;
     // Only the rows near the view are shown: every repaint and scroll step of the window walks the
-    // shown children. A row that holds the focus stays shown wherever it is.
+    // shown children. A row that holds the focus stays shown, and made, wherever it is.
     const int first = rowAt(viewTop - aheadPixels);
     const int last = rowAt(viewBottom + aheadPixels);
+    const int keepFirst = rowAt(viewTop - keepPixels);
+    const int keepLast = rowAt(viewBottom + keepPixels);
     const QWidget* focus = QApplication::focusWidget();
-    for (int i = shownFirst_; i <= shownLast_ && i < rows_.size(); ++i) {
+    const auto holdsFocus = [focus](const QWidget* widget) { return focus && widget->isAncestorOf(focus); };
+    const auto away = [&](int i) {
         QWidget* widget = rows_[i].widget;
-        if ((i < first || i > last) && !widget->isHidden() && !(focus && widget->isAncestorOf(focus))) widget->hide();
+        if (!widget) return;
+        if (i >= keepFirst && i <= keepLast) {
+            if ((i < first || i > last) && !widget->isHidden() && !holdsFocus(widget)) widget->hide();
+        } else if (holdsFocus(widget)) {
+            focusRow_ = i;
+        } else {
+            release(i);
+        }
+    };
+    if (focusRow_ >= 0) {
+        const int kept = std::exchange(focusRow_, -1);
+        away(kept);
     }
+    for (int i = std::max(0, aliveFirst_); i <= aliveLast_ && i < rows_.size(); ++i) away(i);
+    aliveFirst_ = keepFirst;
+    aliveLast_ = keepLast;
     for (int i = first; i <= last; ++i) {
         QWidget* widget = rows_[i].widget;
-        if (!widget->isHidden()) continue;
+        if (!widget || !widget->isHidden()) continue;
         // What changed inside a hidden row did not reach this list: it is measured again.
         rows_[i].dirty = true;
         widget->show();
         again_ = true;
     }
-    shownFirst_ = first;
-    shownLast_ = last;
 }
 
 bool PreviewRows::measure(int index, int width) {

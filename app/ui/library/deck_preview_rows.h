@@ -12,18 +12,23 @@ class QScrollArea;
 
 // The rows of a long read-only list inside a scroll area, one under another at their own heights.
 // Rows are made in order as the visible part comes near the end of those made so far, each measured
-// once (its height for the list's width) and placed by hand: making a row, or one row changing
-// height, never lays out the others again. The scroll range covers the rows made so far; rows are
-// made a few at a time between events, so no single step blocks input for long. Rows far from the
-// view are hidden until it comes back to them.
+// (its height for the list's width) and placed by hand: making a row, or one row changing height,
+// never lays out the others again. The scroll range covers the rows reached so far; rows are made a
+// few at a time between events, so no single step blocks input for long. Rows near the view are
+// shown, rows a little further are hidden, and rows far from it are destroyed, keeping only their
+// height: the list holds the widgets (and pictures) of a few screens wherever it is scrolled, and a
+// row is made again when the view comes back to it.
 class PreviewRows : public QWidget {
     Q_OBJECT
 public:
     using Builder = std::function<QWidget*(int index, QWidget* parent)>;
 
     static constexpr int margin = 24;
-    // Rows are made this far below the visible part, so the wheel finds the next one ready.
+    // Rows are made and shown this far beyond the visible part, so the wheel finds the next one ready.
     static constexpr int aheadPixels = 800;
+    // Rows further than this from the visible part are destroyed (hidden until then, so scrolling
+    // back and forth near one place does not make the same rows again and again).
+    static constexpr int keepPixels = 2400;
     // Work of one step, after which the rest waits for the next turn of the event loop.
     static constexpr int stepBudgetMs = 4;
 
@@ -31,8 +36,11 @@ public:
     PreviewRows(int count, Builder build, QScrollArea* scroll);
 
     int count() const { return count_; }
+    // Rows reached so far, from the first: those that exist and those destroyed far from the view.
     int builtCount() const { return int(rows_.size()); }
-    // The row at `index`, or null while it has not been made.
+    // Rows whose widgets exist now.
+    int liveCount() const { return live_; }
+    // The row at `index`, or null while it has not been made or after it was destroyed.
     QWidget* row(int index) const { return index < rows_.size() ? rows_[index].widget : nullptr; }
 
     // Makes, measures and places what the visible part needs now; the rest is scheduled.
@@ -44,13 +52,19 @@ protected:
 
 private:
     struct Row {
-        QWidget* widget = nullptr;
+        QWidget* widget = nullptr;  // null while destroyed
         int height = 0;
         int width = -1;  // the width the height was measured for
         bool dirty = false;  // asked to be laid out again since it was measured
     };
 
     void step(const QElapsedTimer& clock);
+    // Makes the widget of row `index` (new or destroyed before) and measures it; whether its height
+    // differs from the one it had.
+    bool make(int index, int width);
+    void release(int index);
+    // Deletes rows released before, as far as the step allows, the rest on a later turn.
+    void reap();
     // Whether the row's height or width changed.
     bool measure(int index, int width);
     void showNear(int viewTop, int viewBottom);
@@ -62,11 +76,16 @@ private:
     Builder build_;
     int count_;
     QList<Row> rows_;
-    QList<int> tops_;  // top of each made row, in this widget
+    QList<int> tops_;  // top of each reached row, in this widget
     QHash<const QObject*, int> indexOf_;
     QTimer later_;
-    int shownFirst_ = 0;  // the rows shown, besides one that holds the focus
-    int shownLast_ = -1;
+    QTimer reaper_;
+    QList<QWidget*> released_;  // hidden, to be deleted
+    int live_ = 0;
+    // Rows outside these have no widget, besides the one that holds the focus.
+    int aliveFirst_ = 0;
+    int aliveLast_ = -1;
+    int focusRow_ = -1;  // a row far from the view kept for its focus, or -1
     bool filling_ = false;
     bool again_ = false;
 };

@@ -72,6 +72,20 @@ TEST_F(BoundedImageTest, ABufferMadeAfterAnotherWentAwayIsDecodedAfresh) {
     EXPECT_EQ(BoundedImage::decodesStarted(), before + 10);
 }
 
+TEST_F(BoundedImageTest, APictureNoElementShowsAnyMoreIsNotKept) {
+    const SharedBytes bytes(pictures::encoded(pictures::gradient(300, 200), "PNG"));
+    const int before = BoundedImage::decodesStarted();
+    {
+        BoundedImage shown(bytes, ImageFit::contain);
+        ASSERT_TRUE(pumpUntil([&] { return shown.isReady(); }));
+    }
+    // The buffer lives on (its deck is open); its decoded picture went with the last element.
+    BoundedImage again(bytes, ImageFit::contain);
+    ASSERT_TRUE(pumpUntil([&] { return again.isReady(); }));
+    EXPECT_EQ(BoundedImage::decodesStarted(), before + 2);
+    EXPECT_EQ(again.image().size(), QSize(300, 200));
+}
+
 TEST_F(BoundedImageTest, UndecodableBytesShowTheCallersErrorDisplay) {
     BoundedImageOptions options;
     options.errorBuilder = [](QWidget* parent) { return new QLabel(QStringLiteral("nema slike"), parent); };

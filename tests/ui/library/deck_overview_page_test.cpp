@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -217,71 +218,130 @@ protected:
 
 TEST_F(DeckPreviewScrollTest, EveryRowScrolledThroughHasTheFullHeightOfItsSides) {
     const SkribDocument deck = mixedDeck(2000);
+    QHash<QString, int> cardOf;
+    for (int i = 0; i < deck.cards.size(); ++i) cardOf.insert("overview-" + deck.cards[i].id, i);
     DeckOverviewPage* page = open(deck, false);
     ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > 0; }));
     QScrollBar* bar = page->list()->verticalScrollBar();
-    // Down with the wheel until the end of the list stays put with every card made.
-    int stuck = 0;
-    for (int notches = 0; notches < 20000 && stuck < 200; ++notches) {
-        const int before = bar->value();
-        wheelNotch(page->list());
-        if (bar->value() == bar->maximum() && page->builtCards() == 2000) break;
-        stuck = bar->value() == before ? stuck + 1 : 0;
-    }
-    ASSERT_EQ(page->builtCards(), 2000) << "the wheel reached " << bar->value() << " of " << bar->maximum();
-    ASSERT_TRUE(pumpUntil([&] { return picturesReady(page); }, 20000));
-    pumpEvents();
-    const int end = bar->value();
-    pumpEvents();
-    EXPECT_EQ(bar->value(), end) << "the list moved on its own";
-    EXPECT_EQ(end, bar->maximum());
-
-    // A card's row is the frame named after it with the space below it.
-    QHash<QString, const QWidget*> rowOf;
-    for (const QFrame* frame : page->findChildren<QFrame*>())
-        if (frame->objectName().startsWith("overview-")) rowOf.insert(frame->objectName(), frame->parentWidget());
     QStringList faults;
-    const QWidget* above = nullptr;
-    constexpr int batch = 100;
-    for (int first = 1; first <= 2000; first += batch) {
-        // The lone sides of a batch of cards, with their pictures decoded.
-        std::vector<std::unique_ptr<SideContent>> lone;
-        for (int i = first; i < first + batch; ++i) {
-            lone.push_back(std::make_unique<SideContent>(deck.cards[i - 1].question, QStringLiteral("Pitanje")));
-            lone.push_back(std::make_unique<SideContent>(deck.cards[i - 1].answer, QStringLiteral("Odgovor")));
+    std::vector<bool> checked(deck.cards.size());
+    const QWidget* lastRow = nullptr;
+    // The rows in view, each checked the first time it shows: its height, its place under the row
+    // above, and the height of each of its sides against the same side shown nowhere.
+    const auto checkRowsInView = [&] {
+        if (!pumpUntil([&] { return picturesReady(page); }, 20000)) {
+            faults << QStringLiteral("pictures not decoded");
+            return;
         }
-        for (const auto& side : lone) side->ensurePolished();
-        ASSERT_TRUE(pumpUntil([&] {
-            return std::all_of(lone.begin(), lone.end(), [](const auto& side) { return picturesReady(side.get()); });
-        }));
-        for (int i = first; i < first + batch; ++i) {
-            const QWidget* row = rowOf.value("overview-" + deck.cards[i - 1].id);
-            const QString card = QStringLiteral("card %1: ").arg(i);
-            if (!row) {
-                faults << card + QStringLiteral("not made");
-                continue;
-            }
+        pumpEvents();
+        const QRect view = page->list()->viewport()->rect();
+        std::map<int, const QWidget*> inView;
+        for (const QFrame* frame : page->findChildren<QFrame*>()) {
+            const auto card = cardOf.constFind(frame->objectName());
+            if (card == cardOf.constEnd() || !frame->isVisible()) continue;
+            const QWidget* row = frame->parentWidget();
+            if (view.intersects(QRect(row->mapTo(page->list()->viewport(), QPoint()), row->size())))
+                inView.emplace(*card, row);
+        }
+        for (auto [i, row] : inView) {
+            const auto above = inView.find(i - 1);
+            const QString card = QStringLiteral("card %1: ").arg(i + 1);
+            if (above != inView.end() && row->y() != above->second->geometry().bottom() + 1)
+                faults << card + QStringLiteral("row at %1, the one above ends at %2")
+                                     .arg(row->y())
+                                     .arg(above->second->geometry().bottom());
+            if (i == deck.cards.size() - 1) lastRow = row;
+            if (checked[i]) continue;
+            checked[i] = true;
             if (row->height() != row->heightForWidth(row->width()))
-                faults << card + QStringLiteral("row %1 px high, needs %2").arg(row->height()).arg(row->heightForWidth(row->width()));
-            if (above && row->y() != above->geometry().bottom() + 1)
-                faults << card + QStringLiteral("row at %1, the one above ends at %2").arg(row->y()).arg(above->geometry().bottom());
-            above = row;
+                faults << card + QStringLiteral("row %1 px high, needs %2")
+                                     .arg(row->height())
+                                     .arg(row->heightForWidth(row->width()));
             const QList<SideContent*> sides = row->findChildren<SideContent*>();
             if (sides.size() != 2) {
                 faults << card + QStringLiteral("%1 sides").arg(sides.size());
                 continue;
             }
             for (const SideContent* side : sides) {
-                const SideContent& alone = *lone[2 * (i - first) + (side->label() == "Pitanje" ? 0 : 1)];
+                const bool question = side->label() == "Pitanje";
+                SideContent alone(question ? deck.cards[i].question : deck.cards[i].answer, side->label());
+                alone.ensurePolished();
+                if (!pumpUntil([&] { return picturesReady(&alone); })) faults << card + QStringLiteral("lone picture");
                 const QString fault = sideFault(side, alone);
                 if (!fault.isEmpty()) faults << card + fault;
             }
         }
+    };
+    // Down with the wheel until the end of the list stays put with every card made.
+    int stuck = 0;
+    for (int notches = 0; notches < 20000 && stuck < 200; ++notches) {
+        const int before = bar->value();
+        wheelNotch(page->list());
+        checkRowsInView();
+        if (bar->value() == bar->maximum() && page->builtCards() == 2000) break;
+        stuck = bar->value() == before ? stuck + 1 : 0;
     }
+    ASSERT_EQ(page->builtCards(), 2000) << "the wheel reached " << bar->value() << " of " << bar->maximum();
+    pumpEvents();
+    const int end = bar->value();
+    pumpEvents();
+    EXPECT_EQ(bar->value(), end) << "the list moved on its own";
+    EXPECT_EQ(end, bar->maximum());
+    checkRowsInView();
+    EXPECT_EQ(std::count(checked.begin(), checked.end(), false), 0) << "rows never seen in view";
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults, the first: " << faults.mid(0, 5).join('\n').toStdString();
     // The list ends with its margin under the last card.
-    ASSERT_NE(above, nullptr);
-    EXPECT_EQ(page->list()->widget()->height(), above->geometry().bottom() + 1 + 24);
+    ASSERT_NE(lastRow, nullptr);
+    EXPECT_EQ(page->list()->widget()->height(), lastRow->geometry().bottom() + 1 + 24);
+}
+
+// The frames of the cards whose rows exist now, by card.
+std::map<int, const QFrame*> cardFrames(const DeckOverviewPage* page) {
+    std::map<int, const QFrame*> frames;
+    for (int i = 0; i < page->document().cards.size(); ++i)
+        if (const auto* frame = page->findChild<QFrame*>("overview-" + page->document().cards[i].id))
+            frames.emplace(i, frame);
+    return frames;
+}
+
+TEST_F(DeckPreviewScrollTest, RowsFarFromTheViewAreDestroyedAndMadeAgainOnTheWayBack) {
+    const SkribDocument deck = mixedDeck(300);
+    DeckOverviewPage* page = open(deck, false);
+    ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > 2; }));
+    // The text of the second card holds the focus, as after selecting in it.
+    QTextEdit* focused = find<QFrame>(page, "overview-" + deck.cards[1].id)->findChild<QTextEdit*>("side-text");
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    QWidget* viewport = page->list()->viewport();
+    int still = 0;
+    while (still < 3) {
+        const int before = bar->value();
+        bar->setValue(bar->value() + viewport->height());
+        pumpEvents();
+        still = bar->value() == before && page->builtCards() == 300 ? still + 1 : 0;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return picturesReady(page); }));
+    pumpEvents();
+    const std::map<int, const QFrame*> atEnd = cardFrames(page);
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_LT(atEnd.size(), 60u) << "rows kept at the end of the list";
+    EXPECT_EQ(atEnd.rbegin()->first, 299);
+    EXPECT_TRUE(atEnd.count(1)) << "the row that holds the focus is kept";
+    EXPECT_FALSE(atEnd.count(0));
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_LT(page->findChildren<BoundedImage*>().size(), 30);
+
+    // Back at the top, the first rows are there again, in place and in full.
+    bar->setValue(0);
+    ASSERT_TRUE(pumpUntil([&] { return picturesReady(page) && cardFrames(page).count(0); }));
+    pumpEvents();
+    EXPECT_EQ(bar->value(), 0);
+    const QWidget* first = cardFrames(page).at(0)->parentWidget();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->y(), 24 + find(page, "overview-header")->height());
+    EXPECT_EQ(first->height(), first->heightForWidth(first->width()));
+    EXPECT_FALSE(cardFrames(page).count(299));
 }
 
 TEST_F(DeckPreviewScrollTest, ANarrowerWindowGivesTheRowsInViewTheirHeightForTheNewWidth) {
