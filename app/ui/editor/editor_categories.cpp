@@ -113,7 +113,10 @@ AsyncTask<void> EditorCategories::add(NewCategoryAnswer request) {
         return tree;
     };
     const QFuture<void> written = repository_.changeOrganization(change);
-    co_await whileAlive(this, written);
+    if (!co_await unlessDropped(this, written)) {
+        editor_.dropped();
+        co_return;
+    }
     editor_.changed([&] {
         organization_ = made->tree;
         selectedId_ = made->id;

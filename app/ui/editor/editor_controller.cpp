@@ -249,6 +249,11 @@ void EditorController::setSideMedia(const SkribCard* card, bool answer, const Ca
 
 // ---- Saving ----
 
+void EditorController::dropped() {
+    // The store's worker stopped before the write was done: a failure like any other to the user.
+    fail(std::make_exception_ptr(AbandonedOperation()));
+}
+
 QFuture<void> EditorController::reported(const QFuture<void>& step) {
     onFailure(this, step, [this](const std::exception_ptr& failure) { fail(failure); });
     return step;
@@ -274,7 +279,10 @@ AsyncTask<void> EditorController::write() {
     const SkribDocument document = workingCopy();
     document.validate(true);
     const QFuture<void> written = repository_.saveAndFile(document, categories_->toFile());
-    co_await whileAlive(this, written);
+    if (!co_await unlessDropped(this, written)) {
+        dropped();
+        co_return;
+    }
     dirty_ = false;
     busy_ = false;
     allowPop_ = true;
@@ -299,8 +307,9 @@ AsyncTask<void> EditorController::writeCopy() {
         copy.createdAt = writtenCopy_->createdAt;
     }
     const QFuture<void> written = repository_.saveAndFile(copy, categories_->toFile());
+    bool finished = false;
     try {
-        co_await whileAlive(this, written);
+        finished = co_await unlessDropped(this, written);
     } catch (const DeckNotFiledError&) {
         // Written but not filed: a retry writes over this copy instead of adding another.
         SkribDocument stub;
@@ -308,6 +317,10 @@ AsyncTask<void> EditorController::writeCopy() {
         stub.createdAt = copy.createdAt;
         writtenCopy_ = stub;
         throw;
+    }
+    if (!finished) {
+        dropped();
+        co_return;
     }
     busy_ = false;
     allowPop_ = true;

@@ -124,6 +124,8 @@ private:
     void fail(const std::exception_ptr& error);
     // Hands the step's failure to fail(); gives the step.
     QFuture<void> reported(const QFuture<void>& step);
+    // A write the store dropped unfinished.
+    void dropped();
     // The side's picture (or clip, with `image` false) becomes the one `media` holds.
     void setSideMedia(const SkribCard* card, bool answer, const CardSide& media, bool image);
     void setCoverImage(const SharedBytes& image, const std::optional<QString>& mime);

@@ -92,8 +92,14 @@ void StudyController::persist(StudySession next, std::optional<bool> exitKnown, 
 
 // The step is shown only once it is saved; a known or unknown card leaves with its motion first.
 AsyncTask<void> StudyController::saveAndShow(StudySession next, std::optional<bool> exitKnown, After after) {
-    const QFuture<void> saved = repository_.saveSession(next);
-    co_await whileAlive(this, saved);
+    const QFuture<void> saving = repository_.saveSession(next);
+    if (!co_await unlessDropped(this, saving)) {
+        // The store's worker stopped before the save was done: what is shown stays, as on a failure.
+        saving_ = false;
+        prompts_.showError(std::make_exception_ptr(AbandonedOperation()));
+        emit changed();
+        co_return;
+    }
     if (exitKnown) {
         const QFuture<void> stopped = prompts_.stopAudio();
         co_await unlessDropped(this, stopped);

@@ -188,6 +188,29 @@ TEST_F(StudyControllerTest, FailedSaveKeepsTheCardAndReports) {
     EXPECT_EQ(c->currentCard()->id, "b");
 }
 
+TEST_F(StudyControllerTest, ASaveTheStoreDroppedKeepsTheCardAndReports) {
+    struct DroppingStore : CountingLibraryStore {
+        bool drop = false;
+        QFuture<void> saveSession(const StudySession& session) override {
+            if (!drop) return CountingLibraryStore::saveSession(session);
+            QPromise<void> promise;
+            promise.start();
+            return promise.future();  // the promise ends here unfinished, as a stopping worker's
+        }
+    } dropping;
+    StudyController c(dropping, deck, StudySession::start(deck), false, prompts);
+    c.open();
+    c.reveal();
+    pumpEvents();
+    dropping.drop = true;
+    c.answer(true);
+    pumpEvents();
+    EXPECT_FALSE(c.saving());
+    EXPECT_EQ(c.currentCard()->id, "a");
+    EXPECT_TRUE(c.session().revealed());
+    EXPECT_EQ(prompts.errors.size(), 1);
+}
+
 TEST_F(StudyControllerTest, QueueNamingNoCardFallsBackToARestartedRun) {
     const StudySession stale(deck.id, QStringLiteral("old"), 3, {"gone", "a"}, finishedRun(deck).history());
     auto c = open(stale);
