@@ -149,29 +149,49 @@ void LazyCardList::scheduleBuild() {
     });
 }
 
+int LazyCardList::unbuiltNear(int above, int below) const {
+    QWidget* viewport = scroll_->viewport();
+    const int top = mapFrom(viewport, QPoint(0, 0)).y();
+    const int from = top - above, to = top + viewport->height() + below;
+    const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), from);
+    for (int index = std::max(0, int(first - tops_.cbegin()) - 1); index < entries_.size() && tops_[index] < to;
+         ++index)
+        if (tops_[index] + entries_[index].height >= from && !builtPanel(index)) return index;
+    return -1;
+}
+
 void LazyCardList::buildVisible() {
     if (building_ || !scroll_ || !isVisible() || width() <= 0 || entries_.isEmpty()) return;
     building_ = true;
-    // Panels made a little ahead of the scroll, so a wheel step shows ready panels.
-    for (int round = 0; round < 8; ++round) {
-        QWidget* viewport = scroll_->viewport();
-        const int top = mapFrom(viewport, QPoint(0, 0)).y();
-        const int margin = viewport->height() / 2;
-        const int from = top - margin, to = top + viewport->height() + margin;
-        const auto first = std::upper_bound(tops_.cbegin(), tops_.cend(), from);
-        int index = std::max(0, int(first - tops_.cbegin()) - 1);
-        bool made = false;
-        for (; index < entries_.size() && tops_[index] < to; ++index) {
-            if (tops_[index] + entries_[index].height < from) continue;
-            if (!builtPanel(index)) {
-                build(index);
-                made = true;
-            }
-        }
-        if (!made) break;
+    // The panels in view at once, so no step shows a blank card; each one made moves those after it.
+    for (int made = 0; made < 32; ++made) {
+        const int index = unbuiltNear(0, 0);
+        if (index < 0) break;
+        build(index);
         relayout();
     }
     building_ = false;
+    scheduleAhead();
+}
+
+void LazyCardList::scheduleAhead() {
+    if (aheadScheduled_) return;
+    aheadScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        aheadScheduled_ = false;
+        buildAhead();
+    });
+}
+
+void LazyCardList::buildAhead() {
+    // A screen below the view, one panel a turn: a wheel or page step then finds its panels made, and
+    // no single step makes more than one of them. Panels above the view are made as they come into it.
+    if (building_ || !scroll_ || !isVisible() || width() <= 0 || entries_.isEmpty()) return;
+    const int index = unbuiltNear(0, scroll_->viewport()->height());
+    if (index < 0) return;
+    build(index);
+    relayout();
+    scheduleAhead();
 }
 
 bool LazyCardList::event(QEvent* event) {

@@ -43,7 +43,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // Makes the panels that lie in or near the visible part.
+    // Makes the panels that lie in the visible part now, and those a screen below it on later turns.
     void buildVisible();
 
 protected:
@@ -60,6 +60,10 @@ private:
     int measure(CardPanel* panel) const;
     void relayout();
     void scheduleBuild();
+    void scheduleAhead();
+    void buildAhead();
+    // The first panel not made yet that lies in the visible part widened by these, or -1.
+    int unbuiltNear(int above, int below) const;
 
     EditorController& controller_;
     QPointer<QScrollArea> scroll_;
@@ -73,4 +77,5 @@ private:
     bool busy_ = false;
     bool building_ = false;
     bool buildScheduled_ = false;
+    bool aheadScheduled_ = false;
 };

@@ -223,7 +223,12 @@ TEST_F(EditorTest, AnAddressThatIsNotHttpsIsRefusedAndTheCoverStays) {
 TEST_F(EditorTest, ALongDeckMakesPanelsOnlyAsTheyComeIntoView) {
     open(samples::deck(400));
     LazyCardList* list = page->cardList();
-    EXPECT_EQ(list->builtCount(), 0) << "the cards begin below the deck's details";
+    // The cards begin below the deck's details: only those within a screen below the view are made.
+    QWidget* viewport = page->scrollArea()->viewport();
+    const int reach = list->mapFrom(viewport, QPoint(0, 2 * viewport->height())).y();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->builtPanel(i)) EXPECT_LT(list->cardRect(i).top(), reach) << "card " << i;
+    EXPECT_LT(list->builtCount(), 4);
     QScrollBar* bar = page->scrollArea()->verticalScrollBar();
     bar->setValue(list->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y());
     pumpEvents();
