@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -119,7 +120,7 @@ void DeckViewport::updateBar() {
     bar_->raise();
 }
 
-void DeckViewport::relayout(bool rebuildAll) {
+void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
     const double w = width();
     canvas_->setGeometry(0, 0, std::max(0, width() - int(deck_grid::scrollbarGutter)), height());
     if (rebuildAll && std::abs(w - builtWidth_) > 0.5) {
@@ -132,11 +133,11 @@ void DeckViewport::relayout(bool rebuildAll) {
     const int columns = deck_grid::columns(mode_, w);
     const double rowHeight = deck_grid::cardHeight(mode_, largeText_) + deck_grid::gap;
     const int top = bar_->value();
-    // One row of margin either side of what is in view.
-    const int firstRow = std::max(0, int(std::floor(top / rowHeight)) - 1);
-    const int lastRow = int(std::floor((top + height()) / rowHeight)) + 1;
-    const int first = firstRow * columns;
-    const int last = std::min(decks_ - 1, (lastRow + 1) * columns - 1);
+    const int viewFirstRow = std::max(0, int(std::floor(top / rowHeight)));
+    const int viewLastRow = int(std::floor((top + height()) / rowHeight));
+    // One row of margin either side of what is in view, kept while it lasts.
+    const int first = std::max(0, viewFirstRow - 1) * columns;
+    const int last = std::min(decks_ - 1, (viewLastRow + 2) * columns - 1);
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (it.key() < first || it.key() > last) {
             drop(it.value());
@@ -145,11 +146,20 @@ void DeckViewport::relayout(bool rebuildAll) {
             ++it;
         }
     }
+    // The cards in view are made now; those of the margin rows on a later turn of the event loop
+    // (a resize makes every card again, and that step stays short).
+    const int viewFirst = viewFirstRow * columns;
+    const int viewLast = std::min(decks_ - 1, (viewLastRow + 1) * columns - 1);
     bool built = false;
+    bool marginMissing = false;
     for (int i = first; i <= last; ++i) {
         const QRectF box = deck_grid::cardRect(i, mode_, w, largeText_);
         QWidget* card = cards_.value(i);
         if (!card) {
+            if (!withMargin && (i < viewFirst || i > viewLast)) {
+                marginMissing = true;
+                continue;
+            }
             card = factory_ ? factory_(i, box.width(), canvas_) : nullptr;
             if (!card) continue;
             cards_.insert(i, card);
@@ -159,6 +169,13 @@ void DeckViewport::relayout(bool rebuildAll) {
         card->show();
     }
     if (built) orderTabStops();
+    if (marginMissing && !marginDue_) {
+        marginDue_ = true;
+        QTimer::singleShot(0, this, [this] {
+            marginDue_ = false;
+            relayout(false, true);
+        });
+    }
 }
 
 void DeckViewport::orderTabStops() {

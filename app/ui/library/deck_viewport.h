@@ -13,7 +13,9 @@ class QScrollBar;
 
 // The deck browser's fixed-height window onto its cards. Only the rows in view, and one row either
 // side, exist as widgets; the rest are built as they scroll in and dropped as they scroll out. The
-// offset lives in a DeckScrollPosition, so a rebuilt viewport opens where the last one was.
+// cards in view are made in the step that needs them, those of the rows either side on the next
+// turn of the event loop. The offset lives in a DeckScrollPosition, so a rebuilt viewport opens
+// where the last one was.
 class DeckViewport : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +43,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void relayout(bool rebuildAll);
+    // Places the cards for the offset; the margin rows' missing cards are made now only withMargin.
+    void relayout(bool rebuildAll, bool withMargin = false);
     void updateBar();
     void orderTabStops();
 
@@ -54,4 +57,5 @@ private:
     QScrollBar* bar_;
     QHash<int, QWidget*> cards_;
     double builtWidth_ = -1;
+    bool marginDue_ = false;
 };

@@ -115,6 +115,27 @@ TEST_F(DeckBrowserTest, OnlyRowsInViewAndOneEitherSideAreBuilt) {
     EXPECT_EQ(built.last(), 38);
 }
 
+TEST_F(DeckBrowserTest, ANewWidthMakesTheCardsInViewAtOnceAndTheRowsEitherSideAfterwards) {
+    show(library(60), 900);  // twenty rows of three
+    viewport()->setOffset(10 * 276);
+    pumpEvents();
+    // Narrower than three columns: every card is made again, two to a row.
+    browser->setFixedWidth(600);
+    const QList<int> inStep = viewport()->builtCards();
+    ASSERT_FALSE(inStep.isEmpty());
+    for (int i : inStep) {
+        const QWidget* card = viewport()->card(i);
+        EXPECT_EQ(card->width(), viewport()->card(inStep.first())->width());
+        EXPECT_TRUE(QRect(QPoint(), viewport()->size()).intersects(card->geometry()))
+            << "card " << i << " is out of view";
+    }
+    pumpEvents();
+    const QList<int> settled = viewport()->builtCards();
+    EXPECT_EQ(settled.first(), inStep.first() - 2) << "the row above";
+    EXPECT_EQ(settled.last(), inStep.last() + 2) << "the row below";
+    EXPECT_EQ(settled.size(), inStep.size() + 4);
+}
+
 TEST_F(DeckBrowserTest, TheScrollOffsetSurvivesARebuild) {
     show(library(20), 900);
     viewport()->setOffset(500);
