@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -98,11 +97,8 @@ ChatGptPanel::ChatGptPanel(const AiCardsProject* project, PageHooks hooks, Servi
     if (!services.openBrowser) services.openBrowser = &browser_opener::opened;
     if (!services.copyText)
         services.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
-    controller_ = std::make_unique<ChatGptPanelController>(project, std::move(hooks), std::move(services));
-    QPointer<ChatGptPanel> self(this);
-    controller_->setAskReply([self](const QString& title) {
-        return self ? AiReplyDialog::ask(title, self) : QtFuture::makeReadyFuture(std::optional<QString>());
-    });
+    ChatGptPanelPrompts& prompts = *this;
+    controller_ = std::make_unique<ChatGptPanelController>(project, std::move(hooks), std::move(services), prompts);
     build();
     connect(controller_.get(), &ChatGptPanelController::changed, this, &ChatGptPanel::present);
     present();
@@ -121,6 +117,8 @@ AiGenerationPanelFactory ChatGptPanel::factory(Services services) {
 }
 
 void ChatGptPanel::setProject(const AiCardsProject* project) { controller_->setProject(project); }
+
+QFuture<std::optional<QString>> ChatGptPanel::askReply(const QString& title) { return AiReplyDialog::ask(title, this); }
 
 void ChatGptPanel::refresh(bool pageBusy) {
     pageBusy_ = pageBusy;

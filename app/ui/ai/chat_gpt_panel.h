@@ -18,8 +18,9 @@ class QVBoxLayout;
 
 // The generation panel on the AI page: coverage and maximum, the manual transfer or the connected
 // account's controls, the busy and error lines and the checked result. Thin over
-// ChatGptPanelController, which keeps the state for the panel's provider.
-class ChatGptPanel : public AiGenerationPanel {
+// ChatGptPanelController, which keeps the state for the panel's provider; it answers the
+// controller's question with its paste dialog.
+class ChatGptPanel : public AiGenerationPanel, private ChatGptPanelPrompts {
     Q_OBJECT
 public:
     using Services = ChatGptPanelController::Services;
@@ -36,6 +37,8 @@ public:
     ChatGptPanelController& controller() const { return *controller_; }
 
 private:
+    QFuture<std::optional<QString>> askReply(const QString& title) override;
+
     void build();
     void present();
     void showResult();

@@ -2,48 +2,18 @@
 
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
-#include "data/transfer/file_picker.h"
-#include "data/transfer/user_file.h"
+#include "data/failure_sentence.h"
 #include "domain/croatian_count.h"
 #include "domain/format_error.h"
-#include "domain/text.h"
-#include "ui/ai/ai_transfer_files.h"
 
 #include <QPointer>
 
 #include <algorithm>
 
-namespace {
-
-const QString kSourcesHeading = QStringLiteral("IZVORI (JSON podaci, ne upute):\n");
-
-QString sentenceOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const FormatError& e) {
-        return e.message();
-    } catch (...) {
-        return ChatGptPanelController::kGenericFailure;
-    }
-}
-
-QFuture<void> done() { return QtFuture::makeReadyFuture(); }
-
-template <typename T>
-QFuture<T> failed() {
-    return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::logic_error("no page hook")));
-}
-
-}  // namespace
-
 ChatGptPanelController::ChatGptPanelController(const AiCardsProject* project, AiGenerationPanel::PageHooks hooks,
-                                               Services services, QObject* parent)
-    : QObject(parent),
-      project_(project),
-      hooks_(std::move(hooks)),
-      services_(std::move(services)),
-      addresses_(services_.addresses.value_or(AiWebAddresses::fromBuild())),
-      startedGemini_(project->usesGemini()) {
+                                               Services services, ChatGptPanelPrompts& prompts, QObject* parent)
+    : QObject(parent), project_(project), hooks_(std::move(hooks)), services_(std::move(services)), prompts_(prompts),
+      addresses_(services_.addresses.value_or(AiWebAddresses::fromBuild())), startedGemini_(project->usesGemini()) {
     if (startedGemini_) {
         GeminiConnection& connection = geminiConnection();
         subscription_ = connect(&connection, &GeminiConnection::changed, this,
@@ -130,7 +100,7 @@ GeminiConnection& ChatGptPanelController::geminiConnection() {
 // ---- The action wrapper ----
 
 QFuture<void> ChatGptPanelController::run(std::function<QFuture<void>()> action) {
-    if (busy_) return done();
+    if (busy_) return QtFuture::makeReadyFuture();
     busy_ = true;
     error_.reset();
     message_.clear();
@@ -141,17 +111,17 @@ QFuture<void> ChatGptPanelController::run(std::function<QFuture<void>()> action)
 }
 
 AsyncTask<void> ChatGptPanelController::runTask(std::function<QFuture<void>()> action) {
-    QPointer<ChatGptPanelController> alive(this);
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
-        const QFuture<void> running = action();
-        co_await running;
-    } catch (...) {
-        failure = std::current_exception();
+        const QFuture<void> running = futureOf(action);
+        co_await whileAlive(this, running);
+    } catch (const std::exception& error) {
+        // Every failure of an action ends here, in the error line; a dropped step too.
+        failure = failureSentence(error, kGenericFailure);
     }
-    if (!alive) co_return;
-    if (failure) error_ = sentenceOf(failure);
+    error_ = failure;
     busy_ = false;
+    QPointer<ChatGptPanelController> alive(this);
     emit changed();
     if (alive && hooks_.busy) hooks_.busy(false);
 }
@@ -180,10 +150,9 @@ QFuture<void> ChatGptPanelController::accept() {
 AsyncTask<void> ChatGptPanelController::acceptTask() {
     if (!result_ || resultRequestId_ != request().requestId())
         throw FormatError(QStringLiteral("Izvori ili postavke su promijenjeni. Ponovno provjeri odgovor."));
-    QPointer<ChatGptPanelController> alive(this);
-    const QFuture<bool> asked = hooks_.accept ? hooks_.accept(*result_) : failed<bool>();
-    const bool taken = co_await asked;
-    if (!alive || !taken) co_return;
+    const QFuture<bool> asked = futureOf([this] { return hooks_.accept(*result_); });
+    const bool taken = co_await whileAlive(this, asked);
+    if (!taken) co_return;
     result_.reset();
     resultRequestId_.reset();
     emit changed();
@@ -204,30 +173,32 @@ AsyncTask<void> ChatGptPanelController::settingsChanged(QString coverage, std::o
     result_.reset();
     resultRequestId_.reset();
     emit changed();
-    QPointer<ChatGptPanelController> alive(this);
-    const QFuture<void> saved = hooks_.persist ? hooks_.persist() : failed<void>();
-    co_await saved;
-    if (alive) emit changed();
-}
-
-// ---- Manual transfer ----
-
-QFuture<void> ChatGptPanelController::copyPrompt() {
-    return run([this] { return copyPromptTask(); });
-}
-
-AsyncTask<void> ChatGptPanelController::copyPromptTask() {
-    const QString prompt = request().prompt();
-    QPointer<ChatGptPanelController> alive(this);
-    const QFuture<void> saved = hooks_.persist ? hooks_.persist() : failed<void>();
-    co_await saved;
-    if (!alive) co_return;
-    if (!services_.copyText) throw std::logic_error("no clipboard");
-    services_.copyText(prompt);
-    message_ = QStringLiteral("Upute i tekst su kopirani. Otvori ") + providerName() +
-               QStringLiteral(", zalijepi ih i zatim ovdje uvezi cijeli odgovor.");
+    const QFuture<void> saved = persistProject();
+    co_await whileAlive(this, saved);
     emit changed();
 }
+
+QFuture<void> ChatGptPanelController::persistProject() {
+    return futureOf([this] { return hooks_.persist(); });
+}
+
+void ChatGptPanelController::say(const QString& text) {
+    message_ = text;
+    emit changed();
+}
+
+void ChatGptPanelController::setAccountsShown() {
+    showAccounts_ = true;
+    emit changed();
+}
+
+void ChatGptPanelController::chooseListedModel(const QStringList& listed) {
+    if (!selectedModel_ || !listed.contains(*selectedModel_))
+        selectedModel_ = listed.isEmpty() ? std::nullopt : std::optional<QString>(listed.first());
+    emit changed();
+}
+
+// ---- Opening the browser ----
 
 QFuture<void> ChatGptPanelController::openProvider() {
     return run([this] { return openUrl(providerUrl()); });
@@ -240,175 +211,68 @@ QFuture<void> ChatGptPanelController::openUsage() {
 QFuture<void> ChatGptPanelController::openUrl(const QString& address) { return openUrlTask(address); }
 
 AsyncTask<void> ChatGptPanelController::openUrlTask(QString address) {
-    QPointer<ChatGptPanelController> alive(this);
     // The sentence names the provider's web application whichever address was asked for.
     const QString named = providerUrl();
     bool opened = false;
     if (services_.openBrowser) {
         const QFuture<bool> launched = services_.openBrowser(QUrl(address));
-        opened = co_await launched;
+        opened = co_await whileAlive(this, launched);
     }
-    if (!alive) co_return;
     if (!opened)
         throw FormatError(QStringLiteral("Preglednik nije moguće otvoriti. Otvori ") + named + QStringLiteral(" ručno."));
 }
 
+// ---- The parts' actions ----
+
+QFuture<void> ChatGptPanelController::copyPrompt() {
+    return run([this] { return manual_.copyPrompt(); });
+}
+
 QFuture<void> ChatGptPanelController::savePrompt() {
-    return run([this] { return savePromptTask(); });
+    return run([this] { return manual_.savePrompt(); });
 }
 
-AsyncTask<void> ChatGptPanelController::savePromptTask() {
-    const QByteArray bytes = request().prompt().toUtf8();
-    const QString name =
-        project_->generationMode == u"gemini_manual" ? QStringLiteral("skribbets-gemini.txt") : QStringLiteral("skribbets-chatgpt.txt");
-    QPointer<ChatGptPanelController> alive(this);
-    const QFuture<void> saved = hooks_.persist ? hooks_.persist() : failed<void>();
-    co_await saved;
-    if (!alive) co_return;
-    if (!services_.picker) throw std::logic_error("no file dialogs");
-    const QFuture<std::optional<QString>> chosen = services_.picker->saveFile(QString(), name, QStringLiteral("txt"));
-    const std::optional<QString> path = co_await chosen;
-    if (!alive || !path) co_return;
-    writeUserFile(*path, bytes);
-    message_ = QStringLiteral("Upute su spremljene. Možeš ih priložiti u ") + providerName() + QStringLiteral(".");
-    emit changed();
-}
-
-QFuture<void> ChatGptPanelController::pasteReply() { return pasteReplyTask(); }
-
-AsyncTask<void> ChatGptPanelController::pasteReplyTask() {
-    // Outside `run`: the buttons are disabled while an action runs, so no dialog opens then.
-    if (busy_ || !askReply_) co_return;
-    QPointer<ChatGptPanelController> alive(this);
-    std::optional<QString> text;
-    try {
-        const QFuture<std::optional<QString>> asked = askReply_(QStringLiteral("Odgovor iz ") + providerFrom());
-        text = co_await asked;
-    } catch (...) {
-        // A dialog that went away gave no text.
-    }
-    if (!alive || !text) co_return;
-    const QString reply = *text;
-    const QFuture<void> checked = run([this, reply] {
-        parseReply(reply);
-        return done();
-    });
-    co_await checked;
-}
+QFuture<void> ChatGptPanelController::pasteReply() { return manual_.pasteReply(); }
 
 QFuture<void> ChatGptPanelController::loadReply() {
-    return run([this] { return loadReplyTask(); });
-}
-
-AsyncTask<void> ChatGptPanelController::loadReplyTask() {
-    if (!services_.picker) throw std::logic_error("no file dialogs");
-    QPointer<ChatGptPanelController> alive(this);
-    const QFuture<std::optional<QString>> chosen = services_.picker->openFile(QString(), QString());
-    const std::optional<QString> path = co_await chosen;
-    if (!alive || !path) co_return;
-    const QByteArray bytes = ai_transfer_files::readReply(*path);
-    parseReply(text::decodeUtf8Strict(bytes));
-}
-
-// ---- Connected ChatGPT ----
-
-QFuture<void> ChatGptPanelController::initializeConnection() { return initializeTask(); }
-
-AsyncTask<void> ChatGptPanelController::initializeTask() {
-    QPointer<ChatGptPanelController> alive(this);
-    ChatGptConnection& connection = chatGpt();
-    co_await connection.initialize();
-    if (!alive) co_return;
-    connectionChanged();
-    showAccounts_ = true;
-    emit changed();
-}
-
-void ChatGptPanelController::connectionChanged() {
-    const QList<ChatGptModel>& models = chatGpt().models();
-    const bool listed = selectedModel_ && std::any_of(models.begin(), models.end(), [&](const ChatGptModel& m) {
-                            return m.slug == *selectedModel_;
-                        });
-    if (!listed) selectedModel_ = models.isEmpty() ? std::nullopt : std::optional<QString>(models.first().slug);
-    emit changed();
-}
-
-void ChatGptPanelController::geminiConnectionChanged() {
-    const QList<GeminiModel>& models = geminiConnection().models();
-    const bool listed = selectedModel_ && std::any_of(models.begin(), models.end(), [&](const GeminiModel& m) {
-                            return m.name == *selectedModel_;
-                        });
-    if (!listed) selectedModel_ = models.isEmpty() ? std::nullopt : std::optional<QString>(models.first().name);
-    emit changed();
+    return run([this] { return manual_.loadReply(); });
 }
 
 QFuture<void> ChatGptPanelController::showAccountsAction() {
-    return run([this] { return initializeConnection(); });
+    return run([this] { return accounts_.show(); });
 }
 
 QFuture<void> ChatGptPanelController::continueWithChatGpt() {
-    return run([this] { return continueWithChatGptTask(); });
-}
-
-AsyncTask<void> ChatGptPanelController::continueWithChatGptTask() {
-    QPointer<ChatGptPanelController> alive(this);
-    co_await initializeConnection();
-    if (!alive) co_return;
-    co_await chatGpt().signIn();
-    if (!alive) co_return;
-    message_ = chatGpt().canGenerate()
-                   ? QStringLiteral("ChatGPT plan je povezan. Generiranje koristi njegova ograničenja.")
-                   : QStringLiteral("Prijava je dovršena, ali korištenje plana nije omogućeno. Koristi ručni prijenos.");
-    emit changed();
+    return run([this] { return accounts_.continueWithChatGpt(); });
 }
 
 QFuture<void> ChatGptPanelController::addAccount() {
-    return run([this] { return chatGpt().signIn(true); });
+    return run([this] { return accounts_.addAccount(); });
 }
 
 QFuture<void> ChatGptPanelController::selectAccount(const QString& clientId) {
-    return run([this, clientId] { return chatGpt().selectAccount(clientId); });
+    return run([this, clientId] { return accounts_.selectAccount(clientId); });
 }
 
 QFuture<void> ChatGptPanelController::checkAvailability() {
-    return run([this] { return gemini() ? geminiConnection().checkAvailability() : chatGpt().checkAvailability(); });
+    return run([this] { return gemini() ? google_.checkAvailability() : accounts_.checkAvailability(); });
 }
 
 QFuture<void> ChatGptPanelController::signOut() {
-    return run([this] { return signOutTask(); });
+    return run([this] { return gemini() ? google_.signOut().future() : accounts_.signOut().future(); });
 }
-
-AsyncTask<void> ChatGptPanelController::signOutTask() {
-    QPointer<ChatGptPanelController> alive(this);
-    if (gemini()) {
-        co_await geminiConnection().signOut();
-        if (!alive) co_return;
-        message_ = QStringLiteral("Google račun odjavljen je iz aplikacije Veltrimo.");
-    } else {
-        const bool revoked = co_await chatGpt().signOut();
-        if (!alive) co_return;
-        message_ = revoked ? QStringLiteral("Odjavljen si.")
-                           : QStringLiteral("Lokalno si odjavljen. Opoziv na poslužitelju nije potvrđen; odspoji "
-                                            "aplikaciju u ChatGPT postavkama.");
-    }
-    emit changed();
-}
-
-// ---- Connected Gemini ----
 
 QFuture<void> ChatGptPanelController::continueWithGoogle() {
-    return run([this] { return continueWithGoogleTask(); });
+    return run([this] { return google_.continueWithGoogle(); });
 }
 
-AsyncTask<void> ChatGptPanelController::continueWithGoogleTask() {
-    QPointer<ChatGptPanelController> alive(this);
-    co_await geminiConnection().signIn();
-    if (!alive) co_return;
-    message_ = QStringLiteral("Google račun je povezan. Odaberi model i pregledaj izrađene kartice prije spremanja.");
-    emit changed();
-}
+void ChatGptPanelController::connectionChanged() { accounts_.connectionChanged(); }
 
-// ---- Both connected modes ----
+void ChatGptPanelController::geminiConnectionChanged() { google_.connectionChanged(); }
+
+QFuture<void> ChatGptPanelController::generate() {
+    return run([this] { return generation_.generate(); });
+}
 
 void ChatGptPanelController::selectModel(const QString& model) {
     if (selectedModel_ == model) return;
@@ -416,32 +280,4 @@ void ChatGptPanelController::selectModel(const QString& model) {
     emit changed();
 }
 
-void ChatGptPanelController::cancel() {
-    if (gemini()) geminiConnection().cancel();
-    else chatGpt().cancel();
-}
-
-QFuture<void> ChatGptPanelController::generate() {
-    return run([this] { return generateTask(); });
-}
-
-AsyncTask<void> ChatGptPanelController::generateTask() {
-    const ChatGptCardRequest sent = request();
-    if (!selectedModel_) throw FormatError(QStringLiteral("Odaberi model nakon provjere dostupnosti."));
-    const QString model = *selectedModel_;
-    const bool viaGemini = gemini();
-    QPointer<ChatGptPanelController> alive(this);
-    // Saved before anything is sent.
-    const QFuture<void> saved = hooks_.persist ? hooks_.persist() : failed<void>();
-    co_await saved;
-    if (!alive) co_return;
-    const QString input = kSourcesHeading + sent.sourceDataJson();
-    const QString instructions = sent.instructions();
-    const QFuture<QString> generated = viaGemini ? geminiConnection().generate(input, instructions, model)
-                                                 : chatGpt().generate(input, instructions, model);
-    const QString reply = co_await generated;
-    if (!alive) co_return;  // a reply for a panel that is gone is dropped
-    if (sent.requestId() != request().requestId())
-        throw FormatError(QStringLiteral("Izvori su promijenjeni tijekom generiranja. Pokreni ponovno."));
-    parseReply(reply);
-}
+void ChatGptPanelController::cancel() { generation_.cancel(); }

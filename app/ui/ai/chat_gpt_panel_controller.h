@@ -6,6 +6,11 @@
 #include "domain/chat_gpt_card_request.h"
 #include "domain/chat_gpt_card_result.h"
 #include "ui/ai/ai_generation_panel.h"
+#include "ui/ai/ai_manual_transfer.h"
+#include "ui/ai/chat_gpt_accounts.h"
+#include "ui/ai/chat_gpt_panel_prompts.h"
+#include "ui/ai/connected_generation.h"
+#include "ui/ai/google_sign_in.h"
 
 #include <QFuture>
 #include <QList>
@@ -23,37 +28,36 @@ class FilePicker;
 class GeminiConnection;
 
 // The generation panel without its widgets: the panel's state for one provider (ChatGPT or
-// Gemini, fixed for its life), its one-at-a-time action wrapper, the reply check and the result,
-// the manual transfer and the connected operations. The widget shows what it finds and forwards
-// input; `changed` asks it to show the state again. UI thread only; an action that resumes after
-// the controller is gone changes nothing and tells the page nothing.
+// Gemini, fixed for its life), its one-at-a-time action wrapper, the reply check and the result.
+// The actions are made of its parts: the manual transfer, the ChatGPT accounts, the Google
+// sign-in and the connected generation. The widget shows what it finds and forwards input;
+// `changed` asks it to show the state again. UI thread only; an action that resumes after the
+// controller is gone changes nothing and tells the page nothing.
 class ChatGptPanelController : public QObject {
     Q_OBJECT
 public:
     // What the panel takes from the platform; left empty, each is the application's own.
     struct Services {
-        ChatGptConnection* chatGpt = nullptr;  // ChatGptConnection::shared()
-        GeminiConnection* gemini = nullptr;    // GeminiConnection::shared()
-        std::shared_ptr<FilePicker> picker;    // required: the dialogs of the prompt and reply files
+        ChatGptConnection* chatGpt = nullptr;                   // ChatGptConnection::shared()
+        GeminiConnection* gemini = nullptr;                     // GeminiConnection::shared()
+        std::shared_ptr<FilePicker> picker;                     // required: the dialogs of the prompt and reply files
         std::function<QFuture<bool>(const QUrl&)> openBrowser;  // the browser launcher
         std::function<void(const QString&)> copyText;           // the system clipboard
-        std::optional<AiWebAddresses> addresses;                 // the build's
+        std::optional<AiWebAddresses> addresses;                // the build's
     };
-    // Shows the paste dialog with its title; none when it closed without a text.
-    using AskReply = std::function<QFuture<std::optional<QString>>(const QString& title)>;
 
     static constexpr qint64 kDefaultMaximum = 80;
     static inline const QString kGenericFailure =
         QStringLiteral("Radnja nije uspjela. Provjeri vezu i pristup datoteci. Postojeći nacrti su sačuvani.");
 
     // project is the page's and outlives the controller; the provider is the project's now.
+    // prompts is not owned and outlives the controller.
     ChatGptPanelController(const AiCardsProject* project, AiGenerationPanel::PageHooks hooks, Services services,
-                           QObject* parent = nullptr);
+                           ChatGptPanelPrompts& prompts, QObject* parent = nullptr);
     ~ChatGptPanelController() override;
 
     // The page's project was replaced: the result and the lines go.
     void setProject(const AiCardsProject* project);
-    void setAskReply(AskReply ask) { askReply_ = std::move(ask); }
 
     // ---- State ----
     const AiCardsProject& project() const { return *project_; }
@@ -109,10 +113,19 @@ public:
     // Ends the provider's running sign-in or generation (the one control that works while busy).
     void cancel();
 
-    // ---- The steps the actions are made of (inside `run`) ----
+    // ---- The steps the actions and parts are made of (inside `run`) ----
+    // Checks a reply against the request of now and shows it as the result.
     void parseReply(const QString& reply);
     QFuture<void> openUrl(const QString& address);
-    QFuture<void> initializeConnection();
+    // The page saves the project; a page without the hook fails the step.
+    QFuture<void> persistProject();
+    // The status line says `text`.
+    void say(const QString& text);
+    // The connection's list of models is shown: the choice stays when it is listed, else the first.
+    void chooseListedModel(const QStringList& listed);
+    void setAccountsShown();
+    const Services& services() const { return services_; }
+    ChatGptPanelPrompts& prompts() { return prompts_; }
     void connectionChanged();
     void geminiConnectionChanged();
 
@@ -124,23 +137,14 @@ private:
     AsyncTask<void> settingsChanged(QString coverage, std::optional<qint64> maximum);
     AsyncTask<void> runTask(std::function<QFuture<void>()> action);
     AsyncTask<void> acceptTask();
-    AsyncTask<void> copyPromptTask();
-    AsyncTask<void> savePromptTask();
-    AsyncTask<void> pasteReplyTask();
-    AsyncTask<void> loadReplyTask();
-    AsyncTask<void> continueWithChatGptTask();
-    AsyncTask<void> signOutTask();
-    AsyncTask<void> continueWithGoogleTask();
-    AsyncTask<void> generateTask();
-    AsyncTask<void> initializeTask();
     AsyncTask<void> openUrlTask(QString address);
     void resetForProject();
 
     const AiCardsProject* project_;
     AiGenerationPanel::PageHooks hooks_;
     Services services_;
+    ChatGptPanelPrompts& prompts_;
     AiWebAddresses addresses_;
-    AskReply askReply_;
     bool startedGemini_;
     QMetaObject::Connection subscription_;
 
@@ -151,4 +155,9 @@ private:
     std::optional<QString> selectedModel_;
     std::optional<ChatGptCardResult> result_;
     std::optional<QString> resultRequestId_;
+
+    AiManualTransfer manual_{*this};
+    ChatGptAccounts accounts_{*this};
+    GoogleSignIn google_{*this};
+    ConnectedGeneration generation_{*this};
 };

@@ -1,5 +1,6 @@
 #include "ui/ai/chat_gpt_panel_controller.h"
 
+#include "core/channel_error.h"
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/chat_gpt_vault.h"
 #include "domain/format_error.h"
@@ -21,6 +22,19 @@
 using namespace panel_samples;
 
 namespace {
+
+// The paste dialog, answered by the test: it records each title and gives `pasted`, or the held
+// answer when the test holds one.
+struct FakePanelPrompts : ChatGptPanelPrompts {
+    QStringList askedTitles;
+    std::optional<QString> pasted;
+    std::shared_ptr<QPromise<std::optional<QString>>> held;
+
+    QFuture<std::optional<QString>> askReply(const QString& title) override {
+        askedTitles << title;
+        return held ? held->future() : QtFuture::makeReadyFuture(pasted);
+    }
+};
 
 // The panel's state on a project in memory, with a page that records what it is told, a ChatGPT
 // connection on the fake service, file dialogs, browser and clipboard answered by the test.
@@ -60,11 +74,7 @@ protected:
             return QtFuture::makeReadyFuture(browserOpens);
         };
         services.copyText = [this](const QString& text) { copied << text; };
-        panel = std::make_unique<ChatGptPanelController>(&project, hooks, services);
-        panel->setAskReply([this](const QString& title) {
-            askedTitles << title;
-            return QtFuture::makeReadyFuture(pasted);
-        });
+        panel = std::make_unique<ChatGptPanelController>(&project, hooks, services, prompts);
     }
 
     // Runs an action to its end; false when it did not end.
@@ -104,8 +114,9 @@ protected:
     QStringList opened;
     bool browserOpens = true;
     QStringList copied;
-    QStringList askedTitles;
-    std::optional<QString> pasted;
+    FakePanelPrompts prompts;
+    QStringList& askedTitles = prompts.askedTitles;
+    std::optional<QString>& pasted = prompts.pasted;
     std::unique_ptr<ChatGptPanelController> panel;
 };
 
@@ -152,10 +163,14 @@ TEST_P(PanelFailureTest, AFailureEndsInTheErrorLineAndClearsAtTheNextAction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PanelFailureTest,
-    ::testing::Values(
-        FailureCase{"FormatError", std::make_exception_ptr(FormatError("Povezivanje je prekinuto.")),
-                    "Povezivanje je prekinuto."},
-        FailureCase{"OtherError", std::make_exception_ptr(std::runtime_error("disk full")), kGeneric}),
+    ::testing::Values(FailureCase{"FormatError", std::make_exception_ptr(FormatError("Povezivanje je prekinuto.")),
+                                  "Povezivanje je prekinuto."},
+                      FailureCase{"OtherError", std::make_exception_ptr(std::runtime_error("disk full")), kGeneric},
+                      FailureCase{"HostsSentence",
+                                  std::make_exception_ptr(ChannelError("busy", QStringLiteral("Računalo je zauzeto."))),
+                                  "Računalo je zauzeto."},
+                      FailureCase{"HostWithoutSentence", std::make_exception_ptr(ChannelError("busy")), kGeneric},
+                      FailureCase{"Dropped", std::make_exception_ptr(AbandonedOperation()), kGeneric}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelControllerTest, AnActionThatEndsAfterThePanelIsGoneTellsThePageNothing) {
@@ -322,6 +337,44 @@ TEST_F(PanelControllerTest, CancellingTheSaveDialogWritesNothingButTheProjectIsS
     picker->saveAnswer = blocker + "/upute.txt";  // below a regular file: cannot be created
     ASSERT_TRUE(finish(panel->savePrompt()));
     EXPECT_EQ(error(), kGeneric);
+}
+
+TEST_F(PanelControllerTest, AFileDialogThatGoesAwayChoosesNothing) {
+    make("manual");
+    picker->dialogsGoAway = true;
+    for (const auto& action : {&ChatGptPanelController::savePrompt, &ChatGptPanelController::loadReply}) {
+        ASSERT_TRUE(finish((*panel.*action)()));
+        EXPECT_EQ(error(), "(none)");
+        EXPECT_EQ(panel->message(), "");
+        EXPECT_FALSE(panel->result().has_value());
+    }
+    EXPECT_EQ(picker->requests.size(), 2);
+}
+
+// Each step that waits stops there when the panel goes meanwhile: nothing it would do next happens.
+TEST_F(PanelControllerTest, AStepWaitingWhenThePanelGoesDoesNothingMore) {
+    make("manual");
+    QPromise<void> saving;
+    saving.start();
+    persistAnswer = [&] { return saving.future(); };
+    QFuture<void> copying = panel->copyPrompt();
+    ASSERT_EQ(persists, 1);
+    panel.reset();
+    saving.finish();
+    ASSERT_TRUE(finish(copying));
+    EXPECT_TRUE(copied.isEmpty()) << "nothing copied for a panel that is gone";
+
+    make("manual");
+    busyCalls.clear();
+    prompts.held = std::make_shared<QPromise<std::optional<QString>>>();
+    prompts.held->start();
+    QFuture<void> pasting = panel->pasteReply();
+    ASSERT_EQ(askedTitles.size(), 1);
+    panel.reset();
+    prompts.held->addResult(reply(project, 1));
+    prompts.held->finish();
+    ASSERT_TRUE(finish(pasting));
+    EXPECT_TRUE(busyCalls.isEmpty()) << "the check never started";
 }
 
 TEST_F(PanelControllerTest, ABrowserThatCannotOpenNamesTheProvidersWebApplication) {
