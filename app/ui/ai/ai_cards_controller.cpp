@@ -39,12 +39,9 @@ AiCardsController::AiCardsController(LibraryRepository& repository, BookImportSe
       clock_(std::move(clock)) {}
 
 AsyncTask<void> AiCardsController::load() {
-    std::optional<AiCardsProject> project;
-    try {
-        project = co_await whileAlive(this, repository_.aiCardsProject(), std::optional<AiCardsProject>());
-    } catch (...) {
-        // The store gives none for a file it cannot read; anything else starts afresh too.
-    }
+    // The store gives none for a file it cannot read; a failure to read starts afresh too.
+    const QFuture<std::optional<AiCardsProject>> stored = repository_.aiCardsProject();
+    std::optional<AiCardsProject> project = co_await answerOr(this, stored, std::nullopt);
     loading_ = false;
     replaceProject(project ? std::move(*project) : AiCardsProject());
 }
@@ -71,25 +68,13 @@ void AiCardsController::replaceProject(AiCardsProject project) {
     if (self) emit changed();
 }
 
-QFuture<void> AiCardsController::persist() {
-    QFuture<void> saved;
-    try {
-        saved = repository_.saveAiCardsProject(project_);
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture(std::current_exception());
-    }
-    noteSaved(saved, revision_);
-    return saved;
-}
+QFuture<void> AiCardsController::persist() { return saveRevision(revision_); }
 
-AsyncTask<void> AiCardsController::noteSaved(QFuture<void> saved, quint64 revision) {
+AsyncTask<void> AiCardsController::saveRevision(quint64 revision) {
+    const QFuture<void> saved = futureOf([this] { return repository_.saveAiCardsProject(project_); });
+    co_await whileAlive(this, saved);  // a failure goes to the caller
     // The store writes in order, so a later save that succeeded never comes before an earlier one.
-    try {
-        co_await whileAlive(this, saved);
-        savedRevision_ = std::max(savedRevision_, revision);
-    } catch (...) {
-        // The caller of persist() hears of it.
-    }
+    savedRevision_ = std::max(savedRevision_, revision);
 }
 
 void AiCardsController::checkSourcesFit(const QList<AiSourcePage>& added) const {
@@ -118,8 +103,8 @@ AsyncTask<void> AiCardsController::importPages() {
         emit self->changed();
     };
     try {
-        const QList<AiSourcePage> scanned =
-            co_await whileAlive(this, import_.pickAndScan(progress), QList<AiSourcePage>());
+        const QFuture<QList<AiSourcePage>> scanning = import_.pickAndScan(progress);
+        const QList<AiSourcePage> scanned = co_await whileAlive(this, scanning, QList<AiSourcePage>());
         // A page whose recognition found no text has nothing to ask about: it would only take a
         // source's place and go into the prompt empty. The learner hears which page it was.
         QList<AiSourcePage> pages;
@@ -142,17 +127,16 @@ AsyncTask<void> AiCardsController::importPages() {
             touch();
             message_.clear();
             emit changed();
-            try {
-                co_await whileAlive(this, persist());
-            } catch (...) {
-                emit failed(std::current_exception());
-            }
+            // A failed save is reported; the pages stay on screen for the next save.
+            const QFuture<void> saved = persist();
+            co_await whileAlive(this, saved);
         }
     } catch (const ChannelError& error) {
+        // A scan the user stopped is no failure.
         if (error.code() == channels::book_import::kOcrCancelled) message_ = QStringLiteral("Obrada je prekinuta.");
         else emit failed(std::current_exception());
-    } catch (...) {
-        emit failed(std::current_exception());
+    } catch (const std::exception&) {
+        emit failed(std::current_exception());  // shown to the user
     }
     setBusy(false);
 }
@@ -161,10 +145,8 @@ void AiCardsController::cancelScan() {
     if (!scanning_) return;
     message_ = QStringLiteral("Prekidam obradu…");
     emit changed();
-    try {
-        import_.cancelScan();  // the scan ends as the host decides; a failed cancel is not reported
-    } catch (...) {
-    }
+    // The scan ends as the host decides; a failed cancel is not reported.
+    futureOf([this] { return import_.cancelScan(); });
 }
 
 AsyncTask<void> AiCardsController::importOfficeText() {
@@ -172,8 +154,8 @@ AsyncTask<void> AiCardsController::importOfficeText() {
     message_ = QStringLiteral("Čitam tekst dokumenta…");
     setBusy(true);
     try {
-        const QList<AiSourcePage> parts =
-            co_await whileAlive(this, import_.pickOfficeText(), QList<AiSourcePage>());
+        const QFuture<QList<AiSourcePage>> reading = import_.pickOfficeText();
+        const QList<AiSourcePage> parts = co_await whileAlive(this, reading, QList<AiSourcePage>());
         if (project_.sources.size() + parts.size() > kMaxSources)
             throw FormatError(QStringLiteral("Nacrt može sadržavati najviše 80 izvora."));
         // A copy, validated as it stands: the screen shows the parts only once they are saved.
@@ -181,23 +163,22 @@ AsyncTask<void> AiCardsController::importOfficeText() {
         copy.validate();
         copy.sources.append(parts);
         if (!parts.isEmpty()) {
-            co_await whileAlive(this, repository_.saveAiCardsProject(copy));
+            const QFuture<void> saved = repository_.saveAiCardsProject(copy);
+            co_await whileAlive(this, saved);
             message_ = QStringLiteral("Učitan tekst dokumenta.");
             replaceProject(std::move(copy));
         }
-    } catch (...) {
-        emit failed(std::current_exception());
+    } catch (const std::exception&) {
+        emit failed(std::current_exception());  // shown to the user
     }
     setBusy(false);
 }
 
 AsyncTask<void> AiCardsController::pasteTextSource() {
     if (busy_) co_return;
-    std::optional<AiPastedText> pasted;
-    try {
-        const QFuture<std::optional<AiPastedText>> asked = prompts_.askPastedText();
-        pasted = co_await whileAlive(this, asked, std::optional<AiPastedText>());
-    } catch (...) {}
+    // A dialog that failed or went away gave no text.
+    const QFuture<std::optional<AiPastedText>> asked = prompts_.askPastedText();
+    const std::optional<AiPastedText> pasted = co_await answerOr(this, asked, std::nullopt);
     if (!pasted) co_return;
     const QFuture<void> added = addTextSource(pasted->label, pasted->text);
     co_await whileAlive(this, added);
@@ -214,38 +195,31 @@ AsyncTask<void> AiCardsController::addTextSource(QString label, QString text) {
         project_.sources.append(page);
         touch();
         emit changed();
-        co_await whileAlive(this, persist());
-    } catch (...) {
-        emit failed(std::current_exception());
+        const QFuture<void> saved = persist();
+        co_await whileAlive(this, saved);
+    } catch (const std::exception&) {
+        emit failed(std::current_exception());  // shown to the user; the text stays on screen
     }
 }
 
 AsyncTask<void> AiCardsController::discardProject() {
     if (busy_) co_return;
-    bool yes = false;
+    const QFuture<bool> asked =
+        ask(QStringLiteral("Obrisati nacrt izrade kartica?"),
+            QStringLiteral("Izvorne stranice i pripremljena pitanja bit će uklonjeni."), QStringLiteral("Obriši"));
+    if (!co_await answerOr(this, asked, false)) co_return;
     try {
-        const QFuture<bool> asked = ask(QStringLiteral("Obrisati nacrt izrade kartica?"),
-                                        QStringLiteral("Izvorne stranice i pripremljena pitanja bit će uklonjeni."),
-                                        QStringLiteral("Obriši"));
-        yes = co_await whileAlive(this, asked, false);
-    } catch (...) {
-    }
-    if (!yes) co_return;
-    try {
-        co_await whileAlive(this, repository_.deleteAiCardsProject());
+        const QFuture<void> deleted = repository_.deleteAiCardsProject();
+        co_await whileAlive(this, deleted);
         replaceProject(AiCardsProject());
-    } catch (...) {
-        emit failed(std::current_exception());
+    } catch (const std::exception&) {
+        emit failed(std::current_exception());  // shown to the user
     }
 }
 
 QFuture<bool> AiCardsController::ask(const QString& title, const QString& message, const QString& action) {
-    try {
-        return prompts_.confirm(title, message, action);
-    } catch (...) {
-        // A question that cannot be asked is answered no.
-        return QtFuture::makeReadyFuture(false);
-    }
+    // A question that cannot be asked fails, and its awaiter takes that as no.
+    return futureOf([&] { return prompts_.confirm(title, message, action); });
 }
 
 // ---- The panel's callbacks ----
@@ -257,22 +231,18 @@ QFuture<bool> AiCardsController::importChatGptResult(const ChatGptCardResult& re
 
 AsyncTask<bool> AiCardsController::importResult(ChatGptCardResult result) {
     if (!project_.drafts.isEmpty()) {
-        bool yes = false;
-        try {
-            const QFuture<bool> asked =
-                ask(QStringLiteral("Zamijeniti postojeće nacrte?"),
-                    QStringLiteral("Novi prijedlozi zamijenit će pitanja u ovom nacrtu. Spremljeni skupovi se ne mijenjaju."),
-                    QStringLiteral("Zamijeni"));
-            yes = co_await whileAlive(this, asked, false);
-        } catch (...) {
-        }
-        if (!yes) co_return false;
+        const QFuture<bool> asked = ask(
+            QStringLiteral("Zamijeniti postojeće nacrte?"),
+            QStringLiteral("Novi prijedlozi zamijenit će pitanja u ovom nacrtu. Spremljeni skupovi se ne mijenjaju."),
+            QStringLiteral("Zamijeni"));
+        if (!co_await answerOr(this, asked, false)) co_return false;
     }
     AiCardsProject copy = project_;
     copy.validate();
     copy.title = result.title;
     copy.drafts = result.drafts;
-    co_await whileAlive(this, repository_.saveAiCardsProject(copy));
+    const QFuture<void> saved = repository_.saveAiCardsProject(copy);
+    co_await whileAlive(this, saved);
     message_ = QStringLiteral("Sve nove kartice su označene. Pregledaj pitanja i citate prije spremanja.");
     replaceProject(std::move(copy));
     co_return true;
@@ -369,9 +339,10 @@ void AiCardsController::setAnswer(const QString& draftId, const QString& text) {
 AsyncTask<void> AiCardsController::saveForLater() {
     if (busy_) co_return;
     try {
-        co_await whileAlive(this, persist());
+        const QFuture<void> saved = persist();
+        co_await whileAlive(this, saved);
         emit notice(QStringLiteral("Nacrt je spremljen."));
-    } catch (...) {
+    } catch (const std::exception&) {
         // Said aloud: otherwise the user leaves believing the draft is kept.
         failSave(std::current_exception());
     }
@@ -400,17 +371,9 @@ AsyncTask<void> AiCardsController::requestLeave(std::function<void()> leave) {
         co_return;
     }
     leaving_ = true;
-    QFuture<LeaveChoice> asked;
-    try {
-        asked = prompts_.askLeave();
-    } catch (...) {
-        asked = QtFuture::makeReadyFuture(LeaveChoice::Stay);
-    }
-    LeaveChoice choice = LeaveChoice::Stay;
-    try {
-        choice = co_await whileAlive(this, asked, LeaveChoice::Stay);
-    } catch (...) {
-    }
+    // A question that cannot be asked, fails or goes away stays.
+    const QFuture<LeaveChoice> asked = futureOf([this] { return prompts_.askLeave(); });
+    const LeaveChoice choice = co_await answerOr(this, asked, LeaveChoice::Stay);
     // `leave` may destroy this controller: every path sets its state first and ends with it.
     if (choice != LeaveChoice::Save) {
         leaving_ = false;
@@ -418,10 +381,11 @@ AsyncTask<void> AiCardsController::requestLeave(std::function<void()> leave) {
         co_return;
     }
     try {
-        co_await whileAlive(this, persist());
-    } catch (...) {
+        const QFuture<void> saved = persist();
+        co_await whileAlive(this, saved);
+    } catch (const std::exception&) {
         leaving_ = false;
-        failSave(std::current_exception());
+        failSave(std::current_exception());  // nothing is left
         co_return;
     }
     leaving_ = false;
@@ -435,8 +399,8 @@ AsyncTask<void> AiCardsController::saveDeck() {
     SkribDocument deck;
     try {
         deck = ai_draft::deckOf(project_, clock_());
-    } catch (...) {
-        emit failed(std::current_exception());
+    } catch (const FormatError&) {
+        emit failed(std::current_exception());  // no approved, finished draft
         co_return;
     }
     // A title the store would refuse is refused here, before the page goes busy: the user mends
@@ -445,7 +409,7 @@ AsyncTask<void> AiCardsController::saveDeck() {
         SkribDocument named;
         named.title = deck.title;
         named.validate(false);
-    } catch (...) {
+    } catch (const FormatError&) {
         QPointer<AiCardsController> self(this);
         emit failed(std::current_exception());
         if (self) emit titleNeeded();
@@ -459,7 +423,8 @@ AsyncTask<void> AiCardsController::saveDeck() {
         // refused its category would stay in the library while the draft stays too, and a retry
         // would make a second deck.
         if (categoryId) {
-            const LibraryOrganization organization = co_await whileAlive(this, repository_.organization());
+            const QFuture<LibraryOrganization> reading = repository_.organization();
+            const LibraryOrganization organization = co_await whileAlive(this, reading);
             if (!organization.category(categoryId)) throw FormatError(QStringLiteral("Odabrana kategorija ne postoji."));
         }
         try {
@@ -471,19 +436,16 @@ AsyncTask<void> AiCardsController::saveDeck() {
         // The store validates the deck before it writes anything. A new deck is never filed, so
         // without a category there is no filing to fail.
         try {
-            co_await whileAlive(this, repository_.saveAndFile(deck, categoryId));
+            const QFuture<void> saved = repository_.saveAndFile(deck, categoryId);
+            co_await whileAlive(this, saved);
         } catch (const DeckNotFiledError&) {
             filingFailed = categoryId.has_value();
         }
-    } catch (...) {
-        failDeck(std::current_exception());
-        co_return;
-    }
-    // The deck is in the library from here on, whatever else fails.
-    try {
-        co_await whileAlive(this, repository_.deleteAiCardsProject());
-    } catch (...) {
-        failDeck(std::current_exception());
+        // The deck is in the library from here on, whatever else fails.
+        const QFuture<void> deleted = repository_.deleteAiCardsProject();
+        co_await whileAlive(this, deleted);
+    } catch (const std::exception&) {
+        failDeck(std::current_exception());  // shown to the user
         co_return;
     }
     message_ = QStringLiteral("Skup „") + deck.title + QStringLiteral("” spremljen je u biblioteci.");
@@ -496,9 +458,10 @@ AsyncTask<void> AiCardsController::saveDeck() {
                                                "nije moguće spremiti.")));
     if (!onSaved_) co_return;
     try {
-        co_await whileAlive(this, onSaved_(deck));
-    } catch (...) {
-        emit failed(std::current_exception());
+        const QFuture<void> shown = onSaved_(deck);
+        co_await whileAlive(this, shown);
+    } catch (const std::exception&) {
+        emit failed(std::current_exception());  // shown to the user
     }
 }
 

@@ -120,8 +120,8 @@ private:
     void persistQuietly();
     // A save that failed: said aloud, and the title asked for when it was the cause.
     void failSave(std::exception_ptr error);
-    // Marks `revision` saved once `saved` has succeeded.
-    AsyncTask<void> noteSaved(QFuture<void> saved, quint64 revision);
+    // Saves the project and marks `revision` saved once that has succeeded.
+    AsyncTask<void> saveRevision(quint64 revision);
     // The confirm question; no when it cannot be asked.
     QFuture<bool> ask(const QString& title, const QString& message, const QString& action);
     AsyncTask<bool> importResult(ChatGptCardResult result);

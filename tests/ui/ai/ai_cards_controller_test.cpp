@@ -197,6 +197,26 @@ TEST_F(AiCardsControllerTest, AnAnswerAfterTheControllerIsGoneChangesNothing) {
     EXPECT_EQ(store.project->title, "Stanica") << "nothing saved after the controller went";
 }
 
+TEST_F(AiCardsControllerTest, StepsWhoseControllerGoesMeanwhileDoNothingMore) {
+    store.project = sampleProject();
+    open();
+    controller->setQuestion("d1", "Što je živa stanica?");
+    QFuture<void> saving = controller->saveForLater();
+    QFuture<void> filing = controller->saveDeck();
+    QFuture<void> discarding = controller->discardProject();
+    controller.reset();
+    ASSERT_TRUE(pumpUntilFinished(saving));
+    ASSERT_TRUE(pumpUntilFinished(filing));
+    ASSERT_TRUE(pumpUntilFinished(discarding));
+    pumpEvents();
+    EXPECT_TRUE(notices.isEmpty()) << "no notice from a controller that is gone";
+    EXPECT_TRUE(store.documents.isEmpty()) << "no deck written after the page went";
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_TRUE(store.project.has_value()) << "the draft is neither deleted nor discarded";
+    EXPECT_EQ(store.project->drafts.size(), 2);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
+}
+
 TEST_F(AiCardsControllerTest, ReplacingTheDraftsAsksAndADeclineKeepsThem) {
     store.project = sampleProject();
     open();
