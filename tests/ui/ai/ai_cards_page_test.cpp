@@ -495,6 +495,10 @@ TEST_F(AiReviewTest, FiveDraftsTwoApprovedThenAllApprovedAndSavedIntoASubTopic) 
     // The review from its heading down.
     scroll->verticalScrollBar()->setValue(page->review()->mapTo(page, QPoint(0, 0)).y() - 20);
     pumpEvents();
+    EXPECT_EQ(page->review()->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 20) << "the picture starts at the review";
+    QLineEdit* title = widget<QLineEdit>("ai-review-title");
+    EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(title->mapTo(scroll->viewport(), QPoint()), title->size())))
+        << "the title field in the picture";
     saveScreenshot(win->grab().toImage(), "ai-review");
 
     click("ai-review-save");

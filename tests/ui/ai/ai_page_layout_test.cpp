@@ -2,6 +2,8 @@
 
 #include "panel_samples.h"
 #include "support/fake_file_picker.h"
+#include "support/screenshot.h"
+#include "support/window_system_input.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_cards_page.h"
 #include "ui/ai/ai_draft_card.h"
@@ -9,14 +11,13 @@
 #include "ui/home/home.h"
 #include "ui/home/home_controller.h"
 
-#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
-#include <QWheelEvent>
+#include <QImage>
 
 #include <cmath>
 
@@ -69,6 +70,22 @@ protected:
     // Top of the widget in the coordinates of `to`.
     static int topIn(const QWidget* w, const QWidget* to) { return w->mapTo(to, QPoint(0, 0)).y(); }
     static int bottomIn(const QWidget* w, const QWidget* to) { return topIn(w, to) + w->height(); }
+    // The pixels of `area` in the picture nearer the text colour than the field's background.
+    static int inkPixels(const QImage& shot, const QRect& area, const QPalette& palette) {
+        const QColor ink = palette.color(QPalette::Text);
+        const QColor paper = palette.color(QPalette::Base);
+        const auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        const QRect inside = area.intersected(shot.rect());
+        int count = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (distance(pixel, ink) < distance(pixel, paper)) ++count;
+            }
+        return count;
+    }
 };
 
 TEST_P(AiPageLayoutTest, TheScrollingPageReachesTheMascotAndShowsEveryLineWhole) {
@@ -115,14 +132,19 @@ TEST_P(AiPageLayoutTest, TheScrollingPageReachesTheMascotAndShowsEveryLineWhole)
     EXPECT_GT(scroll()->verticalScrollBar()->maximum(), 0) << "the drafts are longer than the window";
 
     if (GetParam().width == 1280) {
-        // The first draft in view: its question and answer fields.
-        const int firstDraft = page()->findChildren<AiDraftCard*>().value(0)->mapTo(page(), QPoint()).y();
-        scroll()->verticalScrollBar()->setValue(firstDraft - 40);
+        // The first draft in view: its question and answer fields, whole and with their text drawn.
+        AiDraftCard* first = page()->findChildren<AiDraftCard*>().value(0);
+        scroll()->verticalScrollBar()->setValue(first->mapTo(page(), QPoint()).y() - 40);
         pumpEvents();
-        const QString folderPath = QStringLiteral(SKRIB_BUILD_DIR "/screenshots");
-        ASSERT_TRUE(QDir().mkpath(folderPath));
-        const QString name = qEnvironmentVariable("SKRIB_AI_SHOT", "ai_page_after");
-        EXPECT_TRUE(win->grab().toImage().save(folderPath + "/" + name + ".png"));
+        const QImage shot = win->grab().toImage();
+        const QRect view(viewport->mapTo(win.get(), QPoint()), viewport->size());
+        for (QPlainTextEdit* field : {first->questionField(), first->answerField()}) {
+            const QRect shown(field->viewport()->mapTo(win.get(), QPoint()), field->viewport()->size());
+            EXPECT_TRUE(view.contains(shown)) << field->objectName().toStdString() << " is not wholly in view";
+            EXPECT_GT(inkPixels(shot, shown, field->palette()), 200)
+                << field->objectName().toStdString() << " shows no text";
+        }
+        saveScreenshot(shot, QStringLiteral("ai-page-drafts"));
     }
 }
 
@@ -137,13 +159,8 @@ TEST_P(AiPageLayoutTest, TheWheelOverADraftFieldAtItsEndScrollsThePage) {
     pumpEvents();
     QScrollBar* fieldBar = answer->verticalScrollBar();
 
-    const auto wheel = [&](QWidget* target, int dy) {
-        const QPoint at = target->rect().center();
-        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
-        pumpEvents();
-    };
+    // One notch, as the window system delivers it to the widget under the pointer.
+    const auto wheel = [](QWidget* target, int dy) { window_input::wheel(target, dy / 120); };
     // A field that can still scroll takes the wheel first.
     ASSERT_GT(fieldBar->maximum(), 0) << "the long answer scrolls inside its field";
     fieldBar->setValue(0);
@@ -152,26 +169,32 @@ TEST_P(AiPageLayoutTest, TheWheelOverADraftFieldAtItsEndScrollsThePage) {
     EXPECT_GT(fieldBar->value(), 0) << "the field scrolls while it can";
     EXPECT_EQ(pageBar->value(), before);
 
-    // At its end the wheel goes on to the page, both ways.
+    // At its end the wheel goes on to the page, both ways. The field stays under the pointer: the
+    // page is scrolled to show it in the middle, where the page can move either way.
+    const auto centre = [&](QWidget* w) {
+        pageBar->setValue(w->mapTo(page(), QPoint()).y() + w->height() / 2 - scroll()->viewport()->height() / 2);
+        pumpEvents();
+        return pageBar->value();
+    };
     fieldBar->setValue(fieldBar->maximum());
-    pageBar->setValue(0);
+    before = centre(answer);
+    ASSERT_TRUE(before > 0 && before < pageBar->maximum()) << before;
     wheel(answer->viewport(), -120);
-    EXPECT_GT(pageBar->value(), 0) << "downwards at the field's end";
+    EXPECT_GT(pageBar->value(), before) << "downwards at the field's end";
     EXPECT_EQ(fieldBar->value(), fieldBar->maximum());
 
     fieldBar->setValue(0);
-    pageBar->setValue(pageBar->maximum());
+    before = centre(answer);
     wheel(answer->viewport(), 120);
-    EXPECT_LT(pageBar->value(), pageBar->maximum()) << "upwards at the field's start";
+    EXPECT_LT(pageBar->value(), before) << "upwards at the field's start";
+    EXPECT_EQ(fieldBar->value(), 0);
 
     // A question that fits its field has nowhere to scroll: the page moves.
     QPlainTextEdit* question = card->questionField();
-    scroll()->ensureWidgetVisible(question);
-    pumpEvents();
     ASSERT_EQ(question->verticalScrollBar()->maximum(), 0);
-    pageBar->setValue(0);
+    before = centre(question);
     wheel(question->viewport(), -120);
-    EXPECT_GT(pageBar->value(), 0);
+    EXPECT_GT(pageBar->value(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AiPageLayoutTest, ::testing::Values(WindowSize{1280, 720}, WindowSize{480, 560}),

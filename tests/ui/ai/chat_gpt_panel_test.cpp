@@ -118,11 +118,16 @@ protected:
             if (b->isVisibleTo(page)) out << b->text();
         return out;
     }
-    // A picture of the window with the panel at its top.
+    // A picture of the window with the panel at its top, or as near it as the page scrolls.
     void shot(const QString& state) {
         pumpEvents();
         scroll->verticalScrollBar()->setValue(panel()->mapTo(page, QPoint(0, 0)).y() - 12);
         pumpEvents();
+        // As near the top as the page scrolls: a short page ends first.
+        const int top = panel()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_EQ(top, bar->value() < bar->maximum() ? 12 : top) << "the panel starts the picture";
+        EXPECT_TRUE(top >= 0 && top < scroll->viewport()->height()) << "the panel's top is in the picture: " << top;
         EXPECT_TRUE(saveScreenshot(win->grab().toImage(), "ai-panel-" + state));
     }
     QString writeFile(const QString& name, const QByteArray& bytes) {
