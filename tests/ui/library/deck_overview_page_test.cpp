@@ -3,6 +3,7 @@
 #include "support/document_samples.h"
 #include "support/picture_builder.h"
 #include "support/pump_events.h"
+#include "support/window_system_input.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/cards/side_content.h"
 #include "ui/library/deck_overview_page.h"
@@ -342,6 +343,30 @@ TEST_F(DeckPreviewScrollTest, RowsFarFromTheViewAreDestroyedAndMadeAgainOnTheWay
     EXPECT_EQ(first->y(), 24 + find(page, "overview-header")->height());
     EXPECT_EQ(first->height(), first->heightForWidth(first->width()));
     EXPECT_FALSE(cardFrames(page).count(299));
+}
+
+TEST_F(DeckPreviewScrollTest, TheWindowSystemsWheelScrollsToTheEndWithOnlyTheRowsNearTheViewMade) {
+    const SkribDocument deck = mixedDeck(200);
+    DeckOverviewPage* page = open(deck, false);
+    ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > 2; }));
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    QWidget* viewport = page->list()->viewport();
+    // Turned over the middle of the list, where a card's text or picture takes the wheel first.
+    int stuck = 0;
+    while (stuck < 20 && !(bar->value() == bar->maximum() && page->builtCards() == 200)) {
+        const int before = bar->value();
+        window_input::wheel(viewport, -5);
+        stuck = bar->value() == before ? stuck + 1 : 0;
+    }
+    ASSERT_EQ(page->builtCards(), 200) << "the wheel stopped at " << bar->value() << " of " << bar->maximum();
+    pumpEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const std::map<int, const QFrame*> made = cardFrames(page);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.rbegin()->first, 199);
+    EXPECT_TRUE(made.rbegin()->second->isVisible());
+    EXPECT_LT(made.size(), 60u);
+    EXPECT_FALSE(made.count(0));
 }
 
 TEST_F(DeckPreviewScrollTest, ANarrowerWindowGivesTheRowsInViewTheirHeightForTheNewWidth) {
