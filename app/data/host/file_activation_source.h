@@ -16,7 +16,7 @@ struct FileActivationBatch {
 class FileActivationSource {
 public:
     virtual ~FileActivationSource() = default;
-    // One event per announcement of queued paths.
-    virtual BroadcastEvent& openEvents() = 0;
+    // Starts receiving the host's announcements: one event per announcement of queued paths.
+    virtual BroadcastEvent& startReceivingOpenEvents() = 0;
     virtual QFuture<FileActivationBatch> takePendingFiles() = 0;
 };

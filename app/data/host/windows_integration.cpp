@@ -15,7 +15,7 @@ WindowsIntegration& WindowsIntegration::instance() {
 WindowsIntegration::WindowsIntegration(BinaryMessenger* messenger, QObject* parent)
     : QObject(parent), channel_(messenger, wi::kName) {}
 
-BroadcastEvent& WindowsIntegration::openEvents() {
+BroadcastEvent& WindowsIntegration::startReceivingOpenEvents() {
     channel_.setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { handleHostCall(call, result); });
     return openEventsController_;

@@ -22,9 +22,10 @@ public:
 
     explicit WindowsIntegration(BinaryMessenger* messenger, QObject* parent = nullptr);
 
-    // The announcements of queued paths. Every read installs the handler of the host's calls
-    // again; until the first read the host's calls are not received (its queue keeps the paths).
-    BroadcastEvent& openEvents() override;
+    // Installs the handler of the host's calls (again, on every call) and gives the announcements
+    // of queued paths; until the first call the host's calls are not received (its queue keeps
+    // the paths).
+    BroadcastEvent& startReceivingOpenEvents() override;
     // The queued paths in a batch with no messages.
     QFuture<FileActivationBatch> takePendingFiles() override;
     // The paths the host has queued, oldest first; empty when the host has none or does not

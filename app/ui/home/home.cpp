@@ -1,10 +1,12 @@
 #include "ui/home/home.h"
 
-#include "domain/croatian_count.h"
-#include "data/transfer/document_transfer.h"
-#include "data/store/library_repository.h"
-#include "data/user_temporary_directory.h"
 #include "data/host/windows_integration.h"
+#include "data/library/handed_over_files.h"
+#include "data/library/library_state.h"
+#include "data/store/library_repository.h"
+#include "data/transfer/document_transfer.h"
+#include "data/user_temporary_directory.h"
+#include "domain/croatian_count.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/app_navigation_icon.h"
 #include "ui/shell/axol_mascot.h"
@@ -12,18 +14,18 @@
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/dialog_file_picker.h"
 #include "ui/shell/focus_visibility.h"
-#include "ui/shell/future_watch.h"
 #include "ui/editor/editor_page.h"
 #include "ui/home/home_bars.h"
 #include "ui/home/home_content.h"
 #include "ui/home/home_dashboards.h"
-#include "ui/home/home_deck_actions.h"
 #include "ui/home/home_destinations.h"
 #include "ui/home/home_import_prompts.h"
 #include "ui/home/home_sidebar.h"
 #include "ui/home/import_controller.h"
-#include "ui/ai/ai_cards_page_hook.h"
+#include "ui/ai/show_ai_page.h"
 #include "ui/introduction/introduction_screen.h"
+#include "ui/library/deck_actions.h"
+#include "ui/library/library_location.h"
 #include "ui/library/library_page.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/modal_overlay.h"
@@ -45,32 +47,37 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     : QWidget(parent),
       repository_(repository),
       mascotSelection_(std::move(mascotSelection)),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      integration_(services_.integration ? *services_.integration : WindowsIntegration::instance()) {
     setObjectName(QStringLiteral("home"));
     setAutoFillBackground(true);
-    WindowsIntegration& fileActivation =
-        services_.integration ? *services_.integration : WindowsIntegration::instance();
     std::shared_ptr<FilePicker> picker = services_.picker;
     if (!picker) picker = std::make_shared<DialogFilePicker>(this);
     transfer_ = std::make_unique<DocumentTransfer>(
-        fileActivation, services_.temporaryDirectory ? services_.temporaryDirectory : &userTemporaryDirectory,
+        integration_, services_.temporaryDirectory ? services_.temporaryDirectory : &userTemporaryDirectory,
         std::move(picker));
-    controller_ = std::make_unique<HomeController>(repository_, fileActivation, std::move(openPath));
-    controller_->setTopPageCheck([this] { return isTopPage(); });
+    library_ = std::make_unique<LibraryState>(repository_);
+    location_ = std::make_unique<LibraryLocation>(*library_);
+    handedOver_ = std::make_unique<HandedOverFiles>(*library_, integration_, std::move(openPath));
+    handedOver_->setTopPageCheck([this] { return isTopPage(); });
+    controller_ = std::make_unique<HomeController>(*library_, *location_);
     importPrompts_ = std::make_unique<HomeImportPrompts>(*this);
-    importer_ = std::make_unique<ImportController>(*controller_, repository_, *transfer_, *importPrompts_);
+    importer_ = std::make_unique<ImportController>(*controller_, *library_, *handedOver_, repository_, *transfer_,
+                                                   *importPrompts_);
     // The home screen is made only to be shown at once: its first load runs while its widgets are built.
-    controller_->start(std::move(services_.firstRead));
+    handedOver_->start();
+    library_->start(std::move(services_.firstRead));
 
-    auto* dashboards = new HomeDashboards(*this);
+    deckActions_ = new DeckActions(*library_, *handedOver_, repository_, *this, *this, this);
+    auto* dashboards = new HomeDashboards(*this, *library_, *deckActions_);
     destinations_ = new HomeDestinations(mascotSelection_,
                                          {[this](QScrollArea* scroll) {
-                                              showAiPage(*controller_, repository_, services_.picker, scroll,
+                                              showAiPage(*library_, repository_, services_.picker, scroll,
                                                          [this](const SkribDocument& deck) { return showSavedAiDeck(deck); });
                                           },
                                           [this](AxolMascot* mascot) {
-                                              return new LibraryPage({*controller_, repository_, *transfer_,
-                                                                      integration(), *this, *this},
+                                              return new LibraryPage({*library_, *location_, *handedOver_, repository_,
+                                                                      *transfer_, integration_, *this, *this},
                                                                      mascot);
                                           },
                                           [dashboards](int i, QScrollArea* page) {
@@ -85,12 +92,14 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     bottomBar_ = new HomeBottomBar(HomeDestinations::labels(), this);
     content_ = new HomeContent(destinations_->pages(), forward, [this](int i) { destinations_->build(i); }, this);
     HomeController* controller = controller_.get();
-    connect(sidebar_, &HomeSidebar::selected, controller, &HomeController::select);
-    connect(bottomBar_, &HomeBottomBar::selected, controller, &HomeController::select);
+    LibraryState* library = library_.get();
+    connect(sidebar_, &HomeSidebar::selected, controller, &HomeController::selectIndex);
+    connect(bottomBar_, &HomeBottomBar::selected, controller, &HomeController::selectIndex);
     connect(appBar_, &HomeAppBar::backClicked, controller, &HomeController::leaveLibraryLevel);
-    connect(content_, &HomeContent::retryRequested, controller, [controller] { controller->reload(); });
+    connect(content_, &HomeContent::retryRequested, library, [library] { library->reload(); });
+    connect(library, &LibraryState::changed, this, &Home::refresh);
     connect(controller, &HomeController::stateChanged, this, &Home::refresh);
-    connect(controller, &HomeController::actionFailed, this,
+    connect(library, &LibraryState::actionFailed, this,
             [this](const std::exception_ptr& error) { showError(this, error); });
     connect(controller, &HomeController::libraryStartRequested, this, &Home::scrollLibraryToStart);
 
@@ -124,8 +133,8 @@ void Home::showEvent(QShowEvent* event) {
         started_ = true;
         // The first load began with the page: when it is done already, the first frame shows the
         // library rather than the spinner. What it queued waited for the page to be on screen.
-        controller_->applyFinishedReload();
-        controller_->drainOpenFiles();
+        library_->applyFinishedReload();
+        handedOver_->drain();
     }
 }
 
@@ -150,30 +159,28 @@ void Home::openPage(QWidget* page, bool reloadAfter) {
     }
     QPointer<Home> self(this);
     stack->push(page, [self, reloadAfter] {
-        if (!self) return;
-        HomeController* controller = self->controller_.get();
-        if (!reloadAfter) {
-            controller->drainOpenFiles();
-            return;
-        }
-        whenFinished(controller->reload(), controller,
-                     [controller](const QFuture<void>&) { controller->drainOpenFiles(); });
+        if (self) self->afterPage(reloadAfter);
     });
+}
+
+AsyncTask<void> Home::afterPage(bool reloadAfter) {
+    if (reloadAfter) {
+        const QFuture<void> reloaded = library_->reload();
+        co_await whileAlive(this, reloaded);
+    }
+    handedOver_->drain();
 }
 
 void Home::edit(std::optional<SkribDocument> deck) {
     // A deck opens filed where it is; a new one in the library level shown, if any.
     std::optional<QString> category;
-    if (deck) category = controller_->organization().documentCategories.value(deck->id);
-    else if (controller_->destination() == HomeController::libraryDestination) category = controller_->currentCategoryId();
+    if (deck) category = library_->organization().documentCategories.value(deck->id);
+    else category = controller_->shownCategoryId();
     openPage(new EditorPage(repository_, std::move(deck), category, *transfer_), true);
 }
 
 void Home::study(const SkribDocument& deck, bool restartCompleted) {
-    const auto stored = controller_->sessions().constFind(deck.id);
-    std::optional<StudySession> session;
-    if (stored != controller_->sessions().constEnd()) session = *stored;
-    openPage(new StudyPage(repository_, deck, std::move(session), restartCompleted), true);
+    openPage(new StudyPage(repository_, deck, library_->session(deck.id), restartCompleted), true);
 }
 
 void Home::showIntroductionAgain() {
@@ -195,19 +202,16 @@ void Home::showIntroductionAgain() {
 }
 
 QFuture<void> Home::showSavedAiDeck(const SkribDocument& deck) {
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    const QString id = deck.id;
-    const QString title = deck.title;
-    const qsizetype cards = deck.cards.size();
-    whenFinished(controller_->reload(), this, [this, done, id, title, cards](const QFuture<void>&) {
-        if (!controller_->loadError())
-            controller_->openLibraryAt(controller_->organization().documentCategories.value(id), true);
-        showMessage(this, QStringLiteral("Skup „") + title + QStringLiteral("” spremljen je u biblioteci (") +
-                              croatianCount(cards, u"kartica", u"kartice", u"kartica") + QStringLiteral(")."));
-        done->finish();
-    });
-    return done->future();
+    return showSaved(deck.id, deck.title, deck.cards.size()).future();
+}
+
+AsyncTask<void> Home::showSaved(QString id, QString title, qsizetype cards) {
+    const QFuture<void> reloaded = library_->reload();
+    co_await whileAlive(this, reloaded);
+    if (!library_->loadError())
+        controller_->openLibraryAt(library_->organization().documentCategories.value(id), true);
+    showMessage(this, QStringLiteral("Skup „") + title + QStringLiteral("” spremljen je u biblioteci (") +
+                          croatianCount(cards, u"kartica", u"kartice", u"kartica") + QStringLiteral(")."));
 }
 
 // ---- Back and the wheel ----
@@ -215,8 +219,8 @@ QFuture<void> Home::showSavedAiDeck(const SkribDocument& deck) {
 void Home::scrollLibraryToStart() {
     const std::optional<QString> level = controller_->currentCategoryId();
     QTimer::singleShot(0, this, [this, level] {
-        if (controller_->destination() == HomeController::libraryDestination && controller_->currentCategoryId() == level)
-            tabScroll(HomeController::libraryDestination)->verticalScrollBar()->setValue(0);
+        if (controller_->destination() == Destination::Library && controller_->currentCategoryId() == level)
+            tabScroll(indexOf(Destination::Library))->verticalScrollBar()->setValue(0);
     });
 }
 
@@ -234,7 +238,7 @@ void Home::mousePressEvent(QMouseEvent* event) {
 }
 
 void Home::forwardPageScroll(QWheelEvent* event) {
-    QScrollArea* page = tabScroll(controller_->destination());
+    QScrollArea* page = tabScroll(indexOf(controller_->destination()));
     // A page drawn under the busy spinner stays where it is.
     if (!page || !page->widget() || !page->isVisible() || !page->isEnabled()) return;
     QScrollBar* bar = page->verticalScrollBar();
@@ -273,23 +277,25 @@ void Home::layoutChrome() {
 
 void Home::refresh() {
     const HomeController& c = *controller_;
-    const bool busy = c.isBusy();
-    sidebar_->setSelected(c.destination());
+    const LibraryState& library = *library_;
+    const bool busy = library.isBusy();
+    const int destination = indexOf(c.destination());
+    sidebar_->setSelected(destination);
     sidebar_->setEntriesEnabled(!busy);
-    bottomBar_->setSelected(c.destination());
+    bottomBar_->setSelected(destination);
     bottomBar_->setItemsEnabled(!busy);
-    appBar_->setBackVisible(c.destination() == HomeController::libraryDestination && c.currentCategoryId().has_value());
-    const HomeContent::Mode mode = busy            ? HomeContent::Mode::Loading
-                                   : c.loadError() ? HomeContent::Mode::LoadError
-                                                   : HomeContent::Mode::Destination;
-    const int shown = mode == HomeContent::Mode::Destination ? c.destination() : -1;
+    appBar_->setBackVisible(c.destination() == Destination::Library && c.currentCategoryId().has_value());
+    const HomeContent::Mode mode = busy                  ? HomeContent::Mode::Loading
+                                   : library.loadError() ? HomeContent::Mode::LoadError
+                                                         : HomeContent::Mode::Destination;
+    const int shown = mode == HomeContent::Mode::Destination ? destination : -1;
     // The page that had the focus is hidden now: Qt would leave the focus on the home page itself,
     // where it shows nothing and the next Tab starts over at the top.
     if (shown != shownDestination_ && shownDestination_ >= 0) {
         focusReturn_.remember(content_);
         focusDestination_ = shownDestination_;
     }
-    content_->showState(mode, c.destination(), c.loadError().value_or(QString()));
+    content_->showState(mode, destination, library.loadError().value_or(QString()));
     const bool changed = shown != shownDestination_;
     shownDestination_ = shown;
     if (changed && shown >= 0) returnFocus(shown);

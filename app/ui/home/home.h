@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/async/async_task.h"
+#include "data/store/library_snapshot.h"
 #include "domain/mascot_selection.h"
 #include "domain/skrib_document.h"
 #include "ui/home/home_controller.h"
-#include "ui/home/home_pages.h"
+#include "ui/library/library_pages.h"
 #include "ui/shell/focus_return.h"
 
 #include <QFuture>
@@ -13,8 +15,10 @@
 #include <memory>
 #include <optional>
 
+class DeckActions;
 class DocumentTransfer;
 class FilePicker;
+class HandedOverFiles;
 class HomeAppBar;
 class HomeBottomBar;
 class HomeContent;
@@ -22,7 +26,9 @@ class HomeDestinations;
 class HomeSidebar;
 class ImportController;
 class ImportPrompts;
+class LibraryLocation;
 class LibraryRepository;
+class LibraryState;
 class PlatformSettings;
 class QScrollArea;
 class QWheelEvent;
@@ -38,10 +44,10 @@ struct HomeServices {
     QFuture<LibrarySnapshot> firstRead;           // a read already under way, for the first load
 };
 
-// The application's main page, over its controller (the library, the destination shown, the busy
-// flag and the queue of handed-over files): the six destinations with the sidebar (from 1000 px) or
-// the app bar and bottom bar, the import of files and the pages opened from here.
-class Home : public QWidget, public HomePages {
+// The application's main page, over the library's state, the queue of handed-over files and its
+// navigation: the six destinations with the sidebar (from 1000 px) or the app bar and bottom bar,
+// the import of files and the pages opened from here.
+class Home : public QWidget, public LibraryPages {
     Q_OBJECT
 public:
     static constexpr int wideWidth = 1000;
@@ -55,8 +61,10 @@ public:
     // that frame need not wait for them.
     static void prefetchFirstFrame(const MascotSelection& mascotSelection, int windowWidth, qreal devicePixelRatio);
 
-    // What the destinations read and change: the library, navigation, guarded actions.
+    // What the tests drive and read: the navigation, the library shown and the handed-over files.
     HomeController& controller() const { return *controller_; }
+    LibraryState& library() const { return *library_; }
+    const HandedOverFiles& handedOver() const { return *handedOver_; }
 
     // Imports a deck from `path`, or from a file the user picks, as a guarded action.
     QFuture<void> import(std::optional<QString> path = std::nullopt) override;
@@ -74,10 +82,6 @@ public:
     // The page scroll position of a destination.
     QScrollArea* tabScroll(int destination) const;
     const MascotSelection& mascotSelection() const { return mascotSelection_; }
-    DocumentTransfer& transfer() const { return *transfer_; }
-    LibraryRepository& repository() const { return repository_; }
-    // The host's shell integration: handed-over files and the share sheet.
-    WindowsIntegration& integration() const;
 
 signals:
     // A back action that the home page lets through to the platform.
@@ -92,6 +96,8 @@ private:
     void back();
     bool isTopPage() const;
     void openPage(QWidget* page, bool reloadAfter);
+    AsyncTask<void> afterPage(bool reloadAfter);
+    AsyncTask<void> showSaved(QString id, QString title, qsizetype cards);
     void scrollLibraryToStart();
     void refresh();
     // After the content has shown a destination again, or another one.
@@ -101,8 +107,13 @@ private:
     LibraryRepository& repository_;
     MascotSelection mascotSelection_;
     HomeServices services_;
+    WindowsIntegration& integration_;
     std::unique_ptr<DocumentTransfer> transfer_;
+    std::unique_ptr<LibraryState> library_;
+    std::unique_ptr<LibraryLocation> location_;
+    std::unique_ptr<HandedOverFiles> handedOver_;
     std::unique_ptr<HomeController> controller_;
+    DeckActions* deckActions_;
     std::unique_ptr<ImportPrompts> importPrompts_;
     std::unique_ptr<ImportController> importer_;
     bool started_ = false;

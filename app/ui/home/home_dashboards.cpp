@@ -1,11 +1,12 @@
 #include "ui/home/home_dashboards.h"
 
+#include "data/library/library_state.h"
 #include "ui/home/dashboard_pieces.h"
 #include "ui/home/hero_overlay.h"
 #include "ui/home/home.h"
-#include "ui/home/home_deck_actions.h"
 #include "ui/home/learning_hero.h"
 #include "ui/introduction/introduction_screen.h"
+#include "ui/library/deck_actions.h"
 #include "ui/library/deck_browser.h"
 #include "ui/library/deck_browser_state.h"
 #include "ui/library/deck_size_cache.h"
@@ -26,7 +27,10 @@
 
 namespace {
 
-enum : int { homeIndex = 0, learnIndex = 1, libraryIndex = 2, progressIndex = 3, moreIndex = 5 };
+constexpr int homeIndex = indexOf(Destination::Home);
+constexpr int learnIndex = indexOf(Destination::Learning);
+constexpr int progressIndex = indexOf(Destination::Progress);
+constexpr int moreIndex = indexOf(Destination::More);
 
 QVBoxLayout* pageColumn(QWidget* content, int left, int top, int right, int bottom) {
     auto* column = new QVBoxLayout(content);
@@ -42,11 +46,14 @@ bool isActive(const QHash<QString, StudySession>& sessions, const QString& id) {
 
 }  // namespace
 
-HomeDashboards::HomeDashboards(Home& home)
-    : QObject(&home), home_(home), browserState_(new DeckBrowserState(this)), sizes_(new DeckSizeCache(this)),
-      deckActions_(new HomeDeckActions(home.controller(), home.repository(), home, home, &home)) {
-    HomeController& controller = home_.controller();
-    connect(&controller, &HomeController::stateChanged, this, &HomeDashboards::libraryChanged);
+HomeDashboards::HomeDashboards(Home& home, const LibraryState& library, DeckActions& deckActions)
+    : QObject(&home),
+      home_(home),
+      library_(library),
+      browserState_(new DeckBrowserState(this)),
+      sizes_(new DeckSizeCache(this)),
+      deckActions_(deckActions) {
+    connect(&library_, &LibraryState::changed, this, &HomeDashboards::libraryChanged);
     if (PlatformSettings* settings = PlatformSettings::current())
         connect(settings, &PlatformSettings::changed, this, &HomeDashboards::invalidate);
     home.installEventFilter(this);
@@ -76,7 +83,7 @@ double HomeDashboards::textScale() const {
 }
 
 void HomeDashboards::libraryChanged() {
-    const HomeController& c = home_.controller();
+    const LibraryState& c = library_;
     if (c.isBusy()) return;  // the spinner shows; the pages are built again once idle
     // A new read of the library: its decks' file sizes, as the store listed them.
     const void* library = c.documents().constData();
@@ -89,8 +96,8 @@ void HomeDashboards::libraryChanged() {
 
 void HomeDashboards::invalidate() {
     for (bool& fresh : upToDate_) fresh = false;
-    const HomeController& c = home_.controller();
-    const int shown = c.destination();
+    const LibraryState& c = library_;
+    const int shown = indexOf(home_.controller().destination());
     if (isDashboard(shown) && pages_[shown] && pages_[shown]->isVisible() && !c.isBusy() && !c.loadError())
         fill(shown, pages_[shown]);
 }
@@ -138,7 +145,7 @@ QWidget* HomeDashboards::mascot(int index, QWidget* parent) {
 }
 
 QWidget* HomeDashboards::deckBrowser(int index) {
-    const HomeController& c = home_.controller();
+    const LibraryState& c = library_;
     if (c.documents().isEmpty()) {
         QPointer<Home> home(&home_);
         return emptyDecksPanel([home] {
@@ -147,7 +154,7 @@ QWidget* HomeDashboards::deckBrowser(int index) {
     }
     DeckCardActions actions;
     QPointer<Home> home(&home_);
-    HomeDeckActions* deckActions = deckActions_;
+    DeckActions* deckActions = &deckActions_;
     actions.preview = [deckActions](const SkribDocument& deck) { deckActions->previewDocument(deck); };
     actions.study = [home](const SkribDocument& deck) {
         if (home) home->study(deck);
@@ -164,7 +171,7 @@ QWidget* HomeDashboards::deckBrowser(int index) {
 }
 
 QWidget* HomeDashboards::homeView(QScrollArea* page) {
-    const HomeController& c = home_.controller();
+    const LibraryState& c = library_;
     auto* content = new QWidget();
     auto* outer = pageColumn(content, 0, 0, 0, 0);
     // The band under the hero; the overlay keeps it as tall as the hero.
@@ -184,7 +191,7 @@ QWidget* HomeDashboards::homeView(QScrollArea* page) {
     auto* all = Theme::textButton(QStringLiteral("Prikaži sve →"));
     all->setObjectName(QStringLiteral("home-show-all"));
     connect(all, &QPushButton::clicked, this, [home] {
-        if (home) home->controller().select(libraryIndex);
+        if (home) home->controller().select(Destination::Library);
     });
     column->addWidget(dashboard::heading(QStringLiteral("Moji skupovi kartica"), all, body));
     column->addWidget(deckBrowser(homeIndex));
@@ -215,7 +222,7 @@ QWidget* HomeDashboards::homeView(QScrollArea* page) {
 
     // The hero over the band: one per page, rebuilt with it.
     if (hero_) hero_->deleteLater();
-    auto* hero = new LearningHero([home] { if (home) home->controller().select(learnIndex); },
+    auto* hero = new LearningHero([home] { if (home) home->controller().select(Destination::Learning); },
                                   home_.mascotSelection()[0]);
     hero_ = new HeroOverlay(page, band, hero, scale, [home](QWheelEvent* event) {
         if (home) home->forwardPageScroll(event);
@@ -224,7 +231,7 @@ QWidget* HomeDashboards::homeView(QScrollArea* page) {
 }
 
 QWidget* HomeDashboards::learnView() {
-    const HomeController& c = home_.controller();
+    const LibraryState& c = library_;
     auto* content = new QWidget();
     auto* column = pageColumn(content, 20, 20, 20, 20);
     column->addWidget(dashboard::heading(QStringLiteral("Učenje"), nullptr, content));
@@ -252,7 +259,7 @@ QWidget* HomeDashboards::learnView() {
 }
 
 QWidget* HomeDashboards::progressView() {
-    const HomeController& c = home_.controller();
+    const LibraryState& c = library_;
     auto* content = new QWidget();
     auto* column = pageColumn(content, 20, 20, 20, 20);
     column->addWidget(dashboard::heading(QStringLiteral("Napredak"), nullptr, content));
@@ -277,7 +284,7 @@ QWidget* HomeDashboards::progressView() {
         auto* start = Theme::filledButton(QStringLiteral("Započni učenje"));
         start->setObjectName(QStringLiteral("progress-start"));
         connect(start, &QPushButton::clicked, this, [home] {
-            if (home) home->controller().select(learnIndex);
+            if (home) home->controller().select(Destination::Learning);
         });
         auto* panel = new EmptyPanel(Assets::icon(QStringLiteral("bar_chart"), Theme::scheme().primary),
                                      QStringLiteral("Spremno za prvi korak"),
@@ -316,7 +323,7 @@ QWidget* HomeDashboards::moreView() {
         QStringLiteral("Otvori biblioteku i odaberi Izvezi ili Podijeli uz svoj skup kartica."), true, content);
     share->setObjectName(QStringLiteral("more-share"));
     connect(share, &QPushButton::clicked, this, [home] {
-        if (home) home->controller().select(libraryIndex);
+        if (home) home->controller().select(Destination::Library);
     });
     column->addWidget(share);
     column->addSpacing(12);

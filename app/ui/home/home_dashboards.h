@@ -1,14 +1,17 @@
 #pragma once
 
+#include "ui/home/destination.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
+class DeckActions;
 class DeckBrowserState;
 class DeckSizeCache;
 class Home;
-class HomeDeckActions;
 class HeroOverlay;
+class LibraryState;
 class QScrollArea;
 class QWidget;
 
@@ -19,17 +22,22 @@ class QWidget;
 class HomeDashboards : public QObject {
     Q_OBJECT
 public:
-    explicit HomeDashboards(Home& home);
+    // The library is not owned and outlives the dashboards; the deck actions are the home page's.
+    HomeDashboards(Home& home, const LibraryState& library, DeckActions& deckActions);
     ~HomeDashboards() override;
 
-    static bool isDashboard(int index) { return index == 0 || index == 1 || index == 3 || index == 5; }
+    static bool isDashboard(int index) {
+        const auto d = Destination(index);
+        return d == Destination::Home || d == Destination::Learning || d == Destination::Progress ||
+               d == Destination::More;
+    }
 
     // Fills a dashboard's page when it is about to be shown and its content is out of date.
     void prepare(int index, QScrollArea* page);
 
     DeckBrowserState& browserState() const { return *browserState_; }
     DeckSizeCache& sizes() const { return *sizes_; }
-    HomeDeckActions& deckActions() const { return *deckActions_; }
+    DeckActions& deckActions() const { return deckActions_; }
     // The home destination's hero over its list, when built.
     HeroOverlay* hero() const;
 
@@ -50,9 +58,10 @@ private:
     QWidget* mascot(int index, QWidget* parent);
 
     Home& home_;
+    const LibraryState& library_;
     DeckBrowserState* browserState_;
     DeckSizeCache* sizes_;
-    HomeDeckActions* deckActions_;
+    DeckActions& deckActions_;
     bool upToDate_[6] = {};
     QPointer<QScrollArea> pages_[6];
     QPointer<HeroOverlay> hero_;

@@ -1,5 +1,7 @@
 #include "ui/home/import_controller.h"
 
+#include "data/library/handed_over_files.h"
+#include "data/library/library_state.h"
 #include "data/store/library_repository.h"
 #include "data/transfer/document_transfer.h"
 #include "data/transfer/library_pack_tasks.h"
@@ -23,19 +25,26 @@ SkribDocument separateCopy(const SkribDocument& deck) {
 
 }  // namespace
 
-ImportController::ImportController(HomeController& home, LibraryRepository& repository, DocumentTransfer& transfer,
-                                   ImportPrompts& prompts, QObject* parent)
-    : QObject(parent), home_(home), repository_(repository), transfer_(transfer), prompts_(prompts) {
-    // The home controller runs each handed-over file as a guarded action of its own.
-    home_.setFileImport([this](const QString& path) { return run(path).future(); });
+ImportController::ImportController(HomeController& home, LibraryState& library, HandedOverFiles& handedOver,
+                                   LibraryRepository& repository, DocumentTransfer& transfer, ImportPrompts& prompts,
+                                   QObject* parent)
+    : QObject(parent),
+      home_(home),
+      library_(library),
+      handedOver_(handedOver),
+      repository_(repository),
+      transfer_(transfer),
+      prompts_(prompts) {
+    // The queue runs each handed-over file as a guarded action of its own.
+    handedOver_.setFileImport([this](const QString& path) { return run(path).future(); });
 }
 
 ImportController::~ImportController() {
-    home_.setFileImport({});
+    handedOver_.setFileImport({});
 }
 
 QFuture<void> ImportController::import(std::optional<QString> path) {
-    return home_.guarded([this, path] { return run(path).future(); });
+    return library_.guarded([this, path] { return run(path).future(); });
 }
 
 AsyncTask<void> ImportController::run(std::optional<QString> path) {
@@ -58,7 +67,7 @@ AsyncTask<void> ImportController::importDeck(SkribDocument deck, bool fromPath) 
         // Never filed: the library destination will show its top level.
         home_.setCurrentCategory(std::nullopt);
     }
-    const QList<SkribDocument>& documents = home_.documents();
+    const QList<SkribDocument>& documents = library_.documents();
     const bool known =
         std::any_of(documents.cbegin(), documents.cend(), [&](const SkribDocument& d) { return d.id == deck.id; });
     if (known && !co_await whileAlive(this,
@@ -70,8 +79,7 @@ AsyncTask<void> ImportController::importDeck(SkribDocument deck, bool fromPath) 
         co_return;
     const SkribDocument toSave = known ? separateCopy(deck) : deck;
     // Filed at the library level shown, if it is shown.
-    const std::optional<QString> category =
-        home_.destination() == HomeController::libraryDestination ? home_.currentCategoryId() : std::nullopt;
+    const std::optional<QString> category = home_.shownCategoryId();
     try {
         co_await whileAlive(this, repository_.saveAndFile(toSave, category));
     } catch (const DeckNotFiledError&) {
@@ -85,7 +93,7 @@ AsyncTask<void> ImportController::importDeck(SkribDocument deck, bool fromPath) 
 
 AsyncTask<void> ImportController::importPack(LibraryPack pack) {
     const std::optional<PackImportOptions> options =
-        co_await whileAlive(this, prompts_.askPackTarget(pack, home_.organization()), std::nullopt);
+        co_await whileAlive(this, prompts_.askPackTarget(pack, library_.organization()), std::nullopt);
     if (!options) co_return;
     // Planned against the library as stored now, not the copy the home screen loaded. A read or a
     // plan dropped by its worker imports nothing, as a closed dialog does.

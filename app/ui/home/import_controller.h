@@ -11,20 +11,23 @@
 #include <optional>
 
 class DocumentTransfer;
+class HandedOverFiles;
 class HomeController;
 class ImportPrompts;
 class LibraryRepository;
+class LibraryState;
 
 // The import of one file into the library, without widgets: reads a deck or an area pack (from a
 // path handed over by the host, or from a file the user picks), asks what it must through the
-// prompts, writes it to the store and shows the library where it landed. It takes the home
-// controller's handed-over files for as long as it lives.
+// prompts, writes it to the store and shows the library where it landed. It imports the
+// handed-over files for as long as it lives.
 class ImportController : public QObject {
     Q_OBJECT
 public:
     // None of them is owned; all outlive the controller.
-    ImportController(HomeController& home, LibraryRepository& repository, DocumentTransfer& transfer,
-                     ImportPrompts& prompts, QObject* parent = nullptr);
+    ImportController(HomeController& home, LibraryState& library, HandedOverFiles& handedOver,
+                     LibraryRepository& repository, DocumentTransfer& transfer, ImportPrompts& prompts,
+                     QObject* parent = nullptr);
     ~ImportController() override;
 
     // Imports from `path`, or from a file the user picks, as a guarded action of the home screen.
@@ -40,6 +43,8 @@ private:
     AsyncTask<void> importPack(LibraryPack pack);
 
     HomeController& home_;
+    LibraryState& library_;
+    HandedOverFiles& handedOver_;
     LibraryRepository& repository_;
     DocumentTransfer& transfer_;
     ImportPrompts& prompts_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/library/choice_option.h"
 #include "ui/library/library_dialog.h"
 
 #include <QList>
@@ -8,10 +9,7 @@
 class ChoiceDialog : public LibraryDialog {
     Q_OBJECT
 public:
-    struct Option {
-        QString value;
-        QString label;
-    };
+    using Option = ChoiceOption;
     ChoiceDialog(QWidget* context, const QString& title, const QList<Option>& options);
 
     const std::optional<QString>& chosen() const { return chosen_; }

@@ -11,24 +11,25 @@
 #include <functional>
 
 class DocumentTransfer;
-class HomeController;
+class LibraryLocation;
+class LibraryPrompts;
 class LibraryRepository;
-class QWidget;
-class WindowsIntegration;
+class LibraryState;
 
-// The library destination's actions on categories and decks. Each asks what it must first (a
-// dialog, a question) and then changes the library as one guarded action of the home controller,
-// which reports failures and reloads afterwards. Changes of the tree read the tree from the store inside
+// The library destination's actions on categories and decks, without widgets. Each asks what it
+// must first (through the prompts) and then changes the library as one guarded action, which
+// reports failures and reloads afterwards. Changes of the tree read the tree from the store inside
 // that action and check it again there, so a filing written meanwhile is kept.
 class LibraryActions : public QObject {
     Q_OBJECT
 public:
-    // None of them is owned and all outlive the actions; the dialogs and notices show over `view`.
-    LibraryActions(HomeController& controller, LibraryRepository& repository, DocumentTransfer& transfer,
-                   WindowsIntegration& integration, QWidget& view, QObject* parent = nullptr);
+    // None of them is owned and all outlive the actions; location gives the level at which a new
+    // category is made.
+    LibraryActions(LibraryState& library, const LibraryLocation& location, LibraryRepository& repository,
+                   DocumentTransfer& transfer, LibraryPrompts& prompts, QObject* parent = nullptr);
 
-    // Each ends once its dialogs have closed and its change (if any) has run; a refused or cancelled
-    // action ends at once.
+    // Each ends once its questions have been answered and its change (if any) has run; a refused
+    // or cancelled action ends at once.
 
     // ---- Categories ----
     AsyncTask<void> createCategory();
@@ -52,9 +53,9 @@ private:
     // Runs a change of the stored tree as a guarded action.
     QFuture<void> changeTree(std::function<LibraryOrganization(LibraryOrganization)> change);
 
-    HomeController& controller_;
+    LibraryState& library_;
+    const LibraryLocation& location_;
     LibraryRepository& repository_;
     DocumentTransfer& transfer_;
-    WindowsIntegration& integration_;
-    QWidget& view_;
+    LibraryPrompts& prompts_;
 };

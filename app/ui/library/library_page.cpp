@@ -1,12 +1,14 @@
 #include "ui/library/library_page.h"
 
-#include "ui/home/home_controller.h"
-#include "ui/home/home_deck_actions.h"
-#include "ui/home/home_pages.h"
+#include "data/library/library_state.h"
 #include "ui/library/category_tile.h"
+#include "ui/library/deck_actions.h"
 #include "ui/library/deck_tile.h"
 #include "ui/library/library_actions.h"
 #include "ui/library/library_dialog.h"
+#include "ui/library/library_dialog_prompts.h"
+#include "ui/library/library_location.h"
+#include "ui/library/library_pages.h"
 #include "ui/shell/axol_mascot.h"
 #include "ui/shell/elided_text.h"
 #include "ui/shell/eliding_button.h"
@@ -38,11 +40,14 @@ QLabel* sectionHeading(const QString& text, QWidget* parent, const QString& name
 
 LibraryPage::LibraryPage(const Context& context, AxolMascot* mascot, QWidget* parent)
     : QWidget(parent),
-      controller_(context.controller),
+      library_(context.library),
+      location_(context.location),
       pages_(context.pages),
-      actions_(new LibraryActions(context.controller, context.repository, context.transfer, context.integration,
-                                  context.home, this)),
-      deckActions_(new HomeDeckActions(context.controller, context.repository, context.pages, context.home, this)) {
+      prompts_(std::make_unique<LibraryDialogPrompts>(context.home, context.transfer, context.integration)),
+      actions_(new LibraryActions(context.library, context.location, context.repository, context.transfer, *prompts_,
+                                  this)),
+      deckActions_(new DeckActions(context.library, context.handedOver, context.repository, context.pages,
+                                   context.home, this)) {
     setObjectName(QStringLiteral("destination-2"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(20, 26, 20, 32);
@@ -56,7 +61,14 @@ LibraryPage::LibraryPage(const Context& context, AxolMascot* mascot, QWidget* pa
     body_ = body();
     column_->addWidget(body_);
     column_->addStretch(1);
-    connect(&controller_, &HomeController::stateChanged, this, &LibraryPage::scheduleRebuild);
+    connect(&library_, &LibraryState::changed, this, &LibraryPage::scheduleRebuild);
+    connect(&location_, &LibraryLocation::changed, this, &LibraryPage::scheduleRebuild);
+}
+
+// The actions go with the page (its children), before the prompts they ask through.
+LibraryPage::~LibraryPage() {
+    delete actions_;
+    delete deckActions_;
 }
 
 void LibraryPage::setCategorySort(CategorySort sort) {
@@ -84,7 +96,7 @@ void LibraryPage::rebuild() {
     rebuildPending_ = false;
     if (!isVisible()) return;  // still stale: its show draws it
     // While busy the content area shows the spinner in place of the page.
-    if (controller_.isBusy()) return;
+    if (library_.isBusy()) return;
     // A tile's menu may still be running its own event loop: its tile goes after it has closed.
     if (QApplication::activePopupWidget()) {
         rebuildPending_ = true;
@@ -113,17 +125,18 @@ void LibraryPage::rebuild() {
 }
 
 QWidget* LibraryPage::pathRow() {
-    HomeController& c = controller_;
+    const LibraryState& c = library_;
+    LibraryLocation& location = location_;
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("library-path"));
     // A deep path wraps onto further lines in a narrow window.
     auto* line = new FlowLayout(row, 2, 2);
     QPushButton* top = Theme::textButton(QStringLiteral("Moja biblioteka"), row);
     top->setObjectName(QStringLiteral("library-path-top"));
-    top->setEnabled(c.currentCategoryId().has_value());
-    connect(top, &QPushButton::clicked, this, [&c] { c.setCurrentCategory(std::nullopt); });
+    top->setEnabled(location.categoryId().has_value());
+    connect(top, &QPushButton::clicked, this, [&location] { location.set(std::nullopt); });
     line->addWidget(top);
-    const QList<LibraryCategory> path = library_level::categoryPath(c.organization(), c.currentCategoryId());
+    const QList<LibraryCategory> path = library_level::categoryPath(c.organization(), location.categoryId());
     for (qsizetype i = 0; i < path.size(); ++i) {
         line->addWidget(plainLabel(QStringLiteral("›"), row));
         // A name too long for the line ends in an ellipsis; the heading below shows it whole.
@@ -131,16 +144,17 @@ QWidget* LibraryPage::pathRow() {
         step->setObjectName(QStringLiteral("library-path-") + path[i].id());
         step->setEnabled(i + 1 < path.size());
         const QString id = path[i].id();
-        connect(step, &QPushButton::clicked, this, [&c, id] { c.setCurrentCategory(id); });
+        connect(step, &QPushButton::clicked, this, [&location, id] { location.set(id); });
         line->addWidget(step);
     }
     return row;
 }
 
 QWidget* LibraryPage::body() {
-    HomeController& c = controller_;
+    const LibraryState& c = library_;
+    LibraryLocation& location = location_;
     const LibraryOrganization& organization = c.organization();
-    const std::optional<QString> level = c.currentCategoryId();
+    const std::optional<QString> level = location.categoryId();
     const std::optional<LibraryCategory> current = organization.category(level);
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("library-body"));
@@ -204,7 +218,7 @@ QWidget* LibraryPage::body() {
             const QString id = category.id();
             LibraryActions* actions = actions_;
             CategoryTile::Actions tileActions;
-            tileActions.open = [&c, id] { c.setCurrentCategory(id); };
+            tileActions.open = [&location, id] { location.set(id); };
             tileActions.share = [actions, id] { actions->shareCategory(id); };
             tileActions.rename = [actions, id] { actions->renameCategory(id); };
             tileActions.move = [actions, id] { actions->moveCategory(id); };
@@ -228,9 +242,7 @@ QWidget* LibraryPage::body() {
     QHash<QString, KeptTile> shown;
     shown.reserve(decks.size());
     for (const SkribDocument& deck : decks) {
-        const auto saved = c.sessions().constFind(deck.id);
-        const std::optional<StudySession> session =
-            saved == c.sessions().constEnd() ? std::nullopt : std::optional<StudySession>(*saved);
+        const std::optional<StudySession> session = c.session(deck.id);
         const auto kept = tiles_.constFind(deck.id);
         if (kept != tiles_.constEnd() && kept->tile && !shown.contains(deck.id) && kept->session == session &&
             kept->deck == deck) {
@@ -238,9 +250,9 @@ QWidget* LibraryPage::body() {
             shown.insert(deck.id, *kept);
             continue;
         }
-        HomePages* pages = &pages_;
+        LibraryPages* pages = &pages_;
         LibraryActions* actions = actions_;
-        HomeDeckActions* own = deckActions_;
+        DeckActions* own = deckActions_;
         DeckTile::Actions deckActions;
         deckActions.study = [pages, deck] { pages->study(deck); };
         deckActions.preview = [own, deck] { own->previewDocument(deck); };

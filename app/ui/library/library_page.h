@@ -8,42 +8,50 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AxolMascot;
+class DeckActions;
 class DeckTile;
 class DocumentTransfer;
-class HomeController;
-class HomeDeckActions;
-class HomePages;
+class HandedOverFiles;
 class LibraryActions;
+class LibraryDialogPrompts;
+class LibraryLocation;
+class LibraryPages;
 class LibraryRepository;
+class LibraryState;
 class QVBoxLayout;
 class WindowsIntegration;
 
 // The library destination: one level of the category tree with its path, its categories and the
-// decks filed at it, and the buttons that add to it. Redrawn from the home screen's state while it is
-// shown; a hidden page only notes that it is out of date and catches up when it is shown again.
+// decks filed at it, and the buttons that add to it. Redrawn from the library's state and the level
+// shown while it is shown; a hidden page only notes that it is out of date and catches up when it
+// is shown again.
 class LibraryPage : public QWidget {
     Q_OBJECT
 public:
     // What the page works with; none of it is owned, all of it outlives the page.
     struct Context {
-        HomeController& controller;
+        LibraryState& library;
+        LibraryLocation& location;
+        HandedOverFiles& handedOver;
         LibraryRepository& repository;
         DocumentTransfer& transfer;
         WindowsIntegration& integration;
-        HomePages& pages;
+        LibraryPages& pages;
         QWidget& home;  // the home page: the dialogs and message bars show over it, the deck preview covers it
     };
 
     // The mascot is the destination's, placed under the path row.
     LibraryPage(const Context& context, AxolMascot* mascot, QWidget* parent = nullptr);
+    ~LibraryPage() override;
 
     CategorySort categorySort() const { return sort_; }
     void setCategorySort(CategorySort sort);
     LibraryActions& actions() const { return *actions_; }
-    HomeDeckActions& deckActions() const { return *deckActions_; }
+    DeckActions& deckActions() const { return *deckActions_; }
 
     // How often the page was drawn again and how many deck tiles it made, for tests.
     int rebuildCount() const { return rebuilds_; }
@@ -65,10 +73,12 @@ private:
     QWidget* pathRow();
     QWidget* body();
 
-    HomeController& controller_;
-    HomePages& pages_;
+    LibraryState& library_;
+    LibraryLocation& location_;
+    LibraryPages& pages_;
+    std::unique_ptr<LibraryDialogPrompts> prompts_;
     LibraryActions* actions_;
-    HomeDeckActions* deckActions_;
+    DeckActions* deckActions_;
     CategorySort sort_ = CategorySort::Newest;
     QVBoxLayout* column_;
     QWidget* path_ = nullptr;

@@ -3,18 +3,13 @@
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 #include "ui/library/library_dialog.h"
+#include "ui/library/pack_share_choice.h"
 
 #include <QSet>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-
-// What "Podijeli …" gives: the decks to pack, and whether to save the pack (else share it).
-struct PackShareChoice {
-    QSet<QString> selected;
-    bool save = false;
-};
 
 // Which decks of a category's subtree go into a new area pack; every one is ticked at first.
 class PackShareDialog : public LibraryDialog {

@@ -111,10 +111,10 @@ TEST_F(WindowsIntegrationTest, OtherFailuresOfTakingReachTheCaller) {
     EXPECT_THROW(malformed.waitForFinished(), ChannelError);
 }
 
-TEST_F(WindowsIntegrationTest, HostCallsAreReceivedOnlyOnceOpenEventsWasRead) {
+TEST_F(WindowsIntegrationTest, HostCallsAreReceivedOnlyOnceReceivingStarted) {
     EXPECT_EQ(hostCalls("openFilesAvailable"), "not implemented");
 
-    QSignalSpy opened(&integration.openEvents(), &BroadcastEvent::fired);
+    QSignalSpy opened(&integration.startReceivingOpenEvents(), &BroadcastEvent::fired);
     EXPECT_EQ(hostCalls("openFilesAvailable"), "success null");
     EXPECT_EQ(opened.count(), 0) << "events arrive later, not inside the handler";
     ASSERT_TRUE(pumpUntil([&] { return opened.count() == 1; }));
@@ -123,15 +123,15 @@ TEST_F(WindowsIntegrationTest, HostCallsAreReceivedOnlyOnceOpenEventsWasRead) {
 }
 
 TEST_F(WindowsIntegrationTest, AnEventWithoutListenerIsDropped) {
-    integration.openEvents();
+    integration.startReceivingOpenEvents();
     EXPECT_EQ(hostCalls("openFilesAvailable"), "success null");
-    QSignalSpy late(&integration.openEvents(), &BroadcastEvent::fired);
+    QSignalSpy late(&integration.startReceivingOpenEvents(), &BroadcastEvent::fired);
     pumpEvents();
     EXPECT_EQ(late.count(), 0);
 }
 
 TEST_F(WindowsIntegrationTest, ShareFailuresCarryOnlyTexts) {
-    integration.openEvents();
+    integration.startReceivingOpenEvents();
     QSignalSpy errors(&integration.shareErrors(), &BroadcastTextEvent::fired);
     const QString sentence =
         QStringLiteral("Windows ne može pripremiti prilog. Pokušajte ponovno ili spremite datoteku za slanje.");

@@ -27,7 +27,7 @@ TEST_F(AiHomeBackTest, TheBackActionKeepsTheEditsWhileTheWindowsCloseAsksForThem
     store->saveAiCardsProject(project).waitForFinished();
 
     showHome(1280, 720);
-    home->controller().select(4);
+    home->controller().select(Destination::Ai);
     AiCardsPage* page = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         page = home->findChild<AiCardsPage*>();
@@ -40,7 +40,7 @@ TEST_F(AiHomeBackTest, TheBackActionKeepsTheEditsWhileTheWindowsCloseAsksForThem
 
     // The destination changes; the page and what was typed into it stay.
     QTest::keyClick(field, Qt::Key_Escape);
-    ASSERT_TRUE(pumpUntil([&] { return home->controller().destination() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->controller().destination() == Destination::Home; }));
     pumpEvents();
     EXPECT_EQ(ModalOverlay::topmost(), nullptr) << "nothing is lost, so nothing is asked";
     EXPECT_EQ(home->findChild<AiCardsPage*>(), page);

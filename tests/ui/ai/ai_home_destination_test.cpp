@@ -48,7 +48,7 @@ protected:
         stack->show();
         QObject::connect(MessageBarHost::of(win.get()), &MessageBarHost::barShown, win.get(),
                          [this](const QString& text) { bars << text; });
-        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !home->library().isBusy(); }));
     }
     AiCardsPage* page() const { return home->findChild<AiCardsPage*>(); }
 };
@@ -71,7 +71,7 @@ TEST_F(AiHomeDestinationTest, ASavedDeckIsShownInTheLibraryAtItsCategory) {
 
     open();
     EXPECT_EQ(page(), nullptr) << "built when first shown";
-    home->controller().select(4);
+    home->controller().select(Destination::Ai);
     ASSERT_TRUE(pumpUntil([&] { return page() && !page()->controller().isLoading(); }));
     EXPECT_EQ(home->tabScroll(4)->widget(), page()) << "the page scrolls with the destination";
     QComboBox* categories = find<QComboBox>(page(), "ai-review-category");
@@ -81,12 +81,12 @@ TEST_F(AiHomeDestinationTest, ASavedDeckIsShownInTheLibraryAtItsCategory) {
     emit categories->activated(2);
 
     QTest::mouseClick(find<QPushButton>(page(), "ai-review-save"), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return home->controller().destination() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->controller().destination() == Destination::Library; }));
     EXPECT_EQ(home->controller().currentCategoryId(), "stanica");
     ASSERT_TRUE(pumpUntil([&] { return bars.contains("Skup „Organeli” spremljen je u biblioteci (2 kartice)."); }))
         << bars.join(" | ").toStdString();
-    ASSERT_EQ(home->controller().documents().size(), 1);
-    EXPECT_EQ(home->controller().documents()[0].title, "Organeli");
+    ASSERT_EQ(home->library().documents().size(), 1);
+    EXPECT_EQ(home->library().documents()[0].title, "Organeli");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
         store->saveAiCardsProject(project).waitForFinished();
 
         showHome(size.width, size.height);
-        home->controller().select(4);
+        home->controller().select(Destination::Ai);
         ASSERT_TRUE(pumpUntil([&] { return page() && !page()->controller().isLoading(); }));
         // A checked reply waiting in the panel, one card refused, its reasons open.
         QFile reply(files.dir.filePath("odgovor.json"));

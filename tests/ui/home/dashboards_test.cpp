@@ -6,7 +6,7 @@
 #include "ui/home/hero_overlay.h"
 #include "ui/home/home.h"
 #include "ui/home/home_dashboards.h"
-#include "ui/home/home_deck_actions.h"
+#include "ui/library/deck_actions.h"
 #include "ui/home/learning_hero.h"
 #include "ui/library/deck_artwork.h"
 #include "ui/library/deck_browser.h"
@@ -58,7 +58,7 @@ protected:
     }
 
     QWidget* page(int index) {
-        home->controller().select(index);
+        home->controller().selectIndex(index);
         pumpEvents();
         return home->tabScroll(index)->widget();
     }
@@ -93,7 +93,7 @@ TEST_F(DashboardsTest, AnEmptyLibrary) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->title(), "Spremno za prvi korak");
     QTest::mouseClick(panel->action(), Qt::LeftButton);
-    EXPECT_EQ(home->controller().destination(), 1);
+    EXPECT_EQ(home->controller().destination(), Destination::Learning);
     for (int i : {0, 1, 3, 5}) EXPECT_EQ(page(i)->findChild<QWidget*>("coming-later"), nullptr) << i;
 }
 
@@ -162,7 +162,7 @@ TEST_F(DashboardsTest, TheHeroShrinksAsTheHomeListScrolls) {
     bar->setValue(0);
     pumpEvents();
     QTest::mouseClick(hero->hero()->startButton(), Qt::LeftButton);
-    EXPECT_EQ(home->controller().destination(), 1);
+    EXPECT_EQ(home->controller().destination(), Destination::Learning);
 }
 
 TEST_F(DashboardsTest, DraggingTheHeroScrollsTheListAndTheWheelScrollsThePage) {
@@ -201,13 +201,13 @@ TEST_F(DashboardsTest, CopyingADeckFilesItBesideTheOriginal) {
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(card->findChild<QPushButton*>("deck-copy"), Qt::LeftButton);
     ASSERT_TRUE(idle());
-    ASSERT_EQ(home->controller().documents().size(), 2);
-    const auto copy = std::find_if(home->controller().documents().begin(), home->controller().documents().end(),
+    ASSERT_EQ(home->library().documents().size(), 2);
+    const auto copy = std::find_if(home->library().documents().begin(), home->library().documents().end(),
                                    [](const SkribDocument& d) { return d.id != "deck-s"; });
     const QString expected = QString(189, QLatin1Char('a')) + QStringLiteral(" (kopija)");
     EXPECT_EQ(copy->title, expected) << "the cut backs off the split character";
     EXPECT_EQ(copy->cards.size(), 3);
-    EXPECT_EQ(home->controller().organization().documentCategories.value(copy->id), std::optional<QString>("bio"));
+    EXPECT_EQ(home->library().organization().documentCategories.value(copy->id), std::optional<QString>("bio"));
     ASSERT_TRUE(pumpUntil([&] { return !bars.texts().isEmpty(); }));
     EXPECT_EQ(bars.texts().first(), QString::fromUtf8("Stvorena je kopija „") + expected + QString::fromUtf8("”."));
 }
@@ -218,15 +218,15 @@ TEST_F(DashboardsTest, CopyingAnUnfiledDeckLeavesTheCopyUnfiled) {
     QTest::mouseClick(page(0)->findChild<QWidget*>("deck-card-deck-u")->findChild<QPushButton*>("deck-copy"),
                       Qt::LeftButton);
     ASSERT_TRUE(idle());
-    ASSERT_EQ(home->controller().documents().size(), 2);
-    EXPECT_TRUE(home->controller().organization().documentCategories.isEmpty());
+    ASSERT_EQ(home->library().documents().size(), 2);
+    EXPECT_TRUE(home->library().organization().documentCategories.isEmpty());
 }
 
 TEST_F(DashboardsTest, ThePreviewStartsStudyOnlyFromItsButtonAndReloadsOnlyThen) {
     const SkribDocument d = stored("deck-p", "Pregled", 3, 1);
     studied(d, 2);  // begun
     open();
-    const void* library = home->controller().documents().constData();
+    const void* library = home->library().documents().constData();
     QTest::mouseClick(page(0)->findChild<QWidget*>("deck-card-deck-p")->findChild<QPushButton*>("deck-preview"),
                       Qt::LeftButton);
     auto* preview = qobject_cast<DeckOverviewPage*>(stack->top());
@@ -235,9 +235,9 @@ TEST_F(DashboardsTest, ThePreviewStartsStudyOnlyFromItsButtonAndReloadsOnlyThen)
     QTest::keyClick(preview->startButton(), Qt::Key_Escape);
     pumpEvents();
     EXPECT_EQ(stack->pushedCount(), 0);
-    EXPECT_EQ(home->controller().documents().constData(), library) << "closing the preview does not reload";
+    EXPECT_EQ(home->library().documents().constData(), library) << "closing the preview does not reload";
 
-    QFuture<void> flow = home->findChild<HomeDeckActions*>()->previewDocument(d);
+    QFuture<void> flow = home->findChild<DeckActions*>()->previewDocument(d);
     preview = qobject_cast<DeckOverviewPage*>(stack->top());
     ASSERT_NE(preview, nullptr);
     QTest::mouseClick(preview->startButton(), Qt::LeftButton);
@@ -248,7 +248,7 @@ TEST_F(DashboardsTest, ThePreviewStartsStudyOnlyFromItsButtonAndReloadsOnlyThen)
     ASSERT_TRUE(pumpUntil([&] { return !study->controller().saving(); }));
     QTest::mouseClick(study->findChild<QPushButton*>("page-back"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntilFinished(flow));
-    EXPECT_TRUE(pumpUntil([&] { return home->controller().documents().constData() != library; }))
+    EXPECT_TRUE(pumpUntil([&] { return home->library().documents().constData() != library; }))
         << "the study page's closing reloaded";
 }
 
@@ -278,7 +278,7 @@ TEST_F(DashboardsTest, QuickActionsAndTheFindNotice) {
     pumpEvents();
     EXPECT_EQ(ModalOverlay::topmost(), nullptr);
     QTest::mouseClick(find<QPushButton>(more, "more-share"), Qt::LeftButton);
-    EXPECT_EQ(home->controller().destination(), 2);
+    EXPECT_EQ(home->controller().destination(), Destination::Library);
 }
 
 // ---- Screenshots ----
@@ -307,7 +307,7 @@ TEST_F(DashboardScreenshots, ThirtyDecksWithCovers) {
         pumpEvents();
         EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("dashboard-%1").arg(i)));
     }
-    home->findChild<HomeDeckActions*>()->previewDocument(decks[29]);
+    home->findChild<DeckActions*>()->previewDocument(decks[29]);
     pumpEvents();
     ASSERT_NE(qobject_cast<DeckOverviewPage*>(stack->top()), nullptr);
     EXPECT_TRUE(saveScreenshot(win->grab().toImage(), QStringLiteral("deck-preview")));

@@ -1,164 +1,46 @@
-#include "ui/home/home_test_support.h"
-
-#include "data/store/file_library_repository.h"
-#include "domain/format_error.h"
-#include "support/library_folder.h"
 #include "ui/home/home_controller.h"
+
+#include "data/library/library_state.h"
+#include "data/store/file_library_repository.h"
+#include "support/document_samples.h"
+#include "support/library_folder.h"
+#include "support/pump_events.h"
+#include "ui/library/library_location.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 namespace {
 
-QStringList titles(const HomeController& controller) {
-    QStringList list;
-    for (const SkribDocument& d : controller.documents()) list << d.title;
-    list.sort();
-    return list;
-}
+using samples::category;
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
-// The home screen's controller on a library in a temporary folder, with the fake host's end of the
-// channel; each handed-over file's import waits until the test releases it.
+// The home screen's navigation over the library's state, on a library in a temporary folder.
 class HomeControllerTest : public ::testing::Test {
 protected:
     LibraryFolder folder;
     std::unique_ptr<FileLibraryRepository> store = folder.openStore();
-    FakeHost host;
+    LibraryState library{*store};
+    LibraryLocation location{library};
     std::unique_ptr<HomeController> controller;
-    QStringList imported;  // the paths whose import has started, in order
-    std::shared_ptr<QPromise<void>> importRunning;
-    bool onTop = true;
 
-    void make(std::optional<QString> openPath = std::nullopt, LibraryRepository* repository = nullptr) {
-        controller = std::make_unique<HomeController>(repository ? *repository : *store, host.integration, openPath);
-        controller->setTopPageCheck([this] { return onTop; });
-        controller->setFileImport([this](const QString& path) {
-            imported << path;
-            importRunning = std::make_shared<QPromise<void>>();
-            importRunning->start();
-            return importRunning->future();
-        });
-    }
-
-    // Makes and starts the controller, and waits for its first load.
-    void start(std::optional<QString> openPath = std::nullopt, LibraryRepository* repository = nullptr) {
-        make(openPath, repository);
-        controller->start();
-        ASSERT_TRUE(pumpUntil([&] { return !controller->isBusy(); }));
-    }
-
-    void finishImport() {
-        ASSERT_NE(importRunning, nullptr);
-        std::exchange(importRunning, nullptr)->finish();
-    }
-
-    bool idle() {
-        return pumpUntil([&] { return !controller->isBusy() && !controller->isDraining(); });
+    void start() {
+        controller = std::make_unique<HomeController>(library, location);
+        library.start();
+        ASSERT_TRUE(pumpUntil([&] { return !library.isBusy(); }));
     }
 };
 
-// ---- Guarded actions ----
-
-TEST_F(HomeControllerTest, IsBusyUntilTheFirstLoadAndRefusesActionsMeanwhile) {
-    store->save(deck("deck-a", "Anatomija")).waitForFinished();
-    make();
-    EXPECT_TRUE(controller->isBusy());
-    controller->start();
-    bool ran = false;
-    QFuture<void> refused = controller->guarded([&] {
-        ran = true;
-        return QtFuture::makeReadyFuture();
-    });
-    EXPECT_TRUE(refused.isFinished());
-    EXPECT_FALSE(ran);
-    ASSERT_TRUE(pumpUntil([&] { return !controller->isBusy(); }));
-    EXPECT_EQ(titles(*controller), QStringList{"Anatomija"});
-    EXPECT_EQ(controller->loadError(), std::nullopt);
-}
-
-TEST_F(HomeControllerTest, AGuardedActionHoldsTheBusyFlagThenReloads) {
+TEST_F(HomeControllerTest, TheBackActionDoesNothingWhileTheLibraryIsBusy) {
     start();
-    auto release = std::make_shared<QPromise<void>>();
-    release->start();
-    int changes = 0;
-    QObject::connect(controller.get(), &HomeController::stateChanged, [&] { ++changes; });
-    QFuture<void> done = controller->guarded([release] { return release->future(); });
-    EXPECT_TRUE(controller->isBusy());
-    EXPECT_EQ(changes, 1);
-
-    bool second = false;
-    EXPECT_TRUE(controller->guarded([&] {
-                              second = true;
-                              return QtFuture::makeReadyFuture();
-                          }).isFinished());
-    EXPECT_FALSE(second) << "a second action is dropped while the first runs";
-    EXPECT_EQ(controller->back(), true) << "the back action does nothing while busy";
-    EXPECT_EQ(controller->destination(), 0);
-
-    store->save(deck("deck-b", "Botanika")).waitForFinished();
-    release->finish();
+    controller->select(Destination::Progress);
+    QPromise<void> release;
+    release.start();
+    QFuture<void> done = library.guarded([&release] { return release.future(); });
+    EXPECT_EQ(controller->back(), true);
+    EXPECT_EQ(controller->destination(), Destination::Progress);
+    release.finish();
     ASSERT_TRUE(pumpUntilFinished(done));
-    EXPECT_FALSE(controller->isBusy());
-    EXPECT_EQ(titles(*controller), QStringList{"Botanika"}) << "the library is read again afterwards";
-}
-
-TEST_F(HomeControllerTest, AFailedActionIsReportedAndTheLibraryStillReloaded) {
-    start();
-    std::vector<std::string> failures;
-    QObject::connect(controller.get(), &HomeController::actionFailed,
-                     [&](const std::exception_ptr& error) { failures.push_back(errorText(error)); });
-    QFuture<void> done = controller->guarded([this]() -> QFuture<void> {
-        store->save(deck("deck-x", "Spremljeno prije greške")).waitForFinished();
-        throw FormatError("Upiši naslov skupa.");
-    });
-    ASSERT_TRUE(pumpUntilFinished(done));
-    EXPECT_EQ(failures, std::vector<std::string>{"Upiši naslov skupa."});
-    EXPECT_EQ(titles(*controller), QStringList{"Spremljeno prije greške"});
-    EXPECT_FALSE(controller->isBusy());
-}
-
-// ---- Reloads ----
-
-TEST_F(HomeControllerTest, OnlyTheNewestReloadIsApplied) {
-    for (const char* id : {"deck-a", "deck-b", "deck-c"}) store->save(deck(id, id)).waitForFinished();
-    start();
-    ASSERT_EQ(controller->documents().size(), 3);
-    QFuture<void> older = controller->reload();
-    store->deleteDocument("deck-a");
-    store->deleteDocument("deck-b");
-    QFuture<void> newer = controller->reload();
-    ASSERT_TRUE(pumpUntilFinished(older));
-    EXPECT_TRUE(newer.isFinished()) << "an older reload ends with the newer one";
-    EXPECT_EQ(titles(*controller), QStringList{"deck-c"});
-    pumpEvents();
-    EXPECT_EQ(titles(*controller), QStringList{"deck-c"});
-}
-
-TEST_F(HomeControllerTest, AFailedReloadKeepsThePreviousLibrary) {
-    const QString blocker = folder.path() + "-blocker";
-    FileLibraryRepository blocked(blocker + "/library");
-    QFile::remove(blocker);
-    QDir().mkpath(blocker + "/library");
-    blocked.save(deck("deck-a", "Anatomija")).waitForFinished();
-    start(std::nullopt, &blocked);
-    ASSERT_EQ(titles(*controller), QStringList{"Anatomija"});
-
-    QDir(blocker).removeRecursively();
-    QFile(blocker).open(QIODevice::WriteOnly);  // the library folder now lies below a regular file
-    ASSERT_TRUE(pumpUntilFinished(controller->reload()));
-    EXPECT_EQ(controller->loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
-    EXPECT_EQ(titles(*controller), QStringList{"Anatomija"});
-    QFile::remove(blocker);
+    EXPECT_EQ(controller->back(), true);
+    EXPECT_EQ(controller->destination(), Destination::Home);
 }
 
 TEST_F(HomeControllerTest, ARemovedCategoryTakesTheLibraryBackToItsTopLevel) {
@@ -166,7 +48,7 @@ TEST_F(HomeControllerTest, ARemovedCategoryTakesTheLibraryBackToItsTopLevel) {
     tree.categories = {category("area", "Znanost", std::nullopt), category("topic", "Fizika", "area")};
     store->saveOrganization(tree).waitForFinished();
     start();
-    controller->select(2);
+    controller->select(Destination::Library);
     controller->setCurrentCategory("topic");
     ASSERT_EQ(controller->currentCategoryId(), std::optional<QString>("topic"));
     controller->setCurrentCategory("nowhere");
@@ -175,7 +57,7 @@ TEST_F(HomeControllerTest, ARemovedCategoryTakesTheLibraryBackToItsTopLevel) {
     controller->setCurrentCategory("topic");
     tree.categories.removeLast();
     store->saveOrganization(tree).waitForFinished();
-    ASSERT_TRUE(pumpUntilFinished(controller->reload()));
+    ASSERT_TRUE(pumpUntilFinished(library.reload()));
     EXPECT_EQ(controller->currentCategoryId(), std::nullopt);
 }
 
@@ -183,9 +65,9 @@ TEST_F(HomeControllerTest, ARemovedCategoryTakesTheLibraryBackToItsTopLevel) {
 
 struct BackCase {
     const char* name;
-    int destination;
+    Destination destination;
     std::optional<QString> category;
-    int expectedDestination;
+    Destination expectedDestination;
     std::optional<QString> expectedCategory;
     bool passedOn;
 };
@@ -211,12 +93,14 @@ TEST_P(HomeControllerBack, GoesOneStepTowardsTheHomeDestination) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HomeControllerBack,
-    ::testing::Values(BackCase{"progress", 3, std::nullopt, 0, std::nullopt, false},
-                      BackCase{"more", 5, std::nullopt, 0, std::nullopt, false},
-                      BackCase{"libraryTwoLevelsDeep", 2, QString("topic"), 2, QString("area"), false},
-                      BackCase{"libraryAtAnArea", 2, QString("area"), 2, std::nullopt, false},
-                      BackCase{"libraryTopLevel", 2, std::nullopt, 0, std::nullopt, false},
-                      BackCase{"homeWhileIdle", 0, std::nullopt, 0, std::nullopt, true}),
+    ::testing::Values(
+        BackCase{"progress", Destination::Progress, std::nullopt, Destination::Home, std::nullopt, false},
+        BackCase{"more", Destination::More, std::nullopt, Destination::Home, std::nullopt, false},
+        BackCase{"libraryTwoLevelsDeep", Destination::Library, QString("topic"), Destination::Library, QString("area"),
+                 false},
+        BackCase{"libraryAtAnArea", Destination::Library, QString("area"), Destination::Library, std::nullopt, false},
+        BackCase{"libraryTopLevel", Destination::Library, std::nullopt, Destination::Home, std::nullopt, false},
+        BackCase{"homeWhileIdle", Destination::Home, std::nullopt, Destination::Home, std::nullopt, true}),
     [](const ::testing::TestParamInfo<BackCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HomeControllerTest, SelectingTheLibraryOpensItsTopLevelFromTheStart) {
@@ -227,96 +111,33 @@ TEST_F(HomeControllerTest, SelectingTheLibraryOpensItsTopLevelFromTheStart) {
     int startRequests = 0;
     QObject::connect(controller.get(), &HomeController::libraryStartRequested, [&] { ++startRequests; });
     controller->openLibraryAt("area", false);
-    EXPECT_EQ(controller->destination(), 2);
+    EXPECT_EQ(controller->destination(), Destination::Library);
     EXPECT_EQ(controller->currentCategoryId(), std::optional<QString>("area"));
     EXPECT_EQ(startRequests, 0);
-    controller->select(3);
+    controller->select(Destination::Progress);
     EXPECT_EQ(controller->currentCategoryId(), std::optional<QString>("area")) << "kept while elsewhere";
-    controller->select(2);
+    EXPECT_EQ(controller->shownCategoryId(), std::nullopt) << "a new deck is filed at a level only while it is shown";
+    controller->select(Destination::Library);
     EXPECT_EQ(controller->currentCategoryId(), std::nullopt);
     EXPECT_EQ(startRequests, 1);
-    controller->select(6);
-    controller->select(-1);
-    EXPECT_EQ(controller->destination(), 2) << "numbers outside 0 to 5 change nothing";
+    controller->selectIndex(6);
+    controller->selectIndex(-1);
+    EXPECT_EQ(controller->destination(), Destination::Library) << "numbers outside 0 to 5 change nothing";
 }
 
-// ---- Handed-over files ----
-
-TEST_F(HomeControllerTest, TheStartUpPathComesFirstThenTheHostQueueOneAtATime) {
-    host.queue << "/outside/queued-1.skribbet" << "/outside/queued-2.skribbet";
-    make("/outside/start.skribbet");
-    controller->start();  // the first import follows the first load at once
-    ASSERT_TRUE(pumpUntil([&] { return imported.size() == 1; }));
-    EXPECT_EQ(imported, QStringList{"/outside/start.skribbet"});
-    EXPECT_TRUE(controller->isBusy()) << "each import runs as a guarded action";
-    host.handOver("/outside/later.skribbet");
-    ASSERT_TRUE(pumpUntil([&] { return controller->pendingPaths().size() == 3; }));
-    pumpEvents();
-    EXPECT_EQ(imported.size(), 1) << "the next waits for the running import and its reload";
-
-    for (int i = 0; i < 3; ++i) {
-        finishImport();
-        ASSERT_TRUE(pumpUntil([&] { return imported.size() == i + 2; }));
-    }
-    finishImport();
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(imported, QStringList({"/outside/start.skribbet", "/outside/queued-1.skribbet",
-                                     "/outside/queued-2.skribbet", "/outside/later.skribbet"}));
-    EXPECT_EQ(host.takeCalls, 2);
-}
-
-TEST_F(HomeControllerTest, FilesWaitWhileThePageIsNotOnTopUntilTheNextTrigger) {
+TEST_F(HomeControllerTest, APackCategoryWaitsForTheReloadThatBringsIt) {
     start();
-    onTop = false;
-    host.handOver("/outside/a.skribbet");
-    ASSERT_TRUE(pumpUntil([&] { return controller->pendingPaths().size() == 1; }));
-    pumpEvents();
-    EXPECT_TRUE(imported.isEmpty());
+    controller->openLibraryAfterReload("pack-root");
+    EXPECT_EQ(controller->currentCategoryId(), std::optional<QString>("pack-root"));
+    LibraryOrganization tree;
+    tree.categories = {category("pack-root", "Kemija", std::nullopt)};
+    store->saveOrganization(tree).waitForFinished();
+    ASSERT_TRUE(pumpUntilFinished(library.reload()));
+    EXPECT_EQ(controller->currentCategoryId(), std::optional<QString>("pack-root"));
 
-    onTop = true;
-    controller->drainOpenFiles();  // a page opened from here has closed
-    ASSERT_TRUE(pumpUntil([&] { return imported.size() == 1; }));
-    EXPECT_TRUE(controller->pendingPaths().isEmpty());
-    finishImport();
-    ASSERT_TRUE(idle());
-}
-
-TEST_F(HomeControllerTest, AFailedImportGoesOnWithTheNextFile) {
-    start();
-    std::vector<std::string> failures;
-    QObject::connect(controller.get(), &HomeController::actionFailed,
-                     [&](const std::exception_ptr& error) { failures.push_back(errorText(error)); });
-    host.queue << "/outside/a.docx" << "/outside/b.skribbet";
-    controller->receiveOpenFiles();
-    ASSERT_TRUE(pumpUntil([&] { return imported.size() == 1; }));
-    std::exchange(importRunning, nullptr)
-        ->setException(std::make_exception_ptr(FormatError("Odaberi .skribbet ili .skribbetpack datoteku.")));
-    ASSERT_TRUE(pumpUntil([&] { return imported.size() == 2; }));
-    EXPECT_EQ(failures, std::vector<std::string>{"Odaberi .skribbet ili .skribbetpack datoteku."});
-    finishImport();
-    ASSERT_TRUE(idle());
-}
-
-TEST_F(HomeControllerTest, AFailedFirstLoadKeepsTheStartUpPathAndTheHostQueueForTheFirstSuccess) {
-    const QString blocker = folder.path() + "-blocker";
-    QFile(blocker).open(QIODevice::WriteOnly);
-    FileLibraryRepository blocked(blocker + "/library");
-    host.queue << "/outside/queued.skribbet";
-    start("/outside/start.skribbet", &blocked);
-    ASSERT_EQ(controller->loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
-    EXPECT_EQ(host.takeCalls, 0) << "nothing is taken from the host before a successful load";
-    controller->drainOpenFiles();
-    pumpEvents();
-    EXPECT_TRUE(imported.isEmpty());
-
-    QFile::remove(blocker);
-    controller->reload();
-    ASSERT_TRUE(pumpUntil([&] { return imported.size() == 1; }));
-    finishImport();
-    ASSERT_TRUE(pumpUntil([&] { return imported.size() == 2; }));
-    finishImport();
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(imported, QStringList({"/outside/start.skribbet", "/outside/queued.skribbet"}));
+    controller->openLibraryAfterReload("never-imported");
+    ASSERT_TRUE(pumpUntilFinished(library.reload()));
+    EXPECT_EQ(controller->currentCategoryId(), std::nullopt) << "a category the reload does not bring";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_P(HomeFocusReturnTest, ShowAllByKeyLeavesTheFocusOnTheLibrarysEntry) {
     ASSERT_TRUE(all->hasFocus());
 
     window_input::key(all, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    ASSERT_EQ(home->controller().destination(), HomeController::libraryDestination);
+    ASSERT_EQ(home->controller().destination(), Destination::Library);
     pumpEvents();
 
     QWidget* entry = c.wide ? static_cast<QWidget*>(home->findChild<HomeSidebar*>()->entries().at(2))

@@ -24,7 +24,7 @@ namespace {
 
 QStringList deckTitles(const Home* home) {
     QStringList titles;
-    for (const SkribDocument& d : home->controller().documents()) titles << d.title;
+    for (const SkribDocument& d : home->library().documents()) titles << d.title;
     titles.sort();
     return titles;
 }
@@ -83,7 +83,7 @@ TEST_F(HomeTest, SidebarFromAThousandPixelsAndBarsBelow) {
 TEST_F(HomeTest, EntriesSwitchDestinationsInBothLayouts) {
     open(1280, 720);
     QTest::mouseClick(sidebar()->entries()[3], Qt::LeftButton);
-    EXPECT_EQ(home->controller().destination(), 3);
+    EXPECT_EQ(home->controller().destination(), Destination::Progress);
     EXPECT_TRUE(content()->destinationPage(3)->isVisible());
     EXPECT_FALSE(content()->destinationPage(0)->isVisible());
     EXPECT_TRUE(sidebar()->entries()[3]->isSelected());
@@ -93,7 +93,7 @@ TEST_F(HomeTest, EntriesSwitchDestinationsInBothLayouts) {
     pumpEvents();
     EXPECT_TRUE(bottomBar()->items()[3]->isSelected());
     QTest::mouseClick(bottomBar()->items()[5], Qt::LeftButton);
-    EXPECT_EQ(home->controller().destination(), 5);
+    EXPECT_EQ(home->controller().destination(), Destination::More);
     EXPECT_TRUE(content()->destinationPage(5)->isVisible());
 }
 
@@ -104,7 +104,7 @@ TEST_F(HomeTest, WideWindowsCentreDestinationsWithWheelStrips) {
     EXPECT_EQ(area->destinationPage(0)->width(), 1476) << "the home destination takes the full width";
     EXPECT_FALSE(area->leftStrip()->isVisible());
 
-    home->controller().select(1);
+    home->controller().select(Destination::Learning);
     pumpEvents();
     EXPECT_EQ(area->destinationPage(1)->geometry(), QRect(138, 0, 1200, 400));
     ASSERT_TRUE(area->leftStrip()->isVisible());
@@ -141,7 +141,7 @@ TEST_F(HomeTest, BusyKeepsOnlyTheDestinationItStartedOnUnderTheSpinner) {
     ASSERT_TRUE(start->isVisible());
     auto first = std::make_shared<QPromise<void>>();
     first->start();
-    (void)home->controller().guarded([first] { return first->future(); });
+    (void)home->library().guarded([first] { return first->future(); });
     pumpEvents();
     EXPECT_TRUE(content()->spinner()->isVisible());
     EXPECT_TRUE(start->isVisible()) << "still drawn behind what the action asks";
@@ -154,18 +154,18 @@ TEST_F(HomeTest, BusyKeepsOnlyTheDestinationItStartedOnUnderTheSpinner) {
     auto second = std::make_shared<QPromise<void>>();
     second->start();
     HomeController* controller = &home->controller();
-    (void)controller->guarded([second, controller] {
+    (void)home->library().guarded([second, controller] {
         controller->openLibraryAt(std::nullopt, true);
         return second->future();
     });
     pumpEvents();
-    EXPECT_EQ(controller->destination(), HomeController::libraryDestination);
+    EXPECT_EQ(controller->destination(), Destination::Library);
     EXPECT_FALSE(start->isVisible());
-    EXPECT_FALSE(content()->destinationPage(HomeController::libraryDestination)->isVisible());
+    EXPECT_FALSE(content()->destinationPage(indexOf(Destination::Library))->isVisible());
     EXPECT_TRUE(content()->spinner()->isVisible());
     second->finish();
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(content()->destinationPage(HomeController::libraryDestination)->isVisible());
+    EXPECT_TRUE(content()->destinationPage(indexOf(Destination::Library))->isVisible());
 }
 
 TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
@@ -174,13 +174,13 @@ TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(picker->opened, 1);
-    EXPECT_TRUE(home->controller().isBusy());
+    EXPECT_TRUE(home->library().isBusy());
     EXPECT_TRUE(content()->spinner()->isVisible());
     for (HomeNavigationEntry* e : sidebar()->entries()) EXPECT_FALSE(e->isEnabled());
 
     // A second action of any kind is refused while the first runs.
     bool ran = false;
-    QFuture<void> refused = home->controller().guarded([&] {
+    QFuture<void> refused = home->library().guarded([&] {
         ran = true;
         return QtFuture::makeReadyFuture();
     });
@@ -199,7 +199,7 @@ TEST_F(HomeTest, TwoQuickClicksOnAnActionRunItOnce) {
 TEST_F(HomeTest, AFailedActionIsShownAndTheLibraryReloaded) {
     open();
     BarLog bars(win.get());
-    QFuture<void> done = home->controller().guarded([this]() -> QFuture<void> {
+    QFuture<void> done = home->library().guarded([this]() -> QFuture<void> {
         store->save(deck("deck-x", "Spremljeno prije greške")).waitForFinished();
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(FormatError("Upiši naslov skupa.")));
     });
@@ -215,8 +215,8 @@ TEST_F(HomeTest, APickedDeckIsSavedUnfiledWithoutAQuestion) {
     ASSERT_TRUE(idle());
     EXPECT_EQ(openQuestion(), nullptr);
     EXPECT_EQ(deckTitles(home), QStringList{"Biologija"});
-    EXPECT_EQ(home->controller().destination(), 2) << "the library destination is shown afterwards";
-    EXPECT_FALSE(home->controller().organization().documentCategories.contains("deck-bio"));
+    EXPECT_EQ(home->controller().destination(), Destination::Library) << "the library destination is shown afterwards";
+    EXPECT_FALSE(home->library().organization().documentCategories.contains("deck-bio"));
 }
 
 // ---- Handed-over files ----
@@ -237,8 +237,8 @@ TEST_F(HomeTest, FilesHandedOverWhileIdleAreAskedAboutInArrivalOrder) {
     answer(false);
     ASSERT_TRUE(idle());
     EXPECT_EQ(deckTitles(home), QStringList{"Anatomija"});
-    EXPECT_TRUE(home->controller().pendingPaths().isEmpty());
-    EXPECT_EQ(home->controller().destination(), 2);
+    EXPECT_TRUE(home->handedOver().pendingPaths().isEmpty());
+    EXPECT_EQ(home->controller().destination(), Destination::Library);
     EXPECT_EQ(home->controller().currentCategoryId(), std::nullopt);
 }
 
@@ -247,7 +247,7 @@ TEST_F(HomeTest, AFileHandedOverDuringAnImportWaitsForItsQuestion) {
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
     ASSERT_TRUE(waitForQuestion("Uvesti skup?"));
     host.handOver(files.deck("b.skribbet", "deck-b", "Botanika"));
-    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->handedOver().pendingPaths().size() == 1; }));
     pumpEvents();
     EXPECT_TRUE(openQuestion()->message().contains("Anatomija")) << "no second dialog over the first";
 
@@ -263,15 +263,15 @@ TEST_F(HomeTest, AFileHandedOverUnderADialogOfNoActionWaitsForTheNextTrigger) {
     // A question asked before an action, answered "Odustani": no action runs, so nothing is taken.
     QFuture<bool> asked = confirm(home, "Obrisati skup?", "„Anatomija” · 3 kartica.");
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
-    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->handedOver().pendingPaths().size() == 1; }));
     answer(false);
     ASSERT_TRUE(pumpUntilFinished(asked));
     pumpEvents();
     EXPECT_EQ(openQuestion(), nullptr);
-    EXPECT_EQ(home->controller().pendingPaths().size(), 1);
+    EXPECT_EQ(home->handedOver().pendingPaths().size(), 1);
 
     // The end of any guarded action is such a trigger.
-    home->controller().guarded([] { return QtFuture::makeReadyFuture(); });
+    home->library().guarded([] { return QtFuture::makeReadyFuture(); });
     ASSERT_TRUE(waitForQuestion("Uvesti skup?"));
     answer(true);
     ASSERT_TRUE(idle());
@@ -287,7 +287,7 @@ TEST_F(HomeTest, AFileHandedOverWhileAPageIsOpenWaitsForItToClose) {
     EXPECT_EQ(editor->title(), "Novi skup");
 
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
-    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->handedOver().pendingPaths().size() == 1; }));
     pumpEvents();
     EXPECT_EQ(openQuestion(), nullptr);
 
@@ -302,12 +302,12 @@ TEST_F(HomeTest, AFileHandedOverWhileAPageIsOpenWaitsForItToClose) {
 
 TEST_F(HomeTest, TheIntroductionShownAgainClosesByTheBackActionThenTakesWaitingFiles) {
     open();
-    home->controller().select(5);
+    home->controller().select(Destination::More);
     QTest::mouseClick(find<QPushButton>(home, "destination-introduction"), Qt::LeftButton);
     auto* intro = qobject_cast<IntroductionScreen*>(stack->top());
     ASSERT_NE(intro, nullptr);
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
-    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->handedOver().pendingPaths().size() == 1; }));
     EXPECT_EQ(openQuestion(), nullptr);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
@@ -329,7 +329,7 @@ TEST_F(HomeTest, AHandedOverDeckAlreadyInTheLibraryCanComeInAsACopy) {
     EXPECT_EQ(openQuestion()->actionButton()->text(), "Uvezi kopiju");
     answer(true);
     ASSERT_TRUE(idle());
-    ASSERT_EQ(home->controller().documents().size(), 2);
+    ASSERT_EQ(home->library().documents().size(), 2);
     const QString copyTitle = QString(190, QChar(u'ž')) + " (kopija)";
     EXPECT_TRUE(deckTitles(home).contains(copyTitle));
     EXPECT_TRUE(deckTitles(home).contains("Anatomija")) << "the original stays";
@@ -341,7 +341,7 @@ TEST_F(HomeTest, AFileOfAnotherKindFailsWithItsSentence) {
     host.handOver(files.dir.filePath("notes.docx"));
     ASSERT_TRUE(pumpUntil([&] { return bars.texts() == QStringList{"Odaberi .skribbet ili .skribbetpack datoteku."}; }));
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(home->controller().documents().isEmpty());
+    EXPECT_TRUE(home->library().documents().isEmpty());
 }
 
 // ---- Loading ----
@@ -354,7 +354,7 @@ TEST_F(HomeTest, AFailedFirstLoadKeepsTheStartUpPathAndTheHostQueueForTheFirstSu
     host.queue << files.deck("queued.skribbet", "deck-q", "Iz reda");
     open(1280, 720, files.deck("start.skribbet", "deck-s", "S naredbenog retka"), &blocked);
 
-    ASSERT_EQ(home->controller().loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
+    ASSERT_EQ(home->library().loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
     EmptyPanel* panel = content()->loadErrorPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
@@ -402,27 +402,27 @@ TEST_F(HomeTest, TheBackAction) {
         {"home while idle", 0, std::nullopt, escape, 0, std::nullopt, true},
     };
     for (const Case& c : cases) {
-        home->controller().select(c.tab);
+        home->controller().selectIndex(c.tab);
         home->controller().setCurrentCategory(c.category);
         pumpEvents();
         home->setFocus();
         EXPECT_EQ(appBar()->backButton()->isVisible(), c.tab == 2 && c.category.has_value()) << c.name;
         QSignalSpy passed(home, &Home::backPassedOn);
         c.back();
-        EXPECT_EQ(home->controller().destination(), c.expectedTab) << c.name;
+        EXPECT_EQ(indexOf(home->controller().destination()), c.expectedTab) << c.name;
         EXPECT_EQ(home->controller().currentCategoryId(), c.expectedCategory) << c.name;
         EXPECT_EQ(passed.count(), c.passedOn ? 1 : 0) << c.name;
     }
 
     // While busy the back action does nothing, and nothing goes on to the platform.
-    home->controller().select(3);
+    home->controller().select(Destination::Progress);
     auto release = std::make_shared<QPromise<void>>();
     release->start();
-    home->controller().guarded([release] { return release->future(); });
+    home->library().guarded([release] { return release->future(); });
     QSignalSpy passed(home, &Home::backPassedOn);
     home->setFocus();
     escape();
-    EXPECT_EQ(home->controller().destination(), 3);
+    EXPECT_EQ(home->controller().destination(), Destination::Progress);
     EXPECT_EQ(passed.count(), 0);
     release->finish();
     ASSERT_TRUE(idle());
@@ -461,7 +461,7 @@ TEST_F(HomeTest, ASavedAiDeckOpensTheLibraryAtItsCategory) {
     const SkribDocument saved = deck("deck-ai", "Stanica");
     store->save(saved).waitForFinished();
     ASSERT_TRUE(pumpUntilFinished(home->showSavedAiDeck(saved)));
-    EXPECT_EQ(home->controller().destination(), 2);
+    EXPECT_EQ(home->controller().destination(), Destination::Library);
     EXPECT_EQ(home->controller().currentCategoryId(), std::optional<QString>("area"));
     EXPECT_EQ(bars.shown, (QList<std::pair<QString, int>>{{"Skup „Stanica” spremljen je u biblioteci (2 kartice).", 4000}}));
     EXPECT_EQ(deckTitles(home), QStringList{"Stanica"});

@@ -8,6 +8,8 @@
 #include "data/store/file_library_repository.h"
 #include "data/transfer/file_picker.h"
 #include "data/host/windows_integration.h"
+#include "data/library/handed_over_files.h"
+#include "data/library/library_state.h"
 #include "domain/library_category.h"
 #include "domain/mascot_selection.h"
 #include "domain/skrib_document.h"
@@ -158,10 +160,10 @@ protected:
         home = new Home(repository ? *repository : *store, testMascots(), openPath, services());
         stack->setRoot(home);
         stack->show();
-        ASSERT_TRUE(pumpUntil([&] { return !home->controller().isBusy(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !home->library().isBusy(); }));
     }
 
     bool idle() {
-        return pumpUntil([&] { return !home->controller().isBusy() && !home->controller().isDraining(); });
+        return pumpUntil([&] { return !home->library().isBusy() && !home->handedOver().isDraining(); });
     }
 };

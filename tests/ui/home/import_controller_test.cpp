@@ -9,6 +9,7 @@
 #include "ui/home/home_controller.h"
 #include "ui/home/import_controller.h"
 #include "ui/home/import_prompts.h"
+#include "ui/library/library_location.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,9 @@ protected:
     void storeDocument(const SkribDocument&) override { throw FormatError("Disk je pun."); }
 };
 
-// The import controller over the home controller, on a library in a temporary folder, with the fake
-// host's end of the channel, a fake file picker and fake prompts; no window.
+// The import controller over the library's state and the home controller, on a library in a
+// temporary folder, with the fake host's end of the channel, a fake file picker and fake prompts;
+// no window.
 class ImportControllerTest : public ::testing::Test {
 protected:
     LibraryFolder folder;
@@ -86,21 +88,30 @@ protected:
     std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
     DocumentTransfer transfer{host.integration, [this] { return files.dir.path(); }, picker};
     FakePrompts prompts;
+    std::unique_ptr<LibraryState> library;
+    std::unique_ptr<LibraryLocation> location;
+    std::unique_ptr<HandedOverFiles> handedOver;
     std::unique_ptr<HomeController> home;
     std::unique_ptr<ImportController> importer;
     QStringList failures;
 
     void start(LibraryRepository* repository = nullptr) {
         LibraryRepository& used = repository ? *repository : *store;
-        home = std::make_unique<HomeController>(used, host.integration, std::nullopt);
-        importer = std::make_unique<ImportController>(*home, used, transfer, prompts);
-        QObject::connect(home.get(), &HomeController::actionFailed, home.get(),
+        library = std::make_unique<LibraryState>(used);
+        location = std::make_unique<LibraryLocation>(*library);
+        handedOver = std::make_unique<HandedOverFiles>(*library, host.integration, std::nullopt);
+        home = std::make_unique<HomeController>(*library, *location);
+        importer = std::make_unique<ImportController>(*home, *library, *handedOver, used, transfer, prompts);
+        QObject::connect(library.get(), &LibraryState::actionFailed, library.get(),
                          [this](const std::exception_ptr& error) { failures << sentenceOf(error); });
-        home->start();
-        ASSERT_TRUE(pumpUntil([&] { return !home->isBusy(); }));
+        handedOver->start();
+        library->start();
+        ASSERT_TRUE(pumpUntil([&] { return !library->isBusy(); }));
     }
     bool idle() {
-        return pumpUntil([&] { return !home->isBusy() && !home->isDraining() && home->pendingPaths().isEmpty(); });
+        return pumpUntil([&] {
+            return !library->isBusy() && !handedOver->isDraining() && handedOver->pendingPaths().isEmpty();
+        });
     }
     // Each stored deck as "title@category" ("-" when unfiled), sorted.
     QStringList stored() {
@@ -123,7 +134,7 @@ struct DeckCase {
     QList<bool> answers;
     QStringList questions;  // their titles, in order
     QStringList decks;      // stored afterwards, as ImportControllerTest::stored gives them
-    int destination;
+    Destination destination;
     std::optional<QString> level;
 };
 
@@ -131,8 +142,8 @@ class ImportDeckTest : public ImportControllerTest, public ::testing::WithParamI
 
 const QString kAsk = QStringLiteral("Uvesti skup?");
 const QString kHeld = QStringLiteral("Skup već postoji");
-const int kLibrary = HomeController::libraryDestination;
-const int kHome = HomeController::homeDestination;
+constexpr Destination kLibrary = Destination::Library;
+constexpr Destination kHome = Destination::Home;
 
 TEST_P(ImportDeckTest, AsksWhatItMustAndFilesWhereTheDeckBelongs) {
     const DeckCase& c = GetParam();

@@ -29,7 +29,7 @@ TEST_F(LargeTextLayoutsTest, FollowTheDesktopsFontDpi) {
 
     store->save(deck(QStringLiteral("d-1"), QStringLiteral("Biologija"))).waitForFinished();
     showHome(1280, 720);
-    home->controller().select(0);
+    home->controller().select(Destination::Home);
     pumpEvents();
     QWidget* homePage = home->tabScroll(0)->widget();
     // The hero band of a content area 600 or more wide: 450 + 290 x (24 / 16 - 1).

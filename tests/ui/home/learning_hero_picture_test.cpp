@@ -11,7 +11,7 @@ class LearningHeroPictureTest : public HomeScreenTest<> {};
 
 TEST_F(LearningHeroPictureTest, TheHeroShowsItsPictureOfNeuronsInTheBrandsBlue) {
     showHome(1280, 720);
-    home->controller().select(0);
+    home->controller().select(Destination::Home);
     pumpEvents();
     auto* hero = home->findChild<HeroOverlay*>();
     ASSERT_NE(hero, nullptr);

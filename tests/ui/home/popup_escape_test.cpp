@@ -16,7 +16,7 @@ class PopupEscapeTest : public HomeScreenTest<> {};
 TEST_F(PopupEscapeTest, EscapeClosesTheSortListBeforeLeavingLearning) {
     store->save(deck("deck-a", "Anatomija")).waitForFinished();
     showHome(1280, 800);
-    home->controller().select(1);
+    home->controller().select(Destination::Learning);
     pumpEvents();
     auto* details = home->tabScroll(1)->widget()->findChild<QPushButton*>("deck-view-details");
     ASSERT_NE(details, nullptr);
@@ -33,12 +33,12 @@ TEST_F(PopupEscapeTest, EscapeClosesTheSortListBeforeLeavingLearning) {
     ASSERT_TRUE(pumpUntil([&] { return !sort->view()->isVisible(); })) << "the list closes";
     // The offscreen platform leaves the closed list the active window; a desktop keeps the main one.
     QApplication::setActiveWindow(win.get());
-    EXPECT_EQ(home->controller().destination(), 1) << "the destination stays";
+    EXPECT_EQ(home->controller().destination(), Destination::Learning) << "the destination stays";
     EXPECT_EQ(sort->currentText(), "Datum nastanka");
 
     QTest::keyClick(win->windowHandle(), Qt::Key_Escape);
     pumpEvents();
-    EXPECT_EQ(home->controller().destination(), HomeController::homeDestination);
+    EXPECT_EQ(home->controller().destination(), Destination::Home);
 }
 
 }  // namespace

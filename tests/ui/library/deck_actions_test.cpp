@@ -50,7 +50,7 @@ TEST_F(DeckActionsTest, TilesShowCountsChangeDateAndProgress) {
     const SkribDocument a = store->list().result().constLast();
     StudySession done(a.id, skribDocumentRevision(a), 2, {}, {});
     store->saveSession(done).waitForFinished();
-    home->controller().reload();
+    home->library().reload();
     ASSERT_TRUE(settled());
     EXPECT_EQ(deckTile(a.title)->lines().last(), "2 / 2 naučeno • Završeno");
     EXPECT_EQ(deckTile(a.title)->button("deck-study")->text(), "Uči");
@@ -131,7 +131,7 @@ TEST_F(DeckActionsTest, ShareOpensTheShareDialogWhichAsksTheHost) {
     ASSERT_TRUE(pumpUntil([&] { return !host.shared.isEmpty() && !dialog<DesktopShareDialog>()->isBusy(); }, 60000));
     EXPECT_EQ(host.shared.first().second, "Anatomija");
     EXPECT_TRUE(host.shared.first().first.endsWith("/Anatomija.skribbet"));
-    EXPECT_TRUE(home->controller().isBusy()) << "the dialog runs inside the guarded action";
+    EXPECT_TRUE(home->library().isBusy()) << "the dialog runs inside the guarded action";
     dialog<DesktopShareDialog>()->closeButton()->click();
     ASSERT_TRUE(settled());
 }

@@ -23,7 +23,7 @@ TEST_F(DeckFileSizeTest, DetailsShowTheSizeOfTheDecksFile) {
     ASSERT_NE(shown, deck_labels::size(encodeSkribArchive(d).size()));
 
     showHome(1280, 800);
-    home->controller().select(1);
+    home->controller().select(Destination::Learning);
     pumpEvents();
     QWidget* page = home->tabScroll(1)->widget();
     auto* details = page->findChild<QPushButton*>("deck-view-details");

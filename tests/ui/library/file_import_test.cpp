@@ -28,7 +28,7 @@ protected:
 
 TEST_F(FileImportTest, WordAndPowerPointFilesBecomeDecksWithoutAQuestion) {
     open();
-    home->controller().select(HomeController::homeDestination);
+    home->controller().select(Destination::Home);
     picker->openAnswer = write("Stanica.docx", office_samples::docx(office_samples::paragraph("Jezgra je središte stanice.")));
     home->import();
     ASSERT_TRUE(settled());
@@ -37,7 +37,7 @@ TEST_F(FileImportTest, WordAndPowerPointFilesBecomeDecksWithoutAQuestion) {
     QTest::mouseClick(pageButton("library-import"), Qt::LeftButton);
     ASSERT_TRUE(settled());
     EXPECT_EQ(storedTitles(), (QStringList{"Predavanje", "Stanica"}));
-    EXPECT_EQ(home->controller().destination(), HomeController::libraryDestination);
+    EXPECT_EQ(home->controller().destination(), Destination::Library);
     EXPECT_EQ(deckTitles().size(), 2) << "both unfiled, shown at the top level";
 }
 
@@ -151,7 +151,7 @@ TEST_F(FileImportTest, ADeckHandedOverWhileTheEditorIsOpenIsAskedAboutAfterItClo
     auto* editor = qobject_cast<EditorPage*>(stack->top());
     ASSERT_NE(editor, nullptr);
     host.handOver(files.deck("a.skribbet", "deck-a", "Anatomija"));
-    ASSERT_TRUE(pumpUntil([&] { return home->controller().pendingPaths().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return home->handedOver().pendingPaths().size() == 1; }));
     pumpEvents();
     EXPECT_EQ(openQuestion(), nullptr);
     QTest::mouseClick(editor->backButton(), Qt::LeftButton);

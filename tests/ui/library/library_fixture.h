@@ -59,7 +59,7 @@ protected:
     void open(int w = 1280, int h = 900) {
         showHome(w, h);
         if (HasFatalFailure()) return;
-        home->controller().select(HomeController::libraryDestination);
+        home->controller().select(Destination::Library);
         ASSERT_TRUE(settled());
     }
 
@@ -68,7 +68,7 @@ protected:
     // hold twice, 50 ms apart.
     bool settled() {
         const auto idle = [&] {
-            return !home->controller().isBusy() && !home->controller().isDraining() && page() &&
+            return !home->library().isBusy() && !home->handedOver().isDraining() && page() &&
                    page()->findChild<ElidedText*>("library-heading");
         };
         QDeadlineTimer deadline(15000);

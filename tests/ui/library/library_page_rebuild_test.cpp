@@ -26,11 +26,11 @@ protected:
         return {};
     }
     void select(int destination) {
-        home->controller().select(destination);
+        home->controller().selectIndex(destination);
         ASSERT_TRUE(settled());
     }
     void reload() {
-        home->controller().reload();
+        home->library().reload();
         ASSERT_TRUE(settled());
     }
 };
@@ -53,7 +53,7 @@ TEST_F(LibraryPageRebuildTest, HiddenPageWaitsAndCatchesUpWhenShown) {
     EXPECT_EQ(page()->deckTilesMade(), made);
 
     // Shown again: drawn once, new only where the deck changed, and up to date in its first frame.
-    home->controller().select(HomeController::libraryDestination);
+    home->controller().select(Destination::Library);
     EXPECT_EQ(page()->rebuildCount(), rebuilds + 1);
     EXPECT_EQ(deckTitles(), (QStringList{"Anatomija", "Botanika II", "Citologija"}));
     ASSERT_TRUE(settled());

@@ -24,7 +24,7 @@ TEST_F(LibraryWheelTest, TheWheelOverTheSortListScrollsThePageAndKeepsTheOrder) 
     const QString order = sort->currentText();
     const QStringList titles = tileTitles();
     ASSERT_EQ(titles.size(), 8);
-    QScrollBar* bar = home->tabScroll(HomeController::libraryDestination)->verticalScrollBar();
+    QScrollBar* bar = home->tabScroll(indexOf(Destination::Library))->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the page must scroll for the check to mean anything";
     const int before = bar->value();
 

@@ -149,7 +149,7 @@ TEST_P(PageBehindDialogsTest, TheLibraryPageStaysDrawnBehindTheQuestion) {
     GetParam().open(*this);
     ASSERT_FALSE(HasFatalFailure());
     pumpEvents();
-    EXPECT_TRUE(home->controller().isBusy()) << "the question belongs to a guarded action";
+    EXPECT_TRUE(home->library().isBusy()) << "the question belongs to a guarded action";
     const QImage asked = win->grab().toImage();
     EXPECT_TRUE(saveScreenshot(asked, QStringLiteral("library-behind-") + QString::fromLatin1(GetParam().name)));
     EXPECT_TRUE(page()->isVisible());

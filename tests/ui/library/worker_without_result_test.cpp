@@ -48,7 +48,7 @@ TEST_F(WorkerWithoutResultTest, AnImportPlanThatEndsWithoutAResultImportsNothing
 
     ListingDroppingStore library;
     showHome(1280, 900, std::nullopt, &library);
-    home->controller().select(HomeController::libraryDestination);
+    home->controller().select(Destination::Library);
     ASSERT_TRUE(settled());
     BarLog bars(win.get());
     picker->openAnswer = packPath;

@@ -72,7 +72,7 @@ protected:
         return gate ? qobject_cast<Home*>(gate->child()) : nullptr;
     }
     bool homeLoaded() {
-        return pumpUntil([&] { return home() && home()->isVisible() && !home()->controller().isBusy(); });
+        return pumpUntil([&] { return home() && home()->isVisible() && !home()->library().isBusy(); });
     }
 };
 
@@ -164,7 +164,7 @@ TEST_F(BootstrapTest, TheHomeScreenShowsTheLibraryAsItIsWhenItIsShown) {
     store.save(deck("deck-b", "Drugi skup")).waitForFinished();
     QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
     ASSERT_TRUE(homeLoaded());
-    EXPECT_EQ(home()->controller().documents().size(), 2);
+    EXPECT_EQ(home()->library().documents().size(), 2);
 
     win.reset();
     pumpEvents();
@@ -209,7 +209,7 @@ TEST_F(BootstrapTest, AStartUpFileWaitsForTheIntroductionAndTheFirstLoad) {
     ASSERT_TRUE(waitForQuestion("Uvesti skup?"));
     EXPECT_TRUE(openQuestion()->message().contains("Iz naredbenog retka"));
     QTest::mouseClick(openQuestion()->actionButton(), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return home()->controller().documents().size() == 1 && !home()->controller().isBusy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return home()->library().documents().size() == 1 && !home()->library().isBusy(); }));
 }
 
 TEST_F(BootstrapTest, TheEntryPicksTheFileAndSpeaksCroatian) {

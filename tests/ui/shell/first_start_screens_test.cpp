@@ -107,7 +107,7 @@ TEST_P(FirstStartScreens, IntroductionAndHomeShowWhole) {
     EXPECT_EQ(intro.pixel(2, 2), IntroductionScreen::background);
 
     QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->controller().isBusy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->library().isBusy(); }));
     shot(QStringLiteral("home-%1.png").arg(size.name));
     EXPECT_EQ(cutTexts(home()), QStringList{});
     if (size.w < 1000) {
@@ -129,7 +129,7 @@ TEST_F(FirstStartNarrow, AMessageBarStaysAboveTheBottomNavigation) {
     start(kMinimum.w, kMinimum.h);
     ASSERT_TRUE(pumpUntil([&] { return introduction() && introduction()->isVisible(); }));
     QTest::mouseClick(find<QPushButton>(introduction(), "introduction-skip"), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->controller().isBusy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isVisible() && !home()->library().isBusy(); }));
     HomeBottomBar* bottom = home()->findChild<HomeBottomBar*>();
     ASSERT_TRUE(bottom->isVisible());
 

@@ -78,13 +78,13 @@ public:
         open(size.width, size.height);
     }
 
-    void destination(int index) {
-        home->controller().select(index);
+    void destination(Destination shown) {
+        home->controller().select(shown);
         ASSERT_TRUE(settled());
         pumpEvents();
     }
     void learning(const char* mode) {
-        destination(1);
+        destination(Destination::Learning);
         if (HasFatalFailure()) return;
         QPushButton* segment = nullptr;
         for (QPushButton* b : home->findChildren<QPushButton*>(QString::fromLatin1(mode)))
@@ -116,25 +116,25 @@ public:
 };
 
 const Screen kScreens[] = {
-    {"home", [](SmallWindowTest& t) { t.destination(0); }},
+    {"home", [](SmallWindowTest& t) { t.destination(Destination::Home); }},
     {"learning_standard", [](SmallWindowTest& t) { t.learning("deck-view-standard"); }},
     {"learning_compact", [](SmallWindowTest& t) { t.learning("deck-view-compact"); }},
     {"learning_details", [](SmallWindowTest& t) { t.learning("deck-view-details"); }},
-    {"library", [](SmallWindowTest& t) { t.destination(HomeController::libraryDestination); }},
+    {"library", [](SmallWindowTest& t) { t.destination(Destination::Library); }},
     {"library_topic",
      [](SmallWindowTest& t) {
-         t.destination(HomeController::libraryDestination);
+         t.destination(Destination::Library);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
      }},
     {"library_long_name",
      [](SmallWindowTest& t) {
-         t.destination(HomeController::libraryDestination);
+         t.destination(Destination::Library);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
          t.enter(SmallWindowTest::longName());
      }},
     {"move_dialog",
      [](SmallWindowTest& t) {
-         t.destination(HomeController::libraryDestination);
+         t.destination(Destination::Library);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
          CategoryTile* tile = t.tile(QStringLiteral("Građa stanice"));
          ASSERT_NE(tile, nullptr);
@@ -143,27 +143,27 @@ const Screen kScreens[] = {
      }},
     {"delete_long_name_dialog",
      [](SmallWindowTest& t) {
-         t.destination(HomeController::libraryDestination);
+         t.destination(Destination::Library);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
          CategoryTile* tile = t.tile(SmallWindowTest::longName());
          ASSERT_NE(tile, nullptr);
          ASSERT_TRUE(tile->trigger(QStringLiteral("delete")));
          t.dialogOpen();
      }},
-    {"progress", [](SmallWindowTest& t) { t.destination(3); }},
-    {"ai", [](SmallWindowTest& t) { t.destination(4); }},
+    {"progress", [](SmallWindowTest& t) { t.destination(Destination::Progress); }},
+    {"ai", [](SmallWindowTest& t) { t.destination(Destination::Ai); }},
     {"ai_draft",
      [](SmallWindowTest& t) {
          AiCardsProject project = sampleProject();
          t.store->saveAiCardsProject(project).waitForFinished();
-         t.destination(4);
+         t.destination(Destination::Ai);
          ASSERT_TRUE(pumpUntil([&] {
              auto* review = t.win->findChild<AiDraftReview*>();
              return review && review->isVisible() && !review->findChildren<AiDraftCard*>().isEmpty();
          }));
          pumpEvents();
      }},
-    {"more", [](SmallWindowTest& t) { t.destination(5); }},
+    {"more", [](SmallWindowTest& t) { t.destination(Destination::More); }},
     {"editor",
      [](SmallWindowTest& t) {
          t.home->edit(t.firstDeck());
@@ -188,7 +188,7 @@ const Screen kScreens[] = {
      }},
     {"category_dialog",
      [](SmallWindowTest& t) {
-         t.destination(HomeController::libraryDestination);
+         t.destination(Destination::Library);
          QTest::mouseClick(t.pageButton(QStringLiteral("library-new-category")), Qt::LeftButton);
          t.dialogOpen();
      }},
@@ -250,7 +250,7 @@ const Screen kScreens[] = {
     // the user opens them.
     {"deck_move_long_title_dialog",
      [](SmallWindowTest& t) {
-         t.destination(HomeController::libraryDestination);
+         t.destination(Destination::Library);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
          t.enter(QStringLiteral("Građa stanice"));
          DeckTile* tile = nullptr;
@@ -262,7 +262,7 @@ const Screen kScreens[] = {
      }},
     {"pack_share_long_name_dialog",
      [](SmallWindowTest& t) {
-         t.destination(HomeController::libraryDestination);
+         t.destination(Destination::Library);
          t.enter(QStringLiteral("Biologija i srodne prirodne znanosti"));
          CategoryTile* tile = t.tile(SmallWindowTest::longName());
          ASSERT_NE(tile, nullptr);
@@ -306,7 +306,7 @@ SkribDocument pictureDeck() {
 const Screen kFitScreens[] = {
     {"introduction_again",
      [](SmallWindowTest& t) {
-         t.destination(5);
+         t.destination(Destination::More);
          t.home->showIntroductionAgain();
          t.waitForPage<IntroductionScreen>();
      }},

@@ -2,26 +2,28 @@
 
 #include "data/async/async_task.h"
 #include "domain/skrib_document.h"
+#include "ui/shell/dialog_answer.h"
 
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
-class HomeController;
-class HomePages;
+class HandedOverFiles;
+class LibraryPages;
 class LibraryRepository;
+class LibraryState;
 
 // The deck actions of the home screen's deck cards and the library's deck tiles that are not the
 // editor's or the study page's: the preview of a deck (which may lead to studying it) and the copy
 // of a deck.
-class HomeDeckActions : public QObject {
+class DeckActions : public QObject {
     Q_OBJECT
 public:
-    // None of them is owned and all outlive the actions; `view` is the home page, which the preview
-    // covers and whose message bars tell of the copy.
-    HomeDeckActions(HomeController& controller, LibraryRepository& repository, HomePages& pages, QWidget& view,
-                    QObject* parent = nullptr);
+    // None of them is owned and all outlive the actions; `view` is the page that shows the library,
+    // which the preview covers and whose message bars tell of the copy.
+    DeckActions(LibraryState& library, HandedOverFiles& handedOver, LibraryRepository& repository,
+                LibraryPages& pages, QWidget& view, QObject* parent = nullptr);
 
     // Opens the deck preview; when it asks to study, opens the study page with a finished run
     // restarted. Finishes after the pages have closed and the handed-over files were taken. Not a
@@ -31,10 +33,15 @@ public:
     QFuture<void> duplicateDocument(const SkribDocument& deck);
 
 private:
+    AsyncTask<void> preview(SkribDocument deck);
+    // Opens the study page on a deck, restarted when finished, and gives `ended` once it has
+    // closed (at once when the view is not shown).
+    void studyUntilClosed(const SkribDocument& deck, const DialogAnswer<bool>& ended);
     AsyncTask<void> duplicate(SkribDocument deck);
 
-    HomeController& controller_;
+    LibraryState& library_;
+    HandedOverFiles& handedOver_;
     LibraryRepository& repository_;
-    HomePages& pages_;
+    LibraryPages& pages_;
     QPointer<QWidget> view_;
 };

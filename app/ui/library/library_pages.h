@@ -7,10 +7,11 @@
 
 #include <optional>
 
-// The pages and the import that the home page opens for the screens on it.
-class HomePages {
+// The pages and the import that the screen holding the library (the home page) opens for the
+// library's screens and deck actions.
+class LibraryPages {
 public:
-    virtual ~HomePages() = default;
+    virtual ~LibraryPages() = default;
 
     // The editor on a deck, or on a new deck.
     virtual void edit(std::optional<SkribDocument> deck = std::nullopt) = 0;

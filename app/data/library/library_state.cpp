@@ -1,0 +1,125 @@
+#include "data/library/library_state.h"
+
+#include "data/store/library_repository.h"
+
+#include <QPointer>
+
+#include <utility>
+
+LibraryState::LibraryState(LibraryRepository& repository, QObject* parent)
+    : QObject(parent), repository_(repository) {}
+
+LibraryState::~LibraryState() = default;
+
+void LibraryState::start(QFuture<LibrarySnapshot> firstRead) {
+    firstRead_ = std::move(firstRead);
+    reload();
+}
+
+void LibraryState::applyFinishedReload() {
+    applyRead(reloadGeneration_);
+}
+
+std::optional<StudySession> LibraryState::session(const QString& deckId) const {
+    const auto found = sessions_.constFind(deckId);
+    if (found == sessions_.constEnd()) return std::nullopt;
+    return *found;
+}
+
+// ---- Reload ----
+
+QFuture<void> LibraryState::reload() {
+    const quint64 generation = ++reloadGeneration_;
+    QPromise<void>& waiting = reloadsWaiting_.emplace_back();
+    waiting.start();
+    const QFuture<void> done = waiting.future();
+    try {
+        lastRead_ = firstRead_.isValid() ? std::exchange(firstRead_, {}) : repository_.snapshot();
+    } catch (const std::exception&) {
+        // A read that cannot even start is a failed load like any other.
+        lastRead_ = QtFuture::makeExceptionalFuture<LibrarySnapshot>(std::current_exception());
+    }
+    applyWhenRead(generation, lastRead_);
+    return done;
+}
+
+AsyncTask<void> LibraryState::applyWhenRead(quint64 generation, QFuture<LibrarySnapshot> read) {
+    try {
+        co_await whileAlive(this, read);
+    } catch (const std::exception&) {
+        // applyRead reads the failure off the newest read itself.
+    }
+    applyRead(generation);
+}
+
+void LibraryState::applyRead(quint64 generation) {
+    // A newer reload is under way: its result replaces this one, and this one's waiters go with it.
+    if (generation != reloadGeneration_ || generation == appliedGeneration_ || !lastRead_.isFinished()) return;
+    appliedGeneration_ = generation;
+    std::optional<LibrarySnapshot> snapshot;
+    try {
+        QFuture<LibrarySnapshot> read = lastRead_;
+        read.waitForFinished();  // throws the read's failure
+        if (read.resultCount() > 0) snapshot = read.result();
+    } catch (const std::exception&) {
+        // Whatever failed, the user sees the one sentence of a library that cannot be read.
+    }
+    if (snapshot) applySnapshot(*snapshot);
+    else applyLoadFailure();
+}
+
+void LibraryState::applySnapshot(const LibrarySnapshot& snapshot) {
+    documents_ = snapshot.documents;
+    fileSizes_ = snapshot.fileSizes;
+    organization_ = snapshot.organization;
+    sessions_ = snapshot.sessions;
+    busy_ = false;
+    loadError_.reset();
+    warnings_ = snapshot.warnings;
+    QPointer<LibraryState> self(this);
+    emit changed();
+    if (!self) return;
+    finishReloads();
+    if (self) emit loaded();
+}
+
+void LibraryState::applyLoadFailure() {
+    busy_ = false;
+    loadError_ = loadErrorText;
+    QPointer<LibraryState> self(this);
+    emit changed();
+    if (self) finishReloads();
+}
+
+void LibraryState::finishReloads() {
+    auto waiting = std::exchange(reloadsWaiting_, {});
+    for (QPromise<void>& promise : waiting) promise.finish();
+}
+
+// ---- Guarded actions ----
+
+QFuture<void> LibraryState::guarded(Action action) {
+    if (busy_) return QtFuture::makeReadyFuture();
+    busy_ = true;
+    emit changed();
+    return runGuarded(std::move(action)).future();
+}
+
+AsyncTask<void> LibraryState::runGuarded(Action action) {
+    QFuture<void> run;
+    try {
+        run = action ? action() : QtFuture::makeReadyFuture();
+    } catch (const std::exception&) {
+        run = QtFuture::makeExceptionalFuture(std::current_exception());
+    }
+    try {
+        co_await whileAlive(this, run);
+    } catch (const AbandonedOperation&) {
+        // An action dropped before its end (its screen went away) has nothing to report.
+    } catch (const std::exception&) {
+        emit actionFailed(std::current_exception());
+    }
+    const QFuture<void> reloaded = reload();
+    co_await whileAlive(this, reloaded);
+    emit actionEnded();
+}

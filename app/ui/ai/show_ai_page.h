@@ -1,0 +1,18 @@
+#pragma once
+
+#include "domain/skrib_document.h"
+
+#include <QFuture>
+
+#include <functional>
+#include <memory>
+
+class FilePicker;
+class LibraryRepository;
+class LibraryState;
+class QScrollArea;
+
+// Puts the AI page into `scroll` (the home screen's AI destination): it reads the library's
+// category tree as it changes and hands each saved deck to `showSavedDeck`.
+void showAiPage(const LibraryState& library, LibraryRepository& repository, std::shared_ptr<FilePicker> picker,
+                QScrollArea* scroll, std::function<QFuture<void>(const SkribDocument&)> showSavedDeck);
