@@ -41,17 +41,10 @@ void HandedOverFiles::receive() {
 }
 
 AsyncTask<void> HandedOverFiles::take() {
-    QFuture<FileActivationBatch> taken;
-    try {
-        taken = host_.takePendingFiles();
-    } catch (const std::exception&) {
-        taken = QtFuture::makeExceptionalFuture<FileActivationBatch>(std::current_exception());
-    }
-    try {
-        pendingPaths_.append((co_await whileAlive(this, taken)).files);
-    } catch (const std::exception&) {
-        // The host keeps what it held; the next announcement tries again.
-    }
+    const QFuture<FileActivationBatch> taken = futureOf([this] { return host_.takePendingFiles(); });
+    // A failed take leaves the host what it held; the next announcement tries again.
+    const FileActivationBatch batch = co_await answerOr(this, taken, FileActivationBatch{});
+    pendingPaths_.append(batch.files);
     drain();
 }
 
@@ -71,7 +64,8 @@ AsyncTask<void> HandedOverFiles::importQueued() {
         const QFuture<void> imported = library_.guarded([this, path] {
             return fileImport_ ? fileImport_(path) : QtFuture::makeReadyFuture();
         });
-        co_await whileAlive(this, imported);
+        // Dropped only with the library itself: nothing is left to import into.
+        if (!co_await unlessDropped(this, imported)) co_return;
     }
     draining_ = false;
 }

@@ -33,22 +33,15 @@ QFuture<void> LibraryState::reload() {
     QPromise<void>& waiting = reloadsWaiting_.emplace_back();
     waiting.start();
     const QFuture<void> done = waiting.future();
-    try {
-        lastRead_ = firstRead_.isValid() ? std::exchange(firstRead_, {}) : repository_.snapshot();
-    } catch (const std::exception&) {
-        // A read that cannot even start is a failed load like any other.
-        lastRead_ = QtFuture::makeExceptionalFuture<LibrarySnapshot>(std::current_exception());
-    }
+    // A read that cannot even start is a failed load like any other.
+    lastRead_ = firstRead_.isValid() ? std::exchange(firstRead_, {}) : futureOf([this] { return repository_.snapshot(); });
     applyWhenRead(generation, lastRead_);
     return done;
 }
 
 AsyncTask<void> LibraryState::applyWhenRead(quint64 generation, QFuture<LibrarySnapshot> read) {
-    try {
-        co_await whileAlive(this, read);
-    } catch (const std::exception&) {
-        // applyRead reads the failure off the newest read itself.
-    }
+    // Only the read's end matters here: applyRead takes the newest read's result or failure itself.
+    co_await answerOr(this, read, LibrarySnapshot{});
     applyRead(generation);
 }
 
@@ -106,17 +99,12 @@ QFuture<void> LibraryState::guarded(Action action) {
 }
 
 AsyncTask<void> LibraryState::runGuarded(Action action) {
-    QFuture<void> run;
+    const QFuture<void> run = futureOf([&action] { return action ? action() : QtFuture::makeReadyFuture(); });
     try {
-        run = action ? action() : QtFuture::makeReadyFuture();
-    } catch (const std::exception&) {
-        run = QtFuture::makeExceptionalFuture(std::current_exception());
-    }
-    try {
-        co_await whileAlive(this, run);
-    } catch (const AbandonedOperation&) {
         // An action dropped before its end (its screen went away) has nothing to report.
+        co_await unlessDropped(this, run);
     } catch (const std::exception&) {
+        // Whatever failed is the action's failure: the view words it.
         emit actionFailed(std::current_exception());
     }
     const QFuture<void> reloaded = reload();

@@ -6,7 +6,6 @@
 #include "ui/cards/bounded_image.h"
 #include "ui/cards/image_crop_dialog.h"
 #include "ui/shell/dialog_default_button.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
 
@@ -51,7 +50,7 @@ CategoryDialog::CategoryDialog(QWidget* context, const QString& title, DocumentT
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(6);
-    const auto button = [&](const char* name, const QString& text, void (CategoryDialog::*action)()) {
+    const auto button = [&](const char* name, const QString& text, auto action) {
         QPushButton* b = Theme::outlinedButton(text);
         b->setObjectName(QString::fromLatin1(name));
         buttons->addWidget(b);
@@ -110,76 +109,59 @@ void CategoryDialog::showCover() {
     layoutPanel();
 }
 
-void CategoryDialog::crop(const SharedBytes& image, const QString& mime) {
+AsyncTask<void> CategoryDialog::crop(SharedBytes image, QString mime) {
     CardSide side;
     side.image = image;
     side.mime = mime;
-    whenFinished(cropImage(this, side), this, [this](const QFuture<std::optional<CardSide>>& cropped) {
-        try {
-            const std::optional<CardSide> side = resultOf(cropped).value_or(std::nullopt);
-            if (!side || !isOpen()) return;
-            cover_ = Cover{side->image, side->mime};
-            showCover();
-        } catch (...) {
-            if (isOpen()) showError(this, std::current_exception());
-        }
-    });
-}
-
-void CategoryDialog::pickFromFile() {
-    QFuture<std::optional<CardSide>> picked;
     try {
-        picked = transfer_.pickImage();
-    } catch (...) {
-        showError(this, std::current_exception());
-        return;
+        const QFuture<std::optional<CardSide>> cropping = cropImage(this, side);
+        const std::optional<CardSide> cropped = (co_await unlessDropped(this, cropping)).value_or(std::nullopt);
+        if (!cropped || !isOpen()) co_return;
+        cover_ = Cover{cropped->image, cropped->mime};
+        showCover();
+    } catch (const std::exception& failure) {
+        // A picture that cannot be read is told in the dialog, which stays open.
+        if (isOpen()) showError(this, failure);
     }
-    whenFinished(picked, this, [this](const QFuture<std::optional<CardSide>>& result) {
-        try {
-            const std::optional<CardSide> side = resultOf(result).value_or(std::nullopt);
-            if (!side || !isOpen()) return;
-            crop(side->image, side->mime.value_or(QString()));
-        } catch (...) {
-            if (isOpen()) showError(this, std::current_exception());
-        }
-    });
 }
 
-void CategoryDialog::pickFromContent() {
+AsyncTask<void> CategoryDialog::pickFromFile() {
+    try {
+        const QFuture<std::optional<CardSide>> picked = futureOf([this] { return transfer_.pickImage(); });
+        const std::optional<CardSide> side = (co_await unlessDropped(this, picked)).value_or(std::nullopt);
+        if (!side || !isOpen()) co_return;
+        crop(side->image, side->mime.value_or(QString()));
+    } catch (const std::exception& failure) {
+        // A file that cannot be read is told in the dialog, which stays open.
+        if (isOpen()) showError(this, failure);
+    }
+}
+
+AsyncTask<void> CategoryDialog::pickFromContent() {
     const QList<ThumbnailChoice> choices = contentChoices_ ? contentChoices_() : QList<ThumbnailChoice>();
     if (choices.isEmpty()) {
         showError(this, FormatError(category_covers::kNoPictures));
-        return;
+        co_return;
     }
-    whenFinished(category_covers::chooseThumbnail(this, choices), this,
-                 [this](const QFuture<std::optional<ThumbnailChoice>>& result) {
-                     const std::optional<ThumbnailChoice> choice = resultOf(result).value_or(std::nullopt);
-                     if (!choice || !isOpen()) return;
-                     crop(choice->image, choice->mime);
-                 });
+    const QFuture<std::optional<ThumbnailChoice>> chosen = category_covers::chooseThumbnail(this, choices);
+    const std::optional<ThumbnailChoice> choice = (co_await unlessDropped(this, chosen)).value_or(std::nullopt);
+    if (!choice || !isOpen()) co_return;
+    crop(choice->image, choice->mime);
 }
 
-void CategoryDialog::pickFromWeb() {
-    whenFinished(category_covers::imageUrlDialog(this), this, [this](const QFuture<std::optional<QString>>& result) {
-        const std::optional<QString> address = resultOf(result).value_or(std::nullopt);
-        if (!address || address->isEmpty() || !isOpen()) return;
-        QFuture<CardSide> downloaded;
-        try {
-            downloaded = transfer_.downloadImage(*address);
-        } catch (...) {
-            showError(this, std::current_exception());
-            return;
-        }
-        whenFinished(downloaded, this, [this](const QFuture<CardSide>& side) {
-            try {
-                const std::optional<CardSide> picture = resultOf(side);
-                if (!picture || !isOpen()) return;
-                crop(picture->image, picture->mime.value_or(QString()));
-            } catch (...) {
-                if (isOpen()) showError(this, std::current_exception());
-            }
-        });
-    });
+AsyncTask<void> CategoryDialog::pickFromWeb() {
+    try {
+        const QFuture<std::optional<QString>> asked = category_covers::imageUrlDialog(this);
+        const std::optional<QString> address = (co_await unlessDropped(this, asked)).value_or(std::nullopt);
+        if (!address || address->isEmpty() || !isOpen()) co_return;
+        const QFuture<CardSide> downloading = futureOf([this, &address] { return transfer_.downloadImage(*address); });
+        const std::optional<CardSide> picture = co_await unlessDropped(this, downloading);
+        if (!picture || !isOpen()) co_return;
+        crop(picture->image, picture->mime.value_or(QString()));
+    } catch (const std::exception& failure) {
+        // A download that fails is told in the dialog, which stays open.
+        if (isOpen()) showError(this, failure);
+    }
 }
 
 void CategoryDialog::removeCover() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "ui/library/category_covers.h"
 #include "ui/library/library_dialog.h"
 #include "ui/library/library_level.h"
@@ -31,16 +32,18 @@ public:
     const Cover& cover() const { return cover_; }
     QLineEdit* nameField() const { return name_; }
 
-    void pickFromFile();
-    void pickFromContent();
-    void pickFromWeb();
+    // Each ends once its picture is the cover, or it was cancelled; a failure is shown in the dialog.
+    AsyncTask<void> pickFromFile();
+    AsyncTask<void> pickFromContent();
+    AsyncTask<void> pickFromWeb();
     void removeCover();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void crop(const SharedBytes& image, const QString& mime);
+    // Passes a picture through the crop dialog; the picture cropped becomes the cover.
+    AsyncTask<void> crop(SharedBytes image, QString mime);
     void showCover();
 
     DocumentTransfer& transfer_;

@@ -2,7 +2,6 @@
 
 #include "ui/cards/bounded_image.h"
 #include "ui/shell/assets.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
 #include <QPainter>
@@ -32,16 +31,15 @@ DeckArtwork::DeckArtwork(const SkribDocument& document, double size, QWidget* pa
         return;
     }
     decode_ = BoundedImage::decode(picture, decodeBound);
-    whenFinished(*decode_, this, [this](const QFuture<QImage>& future) {
-        try {
-            if (auto decoded = resultOf(future)) image_ = *decoded;
-        } catch (...) {
-            // An undecodable picture leaves the placeholder; nothing is reported.
-        }
-        ready_ = true;
-        update();
-        emit ready();
-    });
+    showDecoded(*decode_);
+}
+
+AsyncTask<void> DeckArtwork::showDecoded(QFuture<QImage> decoding) {
+    // An undecodable picture leaves the placeholder; nothing is reported.
+    image_ = co_await answerOr(this, decoding, QImage());
+    ready_ = true;
+    update();
+    emit ready();
 }
 
 QSize DeckArtwork::sizeHint() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "domain/shared_bytes.h"
 #include "domain/skrib_document.h"
 #include "ui/cards/bounded_image.h"
@@ -39,6 +40,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    AsyncTask<void> showDecoded(QFuture<QImage> decoding);
+
     double size_;
     BoundedImage::Decode decode_;
     QImage image_;

@@ -4,7 +4,6 @@
 #include "data/broadcast_event.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/focus_visibility.h"
-#include "ui/shell/future_watch.h"
 #include "ui/shell/theme.h"
 
 #include <QLabel>
@@ -142,17 +141,13 @@ void DesktopShareDialog::refresh() {
     layoutPanel();
 }
 
-void DesktopShareDialog::share() {
-    if (busy_) return;
+AsyncTask<void> DesktopShareDialog::share() {
+    if (busy_) co_return;
     setBusy(true);
     setError(std::nullopt);
     const quint64 run = ++shareRun_;
-    QFuture<void> shared;
-    try {
-        shared = actions_.onShare ? actions_.onShare() : QtFuture::makeReadyFuture();
-    } catch (...) {
-        shared = QtFuture::makeExceptionalFuture(std::current_exception());
-    }
+    const QFuture<void> shared =
+        futureOf([this] { return actions_.onShare ? actions_.onShare() : QtFuture::makeReadyFuture(); });
     // The host answers once its sheet is shown; one that never answers must not keep the dialog busy.
     QTimer::singleShot(shareTimeoutMs, this, [this, run] {
         if (run != shareRun_ || !busy_ || !isOpen()) return;
@@ -160,70 +155,77 @@ void DesktopShareDialog::share() {
         error_ = kTimedOut;
         setBusy(false);
     });
-    whenFinished(shared, this, [this, run](const QFuture<void>& done) {
-        if (run != shareRun_ || !isOpen()) return;
-        ++shareRun_;
-        try {
-            checkFinished(done);
-        } catch (const ChannelError& e) {
-            const std::optional<QString> code = errorCodeIn(e.messageText());
-            error_ = kShareFailed + (code ? QStringLiteral("\nKôd pogreške: ") + *code : QString());
-        } catch (...) {
-            error_ = kShareFailed;
-        }
-        setBusy(false);
-    });
+    std::optional<QString> failed;
+    try {
+        // A share the messenger dropped unanswered counts as shown, as the host's silence does.
+        co_await unlessDropped(this, shared);
+    } catch (const ChannelError& e) {
+        // The host's own error code, if its message has one, goes under the sentence.
+        const std::optional<QString> code = errorCodeIn(e.messageText());
+        failed = kShareFailed + (code ? QStringLiteral("\nKôd pogreške: ") + *code : QString());
+    } catch (const std::exception&) {
+        // Every other failure of the share sheet has the one sentence.
+        failed = kShareFailed;
+    }
+    // A late answer after the time-out, or to a dialog closed meanwhile, changes nothing.
+    if (run != shareRun_ || !isOpen()) co_return;
+    ++shareRun_;
+    if (failed) error_ = *failed;
+    setBusy(false);
 }
 
-void DesktopShareDialog::save() {
-    if (busy_) return;
+AsyncTask<void> DesktopShareDialog::save() {
+    if (busy_) co_return;
     setBusy(true);
     setError(std::nullopt);
-    QFuture<std::optional<QString>> saving;
+    const QFuture<std::optional<QString>> saving = futureOf([this] { return actions_.onSave(); });
+    std::optional<QString> path;
     try {
-        saving = actions_.onSave();
-    } catch (...) {
-        saving = QtFuture::makeExceptionalFuture<std::optional<QString>>(std::current_exception());
+        path = (co_await unlessDropped(this, saving)).value_or(std::nullopt);
+    } catch (const std::exception&) {
+        // Whatever stopped the write, the dialog's own sentence suggests another folder.
+        if (!isOpen()) co_return;
+        error_ = kSaveFailed;
+        setBusy(false);
+        co_return;
     }
-    whenFinished(saving, this, [this](const QFuture<std::optional<QString>>& done) {
-        if (!isOpen()) return;
-        std::optional<QString> path;
-        try {
-            path = resultOf(done).value_or(std::nullopt);
-        } catch (...) {
-            error_ = kSaveFailed;
-            setBusy(false);
-            return;
-        }
-        if (!path) {
-            setBusy(false);
-            return;
-        }
-        savedPath_ = path;
-        refresh();
-        openFolder(*path);
-    });
+    if (!isOpen()) co_return;
+    if (!path) {
+        setBusy(false);
+        co_return;
+    }
+    savedPath_ = path;
+    refresh();
+    openFolder(*path);
 }
 
-void DesktopShareDialog::openFolder(const QString& path) {
-    QFuture<void> revealed;
+AsyncTask<void> DesktopShareDialog::openFolder(QString path) {
+    const QFuture<void> revealed = futureOf(
+        [this, &path] { return actions_.onOpenFolder ? actions_.onOpenFolder(path) : QtFuture::makeReadyFuture(); });
+    bool failed = false;
     try {
-        revealed = actions_.onOpenFolder ? actions_.onOpenFolder(path) : QtFuture::makeReadyFuture();
-    } catch (...) {
-        revealed = QtFuture::makeExceptionalFuture(std::current_exception());
+        co_await unlessDropped(this, revealed);
+    } catch (const std::exception&) {
+        // The file is saved all the same: the sentence points to its path.
+        failed = true;
     }
-    whenFinished(revealed, this, [this](const QFuture<void>& done) {
-        if (!isOpen()) return;
-        try {
-            checkFinished(done);
-        } catch (...) {
-            error_ = kRevealFailed;
-        }
-        setBusy(false);
-    });
+    if (!isOpen()) co_return;
+    if (failed) error_ = kRevealFailed;
+    setBusy(false);
 }
+
+namespace {
+
+// Ends once the dialog has closed, whatever it closed with.
+AsyncTask<void> untilClosed(QFuture<std::optional<bool>> closed) {
+    // Nothing runs on after the wait: there is no owner to outlive.
+    co_await closed;
+}
+
+}  // namespace
 
 QFuture<void> showShareDialog(QWidget* context, DesktopShareDialog::Actions actions) {
     auto* dialog = new DesktopShareDialog(context, std::move(actions));
-    return runDialog<bool>(dialog, [] { return std::optional<bool>(true); }).then([](const std::optional<bool>&) {});
+    const QFuture<std::optional<bool>> closed = runDialog<bool>(dialog, [] { return std::optional<bool>(true); });
+    return untilClosed(closed).future();
 }

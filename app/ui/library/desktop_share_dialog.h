@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/async/async_task.h"
 #include "ui/library/library_dialog.h"
 #include "ui/shell/focus_visibility.h"
 
@@ -47,9 +48,9 @@ public:
     QPushButton* shareButton() const { return share_; }
     QPushButton* saveButton() const { return save_; }
 
-    void share();
-    void save();
-    void openFolder(const QString& path);
+    AsyncTask<void> share();
+    AsyncTask<void> save();
+    AsyncTask<void> openFolder(QString path);
 
     // The time a share may take before it counts as failed (shorter in tests).
     static void setShareTimeoutForTests(int ms);

@@ -144,18 +144,16 @@ AsyncTask<void> LibraryActions::share(QString categoryId) {
     const std::optional<PackShareChoice> choice = co_await whileAlive(this, asked, none);
     if (!choice) co_return;
     const LibraryPackSelection selection{organization, documents, categoryId, choice->selected};
-    QFuture<LibraryPack> selecting = selectLibraryPack(selection);
-    const LibraryPack nothing;
-    co_await whileAlive(this, selecting, nothing);
+    const QFuture<LibraryPack> selecting = selectLibraryPack(selection);
     // A selection dropped by its worker ends the share, as a closed dialog does; its failure is
     // the action's.
-    selecting.waitForFinished();
-    if (selecting.resultCount() == 0) co_return;
-    const LibraryPack pack = selecting.result();
+    const std::optional<LibraryPack> selected = co_await unlessDropped(this, selecting);
+    if (!selected) co_return;
+    const LibraryPack pack = *selected;
     if (choice->save) {
-        QFuture<bool> written = transfer_.exportPack(pack);
+        // False: the user cancelled the file dialog; a failure is the action's.
+        const QFuture<bool> written = transfer_.exportPack(pack);
         if (co_await whileAlive(this, written, false)) prompts_.showMessage(QStringLiteral("Paket područja je spremljen."));
-        written.waitForFinished();  // a failure is the action's
         co_return;
     }
     DocumentTransfer& transfer = transfer_;
@@ -164,13 +162,10 @@ AsyncTask<void> LibraryActions::share(QString categoryId) {
     offer.save = [&transfer, pack] { return transfer.savePackFile(pack); };
     offer.openFolder = [&transfer](const QString& path) { return transfer.revealSharedFile(path); };
     offer.share = [&transfer, pack] { return transfer.sharePack(pack); };
-    // The dialog reports what it did itself; its end ends the share.
+    // The dialog reports what it did itself; its end ends the share, and a dialog that went away
+    // with its window ends it as a closed one does.
     const QFuture<void> shown = prompts_.showShare(offer);
-    try {
-        co_await whileAlive(this, shown);
-    } catch (const AbandonedOperation&) {
-        // The dialog went away with its window: the share ends as a closed dialog does.
-    }
+    co_await unlessDropped(this, shown);
 }
 
 // ---- Decks ----
@@ -219,11 +214,9 @@ QFuture<void> LibraryActions::exportDocument(const SkribDocument& deck) {
 }
 
 AsyncTask<void> LibraryActions::writeDocumentFile(SkribDocument deck) {
-    // False: the user cancelled the file dialog.
-    QFuture<bool> exported = transfer_.exportDocument(deck);
-    const bool written = co_await whileAlive(this, exported, false);
-    exported.waitForFinished();  // a failure is the action's
-    if (written) prompts_.showMessage(QStringLiteral("Dokument je izvezen."));
+    // False: the user cancelled the file dialog; a failure is the action's.
+    const QFuture<bool> exported = transfer_.exportDocument(deck);
+    if (co_await whileAlive(this, exported, false)) prompts_.showMessage(QStringLiteral("Dokument je izvezen."));
 }
 
 AsyncTask<void> LibraryActions::deleteDocument(SkribDocument deck) {

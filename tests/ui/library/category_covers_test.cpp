@@ -129,3 +129,37 @@ TEST_F(CategoryCoverTest, AWebAddressThatIsNotHttpShowsTheDownloadsSentence) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library with a file picker that waits until the test answers it.
+class HeldCoverTest : public HomeScreenTest<FakeHost, HeldPicker> {};
+
+TEST_F(HeldCoverTest, APictureChosenAfterTheDialogClosedIsNotCropped) {
+    showHome(1280, 900);
+    home->controller().select(Destination::Library);
+    QPushButton* create = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (QPushButton* b : home->findChildren<QPushButton*>("library-new-category"))
+            if (b->isVisible()) create = b;
+        return create != nullptr;
+    }));
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([] { return qobject_cast<CategoryDialog*>(ModalOverlay::topmost()) != nullptr; }));
+    QPointer<CategoryDialog> d = qobject_cast<CategoryDialog*>(ModalOverlay::topmost());
+    QTest::mouseClick(d->findChild<QPushButton*>("cover-from-file"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return picker->opened == 1; }));
+    d->done(false);
+    delete d.data();  // gone now, not on a later turn of the event loop
+
+    const QString path = files.dir.filePath("cover.png");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png(3));
+    f.close();
+    picker->answer(path);
+    pumpEvents();
+    EXPECT_EQ(ModalOverlay::topmost(), nullptr) << "no crop dialog for a dialog that is gone";
+}
+
+}  // namespace

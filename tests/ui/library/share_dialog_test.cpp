@@ -98,6 +98,16 @@ TEST_F(ShareDialogTest, SharesAtOnceAndCannotBeClosedUntilTheHostAnswers) {
     ASSERT_TRUE(pumpUntilFinished(closed));
 }
 
+TEST_F(ShareDialogTest, AWindowClosedWhileTheHostIsAskedEndsTheDialogAndNothingRunsOn) {
+    QPointer<DesktopShareDialog> d = open();
+    ASSERT_TRUE(pumpUntil([&] { return shares == 1; }));
+    win.reset();
+    ASSERT_TRUE(pumpUntilFinished(closed)) << "the opener's wait ends with the dialog";
+    EXPECT_FALSE(d);
+    fail("share_failed", "late");  // the answer after the dialog is gone reaches nothing
+    pumpEvents();
+}
+
 struct FailureCase {
     const char* name;
     const char* code;
