@@ -15,13 +15,9 @@ HandedOverFiles::HandedOverFiles(LibraryState& library, FileActivationSource& ho
 
 HandedOverFiles::~HandedOverFiles() = default;
 
-void HandedOverFiles::setFileImport(FileImport import) {
-    fileImport_ = std::move(import);
-}
+void HandedOverFiles::setFileImport(FileImport import) { fileImport_ = std::move(import); }
 
-void HandedOverFiles::setTopPageCheck(TopPageCheck isTopPage) {
-    isTopPage_ = std::move(isTopPage);
-}
+void HandedOverFiles::setTopPageCheck(TopPageCheck isTopPage) { isTopPage_ = std::move(isTopPage); }
 
 void HandedOverFiles::start() {
     connect(&host_.startReceivingOpenEvents(), &BroadcastEvent::fired, this, &HandedOverFiles::receive);
@@ -36,9 +32,7 @@ void HandedOverFiles::firstLoaded() {
     receive();
 }
 
-void HandedOverFiles::receive() {
-    take();
-}
+void HandedOverFiles::receive() { take(); }
 
 AsyncTask<void> HandedOverFiles::take() {
     const QFuture<FileActivationBatch> taken = futureOf([this] { return host_.takePendingFiles(); });
@@ -48,9 +42,7 @@ AsyncTask<void> HandedOverFiles::take() {
     drain();
 }
 
-bool HandedOverFiles::isTopPage() const {
-    return !isTopPage_ || isTopPage_();
-}
+bool HandedOverFiles::isTopPage() const { return !isTopPage_ || isTopPage_(); }
 
 void HandedOverFiles::drain() {
     if (draining_ || library_.isBusy() || library_.loadError() || !isTopPage()) return;
@@ -61,9 +53,8 @@ void HandedOverFiles::drain() {
 AsyncTask<void> HandedOverFiles::importQueued() {
     while (!pendingPaths_.isEmpty() && !library_.isBusy()) {
         const QString path = pendingPaths_.takeFirst();
-        const QFuture<void> imported = library_.guarded([this, path] {
-            return fileImport_ ? fileImport_(path) : QtFuture::makeReadyFuture();
-        });
+        const QFuture<void> imported =
+            library_.guarded([this, path] { return fileImport_ ? fileImport_(path) : QtFuture::makeReadyFuture(); });
         // Dropped only with the library itself: nothing is left to import into.
         if (!co_await unlessDropped(this, imported)) co_return;
     }

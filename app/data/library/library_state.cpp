@@ -6,8 +6,7 @@
 
 #include <utility>
 
-LibraryState::LibraryState(LibraryRepository& repository, QObject* parent)
-    : QObject(parent), repository_(repository) {}
+LibraryState::LibraryState(LibraryRepository& repository, QObject* parent) : QObject(parent), repository_(repository) {}
 
 LibraryState::~LibraryState() = default;
 
@@ -16,9 +15,7 @@ void LibraryState::start(QFuture<LibrarySnapshot> firstRead) {
     reload();
 }
 
-void LibraryState::applyFinishedReload() {
-    applyRead(reloadGeneration_);
-}
+void LibraryState::applyFinishedReload() { applyRead(reloadGeneration_); }
 
 std::optional<StudySession> LibraryState::session(const QString& deckId) const {
     const auto found = sessions_.constFind(deckId);
@@ -34,7 +31,8 @@ QFuture<void> LibraryState::reload() {
     waiting.start();
     const QFuture<void> done = waiting.future();
     // A read that cannot even start is a failed load like any other.
-    lastRead_ = firstRead_.isValid() ? std::exchange(firstRead_, {}) : futureOf([this] { return repository_.snapshot(); });
+    lastRead_ =
+        firstRead_.isValid() ? std::exchange(firstRead_, {}) : futureOf([this] { return repository_.snapshot(); });
     applyWhenRead(generation, lastRead_);
     return done;
 }

@@ -7,8 +7,8 @@ void showAiPage(const LibraryState& library, LibraryRepository& repository, std:
                 QScrollArea* scroll, std::function<QFuture<void>(const SkribDocument&)> showSavedDeck) {
     AiCardsPage::Services services;
     services.picker = std::move(picker);
-    auto* page = new AiCardsPage(repository, library.organization(), scroll, std::move(showSavedDeck),
-                                 std::move(services));
+    auto* page =
+        new AiCardsPage(repository, library.organization(), scroll, std::move(showSavedDeck), std::move(services));
     QObject::connect(&library, &LibraryState::changed, page,
                      [page, &library] { page->setOrganization(library.organization()); });
 }

@@ -6,6 +6,4 @@ enum class Destination { Home, Learning, Library, Progress, Ai, More };
 
 inline constexpr int destinationCount = 6;
 
-constexpr int indexOf(Destination destination) {
-    return static_cast<int>(destination);
-}
+constexpr int indexOf(Destination destination) { return static_cast<int>(destination); }

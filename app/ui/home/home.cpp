@@ -44,9 +44,7 @@
 
 Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::optional<QString> openPath,
            HomeServices services, QWidget* parent)
-    : QWidget(parent),
-      repository_(repository),
-      mascotSelection_(std::move(mascotSelection)),
+    : QWidget(parent), repository_(repository), mascotSelection_(std::move(mascotSelection)),
       services_(std::move(services)),
       integration_(services_.integration ? *services_.integration : WindowsIntegration::instance()) {
     setObjectName(QStringLiteral("home"));
@@ -70,22 +68,22 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
 
     deckActions_ = new DeckActions(*library_, *handedOver_, repository_, *this, *this, this);
     auto* dashboards = new HomeDashboards(*this, *library_, *deckActions_);
-    destinations_ = new HomeDestinations(mascotSelection_,
-                                         {[this](QScrollArea* scroll) {
-                                              showAiPage(*library_, repository_, services_.picker, scroll,
-                                                         [this](const SkribDocument& deck) { return showSavedAiDeck(deck); });
-                                          },
-                                          [this](AxolMascot* mascot) {
-                                              return new LibraryPage({*library_, *location_, *handedOver_, repository_,
-                                                                      *transfer_, integration_, *this, *this},
-                                                                     mascot);
-                                          },
-                                          [dashboards](int i, QScrollArea* page) {
-                                              if (!HomeDashboards::isDashboard(i)) return false;
-                                              dashboards->prepare(i, page);
-                                              return true;
-                                          }},
-                                         this);
+    destinations_ = new HomeDestinations(
+        mascotSelection_,
+        {[this](QScrollArea* scroll) {
+             showAiPage(*library_, repository_, services_.picker, scroll,
+                        [this](const SkribDocument& deck) { return showSavedAiDeck(deck); });
+         },
+         [this](AxolMascot* mascot) {
+             return new LibraryPage(
+                 {*library_, *location_, *handedOver_, repository_, *transfer_, integration_, *this, *this}, mascot);
+         },
+         [dashboards](int i, QScrollArea* page) {
+             if (!HomeDashboards::isDashboard(i)) return false;
+             dashboards->prepare(i, page);
+             return true;
+         }},
+        this);
     const auto forward = [this](QWheelEvent* event) { forwardPageScroll(event); };
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);
     appBar_ = new HomeAppBar(this);
@@ -208,8 +206,7 @@ QFuture<void> Home::showSavedAiDeck(const SkribDocument& deck) {
 AsyncTask<void> Home::showSaved(QString id, QString title, qsizetype cards) {
     const QFuture<void> reloaded = library_->reload();
     co_await whileAlive(this, reloaded);
-    if (!library_->loadError())
-        controller_->openLibraryAt(library_->organization().documentCategories.value(id), true);
+    if (!library_->loadError()) controller_->openLibraryAt(library_->organization().documentCategories.value(id), true);
     showMessage(this, QStringLiteral("Skup „") + title + QStringLiteral("” spremljen je u biblioteci (") +
                           croatianCount(cards, u"kartica", u"kartice", u"kartica") + QStringLiteral(")."));
 }

@@ -19,13 +19,9 @@ void HomeController::selectIndex(int index) {
     if (index >= 0 && index < destinationCount) select(Destination(index));
 }
 
-const std::optional<QString>& HomeController::currentCategoryId() const {
-    return location_.categoryId();
-}
+const std::optional<QString>& HomeController::currentCategoryId() const { return location_.categoryId(); }
 
-void HomeController::setCurrentCategory(const std::optional<QString>& categoryId) {
-    location_.set(categoryId);
-}
+void HomeController::setCurrentCategory(const std::optional<QString>& categoryId) { location_.set(categoryId); }
 
 std::optional<QString> HomeController::shownCategoryId() const {
     return destination_ == Destination::Library ? location_.categoryId() : std::nullopt;

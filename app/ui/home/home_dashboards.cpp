@@ -47,12 +47,8 @@ bool isActive(const QHash<QString, StudySession>& sessions, const QString& id) {
 }  // namespace
 
 HomeDashboards::HomeDashboards(Home& home, const LibraryState& library, DeckActions& deckActions)
-    : QObject(&home),
-      home_(home),
-      library_(library),
-      browserState_(new DeckBrowserState(this)),
-      sizes_(new DeckSizeCache(this)),
-      deckActions_(deckActions) {
+    : QObject(&home), home_(home), library_(library), browserState_(new DeckBrowserState(this)),
+      sizes_(new DeckSizeCache(this)), deckActions_(deckActions) {
     connect(&library_, &LibraryState::changed, this, &HomeDashboards::libraryChanged);
     if (PlatformSettings* settings = PlatformSettings::current())
         connect(settings, &PlatformSettings::changed, this, &HomeDashboards::invalidate);
@@ -222,8 +218,11 @@ QWidget* HomeDashboards::homeView(QScrollArea* page) {
 
     // The hero over the band: one per page, rebuilt with it.
     if (hero_) hero_->deleteLater();
-    auto* hero = new LearningHero([home] { if (home) home->controller().select(Destination::Learning); },
-                                  home_.mascotSelection()[0]);
+    auto* hero = new LearningHero(
+        [home] {
+            if (home) home->controller().select(Destination::Learning);
+        },
+        home_.mascotSelection()[0]);
     hero_ = new HeroOverlay(page, band, hero, scale, [home](QWheelEvent* event) {
         if (home) home->forwardPageScroll(event);
     });

@@ -28,20 +28,13 @@ SkribDocument separateCopy(const SkribDocument& deck) {
 ImportController::ImportController(HomeController& home, LibraryState& library, HandedOverFiles& handedOver,
                                    LibraryRepository& repository, DocumentTransfer& transfer, ImportPrompts& prompts,
                                    QObject* parent)
-    : QObject(parent),
-      home_(home),
-      library_(library),
-      handedOver_(handedOver),
-      repository_(repository),
-      transfer_(transfer),
-      prompts_(prompts) {
+    : QObject(parent), home_(home), library_(library), handedOver_(handedOver), repository_(repository),
+      transfer_(transfer), prompts_(prompts) {
     // The queue runs each handed-over file as a guarded action of its own.
     handedOver_.setFileImport([this](const QString& path) { return run(path).future(); });
 }
 
-ImportController::~ImportController() {
-    handedOver_.setFileImport({});
-}
+ImportController::~ImportController() { handedOver_.setFileImport({}); }
 
 QFuture<void> ImportController::import(std::optional<QString> path) {
     return library_.guarded([this, path] { return run(path).future(); });

@@ -11,16 +11,10 @@
 
 DeckActions::DeckActions(LibraryState& library, HandedOverFiles& handedOver, LibraryRepository& repository,
                          LibraryPages& pages, QWidget& view, QObject* parent)
-    : QObject(parent),
-      library_(library),
-      handedOver_(handedOver),
-      repository_(repository),
-      pages_(pages),
+    : QObject(parent), library_(library), handedOver_(handedOver), repository_(repository), pages_(pages),
       view_(&view) {}
 
-QFuture<void> DeckActions::previewDocument(const SkribDocument& deck) {
-    return preview(deck).future();
-}
+QFuture<void> DeckActions::previewDocument(const SkribDocument& deck) { return preview(deck).future(); }
 
 AsyncTask<void> DeckActions::preview(SkribDocument deck) {
     PageStack* stack = view_ ? PageStack::of(view_) : nullptr;

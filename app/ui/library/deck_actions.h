@@ -22,8 +22,8 @@ class DeckActions : public QObject {
 public:
     // None of them is owned and all outlive the actions; `view` is the page that shows the library,
     // which the preview covers and whose message bars tell of the copy.
-    DeckActions(LibraryState& library, HandedOverFiles& handedOver, LibraryRepository& repository,
-                LibraryPages& pages, QWidget& view, QObject* parent = nullptr);
+    DeckActions(LibraryState& library, HandedOverFiles& handedOver, LibraryRepository& repository, LibraryPages& pages,
+                QWidget& view, QObject* parent = nullptr);
 
     // Opens the deck preview; when it asks to study, opens the study page with a finished run
     // restarted. Finishes after the pages have closed and the handed-over files were taken. Not a

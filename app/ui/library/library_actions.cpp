@@ -28,11 +28,7 @@ QList<ChoiceOption> categoryOptions(const LibraryOrganization& organization, con
 
 LibraryActions::LibraryActions(LibraryState& library, const LibraryLocation& location, LibraryRepository& repository,
                                DocumentTransfer& transfer, LibraryPrompts& prompts, QObject* parent)
-    : QObject(parent),
-      library_(library),
-      location_(location),
-      repository_(repository),
-      transfer_(transfer),
+    : QObject(parent), library_(library), location_(location), repository_(repository), transfer_(transfer),
       prompts_(prompts) {}
 
 QFuture<void> LibraryActions::changeTree(std::function<LibraryOrganization(LibraryOrganization)> change) {
@@ -125,7 +121,8 @@ AsyncTask<void> LibraryActions::deleteCategory(QString categoryId) {
                             QStringLiteral(" bit će obrisana. ") + croatianCount(decks, u"skup", u"skupa", u"skupova") +
                             QStringLiteral(" bit će premješteno u Nerazvrstano; kartice i napredak neće biti "
                                            "obrisani.");
-    const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Obrisati kategoriju?"), message, QStringLiteral("Obriši"));
+    const QFuture<bool> asked =
+        prompts_.confirm(QStringLiteral("Obrisati kategoriju?"), message, QStringLiteral("Obriši"));
     if (!co_await whileAlive(this, asked, false)) co_return;
     const QFuture<void> changed = changeTree([categoryId](LibraryOrganization organization) {
         return library_level::withoutCategory(std::move(organization), categoryId);
@@ -153,7 +150,8 @@ AsyncTask<void> LibraryActions::share(QString categoryId) {
     if (choice->save) {
         // False: the user cancelled the file dialog; a failure is the action's.
         const QFuture<bool> written = transfer_.exportPack(pack);
-        if (co_await whileAlive(this, written, false)) prompts_.showMessage(QStringLiteral("Paket područja je spremljen."));
+        if (co_await whileAlive(this, written, false))
+            prompts_.showMessage(QStringLiteral("Paket područja je spremljen."));
         co_return;
     }
     DocumentTransfer& transfer = transfer_;

@@ -43,10 +43,6 @@ QFuture<void> LibraryDialogPrompts::showShare(const ShareOffer& offer) {
     return showShareDialog(&view_, actions);
 }
 
-void LibraryDialogPrompts::showMessage(const QString& text) {
-    ::showMessage(&view_, text);
-}
+void LibraryDialogPrompts::showMessage(const QString& text) { ::showMessage(&view_, text); }
 
-void LibraryDialogPrompts::showError(const std::exception& error) {
-    ::showError(&view_, error);
-}
+void LibraryDialogPrompts::showError(const std::exception& error) { ::showError(&view_, error); }

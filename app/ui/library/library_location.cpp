@@ -2,8 +2,7 @@
 
 #include "data/library/library_state.h"
 
-LibraryLocation::LibraryLocation(const LibraryState& library, QObject* parent)
-    : QObject(parent), library_(library) {
+LibraryLocation::LibraryLocation(const LibraryState& library, QObject* parent) : QObject(parent), library_(library) {
     connect(&library_, &LibraryState::changed, this, &LibraryLocation::libraryChanged);
 }
 

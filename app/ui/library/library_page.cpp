@@ -39,15 +39,12 @@ QLabel* sectionHeading(const QString& text, QWidget* parent, const QString& name
 }  // namespace
 
 LibraryPage::LibraryPage(const Context& context, AxolMascot* mascot, QWidget* parent)
-    : QWidget(parent),
-      library_(context.library),
-      location_(context.location),
-      pages_(context.pages),
+    : QWidget(parent), library_(context.library), location_(context.location), pages_(context.pages),
       prompts_(std::make_unique<LibraryDialogPrompts>(context.home, context.transfer, context.integration)),
-      actions_(new LibraryActions(context.library, context.location, context.repository, context.transfer, *prompts_,
-                                  this)),
-      deckActions_(new DeckActions(context.library, context.handedOver, context.repository, context.pages,
-                                   context.home, this)) {
+      actions_(
+          new LibraryActions(context.library, context.location, context.repository, context.transfer, *prompts_, this)),
+      deckActions_(
+          new DeckActions(context.library, context.handedOver, context.repository, context.pages, context.home, this)) {
     setObjectName(QStringLiteral("destination-2"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(20, 26, 20, 32);

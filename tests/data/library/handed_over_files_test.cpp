@@ -90,7 +90,8 @@ protected:
 };
 
 TEST_F(HandedOverFilesTest, TheStartUpPathComesFirstThenTheHostQueueOneAtATime) {
-    host.queue << "/outside/queued-1.skribbet" << "/outside/queued-2.skribbet";
+    host.queue << "/outside/queued-1.skribbet"
+               << "/outside/queued-2.skribbet";
     make("/outside/start.skribbet");
     begin();  // the first import follows the first load at once
     ASSERT_TRUE(pumpUntil([&] { return imported.size() == 1; }));
@@ -132,7 +133,8 @@ TEST_F(HandedOverFilesTest, AFailedImportGoesOnWithTheNextFile) {
     start();
     int failures = 0;
     QObject::connect(library.get(), &LibraryState::actionFailed, [&] { ++failures; });
-    host.queue << "/outside/a.docx" << "/outside/b.skribbet";
+    host.queue << "/outside/a.docx"
+               << "/outside/b.skribbet";
     files->receive();
     ASSERT_TRUE(pumpUntil([&] { return imported.size() == 1; }));
     std::exchange(importRunning, nullptr)
@@ -167,7 +169,8 @@ TEST_F(HandedOverFilesTest, AFailedFirstLoadKeepsTheStartUpPathAndTheHostQueueFo
 
 TEST_F(HandedOverFilesTest, ItsEndStopsTheQueueBetweenTwoFiles) {
     start();
-    host.queue << "/outside/a.skribbet" << "/outside/b.skribbet";
+    host.queue << "/outside/a.skribbet"
+               << "/outside/b.skribbet";
     files->receive();
     ASSERT_TRUE(pumpUntil([&] { return imported.size() == 1; }));
     files.reset();

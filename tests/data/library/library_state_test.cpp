@@ -85,10 +85,12 @@ TEST_F(LibraryStateTest, AGuardedActionHoldsTheBusyFlagThenReloads) {
     EXPECT_EQ(changes, 1);
 
     bool second = false;
-    EXPECT_TRUE(library->guarded([&] {
-                           second = true;
-                           return QtFuture::makeReadyFuture();
-                       }).isFinished());
+    EXPECT_TRUE(library
+                    ->guarded([&] {
+                        second = true;
+                        return QtFuture::makeReadyFuture();
+                    })
+                    .isFinished());
     EXPECT_FALSE(second) << "a second action is dropped while the first runs";
 
     store->save(deck("deck-b", "Botanika")).waitForFinished();

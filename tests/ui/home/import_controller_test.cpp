@@ -109,9 +109,8 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !library->isBusy(); }));
     }
     bool idle() {
-        return pumpUntil([&] {
-            return !library->isBusy() && !handedOver->isDraining() && handedOver->pendingPaths().isEmpty();
-        });
+        return pumpUntil(
+            [&] { return !library->isBusy() && !handedOver->isDraining() && handedOver->pendingPaths().isEmpty(); });
     }
     // Each stored deck as "title@category" ("-" when unfiled), sorted.
     QStringList stored() {
