@@ -5,6 +5,7 @@
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
 #include "data/host/windows_integration.h"
+#include "data/library/library_state.h"
 #include "data/store/file_library_repository.h"
 #include "domain/mascot_selection.h"
 #include "domain/skrib_document.h"
@@ -59,7 +60,7 @@ void settle(Home& home) {
     QDeadlineTimer deadline(30000);
     do {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    } while (home.controller().isBusy() && !deadline.hasExpired());
+    } while (home.library().isBusy() && !deadline.hasExpired());
 }
 
 void destinationSwitch(benchmark::State& state) {
@@ -86,14 +87,14 @@ void destinationSwitch(benchmark::State& state) {
     window.show();
     settle(*home);
     // Every destination once, the library among them, so that only switching is timed.
-    for (int d = 0; d < HomeController::destinationCount; ++d) {
-        home->controller().select(d);
+    for (int d = 0; d < destinationCount; ++d) {
+        home->controller().selectIndex(d);
         settle(*home);
     }
-    int next = 0;
+    Destination next = Destination::Home;
     for (auto _ : state) {
         // Between two destinations other than the library, as the user moves about.
-        next = next == 0 ? 3 : 0;
+        next = next == Destination::Home ? Destination::Progress : Destination::Home;
         home->controller().select(next);
         settle(*home);
         benchmark::DoNotOptimize(window.grab());
