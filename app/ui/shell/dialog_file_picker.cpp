@@ -1,37 +1,52 @@
 #include "ui/shell/dialog_file_picker.h"
 
+#include "data/async/async_task.h"
 #include "ui/shell/confirm_dialog.h"
+#include "ui/shell/dialog_answer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPromise>
 #include <QStandardPaths>
-
-#include <memory>
 
 namespace {
 
 // Opens the dialog and gives the chosen paths once it has closed: none when it was cancelled or
 // went away with its window.
 QFuture<QStringList> chosenFiles(QFileDialog* dialog) {
-    auto promise = std::make_shared<QPromise<QStringList>>();
-    auto answered = std::make_shared<bool>(false);
-    promise->start();
-    const auto answer = [promise, answered](const QStringList& files) {
-        if (*answered) return;
-        *answered = true;
-        promise->addResult(files);
-        promise->finish();
-    };
+    const DialogAnswer<QStringList> answer;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
         answer(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
-    QObject::connect(dialog, &QObject::destroyed, [answer] { answer({}); });
+    QObject::connect(dialog, &QObject::destroyed, [answer] { answer.none(); });
     dialog->open();
-    return promise->future();
+    return answer.future();
+}
+
+AsyncTask<std::optional<QString>> firstChosen(QFuture<QStringList> choosing) {
+    const QStringList files = co_await choosing;
+    if (files.isEmpty()) co_return std::nullopt;
+    co_return files.first();
+}
+
+// The path to save at: the chosen one with its ending, where a file the dialog did not show (the
+// name typed without its ending) is replaced only when the user says so. The question ends with
+// its window, and so does the step.
+AsyncTask<std::optional<QString>> savePath(QWidget* parent, QFuture<QStringList> choosing, QString ending) {
+    QObject* const owner = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
+    const QStringList files = co_await whileAlive(owner, choosing);
+    if (files.isEmpty()) co_return std::nullopt;
+    const QString chosen = files.first();
+    if (chosen.toLower().endsWith(ending)) co_return chosen;
+    const QString path = chosen + ending;
+    if (!QFileInfo::exists(path)) co_return path;
+    QFuture<bool> asked = confirm(parent, QStringLiteral("Zamijeniti datoteku?"),
+                                  QStringLiteral("Datoteka „%1” već postoji.").arg(QFileInfo(path).fileName()),
+                                  QStringLiteral("Zamijeni"));
+    if (!co_await answerOr(owner, asked, false)) co_return std::nullopt;
+    co_return path;
 }
 
 // The user's documents folder, or the home folder when there is none.
@@ -67,10 +82,7 @@ QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& fi
 DialogFilePicker::DialogFilePicker(QWidget* parent) : parent_(parent) {}
 
 QFuture<std::optional<QString>> DialogFilePicker::openFile(const QString& title, const QString& filter) {
-    return chosenFiles(openDialog(parent_, title, filter, QFileDialog::ExistingFile))
-        .then([](const QStringList& files) {
-            return files.isEmpty() ? std::optional<QString>() : std::optional<QString>(files.first());
-        });
+    return firstChosen(chosenFiles(openDialog(parent_, title, filter, QFileDialog::ExistingFile)));
 }
 
 QFuture<QStringList> DialogFilePicker::openFiles(const QString& title, const QString& filter) {
@@ -84,18 +96,5 @@ QFuture<std::optional<QString>> DialogFilePicker::saveFile(const QString& title,
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(defaultSuffix);
     const QString ending = QLatin1Char('.') + defaultSuffix.toLower();
-    return chosenFiles(dialog)
-        .then(QCoreApplication::instance(),
-              [parent = parent_, ending](const QStringList& files) -> QFuture<std::optional<QString>> {
-                  if (files.isEmpty()) return QtFuture::makeReadyFuture(std::optional<QString>());
-                  const QString chosen = files.first();
-                  if (chosen.toLower().endsWith(ending)) return QtFuture::makeReadyFuture(std::optional<QString>(chosen));
-                  const QString path = chosen + ending;
-                  if (!QFileInfo::exists(path)) return QtFuture::makeReadyFuture(std::optional<QString>(path));
-                  return confirm(parent, QStringLiteral("Zamijeniti datoteku?"),
-                                 QStringLiteral("Datoteka „%1” već postoji.").arg(QFileInfo(path).fileName()),
-                                 QStringLiteral("Zamijeni"))
-                      .then([path](bool replace) { return replace ? std::optional<QString>(path) : std::nullopt; });
-              })
-        .unwrap();
+    return savePath(parent_, chosenFiles(dialog), ending);
 }

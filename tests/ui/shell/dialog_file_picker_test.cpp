@@ -115,4 +115,22 @@ TEST_F(DialogFilePickerTest, ReplacingAFileTheDialogDidNotSeeIsAskedFirst) {
     EXPECT_EQ(save(true), file("Moj.skup.skribbet"));
 }
 
+TEST_F(DialogFilePickerTest, AReplaceQuestionThatGoesAwayReplacesNothing) {
+    put("Moj.skup.skribbet");
+    QFuture<std::optional<QString>> saved = picker->saveFile("Izvezi skup kartica", "x.skribbet", "skribbet");
+    choose("Moj.skup");
+    ConfirmDialog* question = shown<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    delete question;
+    EXPECT_EQ(resultOf(saved), std::nullopt);
+}
+
+TEST_F(DialogFilePickerTest, AWindowThatClosesWithTheDialogOpenEndsTheSave) {
+    QFuture<std::optional<QString>> saved = picker->saveFile("Izvezi skup kartica", "x.skribbet", "skribbet");
+    ASSERT_NE(dialog(), nullptr);
+    win.reset();
+    ASSERT_TRUE(pumpUntilFinished(saved));
+    EXPECT_EQ(saved.resultCount(), 0) << "nothing is chosen for a window that is gone";
+}
+
 }  // namespace
