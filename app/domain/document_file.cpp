@@ -81,7 +81,8 @@ QByteArray writeArchive(const Manifest& manifest) {
     // Deflated at once, so the writer keeps no reference to the text and it need not be copied.
     writer.add(kManifestName, QByteArray::fromRawData(manifest.text.data(), static_cast<qsizetype>(manifest.text.size())),
                ZipWriter::Method::Deflated);
-    for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.bytes(), ZipWriter::Method::Stored);
+    // A stored deck's media are read from its file here, and a file changed under us fails the write.
+    for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.checkedBytes(), ZipWriter::Method::Stored);
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxDocumentBytes) fail(kTooLarge);
     return archive;
@@ -275,7 +276,7 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
     if (const JsonValue& image = imageValue; image.given()) {
         const JsonValue& medium = requireObject(image);
         SharedBytes bytes = readMedium(medium, kMaxImageBytes, media);
-        const auto sniffed = imageMime(bytes.bytes());
+        const auto sniffed = imageMime(bytes);
         if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Podržane su PNG, JPEG i WebP slike."));
         side.image = std::move(bytes);
         side.mime = sniffed;
@@ -283,7 +284,7 @@ CardSide readSide(const JsonValue& json, SkribArchiveData* media) {
     if (const JsonValue& audio = audioValue; audio.given()) {
         const JsonValue& medium = requireObject(audio);
         SharedBytes bytes = readMedium(medium, kMaxAudioBytes, media);
-        const auto sniffed = audioMime(bytes.bytes());
+        const auto sniffed = audioMime(bytes);
         if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Neispravan zvučni zapis. Podržani su MP3, WAV i M4A."));
         side.audio = std::move(bytes);
         side.audioType = sniffed;
@@ -337,7 +338,7 @@ SkribDocument readDocument(const JsonValue& root, SkribArchiveData* archive, boo
     if (const JsonValue thumbnail = root.member("thumbnail"); thumbnail.given()) {
         const JsonValue& medium = requireObject(thumbnail);
         SharedBytes bytes = readMedium(medium, kMaxImageBytes, archive);
-        const auto sniffed = imageMime(bytes.bytes());
+        const auto sniffed = imageMime(bytes);
         if (!mimeMatches(sniffed, medium)) fail(QStringLiteral("Naslovna slika mora biti PNG, JPEG ili WebP slika."));
         document.thumbnail = std::move(bytes);
         document.thumbnailMime = sniffed;
@@ -419,10 +420,15 @@ SkribDocument SkribDocument::decode(const QByteArray& bytes, bool requireContent
 }
 
 SkribDocument decodeSkribDocument(const QByteArray& bytes, bool requireContent, std::uint32_t* crc) {
+    return decodeStoredSkribDocument(bytes, nullptr, requireContent, crc);
+}
+
+SkribDocument decodeStoredSkribDocument(const QByteArray& bytes, std::shared_ptr<const ByteSource> file,
+                                        bool requireContent, std::uint32_t* crc) {
     if (bytes.size() > kMaxDocumentBytes) fail(kTooLarge);
     try {
         if (bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K') {
-            SkribArchiveData archive(bytes);
+            SkribArchiveData archive(bytes, std::move(file));
             SkribDocument document = readDocument(archive.manifest(), &archive, requireContent);
             if (crc) *crc = archive.inputCrc();
             return document;

@@ -4,6 +4,9 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <memory>
+
+class ByteSource;
 
 class SkribArchiveData;
 struct SkribDocument;
@@ -19,3 +22,8 @@ qint64 predictedSkribArchiveSize(const SkribDocument& document);
 // SkribDocument::decode that also gives the CRC-32 of `bytes` (when `crc` is not null), put
 // together from the checks that reading makes anyway where it can.
 SkribDocument decodeSkribDocument(const QByteArray& bytes, bool requireContent, std::uint32_t* crc);
+// The same for the whole content of a file that stays open as `file`: the deck's stored media
+// refer to their ranges of it and are read from it when used, instead of being copied out of
+// `bytes`.
+SkribDocument decodeStoredSkribDocument(const QByteArray& bytes, std::shared_ptr<const ByteSource> file,
+                                        bool requireContent, std::uint32_t* crc = nullptr);

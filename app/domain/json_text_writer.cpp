@@ -3,6 +3,7 @@
 #include "domain/base64.h"
 #include "domain/json_read.h"
 #include "domain/sha256.h"
+#include "domain/shared_bytes.h"
 #include "domain/vector_state.h"
 
 #include <QStringEncoder>
@@ -150,6 +151,28 @@ void JsonTextWriter::base64(const QByteArray& bytes) {
             encodeBase64(bytes.constData() + at, n, buffer_.data() + start);
         }
     }
+    raw('"');
+}
+
+void JsonTextWriter::base64(const SharedBytes& bytes) {
+    if (!out_ && !hash_) {
+        length_ += base64Length(bytes.size()) + 2;
+        return;
+    }
+    if (out_ || !bytes.isFileBacked()) {
+        base64(bytes.checkedBytes());
+        return;
+    }
+    raw('"');
+    length_ += base64Length(bytes.size());
+    constexpr qsizetype kSlice = kChunk / 4 * 3;
+    bytes.readPieces(kSlice, [&](QByteArrayView piece) {
+        const size_t room = static_cast<size_t>(base64Length(piece.size()));
+        if (buffer_.size() + room > kChunk) flush();
+        const size_t start = buffer_.size();
+        buffer_.resize(start + room);
+        encodeBase64(piece.data(), piece.size(), buffer_.data() + start);
+    });
     raw('"');
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class SharedBytes;
 class Sha256Stream;
 
 // Compact JSON text written piece by piece, byte for byte as nlohmann's compact dump writes the
@@ -47,6 +48,9 @@ public:
     void string(const QString& s);
     // Base64 of the bytes as a JSON string.
     void base64(const QByteArray& bytes);
+    // The same for a buffer; a stored deck's medium is read from its file piece by piece into a
+    // hash, never whole. Raises the buffer's damage error when its file no longer holds it.
+    void base64(const SharedBytes& bytes);
 
     // Hands what is buffered to the hash.
     void flush();

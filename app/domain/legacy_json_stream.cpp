@@ -26,7 +26,7 @@ void medium(JsonTextWriter& out, const Form& form, const SharedBytes& bytes, con
         else
             out.raw("null");
         out.raw(",\"base64\":");
-        out.base64(bytes.bytes());
+        out.base64(bytes);
     }
     out.raw('}');
 }

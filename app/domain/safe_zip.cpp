@@ -120,28 +120,29 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
 
 namespace {
 
-QByteArray expand(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch, bool checkCrc) {
-    // An entry made by hand rather than by `entries` must still point inside its data.
+// An entry made by hand rather than by `entries` must still point inside its data.
+void checkBounds(const ZipEntry& entry) {
     if (entry.offset < 0 || entry.compressedSize < 0 || entry.offset > entry.data.size() - entry.compressedSize ||
         entry.size < 0 || entry.size > SafeZip::kMaxEntrySize || (entry.method != 0 && entry.method != 8))
         fail(u"Oštećen ZIP zapis.");
+}
 
+QByteArray expand(const ZipEntry& entry, const std::function<void(const char*, qint64)>& watch, bool checkCrc) {
+    checkBounds(entry);
     // Exactly the declared size is allocated once; a stream that would give more fails.
     QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
-    const QByteArrayView stored = entry.bytes();
-    qint64 held = 0;
     if (entry.method == 8) {
-        const RawInflate inflated = inflateRaw(stored, bytes.data(), entry.size, watch);
+        const RawInflate inflated = inflateRaw(entry.bytes(), bytes.data(), entry.size, watch);
         if (inflated.outcome == RawInflate::Outcome::TooLong) fail(kTooLong);
         if (inflated.outcome != RawInflate::Outcome::Complete) fail(u"Sažeti podaci ZIP zapisa su oštećeni.");
-        held = inflated.produced;
+        if (inflated.produced != entry.size) fail(u"Oštećen ZIP zapis.");
     } else {
+        const QByteArrayView stored = entry.bytes();
         if (stored.size() > entry.size) fail(kTooLong);
         std::copy_n(stored.data(), stored.size(), bytes.data());
-        held = stored.size();
-        if (watch) watch(bytes.constData(), held);
+        if (watch) watch(bytes.constData(), stored.size());
+        if (stored.size() != entry.size) fail(u"Oštećen ZIP zapis.");
     }
-    if (held != entry.size) fail(u"Oštećen ZIP zapis.");
     if (checkCrc) SafeZip::checkCrc(entry, crc32Of(bytes.constData(), bytes.size()));
     return bytes;
 }
@@ -153,6 +154,17 @@ QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const
 }
 
 QByteArray SafeZip::unpackDeferringCrc(const ZipEntry& entry) { return expand(entry, {}, false); }
+
+QByteArrayView SafeZip::storedContent(const ZipEntry& entry) {
+    checkBounds(entry);
+    if (entry.method != 0) fail(u"Oštećen ZIP zapis.");
+    // A stored entry's data is its content: exactly the declared size.
+    const QByteArrayView stored = entry.bytes();
+    if (stored.size() > entry.size) fail(kTooLong);
+    if (stored.size() != entry.size) fail(u"Oštećen ZIP zapis.");
+    checkCrc(entry, crc32Of(stored.data(), stored.size()));
+    return stored;
+}
 
 void SafeZip::checkCrc(const ZipEntry& entry, std::uint32_t crc) {
     if (crc != entry.crc32) fail(u"Oštećen ZIP zapis.");

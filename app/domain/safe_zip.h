@@ -59,6 +59,9 @@ public:
     // before anything taken from the bytes is used: for bytes whose CRC-32 can be put together
     // from parts that are checked anyway, as a document file's stored media are.
     static QByteArray unpackDeferringCrc(const ZipEntry& entry);
+    // The content of a stored (method 0) entry as a view of the archive's bytes, with every check
+    // of `unpack` (the CRC-32 too) but no copy: for content that the caller does not keep.
+    static QByteArrayView storedContent(const ZipEntry& entry);
     // Raises unpack's error for damaged data unless `crc` is the entry's CRC-32.
     static void checkCrc(const ZipEntry& entry, std::uint32_t crc);
 };

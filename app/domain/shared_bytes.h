@@ -1,28 +1,57 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+class ByteSource;
 
 // An immutable byte buffer for pictures and sounds. Copies share one buffer; two values are
 // the same buffer when `sameBuffer` says so, which is how audio controls and caches key clips.
 // The SHA-256 of the bytes is computed at most once per buffer.
+//
+// A buffer either holds its bytes or refers to a range of a file (a stored deck's media): then
+// the bytes are read from the file whenever they are asked for, checked against the CRC-32 they
+// had when first read, and never kept, so a library costs memory only for what is in use.
 class SharedBytes {
 public:
     SharedBytes() = default;  // no buffer
     explicit SharedBytes(QByteArray bytes);
     // Bytes whose lowercase hexadecimal SHA-256 the caller has just computed.
     SharedBytes(QByteArray bytes, QString sha256Hex);
+    // `size` bytes of `source` from `offset`, whose CRC-32, SHA-256 and first bytes the caller
+    // has just checked: `lead` holds up to kLeadSize of them, for the type sniffers.
+    SharedBytes(std::shared_ptr<const ByteSource> source, qint64 offset, qint64 size, std::uint32_t crc32,
+                QString sha256Hex, QByteArrayView lead);
+
+    static constexpr qsizetype kLeadSize = 16;
 
     bool isNull() const { return !data_; }
     explicit operator bool() const { return static_cast<bool>(data_); }
 
-    const QByteArray& bytes() const;
-    qsizetype size() const { return data_ ? data_->bytes.size() : 0; }
-    const char* constData() const { return bytes().constData(); }
+    // The whole content. Never fails: empty when the buffer's file no longer holds the bytes it
+    // had (after the file's source has been told), so a damaged file never shows other bytes.
+    QByteArray bytes() const;
+    // The whole content, or a FormatError with the file's damage notice.
+    QByteArray checkedBytes() const;
+    // The content in pieces of at most `piece` bytes (the last may be shorter), for a reader that
+    // never needs it whole; a file that no longer holds the bytes raises as `checkedBytes` does,
+    // possibly after some pieces were given.
+    void readPieces(qsizetype piece, const std::function<void(QByteArrayView)>& take) const;
+    qsizetype size() const;
+    // The bytes held in memory; null for a buffer whose bytes live in a file (`bytes` reads them).
+    const char* constData() const { return data_ && !data_->range.source ? data_->bytes.constData() : nullptr; }
+    // Up to kLeadSize leading bytes, known without reading a file.
+    QByteArrayView lead() const;
+    // True when the bytes live in a file rather than in memory.
+    bool isFileBacked() const;
 
     // Lowercase hexadecimal SHA-256, computed on first use and then kept with the buffer.
     QString sha256Hex() const;
@@ -30,6 +59,8 @@ public:
     bool sameBuffer(const SharedBytes& other) const { return data_ == other.data_; }
     // Equal content (not identity).
     bool operator==(const SharedBytes& other) const;
+    // A new buffer with the same content, sharing the bytes (or the file range) without a copy.
+    SharedBytes renewed() const;
 
     class Weak {
     public:
@@ -46,15 +77,28 @@ public:
     const void* identity() const { return data_.get(); }
 
 private:
+    struct Range {
+        std::shared_ptr<const ByteSource> source;
+        qint64 offset = 0;
+        std::uint32_t crc32 = 0;
+    };
     struct Data {
-        explicit Data(QByteArray b) : bytes(std::move(b)) {}
-        Data(QByteArray b, QString h) : bytes(std::move(b)), hashed(true), hash(std::move(h)) {}
+        explicit Data(QByteArray b) : bytes(std::move(b)), size(bytes.size()) {}
+        Data(QByteArray b, QString h) : bytes(std::move(b)), size(bytes.size()), hashed(true), hash(std::move(h)) {}
+        Data(Range r, qint64 n, QString h, QByteArray l)
+            : bytes(std::move(l)), range(std::move(r)), size(n), hashed(true), hash(std::move(h)) {}
+        // The content, or only its leading bytes when `range` names the file that holds it.
         const QByteArray bytes;
+        const Range range;
+        const qint64 size;
         // Not std::call_once: its first call on each buffer costs a system call, and decks hold
         // thousands of buffers. The mutex is taken only until the hash is known.
         mutable std::atomic<bool> hashed{false};
         mutable std::mutex hashing;
         mutable QString hash;
     };
+    // The file's bytes, or none after the source was told that it no longer holds them.
+    std::optional<QByteArray> readRange() const;
+
     std::shared_ptr<const Data> data_;
 };

@@ -24,7 +24,8 @@ bool SkribArchiveData::isMediaName(const QString& name) {
     return true;
 }
 
-SkribArchiveData::SkribArchiveData(const QByteArray& bytes) : input_(bytes), manifest_(readManifest(input_, entries_)) {}
+SkribArchiveData::SkribArchiveData(const QByteArray& bytes, std::shared_ptr<const ByteSource> source)
+    : input_(bytes), source_(std::move(source)), manifest_(readManifest(input_, entries_)) {}
 
 JsonText SkribArchiveData::readManifest(const QByteArray& input, ZipEntries& entries) {
     SafeZip::Limits limits;
@@ -64,6 +65,15 @@ SharedBytes SkribArchiveData::resolve(const JsonValue& file, qint64 limit) {
     }
     if (!entry || entry->size > limit) throw FormatError(QStringLiteral("Nedostaje medijski zapis ili je prevelik."));
     if (const auto it = resolved_.constFind(name); it != resolved_.constEnd()) return *it;
+    if (source_ && entry->method == 0) {
+        // Checked as `unpack` checks it, where it lies; the buffer reads it from the file on use.
+        const QByteArrayView content = SafeZip::storedContent(*entry);
+        QString hash = sha256Hex(content.data(), content.size());
+        if (QStringView(name).mid(6) != hash) throw FormatError(QStringLiteral("Medijski zapis je oštećen."));
+        SharedBytes bytes(source_, entry->offset, entry->size, entry->crc32, std::move(hash), content);
+        resolved_.insert(name, bytes);
+        return bytes;
+    }
     QByteArray content = SafeZip::unpack(*entry);
     // The name is the content's hash; it is kept with the buffer for the next encode.
     QString hash = sha256Hex(content);

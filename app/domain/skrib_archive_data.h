@@ -10,13 +10,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+class ByteSource;
 
 // The reader of one version-4 document archive: its checked entries, its manifest and the
 // media expanded so far. Each media entry is expanded and hashed at most once.
 class SkribArchiveData {
 public:
-    // Checks the archive's structure and entry names and reads the manifest.
-    explicit SkribArchiveData(const QByteArray& bytes);
+    // Checks the archive's structure and entry names and reads the manifest. With a `source`
+    // (the file that `bytes` were read from, whole), stored media refer to their range of the
+    // file instead of being copied out of `bytes`.
+    explicit SkribArchiveData(const QByteArray& bytes, std::shared_ptr<const ByteSource> source = {});
 
     const ZipEntries& entries() const { return entries_; }
     JsonValue manifest() const { return manifest_.root(); }
@@ -38,6 +43,7 @@ private:
     static JsonText readManifest(const QByteArray& input, ZipEntries& entries);
 
     QByteArray input_;
+    std::shared_ptr<const ByteSource> source_;
     ZipEntries entries_;
     QHash<QString, SharedBytes> resolved_;
     JsonText manifest_;

@@ -18,7 +18,7 @@ namespace {
 Json legacyMedium(const SharedBytes& bytes, const std::optional<QString>& mime) {
     Json medium = Json::object();
     medium["mime"] = mime ? Json(jsonUtf8(*mime)) : Json(nullptr);
-    const QByteArray base64 = bytes.bytes().toBase64();
+    const QByteArray base64 = bytes.checkedBytes().toBase64();
     medium["base64"] = std::string(base64.constData(), static_cast<size_t>(base64.size()));
     return medium;
 }
@@ -37,9 +37,9 @@ void checkSide(const CardSide& side, bool requireContent) {
     if (side.text.size() > kMaxSideText) fail(QStringLiteral("Tekst je predugačak."));
     if (requireContent && text::isBlank(side.text) && !side.image && !side.audio)
         fail(QStringLiteral("Svako pitanje i odgovor treba tekst, sliku ili zvučni zapis."));
-    if (side.image && (!side.mime || imageMime(side.image.bytes()) != side.mime))
+    if (side.image && (!side.mime || imageMime(side.image) != side.mime))
         fail(QStringLiteral("Neispravna slika."));
-    if (side.audio && (!side.audioType || audioMime(side.audio.bytes()) != side.audioType))
+    if (side.audio && (!side.audioType || audioMime(side.audio) != side.audioType))
         fail(QStringLiteral("Neispravan zvučni zapis ili datoteka veća od 10 MB."));
 }
 
@@ -125,7 +125,7 @@ void validateSkribDocumentFields(const SkribDocument& d, bool requireContent) {
         fail(QStringLiteral("Skup mora sadržavati 1–2000 kartica."));
     if (d.description.size() > 10000 || d.category.size() > 200 || d.author.size() > 200 || d.language.size() > 40)
         fail(QStringLiteral("Metapodaci su predugački."));
-    if (thumbnail && (!thumbnailMime || imageMime(thumbnail.bytes()) != thumbnailMime))
+    if (thumbnail && (!thumbnailMime || imageMime(thumbnail) != thumbnailMime))
         fail(QStringLiteral("Neispravna naslovna slika."));
     QSet<QString> cardIds;
     cardIds.reserve(cards.size());
@@ -173,13 +173,22 @@ bool readsBackAsItIs(const SkribDocument& d) {
 }
 
 // Buffers of its own for every medium, one for each content, as reading a file gives them;
-// the bytes themselves are shared, not copied.
+// the bytes themselves (or the ranges of a stored deck's file) are shared, not copied or read.
 void giveFreshBuffers(SkribDocument& d) {
     QHash<QByteArray, SharedBytes> fresh;
+    // A stored deck's media are known by their hashes, checked when the file was read.
+    QHash<QString, SharedBytes> freshOfFile;
     auto renew = [&](SharedBytes& bytes) {
         if (!bytes) return;
-        auto it = fresh.constFind(bytes.bytes());
-        if (it == fresh.constEnd()) it = fresh.insert(bytes.bytes(), SharedBytes(bytes.bytes()));
+        if (bytes.isFileBacked()) {
+            auto it = freshOfFile.constFind(bytes.sha256Hex());
+            if (it == freshOfFile.constEnd()) it = freshOfFile.insert(bytes.sha256Hex(), bytes.renewed());
+            bytes = *it;
+            return;
+        }
+        const QByteArray content = bytes.bytes();
+        auto it = fresh.constFind(content);
+        if (it == fresh.constEnd()) it = fresh.insert(content, bytes.renewed());
         bytes = *it;
     };
     renew(d.thumbnail);

@@ -314,3 +314,49 @@ TEST(SafeZipUnpack, RefusesAnEntryThatPointsOutsideItsData) {
 }
 
 }  // namespace
+
+namespace {
+
+QString storedContentError(const ZipEntry& entry) {
+    return errorOf([&] { SafeZip::storedContent(entry); });
+}
+
+// A stored entry's content as a view of the archive: the same checks and sentences as unpack,
+// without the copy.
+TEST(SafeZipStoredContent, IsAViewOfTheArchiveCheckedAsUnpackChecksIt) {
+    const QByteArray zip = twoEntries().build();
+    const ZipEntries entries = SafeZip::entries(zip);
+    const QByteArrayView content = SafeZip::storedContent(*entries.find("media/a"));
+    EXPECT_EQ(content, QByteArrayView(kMedia));
+    EXPECT_GE(content.data(), zip.constData());
+    EXPECT_LE(content.data() + content.size(), zip.constData() + zip.size());
+
+    struct StoredCase {
+        const char* label;
+        std::function<void(ZipBuilderEntry&)> breakIt;
+        const char16_t* sentence;
+    };
+    const StoredCase cases[] = {
+        {"byte changed", [](ZipBuilderEntry& e) { e.stored = QByteArray(kMedia).replace(3, 1, "?"); }, kDamagedRecord},
+        {"longer than its size", [](ZipBuilderEntry& e) { e.size = e.localSize = std::uint32_t(kMedia.size() - 1); },
+         kExpandsTooFar},
+        {"shorter than its size", [](ZipBuilderEntry& e) { e.size = e.localSize = std::uint32_t(kMedia.size() + 1); },
+         kDamagedRecord},
+    };
+    for (const StoredCase& c : cases) {
+        ZipBuilder broken;
+        c.breakIt(broken.add("entry", kMedia));
+        const QByteArray bytes = broken.build();
+        EXPECT_EQ(unpackError(bytes, "entry"), QString::fromUtf16(c.sentence)) << c.label;
+        const ZipEntries read = SafeZip::entries(bytes);
+        EXPECT_EQ(storedContentError(*read.find("entry")), QString::fromUtf16(c.sentence)) << c.label;
+    }
+
+    ZipEntry outside = *entries.find("media/a");
+    outside.offset = outside.data.size() - 2;
+    EXPECT_EQ(storedContentError(outside), QString::fromUtf16(kDamagedRecord));
+    // Only stored entries have their content in the archive.
+    EXPECT_EQ(storedContentError(*entries.find("manifest.json")), QString::fromUtf16(kDamagedRecord));
+}
+
+}  // namespace

@@ -86,7 +86,10 @@ QFuture<void> CardAudio::play(const QString& id, const SharedBytes& bytes, const
     promise->start();
     QFuture<void> call;
     try {
-        call = PlatformPorts::audio().play(id, bytes, mime);
+        // A stored deck's clip is read from its file here, once: a file changed or cut short
+        // under the program fails the play instead of handing the host other bytes.
+        const SharedBytes clip = bytes.isFileBacked() ? SharedBytes(bytes.checkedBytes()) : bytes;
+        call = PlatformPorts::audio().play(id, clip, mime);
     } catch (...) {
         call = QtFuture::makeExceptionalFuture(std::current_exception());
     }

@@ -1,7 +1,9 @@
 #include "data/store/file_library_repository.h"
 
 #include "data/store/atomic_file.h"
+#include "data/store/deck_file.h"
 #include "data/file_system_error.h"
+#include "domain/document_file.h"
 #include "domain/format_error.h"
 #include "domain/ids.h"
 #include "domain/json_read.h"
@@ -26,9 +28,6 @@ const QString kBackupEnding = QStringLiteral(".bak");
 
 QString noticeRestoredDeck(const QString& title) {
     return QStringLiteral("Vraćena prethodna kopija skupa ") + title + QStringLiteral(".");
-}
-QString noticeDamagedDeck(const QString& fileName) {
-    return QStringLiteral("Oštećen skup: ") + fileName + QStringLiteral(". Datoteka je sačuvana.");
 }
 const QString kNoticeRestoredOrganization = QStringLiteral("Vraćena je prethodna organizacija biblioteke.");
 const QString kNoticeRebuiltOrganization = QStringLiteral("Vraćena je osnovna organizacija biblioteke.");
@@ -121,12 +120,22 @@ FileLibraryRepository::FileStamp FileLibraryRepository::stampOf(const QString& p
                      static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
-SkribDocument FileLibraryRepository::readDocument(const QString& file, qint64* fileSize) {
-    const auto bytes = AtomicFile::read(file, kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
-    if (!bytes) throw FileSystemError(file, ENOENT);
-    SkribDocument document = SkribDocument::decode(*bytes, true);
-    if (fileSize) *fileSize = bytes->size();
+SkribDocument FileLibraryRepository::readDocument(const QString& file, const QString& deckPath, qint64* fileSize,
+                                                  std::weak_ptr<const DeckFile>* opened) {
+    // The deck's media stay in the file, which stays open while they are in use.
+    const std::shared_ptr<DeckFile> deck = DeckFile::open(file, deckPath);
+    if (!deck) throw FileSystemError(file, ENOENT);
+    const QByteArray bytes =
+        deck->readAll(kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
+    SkribDocument document = decodeStoredSkribDocument(bytes, deck, true);
+    if (fileSize) *fileSize = bytes.size();
+    if (opened) *opened = deck;
     return document;
+}
+
+bool FileLibraryRepository::ReadResult::damaged() const {
+    const auto open = file.lock();
+    return open && open->damaged();
 }
 
 QStringList FileLibraryRepository::deckPaths() const {
@@ -155,21 +164,21 @@ FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QStr
     const QString backup = AtomicFile::backupPath(path);
     const bool hasFile = AtomicFile::isFile(path);
     try {
-        qint64 size = 0;
-        SkribDocument document = readDocument(hasFile ? path : backup, &size);
-        return {std::move(document), std::nullopt, size};
+        ReadResult read;
+        read.document = readDocument(hasFile ? path : backup, path, &read.fileSize, &read.file);
+        return read;
     } catch (const std::exception&) {
     }
     if (hasFile) {
         try {
-            qint64 size = 0;
-            SkribDocument document = readDocument(backup, &size);
-            const QString notice = noticeRestoredDeck(document.title);
-            return {std::move(document), notice, size};
+            ReadResult read;
+            read.document = readDocument(backup, path, &read.fileSize, &read.file);
+            read.notice = noticeRestoredDeck(read.document->title);
+            return read;
         } catch (const std::exception&) {
         }
     }
-    return {std::nullopt, noticeDamagedDeck(QFileInfo(path).fileName())};
+    return {std::nullopt, DeckFile::damagedNotice(QFileInfo(path).fileName()), 0, {}};
 }
 
 QList<SkribDocument> FileLibraryRepository::listDocuments() {
@@ -198,7 +207,8 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
         const FileStamp backup = stampOf(AtomicFile::backupPath(path));
         CachedDeck entry;
         const auto cached = deckCache_.constFind(path);
-        if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup) {
+        if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup &&
+            !cached->read.damaged()) {
             entry = *cached;
         } else {
             entry = CachedDeck{file, backup, readDeckPath(path), settled(file) && settled(backup), std::nullopt};
@@ -275,7 +285,8 @@ void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
         const FileStamp backup = stampOf(AtomicFile::backupPath(path));
         std::optional<QString> held;
         const auto known = deckCache_.constFind(path);
-        if (known != deckCache_.constEnd() && known->settled && known->file == file && known->backup == backup) {
+        if (known != deckCache_.constEnd() && known->settled && known->file == file && known->backup == backup &&
+            !known->read.damaged()) {
             if (known->read.document) held = known->read.document->id;
         } else if (auto read = readDeckPath(path); read.document) {
             held = read.document->id;

@@ -13,7 +13,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class DeckFile;
 
 // The library as a folder of files. Every operation runs on one serial worker owned by the store,
 // in the order the operations were called, so no two of them ever interleave and the caller's
@@ -90,6 +93,10 @@ private:
         std::optional<SkribDocument> document;
         std::optional<QString> notice;
         qint64 fileSize = 0;  // of the file the document was decoded from
+        // That file, open while the document's media are in use.
+        std::weak_ptr<const DeckFile> file;
+        // A read of the document's media found the file changed under the program.
+        bool damaged() const;
     };
     ReadResult readDeckPath(const QString& path) const;
 
@@ -109,8 +116,10 @@ private:
     };
     // The revision of a deck, taken from the cache when the deck equals the one last listed.
     QString revisionOf(const SkribDocument& document);
-    // With the length of the bytes decoded, when asked.
-    static SkribDocument readDocument(const QString& file, qint64* fileSize = nullptr);
+    // With the length of the bytes decoded and the file they were read from, when asked. The
+    // media's damage notice names `deckPath`.
+    static SkribDocument readDocument(const QString& file, const QString& deckPath, qint64* fileSize = nullptr,
+                                      std::weak_ptr<const DeckFile>* opened = nullptr);
     LibraryOrganization rebuildOrganization();
     std::optional<StudySession> readSession(const SkribDocument& document);
     void deleteDocumentFiles(const QString& documentId);

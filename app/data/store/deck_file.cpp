@@ -1,0 +1,101 @@
+#include "data/store/deck_file.h"
+
+#include "data/file_system_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kChunk = 1024 * 1024;
+
+// Every deck with media keeps its file open, and a library may hold more such decks than the
+// usual soft limit of 1024 descriptors: the soft limit is raised to the hard one once. Nothing in
+// the program waits with select(), the one interface that such descriptors would break.
+void allowManyOpenFiles() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
+}
+
+}  // namespace
+
+DeckFile::DeckFile(FileDescriptor fd, QString path, QString deckPath)
+    : fd_(std::move(fd)), path_(std::move(path)), deckPath_(std::move(deckPath)) {}
+
+std::shared_ptr<DeckFile> DeckFile::open(const QString& path, const QString& deckPath) {
+    allowManyOpenFiles();
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        // Non-blocking: a pipe of that name would otherwise block the open for ever.
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+        throw FileSystemError(path, errno);
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) throw FileSystemError(path, errno);
+    if (!S_ISREG(info.st_mode)) return nullptr;
+    return std::make_shared<DeckFile>(std::move(file), path, deckPath);
+}
+
+QString DeckFile::damagedNotice(const QString& fileName) {
+    return QStringLiteral("Oštećen skup: ") + fileName + QStringLiteral(". Datoteka je sačuvana.");
+}
+
+QString DeckFile::damagedNotice() const { return damagedNotice(QFileInfo(deckPath_).fileName()); }
+
+QByteArray DeckFile::readAll(qint64 maxBytes, const std::function<void()>& tooLarge) const {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) throw FileSystemError(path_, errno);
+    if (info.st_size > maxBytes) tooLarge();
+    // Read straight into a buffer of the declared size, one byte larger to see a file that grew.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > maxBytes) tooLarge();
+            bytes.resize(static_cast<qsizetype>(std::min(qint64(got) + kChunk, maxBytes + 1)));
+        }
+        const ssize_t n = ::pread(fd_.get(), bytes.data() + got, static_cast<size_t>(bytes.size() - got), got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileSystemError(path_, errno);
+        }
+        if (n == 0) break;
+        got += n;
+        if (got > maxBytes) tooLarge();
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool DeckFile::read(qint64 offset, qint64 size, char* out) const {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd_.get(), out, static_cast<size_t>(size), offset);
+        if (n < 0 && errno == EINTR) continue;
+        // An error, or the end of a file cut short.
+        if (n <= 0) return false;
+        out += n;
+        offset += n;
+        size -= n;
+    }
+    return true;
+}

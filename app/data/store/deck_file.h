@@ -1,0 +1,44 @@
+#pragma once
+
+#include "domain/byte_source.h"
+#include "data/file_descriptor.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// A deck's file, held open while the media read from it are in use: they are read from it again
+// whenever they are wanted rather than kept in memory. An open file keeps its content when the
+// store replaces the file by rename, so the store's own writes never change what it gives; a file
+// changed, cut short or removed by another program is found out by the media's CRC-32 and gives
+// the deck's damage notice.
+class DeckFile final : public ByteSource {
+public:
+    // A regular file opened for reading, or none when no regular file is there; other failures
+    // raise FileSystemError. `deckPath` is the deck's path that the notice names (the file may be
+    // its backup).
+    static std::shared_ptr<DeckFile> open(const QString& path, const QString& deckPath);
+    // The sentence for a deck whose file cannot be read, by the file's name.
+    static QString damagedNotice(const QString& fileName);
+
+    // The whole content, read through the open file. A file longer than `maxBytes` raises
+    // `tooLarge` (checked before reading and while reading).
+    QByteArray readAll(qint64 maxBytes, const std::function<void()>& tooLarge) const;
+
+    bool read(qint64 offset, qint64 size, char* out) const override;
+    QString damagedNotice() const override;
+    void markDamaged() const override { damaged_.store(true, std::memory_order_relaxed); }
+    // Set once a read found the file changed under the program.
+    bool damaged() const { return damaged_.load(std::memory_order_relaxed); }
+
+    DeckFile(FileDescriptor fd, QString path, QString deckPath);
+
+private:
+    FileDescriptor fd_;
+    const QString path_;
+    const QString deckPath_;
+    mutable std::atomic<bool> damaged_{false};
+};
