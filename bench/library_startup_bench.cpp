@@ -1,7 +1,8 @@
 // Start-up to the home screen's first full frame over generated libraries
 // (bench/support/generated_library.h), in a new process each time, with the memory that process
 // holds at that frame: resident and anonymous resident (counters rss_MiB and rss_anon_MiB,
-// medians over the starts). Offscreen, and on the X display too when DISPLAY names one.
+// medians over the starts). Offscreen, and on the X display too when DISPLAY names one. Floors:
+// the empty library for text decks, the same decks without their media for a library with media.
 #include "support/generated_library.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,12 @@ void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QS
     state.counters["library_MiB"] = double(lib.bytes()) / kMiB;
     state.counters["rss_MiB"] = median(rss) / kMiB;
     state.counters["rss_anon_MiB"] = median(anon) / kMiB;
+    // A library with media is measured against the same decks without them, text decks against
+    // the empty library.
+    if (shape.mediaBytes > 0)
+        state.SetLabel("floor=startUp/" + bench::withoutMedia(shape) + "/" + platform.toStdString());
+    else if (shape.decks > 0)
+        state.SetLabel("floor=startUp/empty/" + platform.toStdString());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct LibraryShape {
 };
 
 // Empty; 200 text decks; 1000 text decks of 125,000 cards in all; 40 decks with pictures and
-// clips of SKRIB_BENCH_MEDIA_MIB MiB in all (300 when unset).
+// clips of SKRIB_BENCH_MEDIA_MIB MiB in all (300 when unset), and the same 40 decks without them.
 inline std::vector<LibraryShape> libraryShapes() {
     qint64 mediaMib = 300;
     if (const char* v = std::getenv("SKRIB_BENCH_MEDIA_MIB"); v && std::atoll(v) > 0) mediaMib = std::atoll(v);
@@ -41,8 +41,14 @@ inline std::vector<LibraryShape> libraryShapes() {
         {"empty", 0, 0, 0},
         {"text_200_decks", 200, 60, 0},
         {"text_1000_decks_125000_cards", 1000, 125, 0},
+        {"text_40_decks", 40, 30, 0},
         {"media_40_decks_" + std::to_string(mediaMib) + "MiB", 40, 30, mediaMib << 20},
     };
+}
+
+// The shape that a shape with media is measured against: the same decks without them.
+inline std::string withoutMedia(const LibraryShape& shape) {
+    return "text_" + std::to_string(shape.decks) + "_decks";
 }
 
 // Compressed-looking bytes behind a format's leading bytes: pictures and clips are stored as they are.
