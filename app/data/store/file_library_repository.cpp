@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -202,19 +203,41 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     QHash<QString, CachedDeck> cache;
     QHash<QString, QString> pathOfId;
     QHash<QString, qint64> sizeOfId;
-    for (const QString& path : deckPaths()) {
-        const FileStamp file = stampOf(path);
-        const FileStamp backup = stampOf(AtomicFile::backupPath(path));
-        CachedDeck entry;
-        const auto cached = deckCache_.constFind(path);
+    // The stamps of every path first; then the decks whose files changed are read on the thread
+    // pool at once: reading and checking their media is most of a listing, and each deck is read
+    // on its own.
+    const QStringList paths = deckPaths();
+    QList<CachedDeck> entries(paths.size());
+    QList<qsizetype> changed;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const FileStamp file = stampOf(paths[i]);
+        const FileStamp backup = stampOf(AtomicFile::backupPath(paths[i]));
+        const auto cached = deckCache_.constFind(paths[i]);
         if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup &&
             !cached->read.damaged()) {
-            entry = *cached;
+            entries[i] = *cached;
         } else {
-            entry = CachedDeck{file, backup, readDeckPath(path), settled(file) && settled(backup), std::nullopt};
-            if (entry.read.document)
-                entry.revision = QtConcurrent::run([deck = *entry.read.document] { return skribDocumentRevision(deck); });
+            entries[i] = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
+            changed.append(i);
         }
+    }
+    CachedDeck* const read = entries.data();
+    QList<QFuture<void>> reads;
+    reads.reserve(changed.size());
+    for (const qsizetype i : changed)
+        reads.append(QtConcurrent::run([this, entry = read + i, path = paths[i]] {
+            entry->read = readDeckPath(path);
+            if (entry->read.document)
+                entry->revision = QtConcurrent::run([deck = *entry->read.document] { return skribDocumentRevision(deck); });
+        }));
+    for (QFuture<void>& done : reads) done.waitForFinished();
+    // The files were read into buffers of up to 32 MiB on several threads, whose arenas would keep
+    // that memory after the buffers are gone.
+    if (!changed.isEmpty()) ::malloc_trim(0);
+
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        const CachedDeck& entry = entries[i];
         cache.insert(path, entry);
         if (entry.read.notice) addWarning(*entry.read.notice);
         if (!entry.read.document) continue;
