@@ -42,10 +42,11 @@ BoundedImage::Decode BoundedImage::decode(const SharedBytes& bytes, int cacheWid
     if (found != map.end() && found->second.buffer.lock().sameBuffer(bytes))
         if (Decode shared = found->second.image.lock()) return shared;
     ++started();
-    // The worker holds the bytes, not the buffer: the cache never keeps a picture's buffer alive.
-    const QByteArray data = bytes.bytes();
+    // A stored deck's picture is read from its file, so the worker reads it too: the UI thread
+    // neither waits for the disk nor checks the bytes. The worker holds the buffer only while it
+    // decodes; the cache never keeps it alive.
     auto image = std::make_shared<const QFuture<QImage>>(
-        runInBackground([data, cacheWidth] { return decodeImageBounded(data, cacheWidth); }));
+        runInBackground([bytes, cacheWidth] { return decodeImageBounded(bytes.bytes(), cacheWidth); }));
     map[key] = Entry{bytes.weak(), image};
     return image;
 }

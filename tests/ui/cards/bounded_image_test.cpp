@@ -4,9 +4,42 @@
 #include "support/pump_events.h"
 #include "ui/cards/bounded_image.h"
 
+#include "domain/byte_source.h"
+#include "domain/crc32.h"
+#include "domain/sha256.h"
+
 #include <QLabel>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
+
+// A deck file holding one picture, that tells which threads read it and can be cut short.
+class PictureFile final : public ByteSource {
+public:
+    explicit PictureFile(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    bool read(qint64 offset, qint64 size, char* out) const override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) readOnUiThread = true;
+        ++reads;
+        if (cut || offset + size > bytes_.size()) return false;
+        std::copy_n(bytes_.constData() + offset, size, out);
+        return true;
+    }
+    QString damagedNotice() const override { return QStringLiteral("Oštećen skup: test.skribbet. Datoteka je sačuvana."); }
+    void markDamaged() const override {}
+
+    SharedBytes picture(const std::shared_ptr<PictureFile>& self) const {
+        return SharedBytes(self, 0, bytes_.size(), crc32Of(bytes_.constData(), bytes_.size()), sha256Hex(bytes_),
+                           QByteArrayView(bytes_).first(SharedBytes::kLeadSize));
+    }
+
+    const QByteArray bytes_;
+    std::atomic<bool> cut{false};
+    mutable std::atomic<bool> readOnUiThread{false};
+    mutable std::atomic<int> reads{0};
+};
 
 class BoundedImageTest : public UiTest {
 protected:
@@ -84,6 +117,25 @@ TEST_F(BoundedImageTest, APictureNoElementShowsAnyMoreIsNotKept) {
     ASSERT_TRUE(pumpUntil([&] { return again.isReady(); }));
     EXPECT_EQ(BoundedImage::decodesStarted(), before + 2);
     EXPECT_EQ(again.image().size(), QSize(300, 200));
+}
+
+TEST_F(BoundedImageTest, AStoredPictureIsReadFromItsFileOffTheUiThreadAndACutFileShowsTheError) {
+    auto file = std::make_shared<PictureFile>(pictures::encoded(pictures::gradient(300, 200), "PNG"));
+    {
+        BoundedImage shown(file->picture(file), ImageFit::contain);
+        ASSERT_TRUE(pumpUntil([&] { return shown.isReady(); }));
+        EXPECT_FALSE(shown.failed());
+        EXPECT_EQ(shown.image().size(), QSize(300, 200));
+    }
+    EXPECT_GT(file->reads.load(), 0);
+    EXPECT_FALSE(file->readOnUiThread.load()) << "the UI thread waited for the disk";
+
+    file->cut = true;
+    BoundedImageOptions options;
+    options.errorBuilder = [](QWidget* parent) { return new QLabel(QStringLiteral("nema slike"), parent); };
+    BoundedImage damaged(file->picture(file), ImageFit::contain, options);
+    ASSERT_TRUE(pumpUntil([&] { return damaged.isReady(); }));
+    EXPECT_TRUE(damaged.failed());
 }
 
 TEST_F(BoundedImageTest, UndecodableBytesShowTheCallersErrorDisplay) {
