@@ -137,9 +137,15 @@ std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes,
     if (::fstat(file.get(), &info) != 0) fail(path, errno);
     // Only regular files: a pipe of that name would block the read for ever.
     if (!S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size > maxBytes) tooLarge();
+    return readOpened(file.get(), path, maxBytes, tooLarge);
+}
 
+QByteArray AtomicFile::readOpened(int fd, const QString& path, qint64 maxBytes, const std::function<void()>& tooLarge) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail(path, errno);
+    if (info.st_size > maxBytes) tooLarge();
     // Read straight into a buffer of the declared size, one byte larger to see a file that grew.
+    // Positional reads: a deck file's descriptor is shared by the threads that read its media.
     QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
@@ -149,7 +155,7 @@ std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes,
             if (maxBytes < std::numeric_limits<qint64>::max()) size = std::min(size, maxBytes + 1);
             bytes.resize(static_cast<qsizetype>(size));
         }
-        const ssize_t n = ::read(file.get(), bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got), got);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail(path, errno);

@@ -30,6 +30,9 @@ public:
     static std::optional<QByteArray> read(const QString& path, qint64 maxBytes,
                                           const std::function<void()>& tooLarge);
     static std::optional<QByteArray> read(const QString& path);
+    // The whole content of the open file `fd` (named `path` in failures), read from its start
+    // whatever its position, under the same limit.
+    static QByteArray readOpened(int fd, const QString& path, qint64 maxBytes, const std::function<void()>& tooLarge);
 
     static bool isFile(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "data/store/deck_file.h"
 
 #include "data/file_system_error.h"
+#include "data/store/atomic_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr qint64 kChunk = 1024 * 1024;
 
 // Every deck with media keeps its file open, and a library may hold more such decks than the
 // usual soft limit of 1024 descriptors: the soft limit is raised to the hard one once. Nothing in
@@ -63,28 +62,7 @@ QString DeckFile::damagedNotice(const QString& fileName) {
 QString DeckFile::damagedNotice() const { return damagedNotice(QFileInfo(deckPath_).fileName()); }
 
 QByteArray DeckFile::readAll(qint64 maxBytes, const std::function<void()>& tooLarge) const {
-    struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) throw FileSystemError(path_, errno);
-    if (info.st_size > maxBytes) tooLarge();
-    // Read straight into a buffer of the declared size, one byte larger to see a file that grew.
-    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > maxBytes) tooLarge();
-            bytes.resize(static_cast<qsizetype>(std::min(qint64(got) + kChunk, maxBytes + 1)));
-        }
-        const ssize_t n = ::pread(fd_.get(), bytes.data() + got, static_cast<size_t>(bytes.size() - got), got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileSystemError(path_, errno);
-        }
-        if (n == 0) break;
-        got += n;
-        if (got > maxBytes) tooLarge();
-    }
-    bytes.truncate(got);
-    return bytes;
+    return AtomicFile::readOpened(fd_.get(), path_, maxBytes, tooLarge);
 }
 
 bool DeckFile::read(qint64 offset, qint64 size, char* out) const {
