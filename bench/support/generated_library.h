@@ -29,7 +29,7 @@ struct LibraryShape {
     std::string name;
     int decks = 0;
     int cardsPerDeck = 0;
-    qint64 mediaBytes = 0;  // in all, spread evenly over the decks: three pictures and a clip each
+    qint64 mediaBytes = 0;  // in all, spread evenly over the decks: pictures and clips in each
 };
 
 // Empty; 200 text decks; 1000 text decks of 125,000 cards in all; 40 decks with pictures and
@@ -86,10 +86,16 @@ public:
         AtomicFile::write(support_ + "/introduction.json", R"({"introductionVersion":1})");
         QRandomGenerator random(11);
         const qint64 perDeck = shape.decks > 0 ? shape.mediaBytes / shape.decks : 0;
-        // Three pictures, the same in every deck (each deck file holds its own copy).
+        // A deck's share is three fifths pictures and two fifths clips, in as few of each as keep
+        // every medium within its limit (at least three pictures and a clip); the pictures are the
+        // same in every deck (each deck file holds its own copy).
+        constexpr qint64 kPictureMost = kMaxImageBytes * 3 / 4;
+        constexpr qint64 kClipMost = kMaxAudioBytes * 3 / 4;
+        const int pictureCount = int(std::max<qint64>(3, (perDeck * 3 / 5 + kPictureMost - 1) / kPictureMost));
+        const int clipCount = int(std::max<qint64>(1, (perDeck * 2 / 5 + kClipMost - 1) / kClipMost));
         QList<QByteArray> pictures;
         if (perDeck > 0)
-            for (int p = 0; p < 3; ++p) pictures.append(noisePng(perDeck / 5, random));
+            for (int p = 0; p < pictureCount; ++p) pictures.append(noisePng(perDeck * 3 / 5 / pictureCount, random));
         QList<SkribDocument> all;
         for (int i = 0; i < shape.decks; ++i) {
             SkribDocument d;
@@ -103,16 +109,21 @@ public:
                 card.answer.text = QStringLiteral("Odgovor %1, nešto dulji tekst odgovora za skup %2.").arg(c).arg(i);
                 d.cards.append(card);
             }
-            if (perDeck > 0 && d.cards.size() >= 3) {
-                // Three pictures of a fifth each and a clip of two fifths of the deck's share.
-                for (int p = 0; p < 3; ++p) {
+            if (perDeck > 0) {
+                if (d.cards.size() < std::max(pictureCount, clipCount)) throw std::runtime_error("too few cards for the media");
+                for (int p = 0; p < pictureCount; ++p) {
                     d.cards[p].question.image = SharedBytes(pictures[p]);
                     d.cards[p].question.mime = QStringLiteral("image/png");
                 }
-                d.cards[0].answer.audio = SharedBytes(mediumBytes(QByteArray("ID3\x04", 4), perDeck * 2 / 5, random));
-                d.cards[0].answer.audioType = QStringLiteral("audio/mpeg");
+                for (int a = 0; a < clipCount; ++a) {
+                    d.cards[a].answer.audio =
+                        SharedBytes(mediumBytes(QByteArray("ID3\x04", 4), perDeck * 2 / 5 / clipCount, random));
+                    d.cards[a].answer.audioType = QStringLiteral("audio/mpeg");
+                }
             }
             const QByteArray bytes = encodeSkribArchive(d);
+            // A deck the program would refuse (a medium over its limit) would measure nothing.
+            if (SkribDocument::decode(bytes).cards.size() != d.cards.size()) throw std::runtime_error("a deck does not read back");
             bytes_ += bytes.size();
             cards_ += d.cards.size();
             AtomicFile::write(libraryFolder() + "/" + d.id + ".skribbet", bytes);

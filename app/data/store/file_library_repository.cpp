@@ -227,7 +227,9 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     for (const qsizetype i : changed)
         reads.append(QtConcurrent::run([this, entry = read + i, path = paths[i]] {
             entry->read = readDeckPath(path);
-            if (entry->read.document)
+            // Only a saved session asks for the revision, which hashes every medium once more; a
+            // deck without one is hashed when something first asks.
+            if (entry->read.document && hasSavedSession(entry->read.document->id))
                 entry->revision = QtConcurrent::run([deck = *entry->read.document] { return skribDocumentRevision(deck); });
         }));
     for (QFuture<void>& done : reads) done.waitForFinished();
@@ -267,6 +269,11 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     std::stable_sort(documents.begin(), documents.end(),
                      [](const SkribDocument& a, const SkribDocument& b) { return a.updatedAt > b.updatedAt; });
     return documents;
+}
+
+bool FileLibraryRepository::hasSavedSession(const QString& documentId) const {
+    const QString file = sessionFile(documentId);
+    return AtomicFile::isFile(file) || AtomicFile::isFile(AtomicFile::backupPath(file));
 }
 
 QString FileLibraryRepository::revisionOf(const SkribDocument& document) {

@@ -110,10 +110,13 @@ private:
         // Both stamps were older than the file system's time resolution when taken, so a later
         // change in place would have shown in them.
         bool settled = false;
-        // Of `read.document`, hashed on the thread pool from the moment it was read, so that the
-        // sessions asked for after a listing need not wait for one deck's hash after another.
+        // Of `read.document`: for a deck with a saved session, hashed on the thread pool from the
+        // moment it was read, so that the sessions read after a listing need not wait for one
+        // deck's hash after another; otherwise on first use.
         std::optional<QFuture<QString>> revision;
     };
+    // A session file or its backup exists for the deck.
+    bool hasSavedSession(const QString& documentId) const;
     // The revision of a deck, taken from the cache when the deck equals the one last listed.
     QString revisionOf(const SkribDocument& document);
     // With the length of the bytes decoded and the file they were read from, when asked. The

@@ -173,8 +173,10 @@ QFuture<void> LibraryActions::resetDocumentProgress(const SkribDocument& deck) {
 }
 
 AsyncTask<void> LibraryActions::restartProgress(SkribDocument deck) {
-    const StudySession session = library_.session(deck.id).value_or(StudySession::start(deck));
-    const StudySession restarted = session.restart(deck);
+    // A deck without a session starts one; either way the run starts again (the revision is
+    // hashed once).
+    const std::optional<StudySession> saved = library_.session(deck.id);
+    const StudySession restarted = saved ? saved->restart(deck) : StudySession::start(deck);
     const QFuture<void> saving = repository_.saveSession(restarted);
     co_await whileAlive(this, saving);
     prompts_.showMessage(QStringLiteral("Napredak skupa „") + deck.title + QStringLiteral("” vraćen je na početak."));
