@@ -3,10 +3,14 @@
 // holds at that frame: resident and anonymous resident (counters rss_MiB and rss_anon_MiB,
 // medians over the starts). Offscreen, and on the X display too when DISPLAY names one. Floors:
 // the empty library for text decks, the same decks without their media for a library with media.
+// A start reads unchanged deck files without their media, as the start before it checked them;
+// the rows ending in "/first" are starts with nothing checked before (the first start after the
+// decks were written or changed).
 #include "support/generated_library.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -34,7 +38,8 @@ struct Start {
     bench::ProcessMemory memory;
 };
 
-Start startOnce(const bench::GeneratedLibrary& lib, const QString& platform) {
+Start startOnce(const bench::GeneratedLibrary& lib, const QString& platform, bool first = false) {
+    if (first) QFile::remove(lib.checkedDecksFile());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", lib.home());
     env.insert("XDG_DATA_HOME", lib.dataHome());
@@ -59,12 +64,12 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QString& platform) {
+void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QString& platform, bool first) {
     const bench::GeneratedLibrary& lib = library(shape);
     startOnce(lib, platform);  // warms the file cache
     std::vector<double> rss, anon;
     for (auto _ : state) {
-        const Start s = startOnce(lib, platform);
+        const Start s = startOnce(lib, platform, first);
         if (s.seconds < 0 || s.memory.rss <= 0 || s.memory.rssAnon <= 0) {
             state.SkipWithError("the probe failed or gave no memory figures");
             return;
@@ -81,7 +86,7 @@ void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QS
     // A library with media is measured against the same decks without them, text decks against
     // the empty library.
     if (shape.mediaBytes > 0)
-        state.SetLabel("floor=startUp/" + bench::withoutMedia(shape) + "/" + platform.toStdString());
+        state.SetLabel("floor=startUp/" + bench::withoutMedia(shape) + "/" + platform.toStdString() + (first ? "/first" : ""));
     else if (shape.decks > 0)
         state.SetLabel("floor=startUp/empty/" + platform.toStdString());
 }
@@ -95,11 +100,14 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << QStringLiteral("xcb");
     for (const QString& platform : platforms)
         for (const bench::LibraryShape& shape : bench::libraryShapes())
-            benchmark::RegisterBenchmark(("startUp/" + shape.name + "/" + platform.toStdString()).c_str(), startUp,
-                                         shape, platform)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(11);
+            for (const bool first : {false, true}) {
+                if (first && shape.decks == 0) continue;
+                const std::string name = "startUp/" + shape.name + "/" + platform.toStdString() + (first ? "/first" : "");
+                benchmark::RegisterBenchmark(name.c_str(), startUp, shape, platform, first)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(11);
+            }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -424,11 +424,13 @@ SkribDocument decodeSkribDocument(const QByteArray& bytes, bool requireContent, 
 }
 
 SkribDocument decodeStoredSkribDocument(const QByteArray& bytes, std::shared_ptr<const ByteSource> file,
-                                        bool requireContent, std::uint32_t* crc) {
+                                        bool requireContent, std::uint32_t* crc, bool mediaChecked) {
+    // The input's CRC-32 would run over the media bytes that are not there.
+    if (mediaChecked && (crc || !file)) throw std::invalid_argument("checked media need their file and no input CRC");
     if (bytes.size() > kMaxDocumentBytes) fail(kTooLarge);
     try {
         if (bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K') {
-            SkribArchiveData archive(bytes, std::move(file));
+            SkribArchiveData archive(bytes, std::move(file), mediaChecked);
             SkribDocument document = readDocument(archive.manifest(), &archive, requireContent);
             if (crc) *crc = archive.inputCrc();
             return document;

@@ -24,6 +24,10 @@ qint64 predictedSkribArchiveSize(const SkribDocument& document);
 SkribDocument decodeSkribDocument(const QByteArray& bytes, bool requireContent, std::uint32_t* crc);
 // The same for the whole content of a file that stays open as `file`: the deck's stored media
 // refer to their ranges of it and are read from it when used, instead of being copied out of
-// `bytes`.
+// `bytes`. With `mediaChecked`, the stored media of this very file were checked (CRC-32 and
+// SHA-256) when it was last read whole, and `bytes` need hold only their first
+// SharedBytes::kLeadSize bytes: every other check runs as always, and every use of a medium still
+// checks its CRC-32.
 SkribDocument decodeStoredSkribDocument(const QByteArray& bytes, std::shared_ptr<const ByteSource> file,
-                                        bool requireContent, std::uint32_t* crc = nullptr);
+                                        bool requireContent, std::uint32_t* crc = nullptr,
+                                        bool mediaChecked = false);

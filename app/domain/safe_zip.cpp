@@ -155,13 +155,18 @@ QByteArray SafeZip::unpack(const ZipEntry& entry, const std::function<void(const
 
 QByteArray SafeZip::unpackDeferringCrc(const ZipEntry& entry) { return expand(entry, {}, false); }
 
-QByteArrayView SafeZip::storedContent(const ZipEntry& entry) {
+QByteArrayView SafeZip::storedRange(const ZipEntry& entry) {
     checkBounds(entry);
     if (entry.method != 0) fail(u"Oštećen ZIP zapis.");
     // A stored entry's data is its content: exactly the declared size.
     const QByteArrayView stored = entry.bytes();
     if (stored.size() > entry.size) fail(kTooLong);
     if (stored.size() != entry.size) fail(u"Oštećen ZIP zapis.");
+    return stored;
+}
+
+QByteArrayView SafeZip::storedContent(const ZipEntry& entry) {
+    const QByteArrayView stored = storedRange(entry);
     checkCrc(entry, crc32Of(stored.data(), stored.size()));
     return stored;
 }

@@ -62,6 +62,9 @@ public:
     // The content of a stored (method 0) entry as a view of the archive's bytes, with every check
     // of `unpack` (the CRC-32 too) but no copy: for content that the caller does not keep.
     static QByteArrayView storedContent(const ZipEntry& entry);
+    // `storedContent` without the CRC-32: for content whose CRC-32 was compared before and is
+    // compared again whenever it is used.
+    static QByteArrayView storedRange(const ZipEntry& entry);
     // Raises unpack's error for damaged data unless `crc` is the entry's CRC-32.
     static void checkCrc(const ZipEntry& entry, std::uint32_t crc);
 };

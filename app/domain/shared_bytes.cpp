@@ -19,6 +19,8 @@ SharedBytes::SharedBytes(std::shared_ptr<const ByteSource> source, qint64 offset
 
 bool SharedBytes::isFileBacked() const { return data_ && data_->range.source; }
 
+qint64 SharedBytes::fileOffset() const { return isFileBacked() ? data_->range.offset : -1; }
+
 qsizetype SharedBytes::size() const { return data_ ? qsizetype(data_->size) : 0; }
 
 QByteArrayView SharedBytes::lead() const {

@@ -52,6 +52,8 @@ public:
     QByteArrayView lead() const;
     // True when the bytes live in a file rather than in memory.
     bool isFileBacked() const;
+    // Where the bytes start in their file; -1 when they are held in memory.
+    qint64 fileOffset() const;
 
     // Lowercase hexadecimal SHA-256, computed on first use and then kept with the buffer.
     QString sha256Hex() const;

@@ -24,8 +24,9 @@ bool SkribArchiveData::isMediaName(const QString& name) {
     return true;
 }
 
-SkribArchiveData::SkribArchiveData(const QByteArray& bytes, std::shared_ptr<const ByteSource> source)
-    : input_(bytes), source_(std::move(source)), manifest_(readManifest(input_, entries_)) {}
+SkribArchiveData::SkribArchiveData(const QByteArray& bytes, std::shared_ptr<const ByteSource> source, bool mediaChecked)
+    : input_(bytes), source_(std::move(source)), mediaChecked_(mediaChecked && source_),
+      manifest_(readManifest(input_, entries_)) {}
 
 JsonText SkribArchiveData::readManifest(const QByteArray& input, ZipEntries& entries) {
     SafeZip::Limits limits;
@@ -66,9 +67,10 @@ SharedBytes SkribArchiveData::resolve(const JsonValue& file, qint64 limit) {
     if (!entry || entry->size > limit) throw FormatError(QStringLiteral("Nedostaje medijski zapis ili je prevelik."));
     if (const auto it = resolved_.constFind(name); it != resolved_.constEnd()) return *it;
     if (source_ && entry->method == 0) {
-        // Checked as `unpack` checks it, where it lies; the buffer reads it from the file on use.
-        const QByteArrayView content = SafeZip::storedContent(*entry);
-        QString hash = sha256Hex(content.data(), content.size());
+        // Checked as `unpack` checks it, where it lies (or found so when this file was last read
+        // whole); the buffer reads it from the file on use, checking its CRC-32 each time.
+        const QByteArrayView content = mediaChecked_ ? SafeZip::storedRange(*entry) : SafeZip::storedContent(*entry);
+        QString hash = mediaChecked_ ? name.mid(6) : sha256Hex(content.data(), content.size());
         if (QStringView(name).mid(6) != hash) throw FormatError(QStringLiteral("Medijski zapis je oštećen."));
         SharedBytes bytes(source_, entry->offset, entry->size, entry->crc32, std::move(hash), content);
         resolved_.insert(name, bytes);

@@ -21,7 +21,11 @@ public:
     // Checks the archive's structure and entry names and reads the manifest. With a `source`
     // (the file that `bytes` were read from, whole), stored media refer to their range of the
     // file instead of being copied out of `bytes`.
-    explicit SkribArchiveData(const QByteArray& bytes, std::shared_ptr<const ByteSource> source = {});
+    // With `mediaChecked` (only with a source), the stored media of this file were checked when it
+    // was last read whole: their bytes past the first SharedBytes::kLeadSize need not be in `bytes`,
+    // and they are neither run through the CRC-32 nor hashed again (the name is the hash).
+    explicit SkribArchiveData(const QByteArray& bytes, std::shared_ptr<const ByteSource> source = {},
+                              bool mediaChecked = false);
 
     const ZipEntries& entries() const { return entries_; }
     JsonValue manifest() const { return manifest_.root(); }
@@ -44,6 +48,7 @@ private:
 
     QByteArray input_;
     std::shared_ptr<const ByteSource> source_;
+    bool mediaChecked_ = false;
     ZipEntries entries_;
     QHash<QString, SharedBytes> resolved_;
     JsonText manifest_;

@@ -138,6 +138,8 @@ public:
     QString configHome() const { return root_->filePath("config"); }
     QString runtimeDir() const { return root_->filePath("run"); }
     QString libraryFolder() const { return support_ + "/library"; }
+    // What a start keeps of the deck files it checked, for the next start.
+    QString checkedDecksFile() const { return support_ + "/checked_decks.json"; }
     qint64 bytes() const { return bytes_; }
     qint64 cards() const { return cards_; }
 

@@ -29,3 +29,7 @@ QStringList LibraryFolder::names() const {
 std::unique_ptr<FileLibraryRepository> LibraryFolder::openStore() {
     return std::make_unique<FileLibraryRepository>(path(), [this] { return now; });
 }
+
+std::unique_ptr<FileLibraryRepository> LibraryFolder::openStoreKeepingChecks() {
+    return std::make_unique<FileLibraryRepository>(path(), [this] { return now; }, checkedDecksFile());
+}

@@ -30,6 +30,9 @@ public:
 
     // A new store on the folder with the test's clock, as after a restart.
     std::unique_ptr<FileLibraryRepository> openStore();
+    // The same, keeping what it checked in `checkedDecksFile`, as the program does.
+    std::unique_ptr<FileLibraryRepository> openStoreKeepingChecks();
+    QString checkedDecksFile() const { return root_.path() + QStringLiteral("/checked_decks.json"); }
 
     UtcTime now = UtcTime::fromMillis(1'746'093'600'000);  // 2025-05-01T10:00:00Z
 

@@ -34,7 +34,7 @@ void allowManyOpenFiles() {
 }  // namespace
 
 DeckFile::DeckFile(FileDescriptor fd, QString path, QString deckPath)
-    : fd_(std::move(fd)), path_(std::move(path)), deckPath_(std::move(deckPath)) {}
+    : fd_(std::move(fd)), stamp_(FileStamp::ofOpened(fd_.get())), path_(std::move(path)), deckPath_(std::move(deckPath)) {}
 
 std::shared_ptr<DeckFile> DeckFile::open(const QString& path, const QString& deckPath) {
     allowManyOpenFiles();
@@ -63,6 +63,24 @@ QString DeckFile::damagedNotice() const { return damagedNotice(QFileInfo(deckPat
 
 QByteArray DeckFile::readAll(qint64 maxBytes, const std::function<void()>& tooLarge) const {
     return AtomicFile::readOpened(fd_.get(), path_, maxBytes, tooLarge);
+}
+
+std::optional<QByteArray> DeckFile::readExcept(qint64 size, const QList<std::pair<qint64, qint64>>& unread) const {
+    if (size < 0) return std::nullopt;
+    // Left uninitialised: a large buffer is mapped by the allocator, and its pages that are never
+    // read into are never made.
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 at = 0;
+    const auto readUpTo = [&](qint64 end) { return end <= at || read(at, end - at, bytes.data() + at); };
+    for (const auto& [offset, length] : unread) {
+        if (offset < at || length < 0 || offset + length > size || !readUpTo(offset)) return std::nullopt;
+        at = offset + length;
+    }
+    if (!readUpTo(size)) return std::nullopt;
+    // One byte more would be a longer file than its stamp said.
+    char more;
+    if (read(size, 1, &more)) return std::nullopt;
+    return bytes;
 }
 
 bool DeckFile::read(qint64 offset, qint64 size, char* out) const {

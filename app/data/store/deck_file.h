@@ -1,14 +1,18 @@
 #pragma once
 
-#include "domain/byte_source.h"
 #include "data/file_descriptor.h"
+#include "data/store/file_stamp.h"
+#include "domain/byte_source.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // A deck's file, held open while the media read from it are in use: they are read from it again
 // whenever they are wanted rather than kept in memory. An open file keeps its content when the
@@ -27,6 +31,11 @@ public:
     // The whole content, read through the open file. A file longer than `maxBytes` raises
     // `tooLarge` (checked before reading and while reading).
     QByteArray readAll(qint64 maxBytes, const std::function<void()>& tooLarge) const;
+    // The content of a file of `size` bytes except the ranges (offset, length; in order, apart)
+    // of `unread`, whose bytes are left undefined; none when the file does not hold that much.
+    std::optional<QByteArray> readExcept(qint64 size, const QList<std::pair<qint64, qint64>>& unread) const;
+    // The open file's stamp when it was opened.
+    const FileStamp& stamp() const { return stamp_; }
 
     bool read(qint64 offset, qint64 size, char* out) const override;
     QString damagedNotice() const override;
@@ -38,6 +47,7 @@ public:
 
 private:
     FileDescriptor fd_;
+    FileStamp stamp_;
     const QString path_;
     const QString deckPath_;
     mutable std::atomic<bool> damaged_{false};

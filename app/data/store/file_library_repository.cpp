@@ -55,8 +55,8 @@ std::optional<AiCardsProject> decodeDraft(const QByteArray& bytes) {
 
 }  // namespace
 
-FileLibraryRepository::FileLibraryRepository(QString directory, Clock clock)
-    : directory_(std::move(directory)), clock_(std::move(clock)) {}
+FileLibraryRepository::FileLibraryRepository(QString directory, Clock clock, QString checkedDecksFile)
+    : directory_(std::move(directory)), clock_(std::move(clock)), checkedDecksFile_(std::move(checkedDecksFile)) {}
 
 FileLibraryRepository::~FileLibraryRepository() { worker_.waitForIdle(); }
 
@@ -110,28 +110,62 @@ QFuture<void> FileLibraryRepository::importPack(const PackImportPlan& plan) {
 
 // ---- Decks ----
 
-FileLibraryRepository::FileStamp FileLibraryRepository::stampOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    return FileStamp{true,
-                     static_cast<quint64>(info.st_dev),
-                     static_cast<quint64>(info.st_ino),
-                     static_cast<qint64>(info.st_size),
-                     static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                     static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+namespace {
+
+// The stored media of a deck read from its file: all of each but its first bytes, which tell its type.
+QList<std::pair<qint64, qint64>> mediaRanges(const SkribDocument& document) {
+    QList<std::pair<qint64, qint64>> ranges;
+    const auto add = [&](const SharedBytes& bytes) {
+        if (bytes.fileOffset() >= 0 && bytes.size() > SharedBytes::kLeadSize)
+            ranges.append({bytes.fileOffset() + SharedBytes::kLeadSize, bytes.size() - SharedBytes::kLeadSize});
+    };
+    add(document.thumbnail);
+    for (const SkribCard& card : document.cards)
+        for (const CardSide* side : {&card.question, &card.answer}) {
+            add(side->image);
+            add(side->audio);
+        }
+    std::sort(ranges.begin(), ranges.end());
+    // A medium used twice is one range.
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    return ranges;
 }
 
-SkribDocument FileLibraryRepository::readDocument(const QString& file, const QString& deckPath, qint64* fileSize,
-                                                  std::weak_ptr<const DeckFile>* opened) {
+}  // namespace
+
+SkribDocument FileLibraryRepository::readDocument(const QString& file, const QString& deckPath, ReadResult* read,
+                                                  const CheckedDeck* checked) {
     // The deck's media stay in the file, which stays open while they are in use.
     const std::shared_ptr<DeckFile> deck = DeckFile::open(file, deckPath);
     if (!deck) throw FileSystemError(file, ENOENT);
-    const QByteArray bytes =
-        deck->readAll(kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
-    SkribDocument document = decodeStoredSkribDocument(bytes, deck, true);
-    if (fileSize) *fileSize = bytes.size();
-    if (opened) *opened = deck;
-    return document;
+    std::optional<SkribDocument> document;
+    qint64 size = 0;
+    if (checked && checked->stamp.present && deck->stamp() == checked->stamp && checked->stamp.size <= kMaxDocumentBytes) {
+        try {
+            if (const auto bytes = deck->readExcept(checked->stamp.size, checked->unread)) {
+                document = decodeStoredSkribDocument(*bytes, deck, true, nullptr, true);
+                size = bytes->size();
+            }
+        } catch (const std::exception&) {
+            // Not as recorded after all: read whole below.
+        }
+    }
+    const bool fromRecord = document.has_value();
+    if (!document) {
+        const QByteArray bytes =
+            deck->readAll(kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
+        document = decodeStoredSkribDocument(bytes, deck, true);
+        size = bytes.size();
+    }
+    if (read) {
+        read->fileSize = size;
+        read->file = deck;
+        read->stamp = deck->stamp();
+        read->fileName = QFileInfo(file).fileName();
+        read->unread = mediaRanges(*document);
+        read->fromRecord = fromRecord;
+    }
+    return std::move(*document);
 }
 
 bool FileLibraryRepository::ReadResult::damaged() const {
@@ -161,19 +195,20 @@ QStringList FileLibraryRepository::deckPaths() const {
     return paths;
 }
 
-FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path) const {
+FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path, const CheckedDeck* checkedFile,
+                                                                     const CheckedDeck* checkedBackup) const {
     const QString backup = AtomicFile::backupPath(path);
     const bool hasFile = AtomicFile::isFile(path);
     try {
         ReadResult read;
-        read.document = readDocument(hasFile ? path : backup, path, &read.fileSize, &read.file);
+        read.document = hasFile ? readDocument(path, path, &read, checkedFile) : readDocument(backup, path, &read, checkedBackup);
         return read;
     } catch (const std::exception&) {
     }
     if (hasFile) {
         try {
             ReadResult read;
-            read.document = readDocument(backup, path, &read.fileSize, &read.file);
+            read.document = readDocument(backup, path, &read, checkedBackup);
             read.notice = noticeRestoredDeck(read.document->title);
             return read;
         } catch (const std::exception&) {
@@ -207,16 +242,38 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     // pool at once: reading and checking their media is most of a listing, and each deck is read
     // on its own.
     const QStringList paths = deckPaths();
+    if (!checkedAtStart_) {
+        const std::optional<QByteArray> kept = [&]() -> std::optional<QByteArray> {
+            if (checkedDecksFile_.isEmpty()) return std::nullopt;
+            try {
+                return AtomicFile::read(checkedDecksFile_, 16 * 1024 * 1024, [] { throw std::length_error("too long"); });
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }();
+        checkedAtStart_ = kept ? CheckedDecks::decode(*kept) : CheckedDecks::Files{};
+        checkedKept_ = kept.value_or(QByteArray());
+    }
+    CheckedDecks::Files& checked = *checkedAtStart_;
+    const auto checkedOf = [&checked](const QString& path) -> const CheckedDeck* {
+        const auto found = checked.constFind(QFileInfo(path).fileName());
+        return found == checked.constEnd() ? nullptr : &*found;
+    };
     QList<CachedDeck> entries(paths.size());
     QList<qsizetype> changed;
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const FileStamp file = stampOf(paths[i]);
-        const FileStamp backup = stampOf(AtomicFile::backupPath(paths[i]));
+        const FileStamp file = FileStamp::of(paths[i]);
+        const FileStamp backup = FileStamp::of(AtomicFile::backupPath(paths[i]));
         const auto cached = deckCache_.constFind(paths[i]);
         if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup &&
             !cached->read.damaged()) {
             entries[i] = *cached;
         } else {
+            // A file found damaged is never again read by the record.
+            if (cached != deckCache_.constEnd() && cached->read.damaged()) {
+                checked.remove(QFileInfo(paths[i]).fileName());
+                checked.remove(QFileInfo(AtomicFile::backupPath(paths[i])).fileName());
+            }
             entries[i] = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
             changed.append(i);
         }
@@ -225,12 +282,19 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     QList<QFuture<void>> reads;
     reads.reserve(changed.size());
     for (const qsizetype i : changed)
-        reads.append(QtConcurrent::run([this, entry = read + i, path = paths[i]] {
-            entry->read = readDeckPath(path);
-            // Only a saved session asks for the revision, which hashes every medium once more; a
-            // deck without one is hashed when something first asks.
-            if (entry->read.document && hasSavedSession(entry->read.document->id))
+        reads.append(QtConcurrent::run([this, entry = read + i, path = paths[i],
+                                        checkedFile = checkedOf(paths[i]),
+                                        checkedBackup = checkedOf(AtomicFile::backupPath(paths[i]))] {
+            entry->read = readDeckPath(path, checkedFile, checkedBackup);
+            if (!entry->read.document) return;
+            const CheckedDeck* recorded = entry->read.fileName == QFileInfo(path).fileName() ? checkedFile : checkedBackup;
+            if (entry->read.fromRecord && recorded && recorded->revision) {
+                entry->revision = QtFuture::makeReadyFuture(*recorded->revision);
+            } else if (hasSavedSession(entry->read.document->id)) {
+                // Only a saved session asks for the revision, which hashes every medium once more;
+                // a deck without one is hashed when something first asks.
                 entry->revision = QtConcurrent::run([deck = *entry->read.document] { return skribDocumentRevision(deck); });
+            }
         }));
     for (QFuture<void>& done : reads) done.waitForFinished();
     // The files were read into buffers of up to 32 MiB on several threads, whose arenas would keep
@@ -265,6 +329,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     deckCache_ = std::move(cache);
     listedPathOfId_ = std::move(pathOfId);
     listedSizeOfId_ = std::move(sizeOfId);
+    keepCheckedDecks();
 
     std::stable_sort(documents.begin(), documents.end(),
                      [](const SkribDocument& a, const SkribDocument& b) { return a.updatedAt > b.updatedAt; });
@@ -274,6 +339,33 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
 bool FileLibraryRepository::hasSavedSession(const QString& documentId) const {
     const QString file = sessionFile(documentId);
     return AtomicFile::isFile(file) || AtomicFile::isFile(AtomicFile::backupPath(file));
+}
+
+void FileLibraryRepository::keepCheckedDecks() {
+    if (checkedDecksFile_.isEmpty()) return;
+    CheckedDecks::Files files;
+    for (auto entry = deckCache_.cbegin(); entry != deckCache_.cend(); ++entry) {
+        const ReadResult& read = entry->read;
+        // Only a file whose stamp was taken before it was read, and long enough after its last
+        // change that a change in place would show in it.
+        if (!entry->settled || !read.document || !read.stamp.present || read.damaged() ||
+            (read.stamp != entry->file && read.stamp != entry->backup))
+            continue;
+        CheckedDeck deck{read.stamp, read.unread, std::nullopt};
+        if (entry->revision && entry->revision->isFinished() && entry->revision->resultCount() > 0)
+            deck.revision = entry->revision->result();
+        files.insert(read.fileName, std::move(deck));
+    }
+    // Nothing to keep, and nothing kept before: no file at all.
+    if (files.isEmpty() && checkedKept_.isEmpty()) return;
+    const QByteArray bytes = CheckedDecks::encode(files);
+    if (bytes == checkedKept_) return;
+    try {
+        AtomicFile::replace(checkedDecksFile_, bytes);
+        checkedKept_ = bytes;
+    } catch (const std::exception&) {
+        // The next start reads every deck whole.
+    }
 }
 
 QString FileLibraryRepository::revisionOf(const SkribDocument& document) {
@@ -311,8 +403,8 @@ void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
     QStringList copies;
     for (const QString& path : deckPaths()) {
         if (path == own) continue;
-        const FileStamp file = stampOf(path);
-        const FileStamp backup = stampOf(AtomicFile::backupPath(path));
+        const FileStamp file = FileStamp::of(path);
+        const FileStamp backup = FileStamp::of(AtomicFile::backupPath(path));
         std::optional<QString> held;
         const auto known = deckCache_.constFind(path);
         if (known != deckCache_.constEnd() && known->settled && known->file == file && known->backup == backup &&
@@ -491,6 +583,8 @@ QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
         snapshot.organization = loadOrganization();
         for (const SkribDocument& document : snapshot.documents)
             if (auto saved = readSession(document)) snapshot.sessions.insert(document.id, std::move(*saved));
+        // The revisions the sessions asked for.
+        keepCheckedDecks();
         snapshot.warnings = warnings();
         return snapshot;
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/store/checked_decks.h"
+#include "data/store/file_stamp.h"
 #include "data/store/library_repository.h"
 #include "data/store/pack_import.h"
 #include "data/store/serial_worker.h"
@@ -30,8 +32,11 @@ public:
     using Clock = std::function<UtcTime()>;
 
     // `directory` is the library folder; it is created when first written. `clock` gives the
-    // current time for the AI draft and for categories made by a rebuild.
-    explicit FileLibraryRepository(QString directory, Clock clock = [] { return UtcTime::now(); });
+    // current time for the AI draft and for categories made by a rebuild. In `checkedDecksFile`
+    // (outside the library folder; none when empty) the listings keep what they checked of the
+    // deck files, so that the next start reads unchanged files without their media.
+    explicit FileLibraryRepository(
+        QString directory, Clock clock = [] { return UtcTime::now(); }, QString checkedDecksFile = {});
     // Waits for the operations already called.
     ~FileLibraryRepository() override;
 
@@ -72,18 +77,6 @@ protected:
     void storeOrganization(const LibraryOrganization& organization) override;
 
 private:
-    // The identity of a file's content on disk; every write publishes a new file (a new inode).
-    struct FileStamp {
-        bool present = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stampOf(const QString& path);
-
     QList<SkribDocument> listDocuments();
     // The deck paths of the folder: every ".skribbet" name, and the name of every ".skribbet.bak"
     // without its ending, each once.
@@ -97,8 +90,17 @@ private:
         std::weak_ptr<const DeckFile> file;
         // A read of the document's media found the file changed under the program.
         bool damaged() const;
+        // Of the file the document was read from, when it was opened, and its name.
+        FileStamp stamp;
+        QString fileName;
+        // The ranges of that file that the next start need not read (its stored media).
+        QList<std::pair<qint64, qint64>> unread;
+        // The file's media were taken as checked from the record of an earlier start.
+        bool fromRecord = false;
     };
-    ReadResult readDeckPath(const QString& path) const;
+    // `checked` is what the last start recorded of the deck's file and of its backup, if anything.
+    ReadResult readDeckPath(const QString& path, const CheckedDeck* checkedFile = nullptr,
+                            const CheckedDeck* checkedBackup = nullptr) const;
 
     // What one deck path (a ".skribbet" name, with its backup) gave when last listed. Reused while
     // both files keep their stamps; every write of the store publishes a new file, so a stamp
@@ -121,8 +123,13 @@ private:
     QString revisionOf(const SkribDocument& document);
     // With the length of the bytes decoded and the file they were read from, when asked. The
     // media's damage notice names `deckPath`.
-    static SkribDocument readDocument(const QString& file, const QString& deckPath, qint64* fileSize = nullptr,
-                                      std::weak_ptr<const DeckFile>* opened = nullptr);
+    // A file whose stamp is `checked`'s is read without its stored media; should it then fail, it
+    // is read whole.
+    static SkribDocument readDocument(const QString& file, const QString& deckPath, ReadResult* read = nullptr,
+                                      const CheckedDeck* checked = nullptr);
+    // Writes what the listed decks' files gave, when it changed: only a help to the next start,
+    // so a failure is let go.
+    void keepCheckedDecks();
     LibraryOrganization rebuildOrganization();
     std::optional<StudySession> readSession(const SkribDocument& document);
     void deleteDocumentFiles(const QString& documentId);
@@ -136,6 +143,7 @@ private:
 
     const QString directory_;
     const Clock clock_;
+    const QString checkedDecksFile_;
     std::atomic<bool> packImportActive_{false};
 
     mutable QMutex warningsMutex_;
@@ -147,6 +155,10 @@ private:
     QHash<QString, CachedDeck> deckCache_;
     QHash<QString, QString> listedPathOfId_;
     QHash<QString, qint64> listedSizeOfId_;  // the same decks' file sizes, for the snapshot
+    // What the last start recorded, read with the first listing, and the record as last read or
+    // written.
+    std::optional<CheckedDecks::Files> checkedAtStart_;
+    QByteArray checkedKept_;
 
     // Last member: destroyed first, so it finishes its jobs while the rest of the store still lives.
     SerialWorker worker_;

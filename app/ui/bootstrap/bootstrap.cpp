@@ -118,7 +118,8 @@ void Bootstrap::showReady(const QString& folder, const MascotSelection& selectio
     ready_ = true;
     introductionStore_ = std::make_unique<FileIntroductionStore>(folder + QStringLiteral("/introduction.json"));
     mascotSelection_ = selection;
-    repository_ = std::make_unique<FileLibraryRepository>(folder + QStringLiteral("/library"));
+    repository_ = std::make_unique<FileLibraryRepository>(
+        folder + QStringLiteral("/library"), [] { return UtcTime::now(); }, folder + QStringLiteral("/checked_decks.json"));
     // The library is read while the introduction flag is asked and the home screen is built; a home
     // screen that comes only after the introduction reads it anew.
     const QFuture<LibrarySnapshot> firstRead = futureOf([this] { return repository_->snapshot(); });
