@@ -53,12 +53,9 @@ QByteArray CheckedDecks::encode(const Files& files) {
         const CheckedDeck& deck = files[name];
         nlohmann::json unread = nlohmann::json::array();
         for (const auto& [offset, length] : deck.unread) unread.push_back({offset, length});
-        nlohmann::json file = {{"name", name.toStdString()},
-                               {"device", deck.stamp.device},
-                               {"inode", deck.stamp.inode},
-                               {"size", deck.stamp.size},
-                               {"modifiedNs", deck.stamp.modifiedNs},
-                               {"changedNs", deck.stamp.changedNs},
+        nlohmann::json file = {{"name", name.toStdString()},          {"device", deck.stamp.device},
+                               {"inode", deck.stamp.inode},           {"size", deck.stamp.size},
+                               {"modifiedNs", deck.stamp.modifiedNs}, {"changedNs", deck.stamp.changedNs},
                                {"unread", std::move(unread)}};
         if (deck.revision) file["revision"] = deck.revision->toStdString();
         list.push_back(std::move(file));

@@ -13,11 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -40,8 +42,7 @@ std::optional<JsonText> sessionObject(const QByteArray& bytes) {
     try {
         JsonText json = JsonText::parse(bytes);
         if (json.root().isObject()) return json;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 
@@ -140,7 +141,8 @@ SkribDocument FileLibraryRepository::readDocument(const QString& file, const QSt
     if (!deck) throw FileSystemError(file, ENOENT);
     std::optional<SkribDocument> document;
     qint64 size = 0;
-    if (checked && checked->stamp.present && deck->stamp() == checked->stamp && checked->stamp.size <= kMaxDocumentBytes) {
+    if (checked && checked->stamp.present && deck->stamp() == checked->stamp &&
+        checked->stamp.size <= kMaxDocumentBytes) {
         try {
             if (const auto bytes = deck->readExcept(checked->stamp.size, checked->unread)) {
                 document = decodeStoredSkribDocument(*bytes, deck, true, nullptr, true);
@@ -173,10 +175,39 @@ bool FileLibraryRepository::ReadResult::damaged() const {
     return open && open->damaged();
 }
 
-QStringList FileLibraryRepository::deckPaths() const {
+namespace {
+
+// The names of the folder's regular files (and links to them), hidden ones too, sorted. The
+// directory's own entry types spare a stat() of each file; only links and file systems that give
+// no type are asked.
+QStringList regularFileNames(const QString& folder) {
+    QStringList names;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular) names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+}  // namespace
+
+QStringList FileLibraryRepository::deckPaths(QSet<QString>* allNames) const {
     QStringList paths;
     QSet<QString> seen;
-    const QStringList names = QDir(directory_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = regularFileNames(directory_);
+    if (allNames) *allNames = QSet<QString>(names.cbegin(), names.cend());
     for (const QString& name : names) {
         QString deckName;
         if (name.endsWith(kDeckEnding)) {
@@ -195,24 +226,24 @@ QStringList FileLibraryRepository::deckPaths() const {
     return paths;
 }
 
-FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path, const CheckedDeck* checkedFile,
-                                                                     const CheckedDeck* checkedBackup) const {
+FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path,
+                                                                      const CheckedDeck* checkedFile,
+                                                                      const CheckedDeck* checkedBackup) const {
     const QString backup = AtomicFile::backupPath(path);
     const bool hasFile = AtomicFile::isFile(path);
     try {
         ReadResult read;
-        read.document = hasFile ? readDocument(path, path, &read, checkedFile) : readDocument(backup, path, &read, checkedBackup);
+        read.document =
+            hasFile ? readDocument(path, path, &read, checkedFile) : readDocument(backup, path, &read, checkedBackup);
         return read;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (hasFile) {
         try {
             ReadResult read;
             read.document = readDocument(backup, path, &read, checkedBackup);
             read.notice = noticeRestoredDeck(read.document->title);
             return read;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return {std::nullopt, DeckFile::damagedNotice(QFileInfo(path).fileName()), 0, {}};
 }
@@ -222,7 +253,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     clearWarnings();
     recoverPackImport();
 
-    timespec clock {};
+    timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
     const qint64 nowNs = qint64(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
     // File times advance in steps of a few milliseconds: a stamp taken within that step of a
@@ -241,12 +272,14 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     // The stamps of every path first; then the decks whose files changed are read on the thread
     // pool at once: reading and checking their media is most of a listing, and each deck is read
     // on its own.
-    const QStringList paths = deckPaths();
+    QSet<QString> names;
+    const QStringList paths = deckPaths(&names);
     if (!checkedAtStart_) {
         const std::optional<QByteArray> kept = [&]() -> std::optional<QByteArray> {
             if (checkedDecksFile_.isEmpty()) return std::nullopt;
             try {
-                return AtomicFile::read(checkedDecksFile_, 16 * 1024 * 1024, [] { throw std::length_error("too long"); });
+                return AtomicFile::read(checkedDecksFile_, 16 * 1024 * 1024,
+                                        [] { throw std::length_error("too long"); });
             } catch (const std::exception&) {
                 return std::nullopt;
             }
@@ -256,14 +289,16 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     }
     CheckedDecks::Files& checked = *checkedAtStart_;
     const auto checkedOf = [&checked](const QString& path) -> const CheckedDeck* {
-        const auto found = checked.constFind(QFileInfo(path).fileName());
+        const auto found = checked.constFind(fileNameOf(path));
         return found == checked.constEnd() ? nullptr : &*found;
     };
     QList<CachedDeck> entries(paths.size());
     QList<qsizetype> changed;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const FileStamp file = FileStamp::of(paths[i]);
-        const FileStamp backup = FileStamp::of(AtomicFile::backupPath(paths[i]));
+        // A backup the folder did not hold a moment ago has no stamp to take.
+        const QString backupPath = AtomicFile::backupPath(paths[i]);
+        const FileStamp backup = names.contains(fileNameOf(backupPath)) ? FileStamp::of(backupPath) : FileStamp{};
         const auto cached = deckCache_.constFind(paths[i]);
         if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup &&
             !cached->read.damaged()) {
@@ -271,32 +306,31 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
         } else {
             // A file found damaged is never again read by the record.
             if (cached != deckCache_.constEnd() && cached->read.damaged()) {
-                checked.remove(QFileInfo(paths[i]).fileName());
-                checked.remove(QFileInfo(AtomicFile::backupPath(paths[i])).fileName());
+                checked.remove(fileNameOf(paths[i]));
+                checked.remove(fileNameOf(backupPath));
             }
             entries[i] = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
             changed.append(i);
         }
     }
+    // The pool takes the decks a few at a time.
     CachedDeck* const read = entries.data();
-    QList<QFuture<void>> reads;
-    reads.reserve(changed.size());
-    for (const qsizetype i : changed)
-        reads.append(QtConcurrent::run([this, entry = read + i, path = paths[i],
-                                        checkedFile = checkedOf(paths[i]),
-                                        checkedBackup = checkedOf(AtomicFile::backupPath(paths[i]))] {
-            entry->read = readDeckPath(path, checkedFile, checkedBackup);
-            if (!entry->read.document) return;
-            const CheckedDeck* recorded = entry->read.fileName == QFileInfo(path).fileName() ? checkedFile : checkedBackup;
-            if (entry->read.fromRecord && recorded && recorded->revision) {
-                entry->revision = QtFuture::makeReadyFuture(*recorded->revision);
-            } else if (hasSavedSession(entry->read.document->id)) {
-                // Only a saved session asks for the revision, which hashes every medium once more;
-                // a deck without one is hashed when something first asks.
-                entry->revision = QtConcurrent::run([deck = *entry->read.document] { return skribDocumentRevision(deck); });
-            }
-        }));
-    for (QFuture<void>& done : reads) done.waitForFinished();
+    QtConcurrent::blockingMap(changed, [this, &names, read, &paths, &checkedOf](const qsizetype i) {
+        CachedDeck* const entry = read + i;
+        const QString& path = paths[i];
+        const CheckedDeck* const checkedFile = checkedOf(path);
+        const CheckedDeck* const checkedBackup = checkedOf(AtomicFile::backupPath(path));
+        entry->read = readDeckPath(path, checkedFile, checkedBackup);
+        if (!entry->read.document) return;
+        const CheckedDeck* recorded = entry->read.fileName == fileNameOf(path) ? checkedFile : checkedBackup;
+        if (entry->read.fromRecord && recorded && recorded->revision) {
+            entry->revision = QtFuture::makeReadyFuture(*recorded->revision);
+        } else if (hasSavedSession(names, entry->read.document->id)) {
+            // Only a saved session asks for the revision, which hashes every medium once more;
+            // a deck without one is hashed when something first asks.
+            entry->revision = QtConcurrent::run([deck = *entry->read.document] { return skribDocumentRevision(deck); });
+        }
+    });
     // The files were read into buffers of up to 32 MiB on several threads, whose arenas would keep
     // that memory after the buffers are gone.
     if (!changed.isEmpty()) ::malloc_trim(0);
@@ -311,7 +345,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
         // One entry per id: a copy under another file name never lists a deck twice, and the
         // file named after the id wins over it.
         const SkribDocument& document = *entry.read.document;
-        const bool named = QFileInfo(path).fileName() == document.id + kDeckEnding;
+        const bool named = fileNameOf(path) == document.id + kDeckEnding;
         const auto found = indexOfId.constFind(document.id);
         if (found == indexOfId.constEnd()) {
             indexOfId.insert(document.id, documents.size());
@@ -327,6 +361,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
         }
     }
     deckCache_ = std::move(cache);
+    listedNames_ = std::move(names);
     listedPathOfId_ = std::move(pathOfId);
     listedSizeOfId_ = std::move(sizeOfId);
     keepCheckedDecks();
@@ -336,9 +371,9 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     return documents;
 }
 
-bool FileLibraryRepository::hasSavedSession(const QString& documentId) const {
-    const QString file = sessionFile(documentId);
-    return AtomicFile::isFile(file) || AtomicFile::isFile(AtomicFile::backupPath(file));
+bool FileLibraryRepository::hasSavedSession(const QSet<QString>& names, const QString& documentId) const {
+    const QString file = fileNameOf(sessionFile(documentId));
+    return names.contains(file) || names.contains(AtomicFile::backupPath(file));
 }
 
 void FileLibraryRepository::keepCheckedDecks() {
@@ -354,7 +389,8 @@ void FileLibraryRepository::keepCheckedDecks() {
         CheckedDeck deck{read.stamp, read.unread, std::nullopt};
         if (entry->revision && entry->revision->isFinished() && entry->revision->resultCount() > 0)
             deck.revision = entry->revision->result();
-        files.insert(read.fileName, std::move(deck));
+        // A deck without stored media and revision is read as fast without a record.
+        if (!deck.unread.isEmpty() || deck.revision) files.insert(read.fileName, std::move(deck));
     }
     // Nothing to keep, and nothing kept before: no file at all.
     if (files.isEmpty() && checkedKept_.isEmpty()) return;
@@ -451,8 +487,7 @@ LibraryOrganization FileLibraryRepository::loadOrganization() {
     };
     try {
         return decode(hasFile ? file : backup);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (hasFile && hasBackup) {
         try {
             LibraryOrganization restored = decode(backup);
@@ -460,8 +495,7 @@ LibraryOrganization FileLibraryRepository::loadOrganization() {
             storeOrganization(restored);
             addWarning(kNoticeRestoredOrganization);
             return restored;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     addWarning(kNoticeRebuiltOrganization);
     return rebuildOrganization();
@@ -503,15 +537,16 @@ QFuture<void> FileLibraryRepository::saveOrganization(const LibraryOrganization&
 
 // ---- Study sessions ----
 
-std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document) {
+std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document,
+                                                               const QSet<QString>* names) {
     const QString file = sessionFile(document.id);
     // A damaged file gives way to its backup, so finished runs survive a bad write.
     std::optional<JsonText> saved;
     for (const QString& candidate : {file, AtomicFile::backupPath(file)}) {
+        if (names && !names->contains(fileNameOf(candidate))) continue;
         try {
             if (const auto bytes = AtomicFile::read(candidate)) saved = sessionObject(*bytes);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (saved) break;
     }
     if (!saved) return std::nullopt;
@@ -552,8 +587,7 @@ QFuture<std::optional<AiCardsProject>> FileLibraryRepository::aiCardsProject() {
                         if (candidate == backup && hasFile) addWarning(kNoticeRestoredDraft);
                         return project;
                     }
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         addWarning(kNoticeDamagedDraft);
         return std::nullopt;
@@ -582,7 +616,9 @@ QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
         snapshot.fileSizes = listedSizeOfId_;
         snapshot.organization = loadOrganization();
         for (const SkribDocument& document : snapshot.documents)
-            if (auto saved = readSession(document)) snapshot.sessions.insert(document.id, std::move(*saved));
+            // The folder as the listing just found it: no other operation has run since.
+            if (auto saved = readSession(document, &listedNames_))
+                snapshot.sessions.insert(document.id, std::move(*saved));
         // The revisions the sessions asked for.
         keepCheckedDecks();
         snapshot.warnings = warnings();

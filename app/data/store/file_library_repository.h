@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -80,7 +81,7 @@ private:
     QList<SkribDocument> listDocuments();
     // The deck paths of the folder: every ".skribbet" name, and the name of every ".skribbet.bak"
     // without its ending, each once.
-    QStringList deckPaths() const;
+    QStringList deckPaths(QSet<QString>* allNames = nullptr) const;
     // The deck that `list` takes from a path (its file, else its backup), with the notice it gives.
     struct ReadResult {
         std::optional<SkribDocument> document;
@@ -117,8 +118,8 @@ private:
         // deck's hash after another; otherwise on first use.
         std::optional<QFuture<QString>> revision;
     };
-    // A session file or its backup exists for the deck.
-    bool hasSavedSession(const QString& documentId) const;
+    // `names` (of the folder's files) hold the deck's session file or its backup.
+    bool hasSavedSession(const QSet<QString>& names, const QString& documentId) const;
     // The revision of a deck, taken from the cache when the deck equals the one last listed.
     QString revisionOf(const SkribDocument& document);
     // With the length of the bytes decoded and the file they were read from, when asked. The
@@ -131,7 +132,8 @@ private:
     // so a failure is let go.
     void keepCheckedDecks();
     LibraryOrganization rebuildOrganization();
-    std::optional<StudySession> readSession(const SkribDocument& document);
+    // With `names`, only those of the folder's files are tried.
+    std::optional<StudySession> readSession(const SkribDocument& document, const QSet<QString>* names = nullptr);
     void deleteDocumentFiles(const QString& documentId);
 
     // Hook of the pack import: rolls back an import that was cut off, before the decks or the
@@ -153,6 +155,7 @@ private:
     // that changed, a session does not hash an unchanged deck again, and a delete finds every
     // file holding a deck without decoding the library.
     QHash<QString, CachedDeck> deckCache_;
+    QSet<QString> listedNames_;  // of every file the folder held at the last listing
     QHash<QString, QString> listedPathOfId_;
     QHash<QString, qint64> listedSizeOfId_;  // the same decks' file sizes, for the snapshot
     // What the last start recorded, read with the first listing, and the record as last read or

@@ -82,8 +82,7 @@ TEST_F(LibraryStoreCheckedDecksTest, AnUnchangedFileIsReadWithoutItsMedia) {
     EXPECT_EQ(deck.stamp, FileStamp::of(folder_.file("d.skribbet")));
     // The picture and the clip, each but its first bytes.
     ASSERT_EQ(deck.unread.size(), 2);
-    EXPECT_EQ(deck.unread[0].second + deck.unread[1].second,
-              200'000 + 300'000 - 2 * SharedBytes::kLeadSize);
+    EXPECT_EQ(deck.unread[0].second + deck.unread[1].second, 200'000 + 300'000 - 2 * SharedBytes::kLeadSize);
 
     auto store = folder_.openStoreKeepingChecks();
     const QList<SkribDocument> listed = await(store->list());
@@ -140,16 +139,17 @@ TEST_P(LibraryStoreStaleRecordTest, TheFileIsReadWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryStoreStaleRecordTest,
-    ::testing::Values(
-        StaleRecord{"another_stamp",
-                    [](auto&, CheckedDecks::Files& files) { files[QStringLiteral("d.skribbet")].stamp.changedNs -= 1; }},
-        // Says the manifest need not be read: decoding without it fails, so the file is read whole.
-        StaleRecord{"ranges_over_the_manifest",
-                    [](auto&, CheckedDecks::Files& files) {
-                        CheckedDeck& deck = files[QStringLiteral("d.skribbet")];
-                        deck.unread = {{0, deck.stamp.size}};
-                    }},
-        StaleRecord{"no_record", [](auto&, CheckedDecks::Files& files) { files.clear(); }}),
+    ::testing::Values(StaleRecord{"another_stamp",
+                                  [](auto&, CheckedDecks::Files& files) {
+                                      files[QStringLiteral("d.skribbet")].stamp.changedNs -= 1;
+                                  }},
+                      // Says the manifest need not be read: decoding without it fails, so the file is read whole.
+                      StaleRecord{"ranges_over_the_manifest",
+                                  [](auto&, CheckedDecks::Files& files) {
+                                      CheckedDeck& deck = files[QStringLiteral("d.skribbet")];
+                                      deck.unread = {{0, deck.stamp.size}};
+                                  }},
+                      StaleRecord{"no_record", [](auto&, CheckedDecks::Files& files) { files.clear(); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(LibraryStoreCheckedDecksTest, ADamagedRecordIsNoRecord) {
