@@ -16,9 +16,9 @@
 
 namespace {
 
-const QString kDamagedNotice = QStringLiteral("Oštećen skup: d.skribbet. Datoteka je sačuvana.");
+const QString kCheckedDeckDamaged = QStringLiteral("Oštećen skup: d.skribbet. Datoteka je sačuvana.");
 
-SkribDocument deckWithMedia() {
+SkribDocument checkedDeckWithMedia() {
     SkribDocument d = samples::deck(2);
     d.id = QStringLiteral("d");
     d.title = QStringLiteral("Slike");
@@ -72,7 +72,7 @@ protected:
     }
 
     LibraryFolder folder_;
-    const SkribDocument written_ = deckWithMedia();
+    const SkribDocument written_ = checkedDeckWithMedia();
 };
 
 TEST_F(LibraryStoreCheckedDecksTest, AnUnchangedFileIsReadWithoutItsMedia) {
@@ -109,7 +109,7 @@ TEST_F(LibraryStoreCheckedDecksTest, MediaDamagedUnderAFittingRecordFailOnUse) {
     EXPECT_THROW(listed[0].cards[0].question.image.checkedBytes(), FormatError);
     // The next listing checks the file whole and fails the deck with its notice.
     EXPECT_TRUE(await(store->list()).isEmpty());
-    EXPECT_EQ(store->warnings(), QStringList{kDamagedNotice});
+    EXPECT_EQ(store->warnings(), QStringList{kCheckedDeckDamaged});
 }
 
 struct StaleRecord {
@@ -167,7 +167,7 @@ TEST_F(LibraryStoreCheckedDecksTest, AFileChangedSinceIsCheckedWhole) {
     damagePicture();
     auto store = folder_.openStoreKeepingChecks();
     EXPECT_TRUE(await(store->list()).isEmpty());
-    EXPECT_EQ(store->warnings(), QStringList{kDamagedNotice});
+    EXPECT_EQ(store->warnings(), QStringList{kCheckedDeckDamaged});
     EXPECT_TRUE(record().isEmpty());
 }
 
