@@ -1,10 +1,12 @@
-// The editor on a deck of 2000 cards near 32 MiB against the same on a deck of 10: opening the page
-// and scrolling it through, and one keystroke in a side's text field. Panels are made as they come
-// into view, so the long deck should cost about what the short one does. stepsLarge times every
-// event of the UI thread on its own while the page opens and while it is scrolled a screen at a
-// time: the longest step of each (open_longest_step_ms, scroll_longest_step_ms) is how long the
-// window could not answer (the aim is under 16 ms).
+// The editor on a deck of 2000 cards near 32 MiB against the same on a deck of 10, each read from
+// its file as the library reads it: opening the page and scrolling it through, and one keystroke in
+// a side's text field. Panels are made as they come into view, so the long deck should cost about
+// what the short one does. stepsLarge times every event of the UI thread on its own while the page
+// opens and while it is scrolled a screen at a time: the longest step of each
+// (open_longest_step_ms, scroll_longest_step_ms) is how long the window could not answer (the aim
+// is under 16 ms).
 #include "data/host/windows_integration.h"
+#include "data/store/deck_file.h"
 #include "data/store/library_repository.h"
 #include "data/transfer/document_transfer.h"
 #include "ui/cards/bold_side_field.h"
@@ -14,6 +16,7 @@
 #include "ui/editor/side_editor.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/theme.h"
+#include "domain/document_file.h"
 
 #include "core/binary_messenger.h"
 #include "support/empty_library_store.h"
@@ -22,11 +25,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -60,9 +65,21 @@ SkribDocument deck(int cards) {
     return d;
 }
 
+// The deck as the library hands it to the editor: read from its file, which stays open, with the
+// media left in it (they are read only when shown).
+SkribDocument stored(const SkribDocument& d, const QString& path) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(encodeSkribArchive(d)) < 0) std::abort();
+    out.close();
+    const std::shared_ptr<DeckFile> file = DeckFile::open(path, path);
+    if (!file) std::abort();
+    return decodeStoredSkribDocument(file->readAll(kMaxDocumentBytes, [] { std::abort(); }), file, true);
+}
+
 struct Decks {
-    SkribDocument small = deck(10);
-    SkribDocument large = deck(2000);
+    QTemporaryDir dir;
+    SkribDocument small = stored(deck(10), dir.filePath(QStringLiteral("small.skribbet")));
+    SkribDocument large = stored(deck(2000), dir.filePath(QStringLiteral("large.skribbet")));
 };
 Decks& decks() {
     static Decks d;
