@@ -8,6 +8,7 @@
 #include "ui/editor/editor_side_media.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -25,14 +26,30 @@ EditorController::EditorController(LibraryRepository& repository, std::optional<
     : QObject(parent), repository_(repository), transfer_(std::move(transfer)), prompts_(prompts),
       isNew_(!document.has_value()) {
     if (document) {
-        deck_ = document->copy();
+        // The fields now, for the page's first widgets; the whole deck on the worker, of which only
+        // the cards (and the cover, see settledCards) are kept. A copy of the fields alone gives
+        // them as the copy of the whole deck does.
+        SkribDocument fields = *document;
+        fields.cards.clear();
+        deck_ = fields.copy();
+        fieldsThumbnail_ = deck_.thumbnail.weak();
+        copied_ = false;
+        copying_ = QtConcurrent::run([source = std::move(*document)] {
+            CopiedCards out;
+            try {
+                const SkribDocument copy = source.copy();
+                out.thumbnail = copy.thumbnail;
+                out.cards.reserve(copy.cards.size());
+                for (const SkribCard& card : copy.cards) out.cards.append(std::make_shared<SkribCard>(card));
+            } catch (...) {
+                out.failure = std::current_exception();
+            }
+            return out;
+        });
     } else {
         deck_ = SkribDocument();
-        deck_.cards.append(SkribCard());
+        cards_.append(std::make_shared<SkribCard>());
     }
-    cards_.reserve(deck_.cards.size());
-    for (SkribCard& card : deck_.cards) cards_.append(std::make_shared<SkribCard>(std::move(card)));
-    deck_.cards.clear();
     categories_ = std::make_unique<EditorCategories>(*this, repository_, prompts_, std::move(categoryId));
     cover_ = std::make_unique<EditorCover>(*this, transfer_, prompts_);
     sideMedia_ = std::make_unique<EditorSideMedia>(*this, transfer_, prompts_);
@@ -40,10 +57,29 @@ EditorController::EditorController(LibraryRepository& repository, std::optional<
 
 EditorController::~EditorController() = default;
 
+QList<std::shared_ptr<SkribCard>>& EditorController::settledCards() const {
+    // Taking the worker's copy changes how the working copy is held, not what it holds, so a reader
+    // may do it; the controller itself is never const.
+    auto& self = const_cast<EditorController&>(*this);
+    if (!self.copied_) {
+        self.copied_ = true;
+        CopiedCards copied = self.copying_.result();
+        self.copying_ = {};
+        if (copied.failure) std::rethrow_exception(copied.failure);
+        self.cards_ = std::move(copied.cards);
+        // The cover the fields' copy gave, unless it has been changed since.
+        if (deck_.thumbnail && fieldsThumbnail_.lock().sameBuffer(deck_.thumbnail))
+            self.deck_.thumbnail = copied.thumbnail;
+        self.fieldsThumbnail_ = {};
+    }
+    return self.cards_;
+}
+
 SkribDocument EditorController::workingCopy() const {
     SkribDocument copy = deck_;
-    copy.cards.reserve(cards_.size());
-    for (const auto& card : cards_) copy.cards.append(*card);
+    const auto& cards = settledCards();
+    copy.cards.reserve(cards.size());
+    for (const auto& card : cards) copy.cards.append(*card);
     return copy;
 }
 
@@ -70,7 +106,7 @@ void EditorController::closed() {
 
 SkribCard* EditorController::editable(const SkribCard* card) const {
     const int index = indexOf(card);
-    return index < 0 ? nullptr : cards_[index].get();
+    return index < 0 ? nullptr : settledCards()[index].get();
 }
 
 // ---- Deck details ----
@@ -111,7 +147,7 @@ void EditorController::setCoverImage(const SharedBytes& image, const std::option
 
 EditorController::FontRow EditorController::fontRow(bool answer) const {
     QSet<double> sizes;
-    for (const auto& card : cards_) {
+    for (const auto& card : std::as_const(settledCards())) {
         sizes.insert(effectiveSize(answer ? card->answer : card->question));
         if (sizes.size() > 1) break;
     }
@@ -129,7 +165,7 @@ void EditorController::setAllFontSizes(bool answer, double size) {
     if (busy_) return;
     changed([&] {
         (answer ? newAnswerFontSize_ : newQuestionFontSize_) = size;
-        for (const auto& card : cards_) side(*card, answer).fontSize = size;
+        for (const auto& card : settledCards()) side(*card, answer).fontSize = size;
     });
     emit fontsChanged();
 }
@@ -139,7 +175,7 @@ void EditorController::resetAllFontSizes() {
     changed([&] {
         newQuestionFontSize_.reset();
         newAnswerFontSize_.reset();
-        for (const auto& card : cards_) {
+        for (const auto& card : settledCards()) {
             card->question.fontSize.reset();
             card->answer.fontSize.reset();
         }
@@ -158,8 +194,9 @@ void EditorController::setSideFontSize(const SkribCard* card, bool answer, std::
 // ---- Cards ----
 
 int EditorController::indexOf(const SkribCard* card) const {
-    for (qsizetype i = 0; i < cards_.size(); ++i)
-        if (cards_[i].get() == card) return int(i);
+    const auto& cards = settledCards();
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        if (cards[i].get() == card) return int(i);
     return -1;
 }
 
@@ -169,7 +206,7 @@ void EditorController::addCard() {
         auto card = std::make_shared<SkribCard>();
         card->question.fontSize = newQuestionFontSize_;
         card->answer.fontSize = newAnswerFontSize_;
-        cards_.append(std::move(card));
+        settledCards().append(std::move(card));
     });
     emit cardsChanged();
     emit fontsChanged();
@@ -178,8 +215,8 @@ void EditorController::addCard() {
 void EditorController::moveCard(const SkribCard* card, int delta) {
     const int from = indexOf(card);
     const int to = from + delta;
-    if (busy_ || from < 0 || to < 0 || to >= cards_.size()) return;
-    changed([&] { cards_.move(from, to); });
+    if (busy_ || from < 0 || to < 0 || to >= settledCards().size()) return;
+    changed([&] { settledCards().move(from, to); });
     emit cardsChanged();
 }
 
@@ -188,14 +225,14 @@ AsyncTask<void> EditorController::removeCard(const SkribCard* card) {
     if (busy_ || index < 0) co_return;
     const QString message =
         QStringLiteral("Kartica ") + QString::number(index + 1) + QStringLiteral(" uklonit će se iz ovog skupa.");
-    const std::weak_ptr<SkribCard> target = cards_[index];
+    const std::weak_ptr<SkribCard> target = settledCards()[index];
     const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Obrisati karticu?"), message, QStringLiteral("Obriši"));
     const bool yes = co_await whileAlive(this, asked, false);
     const std::shared_ptr<SkribCard> held = target.lock();
     if (!yes || !held || busy_) co_return;
     const int at = indexOf(held.get());
     if (at < 0) co_return;
-    changed([&] { cards_.removeAt(at); });
+    changed([&] { settledCards().removeAt(at); });
     emit cardsChanged();
     emit fontsChanged();
 }

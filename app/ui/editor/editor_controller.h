@@ -5,10 +5,12 @@
 #include "domain/skrib_document.h"
 #include "ui/editor/editor_prompts.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +29,10 @@ class LibraryRepository;
 // The cards live on the heap, one object each, so that a side's text field can stay bound to its
 // side while cards are added, moved and removed around it. They are handed out read only: every
 // change goes through a method here, which marks the working copy changed.
+//
+// An existing deck's cards are copied on a worker while the page makes its first widgets, which
+// need only the deck's own fields: whatever reads or changes the cards first waits for that copy
+// (by then it is normally done).
 class EditorController : public QObject {
     Q_OBJECT
 public:
@@ -49,9 +55,10 @@ public:
     // The deck's own fields; its `cards` list stays empty (see cards()).
     const SkribDocument& deck() const { return deck_; }
     QList<std::shared_ptr<const SkribCard>> cards() const {
-        return QList<std::shared_ptr<const SkribCard>>(cards_.cbegin(), cards_.cend());
+        const auto& all = settledCards();
+        return QList<std::shared_ptr<const SkribCard>>(all.cbegin(), all.cend());
     }
-    qsizetype cardCount() const { return cards_.size(); }
+    qsizetype cardCount() const { return settledCards().size(); }
     // The deck with its cards, as a save would write it.
     SkribDocument workingCopy() const;
 
@@ -76,7 +83,7 @@ public:
     void setAllFontSizes(bool answer, double size);
     void resetAllFontSizes();
 
-    bool canAddCard() const { return !busy_ && cards_.size() < kMaxCards; }
+    bool canAddCard() const { return !busy_ && cardCount() < kMaxCards; }
     void addCard();
     int indexOf(const SkribCard* card) const;
     bool holds(const SkribCard* card) const { return indexOf(card) >= 0; }
@@ -129,6 +136,8 @@ private:
     // The side's picture (or clip, with `image` false) becomes the one `media` holds.
     void setSideMedia(const SkribCard* card, bool answer, const CardSide& media, bool image);
     void setCoverImage(const SharedBytes& image, const std::optional<QString>& mime);
+    // The working copy's cards, once the worker's copy of them has come.
+    QList<std::shared_ptr<SkribCard>>& settledCards() const;
     // The card itself, to change; null when the deck no longer holds it.
     SkribCard* editable(const SkribCard* card) const;
     static CardSide& side(SkribCard& card, bool answer) { return answer ? card.answer : card.question; }
@@ -141,6 +150,16 @@ private:
     EditorPrompts& prompts_;
     const bool isNew_;
     SkribDocument deck_;
+    // What the worker gives: the cards, and the cover as the copy of the whole deck has it (one
+    // buffer with a card's equal picture).
+    struct CopiedCards {
+        QList<std::shared_ptr<SkribCard>> cards;
+        SharedBytes thumbnail;
+        std::exception_ptr failure;
+    };
+    QFuture<CopiedCards> copying_;
+    SharedBytes::Weak fieldsThumbnail_;
+    bool copied_ = true;
     QList<std::shared_ptr<SkribCard>> cards_;
     bool dirty_ = false;
     bool busy_ = false;

@@ -70,7 +70,22 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget();
+    // The page body's width (at most PageBody::maxContentWidth, centred), by layouts: the card list's
+    // height changes as panels are made, and the scroll range must follow it. The body goes into the
+    // scroll area while it is empty: filled, it would be styled and measured there and then once
+    // more when the page is shown.
+    auto* body = new QWidget();
+    auto* centring = new QHBoxLayout(body);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
+    auto* content = new QWidget(body);
+    content->setMaximumWidth(PageBody::maxContentWidth);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centring->addStretch(1);
+    centring->addWidget(content, 1000);
+    centring->addStretch(1);
+    scroll_->setWidget(body);
+    page->addWidget(scroll_, 1);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -83,68 +98,86 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
     details_ = new DeckDetailsSection(c, content);
     column->addWidget(details_);
 
-    cardsHeading_ = plainLabel(QString(), content, Theme::TextStyle::TitleLarge);
-    cardsHeading_->setObjectName(QStringLiteral("editor-cards-heading"));
-    column->addWidget(cardsHeading_);
-    allFonts_ = new AllFontsPanel(c, content);
-    column->addWidget(allFonts_);
-    cards_ = new LazyCardList(c, content);
-    cards_->setScrollArea(scroll_);
-    column->addWidget(cards_);
-    addCard_ = Theme::outlinedButton(QStringLiteral("Dodaj karticu"), content);
-    addCard_->setObjectName(QStringLiteral("editor-add-card"));
-    addCard_->setIcon(editor_icons::icon(QStringLiteral("add"), ink));
-    column->addWidget(addCard_, 0, Qt::AlignLeft);
-
-    saveCards_ = Theme::filledButton(QStringLiteral("Spremi kartice"), content);
-    saveCards_->setObjectName(QStringLiteral("editor-save-cards"));
-    saveCards_->setIcon(editor_icons::icon(QStringLiteral("save"), Theme::scheme().onPrimary));
-    column->addWidget(saveCards_);
-    if (existing) {
-        saveCopy_ = Theme::outlinedButton(QStringLiteral("Spremi kao kopiju"), content);
-        saveCopy_->setObjectName(QStringLiteral("editor-save-copy"));
-        saveCopy_->setIcon(editor_icons::icon(QStringLiteral("copy"), ink));
-        column->addWidget(saveCopy_);
-        connect(saveCopy_, &QPushButton::clicked, &c, &EditorController::saveAsCopy);
-    }
-    auto* footer = plainLabel(QStringLiteral("Slike do 5 MB; MP3, WAV ili M4A zvučni zapis do 10 MB. Skup do 32 MB. "
-                                             "Svaka strana treba tekst, sliku ili zvučni zapis."), content, Theme::TextStyle::BodySmall);
-    footer->setObjectName(QStringLiteral("editor-footer"));
-    column->addWidget(footer);
-    spinner_ = new BusySpinner(content);
-    spinner_->setObjectName(QStringLiteral("editor-busy"));
-    column->addWidget(spinner_, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    // The page body's width (at most PageBody::maxContentWidth, centred), by layouts: the card list's
-    // height changes as panels are made, and the scroll range must follow it.
-    auto* body = new QWidget();
-    auto* centring = new QHBoxLayout(body);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->setSpacing(0);
-    content->setMaximumWidth(PageBody::maxContentWidth);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centring->addStretch(1);
-    centring->addWidget(content, 1000);
-    centring->addStretch(1);
-    scroll_->setWidget(body);
-    page->addWidget(scroll_, 1);
-
     connect(back_, &QPushButton::clicked, this, &EditorPage::requestBack);
     connect(save_, &QPushButton::clicked, &c, &EditorController::save);
-    connect(saveCards_, &QPushButton::clicked, &c, &EditorController::save);
-    connect(addCard_, &QPushButton::clicked, &c, &EditorController::addCard);
     connect(&c, &EditorController::stateChanged, this, &EditorPage::refresh);
     connect(&c.categories(), &EditorCategories::changed, details_, &DeckDetailsSection::refreshCategories);
     connect(&c, &EditorController::coverChanged, details_, &DeckDetailsSection::refreshCover);
+    addBackShortcuts(this, BackKeys::BackAndEscape, [this] { requestBack(); });
+    refresh();
+    // The cards, on the next turn: the page opens in two steps, the second before the first frame is
+    // drawn (a frame waits behind every event posted before it), and the controller's copy of the
+    // cards comes on its worker meanwhile.
+    QMetaObject::invokeMethod(
+        this, [this, content, column] { buildCardSection(content, column); }, Qt::QueuedConnection);
+}
+
+void EditorPage::buildCardSection(QWidget* content, QVBoxLayout* column) {
+    EditorController& c = *controller_;
+    const bool existing = studyNote_ != nullptr;  // the note is shown for an existing deck only
+    const QColor ink = Theme::scheme().primary;
+    // In a part of its own, shown at once as a whole: widgets added to a shown page would show only
+    // on a later turn.
+    auto* section = new QWidget(content);
+    section->setObjectName(QStringLiteral("editor-card-section"));
+    auto* rows = new QVBoxLayout(section);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(column->spacing());
+    cardsHeading_ = plainLabel(QString(), section, Theme::TextStyle::TitleLarge);
+    cardsHeading_->setObjectName(QStringLiteral("editor-cards-heading"));
+    rows->addWidget(cardsHeading_);
+    allFonts_ = new AllFontsPanel(c, section);
+    rows->addWidget(allFonts_);
+    cards_ = new LazyCardList(c, section);
+    cards_->setScrollArea(scroll_);
+    rows->addWidget(cards_);
+    addCard_ = Theme::outlinedButton(QStringLiteral("Dodaj karticu"), section);
+    addCard_->setObjectName(QStringLiteral("editor-add-card"));
+    addCard_->setIcon(editor_icons::icon(QStringLiteral("add"), ink));
+    rows->addWidget(addCard_, 0, Qt::AlignLeft);
+
+    saveCards_ = Theme::filledButton(QStringLiteral("Spremi kartice"), section);
+    saveCards_->setObjectName(QStringLiteral("editor-save-cards"));
+    saveCards_->setIcon(editor_icons::icon(QStringLiteral("save"), Theme::scheme().onPrimary));
+    rows->addWidget(saveCards_);
+    if (existing) {
+        saveCopy_ = Theme::outlinedButton(QStringLiteral("Spremi kao kopiju"), section);
+        saveCopy_->setObjectName(QStringLiteral("editor-save-copy"));
+        saveCopy_->setIcon(editor_icons::icon(QStringLiteral("copy"), ink));
+        rows->addWidget(saveCopy_);
+        connect(saveCopy_, &QPushButton::clicked, &c, &EditorController::saveAsCopy);
+    }
+    auto* footer = plainLabel(QStringLiteral("Slike do 5 MB; MP3, WAV ili M4A zvučni zapis do 10 MB. Skup do 32 MB. "
+                                             "Svaka strana treba tekst, sliku ili zvučni zapis."),
+                              section, Theme::TextStyle::BodySmall);
+    footer->setObjectName(QStringLiteral("editor-footer"));
+    rows->addWidget(footer);
+    spinner_ = new BusySpinner(section);
+    spinner_->setObjectName(QStringLiteral("editor-busy"));
+    rows->addWidget(spinner_, 0, Qt::AlignHCenter);
+    column->addWidget(section);
+    column->addStretch(1);
+
+    connect(saveCards_, &QPushButton::clicked, &c, &EditorController::save);
+    connect(addCard_, &QPushButton::clicked, &c, &EditorController::addCard);
     connect(&c, &EditorController::cardsChanged, this, &EditorPage::refreshCards);
     connect(&c, &EditorController::sideChanged, cards_, &LazyCardList::refreshSide);
     connect(&c, &EditorController::fontsChanged, this, [this] {
         allFonts_->refresh();
         cards_->refreshAllSides();
     });
-    addBackShortcuts(this, BackKeys::BackAndEscape, [this] { requestBack(); });
+    // A busy state that came before these controls reaches them too.
+    allFonts_->setBusy(shownBusy_);
+    cards_->setBusy(shownBusy_);
     refreshCards();
     refresh();
+    if (!content->isVisible()) return;  // showEvent makes the panels in view
+    section->show();
+    // The panels in view belong in the same frame, and the list is placed for them now rather than
+    // on a turn after it: sized again, the body takes the height of its content at once, and the
+    // layouts below it follow within this call.
+    scroll_->setWidgetResizable(true);
+    cards_->buildVisible();
 }
 
 EditorPage::~EditorPage() {
@@ -161,20 +194,24 @@ void EditorPage::refresh() {
     const EditorController& c = *controller_;
     const bool busy = c.isBusy();
     save_->setEnabled(!busy);
-    saveCards_->setEnabled(!busy);
-    if (saveCopy_) saveCopy_->setEnabled(!busy);
-    addCard_->setEnabled(c.canAddCard());
-    spinner_->setVisible(busy);
     // Every control of the page follows the flag, one by one: the play controls stay usable.
     if (busy != shownBusy_) {
         shownBusy_ = busy;
         details_->setBusy(busy);
-        allFonts_->setBusy(busy);
-        cards_->setBusy(busy);
+        if (cards_) {
+            allFonts_->setBusy(busy);
+            cards_->setBusy(busy);
+        }
     }
+    if (!cards_) return;  // the card section comes on the next turn
+    saveCards_->setEnabled(!busy);
+    if (saveCopy_) saveCopy_->setEnabled(!busy);
+    addCard_->setEnabled(c.canAddCard());
+    spinner_->setVisible(busy);
 }
 
 void EditorPage::refreshCards() {
+    if (!cards_) return;
     cardsHeading_->setText(croatianCount(controller_->cardCount(), u"kartica", u"kartice", u"kartica"));
     cards_->syncCards();
     addCard_->setEnabled(controller_->canAddCard());
@@ -194,7 +231,7 @@ void EditorPage::showEvent(QShowEvent* event) {
         guardedWindow_ = win;
         if (win && win != this) win->installEventFilter(this);
     }
-    cards_->buildVisible();
+    if (cards_) cards_->buildVisible();
 }
 
 bool EditorPage::eventFilter(QObject* watched, QEvent* event) {

@@ -19,6 +19,7 @@ class LibraryRepository;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 // The full page that edits one deck (or a new one) on its working copy: the app bar with
 // "Spremi", the deck's details, the cards, and the save buttons at the foot. The page only shows
@@ -56,6 +57,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The second step of opening: everything from the cards' heading down.
+    void buildCardSection(QWidget* content, QVBoxLayout* column);
     void refresh();
     void refreshCards();
 
@@ -80,11 +83,11 @@ private:
     QScrollArea* scroll_;
     QLabel* studyNote_ = nullptr;
     DeckDetailsSection* details_;
-    QLabel* cardsHeading_;
-    AllFontsPanel* allFonts_;
-    LazyCardList* cards_;
-    QPushButton* addCard_;
-    QPushButton* saveCards_;
+    QLabel* cardsHeading_ = nullptr;
+    AllFontsPanel* allFonts_ = nullptr;
+    LazyCardList* cards_ = nullptr;
+    QPushButton* addCard_ = nullptr;
+    QPushButton* saveCards_ = nullptr;
     QPushButton* saveCopy_ = nullptr;
-    BusySpinner* spinner_;
+    BusySpinner* spinner_ = nullptr;
 };

@@ -10,7 +10,7 @@ EditorSideMedia::EditorSideMedia(EditorController& editor, DocumentTransfer& tra
 std::weak_ptr<const SkribCard> EditorSideMedia::track(const SkribCard* card) const {
     const int index = editor_.indexOf(card);
     if (index < 0) return {};
-    return editor_.cards_[index];
+    return editor_.settledCards()[index];
 }
 
 void EditorSideMedia::store(const std::weak_ptr<const SkribCard>& card, bool answer,
