@@ -23,10 +23,14 @@ std::pair<StudySession, bool> chooseSession(const SkribDocument& deck, const std
 StudyController::StudyController(LibraryRepository& repository, SkribDocument document,
                                  std::optional<StudySession> initialSession, bool restartCompleted,
                                  StudyPrompts& prompts, QObject* parent)
+    // Chosen once: a new run hashes the whole deck, its media too.
+    : StudyController(repository, prompts, parent, chooseSession(document, initialSession, restartCompleted),
+                      std::move(document)) {}
+
+StudyController::StudyController(LibraryRepository& repository, StudyPrompts& prompts, QObject* parent,
+                                 std::pair<StudySession, bool> opening, SkribDocument&& document)
     : QObject(parent), repository_(repository), prompts_(prompts), document_(std::move(document)),
-      session_(chooseSession(document_, initialSession, restartCompleted).first) {
-    openingSaveDue_ = chooseSession(document_, initialSession, restartCompleted).second;
-}
+      session_(std::move(opening.first)), openingSaveDue_(opening.second) {}
 
 void StudyController::open() {
     if (!openingSaveDue_) return;

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <optional>
+#include <utility>
 
 // The study page without its widgets: chooses the session on opening, takes every step through one
 // save path (saved before it is shown), and asks its screen for the motion between steps, for the
@@ -52,6 +53,10 @@ signals:
     void scrollToTop();
 
 private:
+    // `opening` is the session to open with and whether it must be saved first.
+    StudyController(LibraryRepository& repository, StudyPrompts& prompts, QObject* parent,
+                    std::pair<StudySession, bool> opening, SkribDocument&& document);
+
     enum class After { nothing, reset, clear };
     // Saves `next`, then shows it; a failed save keeps what is shown and is reported.
     void persist(StudySession next, std::optional<bool> exitKnown, After after = After::nothing);
