@@ -70,8 +70,10 @@ SharedBytes SkribArchiveData::resolve(const JsonValue& file, qint64 limit) {
         // Checked as `unpack` checks it, where it lies (or found so when this file was last read
         // whole); the buffer reads it from the file on use, checking its CRC-32 each time.
         const QByteArrayView content = mediaChecked_ ? SafeZip::storedRange(*entry) : SafeZip::storedContent(*entry);
-        QString hash = mediaChecked_ ? name.mid(6) : sha256Hex(content.data(), content.size());
-        if (QStringView(name).mid(6) != hash) throw FormatError(QStringLiteral("Medijski zapis je oštećen."));
+        // The name is the content's hash.
+        QString hash = name.mid(6);
+        if (!mediaChecked_ && sha256Hex(content.data(), content.size()) != hash)
+            throw FormatError(QStringLiteral("Medijski zapis je oštećen."));
         SharedBytes bytes(source_, entry->offset, entry->size, entry->crc32, std::move(hash), content);
         resolved_.insert(name, bytes);
         return bytes;

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,7 +41,8 @@ std::optional<JsonText> sessionObject(const QByteArray& bytes) {
     try {
         JsonText json = JsonText::parse(bytes);
         if (json.root().isObject()) return json;
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+    }
     return std::nullopt;
 }
 
@@ -52,6 +52,49 @@ std::optional<AiCardsProject> decodeDraft(const QByteArray& bytes) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The names of the folder's regular files (and links to them), hidden ones too, sorted. The
+// directory's own entry types spare a stat() of each file; only links and file systems that give
+// no type are asked.
+QStringList regularFileNames(const QString& folder) {
+    QStringList names;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular) names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The stored media of a deck read from its file: all of each but its first bytes, which tell its type.
+QList<std::pair<qint64, qint64>> mediaRanges(const SkribDocument& document) {
+    QList<std::pair<qint64, qint64>> ranges;
+    const auto add = [&](const SharedBytes& bytes) {
+        if (bytes.fileOffset() >= 0 && bytes.size() > SharedBytes::kLeadSize)
+            ranges.append({bytes.fileOffset() + SharedBytes::kLeadSize, bytes.size() - SharedBytes::kLeadSize});
+    };
+    add(document.thumbnail);
+    for (const SkribCard& card : document.cards)
+        for (const CardSide* side : {&card.question, &card.answer}) {
+            add(side->image);
+            add(side->audio);
+        }
+    std::sort(ranges.begin(), ranges.end());
+    // A medium used twice is one range.
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    return ranges;
 }
 
 }  // namespace
@@ -111,29 +154,6 @@ QFuture<void> FileLibraryRepository::importPack(const PackImportPlan& plan) {
 
 // ---- Decks ----
 
-namespace {
-
-// The stored media of a deck read from its file: all of each but its first bytes, which tell its type.
-QList<std::pair<qint64, qint64>> mediaRanges(const SkribDocument& document) {
-    QList<std::pair<qint64, qint64>> ranges;
-    const auto add = [&](const SharedBytes& bytes) {
-        if (bytes.fileOffset() >= 0 && bytes.size() > SharedBytes::kLeadSize)
-            ranges.append({bytes.fileOffset() + SharedBytes::kLeadSize, bytes.size() - SharedBytes::kLeadSize});
-    };
-    add(document.thumbnail);
-    for (const SkribCard& card : document.cards)
-        for (const CardSide* side : {&card.question, &card.answer}) {
-            add(side->image);
-            add(side->audio);
-        }
-    std::sort(ranges.begin(), ranges.end());
-    // A medium used twice is one range.
-    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
-    return ranges;
-}
-
-}  // namespace
-
 SkribDocument FileLibraryRepository::readDocument(const QString& file, const QString& deckPath, ReadResult* read,
                                                   const CheckedDeck* checked) {
     // The deck's media stay in the file, which stays open while they are in use.
@@ -163,7 +183,7 @@ SkribDocument FileLibraryRepository::readDocument(const QString& file, const QSt
         read->fileSize = size;
         read->file = deck;
         read->stamp = deck->stamp();
-        read->fileName = QFileInfo(file).fileName();
+        read->fileName = fileNameOf(file);
         read->unread = mediaRanges(*document);
         read->fromRecord = fromRecord;
     }
@@ -174,34 +194,6 @@ bool FileLibraryRepository::ReadResult::damaged() const {
     const auto open = file.lock();
     return open && open->damaged();
 }
-
-namespace {
-
-// The names of the folder's regular files (and links to them), hidden ones too, sorted. The
-// directory's own entry types spare a stat() of each file; only links and file systems that give
-// no type are asked.
-QStringList regularFileNames(const QString& folder) {
-    QStringList names;
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* dir = ::opendir(native.constData());
-    if (!dir) return names;
-    const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            regular = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-        }
-        if (regular) names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
-}  // namespace
 
 QStringList FileLibraryRepository::deckPaths(QSet<QString>* allNames) const {
     QStringList paths;
@@ -236,16 +228,18 @@ FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QStr
         read.document =
             hasFile ? readDocument(path, path, &read, checkedFile) : readDocument(backup, path, &read, checkedBackup);
         return read;
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+    }
     if (hasFile) {
         try {
             ReadResult read;
             read.document = readDocument(backup, path, &read, checkedBackup);
             read.notice = noticeRestoredDeck(read.document->title);
             return read;
-        } catch (const std::exception&) {}
+        } catch (const std::exception&) {
+        }
     }
-    return {std::nullopt, DeckFile::damagedNotice(QFileInfo(path).fileName()), 0, {}};
+    return {std::nullopt, DeckFile::damagedNotice(fileNameOf(path)), 0, {}};
 }
 
 QList<SkribDocument> FileLibraryRepository::listDocuments() {
@@ -253,7 +247,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     clearWarnings();
     recoverPackImport();
 
-    timespec clock{};
+    timespec clock {};
     ::clock_gettime(CLOCK_REALTIME, &clock);
     const qint64 nowNs = qint64(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
     // File times advance in steps of a few milliseconds: a stamp taken within that step of a
@@ -487,7 +481,8 @@ LibraryOrganization FileLibraryRepository::loadOrganization() {
     };
     try {
         return decode(hasFile ? file : backup);
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+    }
     if (hasFile && hasBackup) {
         try {
             LibraryOrganization restored = decode(backup);
@@ -495,7 +490,8 @@ LibraryOrganization FileLibraryRepository::loadOrganization() {
             storeOrganization(restored);
             addWarning(kNoticeRestoredOrganization);
             return restored;
-        } catch (const std::exception&) {}
+        } catch (const std::exception&) {
+        }
     }
     addWarning(kNoticeRebuiltOrganization);
     return rebuildOrganization();
@@ -546,7 +542,8 @@ std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocume
         if (names && !names->contains(fileNameOf(candidate))) continue;
         try {
             if (const auto bytes = AtomicFile::read(candidate)) saved = sessionObject(*bytes);
-        } catch (const std::exception&) {}
+        } catch (const std::exception&) {
+        }
         if (saved) break;
     }
     if (!saved) return std::nullopt;
@@ -587,7 +584,8 @@ QFuture<std::optional<AiCardsProject>> FileLibraryRepository::aiCardsProject() {
                         if (candidate == backup && hasFile) addWarning(kNoticeRestoredDraft);
                         return project;
                     }
-            } catch (const std::exception&) {}
+            } catch (const std::exception&) {
+            }
         }
         addWarning(kNoticeDamagedDraft);
         return std::nullopt;

@@ -41,7 +41,8 @@ EditorController::EditorController(LibraryRepository& repository, std::optional<
                 out.thumbnail = copy.thumbnail;
                 out.cards.reserve(copy.cards.size());
                 for (const SkribCard& card : copy.cards) out.cards.append(std::make_shared<SkribCard>(card));
-            } catch (...) {
+            } catch (const std::exception&) {
+                // Kept as it is: the pool would wrap it in an exception of its own.
                 out.failure = std::current_exception();
             }
             return out;
