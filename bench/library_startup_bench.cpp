@@ -1,7 +1,8 @@
 // Start-up to the home screen's first full frame over generated libraries
 // (bench/support/generated_library.h), in a new process each time, with the memory that process
 // holds at that frame: resident and anonymous resident (counters rss_MiB and rss_anon_MiB,
-// medians over the starts). Offscreen, and on the X display too when DISPLAY names one. Floors:
+// medians over the starts). The time runs from starting the process to the frame; the process's
+// exit after it, which grows with the memory to give back, is the counter exit_ms. Offscreen, and on the X display too when DISPLAY names one. Floors:
 // the empty library for text decks, the same decks without their media for a library with media.
 // A start reads unchanged deck files without their media, as the start before it checked them;
 // the rows ending in "/first" are starts with nothing checked before (the first start after the
@@ -9,7 +10,6 @@
 #include "support/generated_library.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -34,9 +36,27 @@ const bench::GeneratedLibrary& library(const bench::LibraryShape& shape) {
 }
 
 struct Start {
-    double seconds = -1;  // negative when the probe failed
+    double seconds = -1;  // to the frame; negative when the probe failed
+    double exitSeconds = 0;  // from the frame to the process's end
     bench::ProcessMemory memory;
 };
+
+qint64 monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The probe's "FrameDone: NS" line, or -1.
+qint64 frameDoneNs(const QByteArray& output) {
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("FrameDone:")) {
+            bool ok = false;
+            const qint64 ns = line.mid(10).trimmed().toLongLong(&ok);
+            return ok ? ns : -1;
+        }
+    return -1;
+}
 
 Start startOnce(const bench::GeneratedLibrary& lib, const QString& platform, bool first = false) {
     if (first) QFile::remove(lib.checkedDecksFile());
@@ -49,13 +69,17 @@ Start startOnce(const bench::GeneratedLibrary& lib, const QString& platform, boo
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 startNs = monotonicNs();
     probe.start(kProbe, {kLibrary, QStringLiteral("--memory")});
     Start out;
     if (!probe.waitForFinished(120000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) return out;
-    out.seconds = timer.nsecsElapsed() / 1e9;
-    out.memory = bench::parseProcessStatus(probe.readAllStandardOutput());
+    const qint64 endNs = monotonicNs();
+    const QByteArray output = probe.readAllStandardOutput();
+    const qint64 frameNs = frameDoneNs(output);
+    if (frameNs < startNs || frameNs > endNs) return out;
+    out.seconds = (frameNs - startNs) / 1e9;
+    out.exitSeconds = (endNs - frameNs) / 1e9;
+    out.memory = bench::parseProcessStatus(output);
     return out;
 }
 
@@ -67,7 +91,7 @@ double median(std::vector<double> v) {
 void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QString& platform, bool first) {
     const bench::GeneratedLibrary& lib = library(shape);
     startOnce(lib, platform);  // warms the file cache
-    std::vector<double> rss, anon;
+    std::vector<double> rss, anon, exits;
     for (auto _ : state) {
         const Start s = startOnce(lib, platform, first);
         if (s.seconds < 0 || s.memory.rss <= 0 || s.memory.rssAnon <= 0) {
@@ -77,12 +101,14 @@ void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QS
         state.SetIterationTime(s.seconds);
         rss.push_back(s.memory.rss);
         anon.push_back(s.memory.rssAnon);
+        exits.push_back(s.exitSeconds * 1000);
     }
     state.counters["decks"] = shape.decks;
     state.counters["cards"] = double(lib.cards());
     state.counters["library_MiB"] = double(lib.bytes()) / kMiB;
     state.counters["rss_MiB"] = median(rss) / kMiB;
     state.counters["rss_anon_MiB"] = median(anon) / kMiB;
+    state.counters["exit_ms"] = median(exits);
     // A library with media is measured against the same decks without them, text decks against
     // the empty library.
     if (shape.mediaBytes > 0)

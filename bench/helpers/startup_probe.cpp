@@ -2,7 +2,10 @@
 //   startup_probe LIBAPP           starts the application into the window and exits on the first
 //                                  paint of the loaded home screen's first destination;
 //   startup_probe LIBAPP --memory  the same, writing the lines VmRSS and RssAnon of its status
-//                                  file to the standard output at that paint;
+//                                  file to the standard output at that paint, after a line
+//                                  "FrameDone: NS" with the monotonic clock's time when the frame
+//                                  was done (a process holding a large library takes a while to
+//                                  exit, which is not part of its start);
 //   startup_probe --at-main        exits as soon as main() runs: what loading the program costs.
 // The floor of both is empty_window_probe, which maps none of our libraries.
 // host_startup_probe is the same program linked with everything the host program links (its media,
@@ -17,12 +20,14 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-// Its own status file's resident memory lines, as they stand.
-void writeMemory() {
+// Its own status file's resident memory lines, as they stand, after the time given.
+void writeMemory(qint64 frameDoneNs) {
+    std::printf("FrameDone: %lld\n", static_cast<long long>(frameDoneNs));
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -43,7 +48,9 @@ protected:
             QMetaObject::invokeMethod(
                 qApp,
                 [memory = memory_] {
-                    if (memory) writeMemory();
+                    timespec now{};
+                    ::clock_gettime(CLOCK_MONOTONIC, &now);
+                    if (memory) writeMemory(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
                     ::_exit(0);
                 },
                 Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "data/store/atomic_file.h"
 #include "data/store/deck_file.h"
+#include "data/store/thread_heap_pad.h"
 #include "data/file_system_error.h"
 #include "domain/document_file.h"
 #include "domain/format_error.h"
@@ -16,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 
 #include <dirent.h>
@@ -27,6 +29,8 @@ namespace {
 
 const QString kDeckEnding = QStringLiteral(".skribbet");
 const QString kBackupEnding = QStringLiteral(".bak");
+// Enough for each pool thread's share of a large library's cards on a small machine.
+constexpr std::size_t kListingHeapPad = 16 * 1024 * 1024;
 
 QString noticeRestoredDeck(const QString& title) {
     return QStringLiteral("Vraćena prethodna kopija skupa ") + title + QStringLiteral(".");
@@ -263,9 +267,8 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     QHash<QString, CachedDeck> cache;
     QHash<QString, QString> pathOfId;
     QHash<QString, qint64> sizeOfId;
-    // The stamps of every path first; then the decks whose files changed are read on the thread
-    // pool at once: reading and checking their media is most of a listing, and each deck is read
-    // on its own.
+    // The decks whose files changed are read on the thread pool at once: reading and checking them
+    // is most of a listing.
     QSet<QString> names;
     const QStringList paths = deckPaths(&names);
     if (!checkedAtStart_) {
@@ -287,33 +290,36 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
         return found == checked.constEnd() ? nullptr : &*found;
     };
     QList<CachedDeck> entries(paths.size());
-    QList<qsizetype> changed;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const FileStamp file = FileStamp::of(paths[i]);
-        // A backup the folder did not hold a moment ago has no stamp to take.
-        const QString backupPath = AtomicFile::backupPath(paths[i]);
-        const FileStamp backup = names.contains(fileNameOf(backupPath)) ? FileStamp::of(backupPath) : FileStamp{};
-        const auto cached = deckCache_.constFind(paths[i]);
-        if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup &&
-            !cached->read.damaged()) {
-            entries[i] = *cached;
-        } else {
-            // A file found damaged is never again read by the record.
-            if (cached != deckCache_.constEnd() && cached->read.damaged()) {
-                checked.remove(fileNameOf(paths[i]));
-                checked.remove(fileNameOf(backupPath));
-            }
-            entries[i] = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
-            changed.append(i);
-        }
-    }
-    // The pool takes the decks a few at a time.
+    // Each deck is stamped on the pool too, just before it is read. A file found damaged is never
+    // again read by the record.
+    QList<char> changed(paths.size(), 0);
+    QList<char> forgetRecord(paths.size(), 0);
+    QList<qsizetype> all(paths.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
     CachedDeck* const read = entries.data();
-    QtConcurrent::blockingMap(changed, [this, &names, read, &paths, &checkedOf](const qsizetype i) {
-        CachedDeck* const entry = read + i;
+    char* const changedAt = changed.data();
+    char* const forgetAt = forgetRecord.data();
+    const ThreadHeapPad pad(kListingHeapPad);
+    // The pool takes the decks a few at a time, each thread filling a heap of its own.
+    QtConcurrent::blockingMap(all, [&](const qsizetype i) {
         const QString& path = paths[i];
-        const CheckedDeck* const checkedFile = checkedOf(path);
-        const CheckedDeck* const checkedBackup = checkedOf(AtomicFile::backupPath(path));
+        const FileStamp file = FileStamp::of(path);
+        // A backup the folder did not hold a moment ago has no stamp to take.
+        const QString backupPath = AtomicFile::backupPath(path);
+        const FileStamp backup = names.contains(fileNameOf(backupPath)) ? FileStamp::of(backupPath) : FileStamp{};
+        CachedDeck* const entry = read + i;
+        const auto cached = deckCache_.constFind(path);
+        const bool wasDamaged = cached != deckCache_.constEnd() && cached->read.damaged();
+        if (cached != deckCache_.constEnd() && cached->settled && cached->file == file && cached->backup == backup &&
+            !wasDamaged) {
+            *entry = *cached;
+            return;
+        }
+        changedAt[i] = 1;
+        forgetAt[i] = wasDamaged ? 1 : 0;
+        *entry = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
+        const CheckedDeck* const checkedFile = wasDamaged ? nullptr : checkedOf(path);
+        const CheckedDeck* const checkedBackup = wasDamaged ? nullptr : checkedOf(backupPath);
         entry->read = readDeckPath(path, checkedFile, checkedBackup);
         if (!entry->read.document) return;
         const CheckedDeck* recorded = entry->read.fileName == fileNameOf(path) ? checkedFile : checkedBackup;
@@ -325,9 +331,14 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
             entry->revision = QtConcurrent::run([deck = *entry->read.document] { return skribDocumentRevision(deck); });
         }
     });
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (forgetRecord[i]) {
+            checked.remove(fileNameOf(paths[i]));
+            checked.remove(fileNameOf(AtomicFile::backupPath(paths[i])));
+        }
     // The files were read into buffers of up to 32 MiB on several threads, whose arenas would keep
     // that memory after the buffers are gone.
-    if (!changed.isEmpty()) ::malloc_trim(0);
+    if (changed.contains(1)) ::malloc_trim(0);
 
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
