@@ -1,5 +1,6 @@
 #include "ui/library/library_actions.h"
 
+#include "data/library/deck_revision.h"
 #include "data/library/library_state.h"
 #include "data/store/library_repository.h"
 #include "data/transfer/document_transfer.h"
@@ -174,9 +175,11 @@ QFuture<void> LibraryActions::resetDocumentProgress(const SkribDocument& deck) {
 
 AsyncTask<void> LibraryActions::restartProgress(SkribDocument deck) {
     // A deck without a session starts one; either way the run starts again (the revision is
-    // hashed once).
+    // hashed once, on a worker for a deck with large media).
     const std::optional<StudySession> saved = library_.session(deck.id);
-    const StudySession restarted = saved ? saved->restart(deck) : StudySession::start(deck);
+    const QFuture<QString> hashing = deckRevision(deck);
+    const QString revision = co_await whileAlive(this, hashing);
+    const StudySession restarted = saved ? saved->restart(deck, revision) : StudySession::start(deck, revision);
     const QFuture<void> saving = repository_.saveSession(restarted);
     co_await whileAlive(this, saving);
     prompts_.showMessage(QStringLiteral("Napredak skupa „") + deck.title + QStringLiteral("” vraćen je na početak."));

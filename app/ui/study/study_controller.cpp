@@ -1,5 +1,7 @@
 #include "ui/study/study_controller.h"
 
+#include "data/library/deck_revision.h"
+
 namespace {
 
 bool namesACard(const SkribDocument& deck, const QString& id) {
@@ -8,14 +10,17 @@ bool namesACard(const SkribDocument& deck, const QString& id) {
     return false;
 }
 
-// The session the page opens with, and whether it differs from what is stored.
-std::pair<StudySession, bool> chooseSession(const SkribDocument& deck, const std::optional<StudySession>& initial,
-                                            bool restartCompleted) {
-    if (!initial) return {StudySession::start(deck), true};
-    if (restartCompleted && initial->finished()) return {initial->restart(deck).conceal(), true};
+// The session the page opens with. A new run is shown at once and saved once its revision is hashed.
+StudyController::Opening chooseSession(const SkribDocument& deck, const std::optional<StudySession>& initial,
+                                       bool restartCompleted) {
+    const auto newRun = [&deck](QList<StudyRun> history) {
+        return StudyController::Opening{StudySession::start(deck, QString(), std::move(history)), true, true};
+    };
+    if (!initial) return newRun({});
+    if (restartCompleted && initial->finished()) return newRun(initial->history());
     // A queue that begins with an id the deck no longer has cannot be shown: a new run keeps the history.
-    if (!initial->finished() && !namesACard(deck, initial->remaining().first())) return {initial->restart(deck).conceal(), true};
-    return {initial->conceal(), initial->revealed()};
+    if (!initial->finished() && !namesACard(deck, initial->remaining().first())) return newRun(initial->history());
+    return {initial->conceal(), initial->revealed(), false};
 }
 
 }  // namespace
@@ -23,19 +28,19 @@ std::pair<StudySession, bool> chooseSession(const SkribDocument& deck, const std
 StudyController::StudyController(LibraryRepository& repository, SkribDocument document,
                                  std::optional<StudySession> initialSession, bool restartCompleted,
                                  StudyPrompts& prompts, QObject* parent)
-    // Chosen once: a new run hashes the whole deck, its media too.
     : StudyController(repository, prompts, parent, chooseSession(document, initialSession, restartCompleted),
                       std::move(document)) {}
 
 StudyController::StudyController(LibraryRepository& repository, StudyPrompts& prompts, QObject* parent,
-                                 std::pair<StudySession, bool> opening, SkribDocument&& document)
+                                 Opening opening, SkribDocument&& document)
     : QObject(parent), repository_(repository), prompts_(prompts), document_(std::move(document)),
-      session_(std::move(opening.first)), openingSaveDue_(opening.second) {}
+      session_(std::move(opening.session)), openingSaveDue_(opening.saveDue), openingRun_(opening.newRun) {}
 
 void StudyController::open() {
     if (!openingSaveDue_) return;
     openingSaveDue_ = false;
-    persist(session_, std::nullopt);
+    if (std::exchange(openingRun_, false)) startRun(session_.history(), After::nothing);
+    else persist(session_, std::nullopt);
 }
 
 const SkribCard* StudyController::currentCard() const {
@@ -67,7 +72,7 @@ void StudyController::answer(bool known) {
 
 void StudyController::resetProgress() {
     if (saving_) return;
-    persist(session_.restart(document_), std::nullopt, After::reset);
+    startRun(session_.history(), After::reset);
 }
 
 AsyncTask<void> StudyController::clearAllProgress() {
@@ -79,19 +84,45 @@ AsyncTask<void> StudyController::clearAllProgress() {
         QStringLiteral("Obriši napredak"));
     const bool yes = co_await answerOr(this, asked, false);
     if (!yes || saving_) co_return;
-    persist(StudySession::start(document_), std::nullopt, After::clear);
+    startRun({}, After::clear);
 }
 
 void StudyController::persist(StudySession next, std::optional<bool> exitKnown, After after) {
     if (saving_) return;
     saving_ = true;
     emit changed();
-    const QFuture<void> step = saveAndShow(std::move(next), exitKnown, after);
+    reportFailure(saveAndShow(std::move(next), exitKnown, after).future());
+}
+
+void StudyController::startRun(QList<StudyRun> history, After after) {
+    if (saving_) return;
+    saving_ = true;
+    emit changed();
+    reportFailure(hashAndShow(std::move(history), after).future());
+}
+
+void StudyController::reportFailure(const QFuture<void>& step) {
     onFailure(this, step, [this](const std::exception_ptr& failure) {
         saving_ = false;
         prompts_.showError(failure);
         emit changed();
     });
+}
+
+AsyncTask<void> StudyController::hashAndShow(QList<StudyRun> history, After after) {
+    // A deck with large media is hashed on a worker while its new run is shown; the steps wait for
+    // the save as ever.
+    const QFuture<QString> hashing = deckRevision(document_);
+    QString revision;
+    if (hashing.isFinished()) {
+        revision = hashing.result();  // raises the hash's failure
+    } else {
+        const std::optional<QString> hashed = co_await unlessDropped(this, hashing);
+        if (!hashed) throw AbandonedOperation();
+        revision = *hashed;
+    }
+    const AsyncTask<void> shown = saveAndShow(StudySession::start(document_, revision, std::move(history)), std::nullopt, after);
+    co_await whileAlive(this, shown);
 }
 
 // The step is shown only once it is saved; a known or unknown card leaves with its motion first.

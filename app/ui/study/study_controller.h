@@ -25,6 +25,14 @@ public:
     StudyController(LibraryRepository& repository, SkribDocument document, std::optional<StudySession> initialSession,
                     bool restartCompleted, StudyPrompts& prompts, QObject* parent = nullptr);
 
+    // The session a page opens with: whether it must be saved first, and whether it is a new run,
+    // whose revision is still to be hashed.
+    struct Opening {
+        StudySession session;
+        bool saveDue = false;
+        bool newRun = false;
+    };
+
     // Saves the opening state when it is not what is stored; call once the view is up.
     void open();
 
@@ -53,14 +61,18 @@ signals:
     void scrollToTop();
 
 private:
-    // `opening` is the session to open with and whether it must be saved first.
-    StudyController(LibraryRepository& repository, StudyPrompts& prompts, QObject* parent,
-                    std::pair<StudySession, bool> opening, SkribDocument&& document);
+    StudyController(LibraryRepository& repository, StudyPrompts& prompts, QObject* parent, Opening opening,
+                    SkribDocument&& document);
 
     enum class After { nothing, reset, clear };
     // Saves `next`, then shows it; a failed save keeps what is shown and is reported.
     void persist(StudySession next, std::optional<bool> exitKnown, After after = After::nothing);
     AsyncTask<void> saveAndShow(StudySession next, std::optional<bool> exitKnown, After after);
+    // A new run of the deck keeping `history`, saved and shown as `persist` does once the deck's
+    // revision is known.
+    void startRun(QList<StudyRun> history, After after);
+    AsyncTask<void> hashAndShow(QList<StudyRun> history, After after);
+    void reportFailure(const QFuture<void>& step);
     void apply(const StudySession& next, std::optional<bool> exitKnown);
 
     LibraryRepository& repository_;
@@ -68,6 +80,7 @@ private:
     SkribDocument document_;
     StudySession session_;
     bool openingSaveDue_ = false;
+    bool openingRun_ = false;
     bool saving_ = false;
     bool celebrating_ = false;
     int exitDirection_ = 0;

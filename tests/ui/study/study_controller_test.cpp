@@ -1,5 +1,6 @@
 #include "data/failure_sentence.h"
 #include "support/counting_library_store.h"
+#include "data/library/deck_revision.h"
 #include "support/pump_events.h"
 #include "ui/study/study_controller.h"
 
@@ -123,6 +124,7 @@ TEST_P(StudyOpeningTest, ChoosesAndSavesTheOpeningState) {
     EXPECT_EQ(store.saveCount(), c.saved ? 1 : 0);
     if (c.saved) {
         EXPECT_FALSE(store.savedSessions.first().revealed());
+        EXPECT_EQ(store.savedSessions.first().revision(), skribDocumentRevision(deck));
     }
     EXPECT_EQ(controller->finished(), c.finished);
     EXPECT_EQ(controller->session().history().size(), c.historyRuns);
@@ -153,6 +155,36 @@ TEST_F(StudyControllerTest, NeverStudiedDeckToCompletion) {
     EXPECT_EQ(store.saveCount(), 1 + 4 * 2);
     ASSERT_EQ(store.savedSessions.last().history().size(), 1);
     EXPECT_EQ(store.savedSessions.last().history().first().unknownQuestions(), 1);
+}
+
+// A deck with large media is hashed on a worker: its new run is shown at once and saved with the
+// deck's revision once that is known; no step is taken before.
+TEST_F(StudyControllerTest, ANewRunOfADeckWithLargeMediaIsSavedOnceItsRevisionIsHashed) {
+    deck.cards[0].question.image = SharedBytes(QByteArray(kRevisionOnPoolBytes + 1, 'x'));
+    deck.cards[0].question.mime = QStringLiteral("image/png");
+    const QString revision = skribDocumentRevision(deck);
+    StudyController c(store, deck, finishedRun(deck), true, prompts);
+    EXPECT_EQ(c.currentCard()->id, "a");
+    c.open();
+    EXPECT_TRUE(c.saving());
+    EXPECT_EQ(store.saveCount(), 0) << "the revision is hashed on a worker, not before the page goes on";
+    c.reveal();
+    ASSERT_TRUE(pumpUntil([&] { return !c.saving(); }));
+    ASSERT_EQ(store.saveCount(), 1);
+    EXPECT_EQ(store.savedSessions.first().revision(), revision);
+    EXPECT_FALSE(store.savedSessions.first().revealed()) << "a reveal while the run was being saved is refused";
+    EXPECT_EQ(store.savedSessions.first().history().size(), 1);
+
+    c.reveal();
+    pumpEvents();
+    c.resetProgress();
+    EXPECT_TRUE(c.saving());
+    EXPECT_EQ(store.saveCount(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return !c.saving(); }));
+    ASSERT_EQ(store.saveCount(), 3);
+    EXPECT_EQ(store.savedSessions.last().revision(), revision);
+    EXPECT_FALSE(c.session().revealed());
+    EXPECT_EQ(c.session().history().size(), 1);
 }
 
 TEST_F(StudyControllerTest, SecondAnswerDuringASaveIsRefused) {
