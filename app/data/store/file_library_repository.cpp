@@ -392,8 +392,9 @@ void FileLibraryRepository::keepCheckedDecks() {
             (read.stamp != entry->file && read.stamp != entry->backup))
             continue;
         CheckedDeck deck{read.stamp, read.unread, std::nullopt};
-        if (entry->revision && entry->revision->isFinished() && entry->revision->resultCount() > 0)
-            deck.revision = entry->revision->result();
+        // A waiter can have its result before the hashing task has finished (the result is
+        // reported first), so the result is what counts here.
+        if (entry->revision && entry->revision->isResultReadyAt(0)) deck.revision = entry->revision->resultAt(0);
         // A deck without stored media and revision is read as fast without a record.
         if (!deck.unread.isEmpty() || deck.revision) files.insert(read.fileName, std::move(deck));
     }
