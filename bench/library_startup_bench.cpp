@@ -2,11 +2,11 @@
 // (bench/support/generated_library.h), in a new process each time, with the memory that process
 // holds at that frame: resident and anonymous resident (counters rss_MiB and rss_anon_MiB,
 // medians over the starts). The time runs from starting the process to the frame; the process's
-// exit after it, which grows with the memory to give back, is the counter exit_ms. Offscreen, and on the X display too when DISPLAY names one. Floors:
-// the empty library for text decks, the same decks without their media for a library with media.
-// A start reads unchanged deck files without their media, as the start before it checked them;
-// the rows ending in "/first" are starts with nothing checked before (the first start after the
-// decks were written or changed).
+// exit after it, which grows with the memory it gives back, is the counter exit_ms. Offscreen,
+// and on the X display too when DISPLAY names one. Floors: the empty library for text decks, the
+// same decks without their media for a library with media. A start reads unchanged deck files
+// without their media, as the start before it checked them; the rows ending in "/first" are
+// starts with nothing checked before (the first start after the decks were written or changed).
 #include "support/generated_library.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ const bench::GeneratedLibrary& library(const bench::LibraryShape& shape) {
 }
 
 struct Start {
-    double seconds = -1;  // to the frame; negative when the probe failed
+    double seconds = -1;     // to the frame; negative when the probe failed
     double exitSeconds = 0;  // from the frame to the process's end
     bench::ProcessMemory memory;
 };

@@ -16,8 +16,7 @@ qint64 mediaBytes(const SkribDocument& deck) {
 }  // namespace
 
 QFuture<QString> deckRevision(const SkribDocument& deck) {
-    if (mediaBytes(deck) > kRevisionOnPoolBytes)
-        return runInBackground([deck] { return skribDocumentRevision(deck); });
+    if (mediaBytes(deck) > kRevisionOnPoolBytes) return runInBackground([deck] { return skribDocumentRevision(deck); });
     try {
         return QtFuture::makeReadyFuture(skribDocumentRevision(deck));
     } catch (...) {

@@ -29,7 +29,8 @@ namespace {
 
 const QString kDeckEnding = QStringLiteral(".skribbet");
 const QString kBackupEnding = QStringLiteral(".bak");
-// Enough for each pool thread's share of a large library's cards on a small machine.
+// About one pool thread's share of the cards of 1000 decks on eight cores; a heap that outgrows it
+// grows as before.
 constexpr std::size_t kListingHeapPad = 16 * 1024 * 1024;
 
 QString noticeRestoredDeck(const QString& title) {

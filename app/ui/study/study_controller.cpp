@@ -31,8 +31,8 @@ StudyController::StudyController(LibraryRepository& repository, SkribDocument do
     : StudyController(repository, prompts, parent, chooseSession(document, initialSession, restartCompleted),
                       std::move(document)) {}
 
-StudyController::StudyController(LibraryRepository& repository, StudyPrompts& prompts, QObject* parent,
-                                 Opening opening, SkribDocument&& document)
+StudyController::StudyController(LibraryRepository& repository, StudyPrompts& prompts, QObject* parent, Opening opening,
+                                 SkribDocument&& document)
     : QObject(parent), repository_(repository), prompts_(prompts), document_(std::move(document)),
       session_(std::move(opening.session)), openingSaveDue_(opening.saveDue), openingRun_(opening.newRun) {}
 
@@ -121,7 +121,8 @@ AsyncTask<void> StudyController::hashAndShow(QList<StudyRun> history, After afte
         if (!hashed) throw AbandonedOperation();
         revision = *hashed;
     }
-    const AsyncTask<void> shown = saveAndShow(StudySession::start(document_, revision, std::move(history)), std::nullopt, after);
+    const AsyncTask<void> shown =
+        saveAndShow(StudySession::start(document_, revision, std::move(history)), std::nullopt, after);
     co_await whileAlive(this, shown);
 }
 
