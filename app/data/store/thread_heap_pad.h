@@ -10,7 +10,8 @@
 // heaps at once, as the pool does when it decodes a whole library, then queue on that lock: at
 // start-up it was a third of the time spent decoding 1000 decks on 16 threads. The pad costs no
 // memory until pages are touched. It is set back afterwards because a heap keeps its pad's worth of
-// freed pages when it shrinks.
+// freed pages when it shrinks. Setting it also fixes glibc's mmap threshold at its default for the
+// rest of the process: larger buffers are always mapped, and given back as soon as they are freed.
 class ThreadHeapPad {
 public:
     explicit ThreadHeapPad(std::size_t bytes);
