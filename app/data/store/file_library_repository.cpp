@@ -223,11 +223,11 @@ QStringList FileLibraryRepository::deckPaths(QSet<QString>* allNames) const {
     return paths;
 }
 
-FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path,
+FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path, const FileStamp& file,
                                                                       const CheckedDeck* checkedFile,
                                                                       const CheckedDeck* checkedBackup) const {
     const QString backup = AtomicFile::backupPath(path);
-    const bool hasFile = AtomicFile::isFile(path);
+    const bool hasFile = file.present;
     try {
         ReadResult read;
         read.document =
@@ -247,7 +247,7 @@ FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QStr
     return {std::nullopt, DeckFile::damagedNotice(fileNameOf(path)), 0, {}};
 }
 
-QList<SkribDocument> FileLibraryRepository::listDocuments() {
+QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
     AtomicFile::makeFolder(directory_);
     clearWarnings();
     recoverPackImport();
@@ -321,7 +321,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
         *entry = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
         const CheckedDeck* const checkedFile = wasDamaged ? nullptr : checkedOf(path);
         const CheckedDeck* const checkedBackup = wasDamaged ? nullptr : checkedOf(backupPath);
-        entry->read = readDeckPath(path, checkedFile, checkedBackup);
+        entry->read = readDeckPath(path, file, checkedFile, checkedBackup);
         if (!entry->read.document) return;
         const CheckedDeck* recorded = entry->read.fileName == fileNameOf(path) ? checkedFile : checkedBackup;
         if (entry->read.fromRecord && recorded && recorded->revision) {
@@ -370,7 +370,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments() {
     listedNames_ = std::move(names);
     listedPathOfId_ = std::move(pathOfId);
     listedSizeOfId_ = std::move(sizeOfId);
-    keepCheckedDecks();
+    if (keepChecks) keepCheckedDecks();
 
     std::stable_sort(documents.begin(), documents.end(),
                      [](const SkribDocument& a, const SkribDocument& b) { return a.updatedAt > b.updatedAt; });
@@ -453,7 +453,7 @@ void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
         if (known != deckCache_.constEnd() && known->settled && known->file == file && known->backup == backup &&
             !known->read.damaged()) {
             if (known->read.document) held = known->read.document->id;
-        } else if (auto read = readDeckPath(path); read.document) {
+        } else if (auto read = readDeckPath(path, file); read.document) {
             held = read.document->id;
         }
         if (held == documentId) copies.append(path);
@@ -623,14 +623,14 @@ QFuture<void> FileLibraryRepository::deleteAiCardsProject() {
 QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
     return worker_.run([this] {
         LibrarySnapshot snapshot;
-        snapshot.documents = listDocuments();
+        snapshot.documents = listDocuments(false);
         snapshot.fileSizes = listedSizeOfId_;
         snapshot.organization = loadOrganization();
         for (const SkribDocument& document : snapshot.documents)
             // The folder as the listing just found it: no other operation has run since.
             if (auto saved = readSession(document, &listedNames_))
                 snapshot.sessions.insert(document.id, std::move(*saved));
-        // The revisions the sessions asked for.
+        // What the listing checked, kept once, with the revisions the sessions asked for.
         keepCheckedDecks();
         snapshot.warnings = warnings();
         return snapshot;

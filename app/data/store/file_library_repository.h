@@ -78,7 +78,8 @@ protected:
     void storeOrganization(const LibraryOrganization& organization) override;
 
 private:
-    QList<SkribDocument> listDocuments();
+    // With `keepChecks`, the record of the files checked is written afterwards.
+    QList<SkribDocument> listDocuments(bool keepChecks = true);
     // The deck paths of the folder: every ".skribbet" name, and the name of every ".skribbet.bak"
     // without its ending, each once.
     QStringList deckPaths(QSet<QString>* allNames = nullptr) const;
@@ -99,8 +100,9 @@ private:
         // The file's media were taken as checked from the record of an earlier start.
         bool fromRecord = false;
     };
+    // `file` is the stamp just taken of the path's file (absent when the folder holds none).
     // `checked` is what the last start recorded of the deck's file and of its backup, if anything.
-    ReadResult readDeckPath(const QString& path, const CheckedDeck* checkedFile = nullptr,
+    ReadResult readDeckPath(const QString& path, const FileStamp& file, const CheckedDeck* checkedFile = nullptr,
                             const CheckedDeck* checkedBackup = nullptr) const;
 
     // What one deck path (a ".skribbet" name, with its backup) gave when last listed. Reused while

@@ -1,6 +1,7 @@
 #include "ui/editor/editor_controller.h"
 
 #include "data/async/async_task.h"
+#include "data/async/background_task.h"
 #include "data/store/library_repository.h"
 #include "domain/text.h"
 #include "ui/editor/editor_categories.h"
@@ -8,7 +9,6 @@
 #include "ui/editor/editor_side_media.h"
 
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -34,17 +34,11 @@ EditorController::EditorController(LibraryRepository& repository, std::optional<
         deck_ = fields.copy();
         fieldsThumbnail_ = deck_.thumbnail.weak();
         copied_ = false;
-        copying_ = QtConcurrent::run([source = std::move(*document)] {
-            CopiedCards out;
-            try {
-                const SkribDocument copy = source.copy();
-                out.thumbnail = copy.thumbnail;
-                out.cards.reserve(copy.cards.size());
-                for (const SkribCard& card : copy.cards) out.cards.append(std::make_shared<SkribCard>(card));
-            } catch (const std::exception&) {
-                // Kept as it is: the pool would wrap it in an exception of its own.
-                out.failure = std::current_exception();
-            }
+        copying_ = runInBackground([source = std::move(*document)] {
+            const SkribDocument copy = source.copy();
+            CopiedCards out{{}, copy.thumbnail};
+            out.cards.reserve(copy.cards.size());
+            for (const SkribCard& card : copy.cards) out.cards.append(std::make_shared<SkribCard>(card));
             return out;
         });
     } else {
@@ -64,9 +58,8 @@ QList<std::shared_ptr<SkribCard>>& EditorController::settledCards() const {
     auto& self = const_cast<EditorController&>(*this);
     if (!self.copied_) {
         self.copied_ = true;
-        CopiedCards copied = self.copying_.result();
+        CopiedCards copied = self.copying_.result();  // raises the copy's failure
         self.copying_ = {};
-        if (copied.failure) std::rethrow_exception(copied.failure);
         self.cards_ = std::move(copied.cards);
         // The cover the fields' copy gave, unless it has been changed since.
         if (deck_.thumbnail && fieldsThumbnail_.lock().sameBuffer(deck_.thumbnail))

@@ -155,7 +155,6 @@ private:
     struct CopiedCards {
         QList<std::shared_ptr<SkribCard>> cards;
         SharedBytes thumbnail;
-        std::exception_ptr failure;
     };
     QFuture<CopiedCards> copying_;
     SharedBytes::Weak fieldsThumbnail_;
