@@ -1,42 +1,22 @@
 // A deck read from a file that stays open: its stored media refer to their ranges of the file and
 // are read from it on use, checked against what was read first; a file changed under the program
 // gives its damage notice, never other bytes.
-#include "domain/byte_source.h"
 #include "domain/document_file.h"
 #include "domain/media_type.h"
 #include "domain/skrib_document.h"
 #include "support/document_samples.h"
 #include "support/error_of.h"
+#include "support/memory_deck_file.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace {
 
 const QString kNotice = QStringLiteral("Oštećen skup: d.skribbet. Datoteka je sačuvana.");
-
-// A file in memory that the test may change, counting the reads.
-class FakeFile final : public ByteSource {
-public:
-    explicit FakeFile(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    bool read(qint64 offset, qint64 size, char* out) const override {
-        ++reads;
-        if (gone || offset + size > bytes_.size()) return false;
-        std::copy_n(bytes_.constData() + offset, size, out);
-        return true;
-    }
-    QString damagedNotice() const override { return kNotice; }
-    void markDamaged() const override { damaged = true; }
-
-    QByteArray bytes_;
-    bool gone = false;
-    mutable std::atomic<int> reads{0};
-    mutable std::atomic<bool> damaged{false};
-};
 
 // A deck with a cover, a picture used twice and a clip larger than one piece of a streamed read,
 // of a length that no whole number of Base64 groups holds.
@@ -55,8 +35,8 @@ SkribDocument deckWithMedia() {
 
 struct Stored {
     SkribDocument written = deckWithMedia();
-    std::shared_ptr<FakeFile> file = std::make_shared<FakeFile>(encodeSkribArchive(written));
-    SkribDocument read = decodeStoredSkribDocument(file->bytes_, file, true);
+    std::shared_ptr<MemoryDeckFile> file = std::make_shared<MemoryDeckFile>(encodeSkribArchive(written), kNotice);
+    SkribDocument read = decodeStoredSkribDocument(file->bytes, file, true);
 };
 
 TEST(StoredMedia, AreReadFromTheirFileOnUseAndKeepEverythingElseAsDecodeGivesIt) {
@@ -73,11 +53,11 @@ TEST(StoredMedia, AreReadFromTheirFileOnUseAndKeepEverythingElseAsDecodeGivesIt)
     EXPECT_EQ(s.file->reads, 1);
     EXPECT_TRUE(s.read.cards[0].question.image.sameBuffer(s.read.cards[2].answer.image));
     // Everything the deck's value gives is what decoding the same bytes in memory gives.
-    const SkribDocument inMemory = SkribDocument::decode(s.file->bytes_);
+    const SkribDocument inMemory = SkribDocument::decode(s.file->bytes);
     EXPECT_FALSE(inMemory.cards[1].answer.audio.isFileBacked());
     EXPECT_EQ(s.read, inMemory);
     EXPECT_EQ(skribDocumentRevision(s.read), skribDocumentRevision(inMemory));
-    EXPECT_EQ(encodeSkribArchive(s.read), s.file->bytes_);
+    EXPECT_EQ(encodeSkribArchive(s.read), s.file->bytes);
     EXPECT_EQ(s.read.toJson(true), inMemory.toJson(true));
     EXPECT_FALSE(s.file->damaged);
 }
@@ -96,7 +76,7 @@ TEST(StoredMedia, CopyGivesFreshBuffersWithoutReadingTheFile) {
 
 struct Damage {
     const char* label;
-    std::function<void(FakeFile&)> apply;
+    std::function<void(MemoryDeckFile&)> apply;
 };
 
 class StoredMediaDamageTest : public ::testing::TestWithParam<Damage> {};
@@ -119,15 +99,16 @@ TEST_P(StoredMediaDamageTest, GivesTheNoticeAndNeverOtherBytes) {
     EXPECT_EQ(s.read.copy(), s.read);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoredMediaDamageTest,
-    ::testing::Values(Damage{"cut_short", [](FakeFile& f) { f.bytes_.truncate(f.bytes_.size() / 2); }},
-                      // The same length, other bytes: what a program writing in place leaves.
-                      Damage{"overwritten_in_place",
-                             [](FakeFile& f) {
-                                 for (qsizetype i = 0; i < f.bytes_.size(); i += 4096) f.bytes_[i] = char(~f.bytes_[i]);
-                             }},
-                      Damage{"unreadable", [](FakeFile& f) { f.gone = true; }}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, StoredMediaDamageTest,
+                         ::testing::Values(Damage{"cut_short",
+                                                  [](MemoryDeckFile& f) { f.bytes.truncate(f.bytes.size() / 2); }},
+                                           // The same length, other bytes: what a program writing in place leaves.
+                                           Damage{"overwritten_in_place",
+                                                  [](MemoryDeckFile& f) {
+                                                      for (qsizetype i = 0; i < f.bytes.size(); i += 4096)
+                                                          f.bytes[i] = char(~f.bytes[i]);
+                                                  }},
+                                           Damage{"unreadable", [](MemoryDeckFile& f) { f.gone = true; }}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include "channels/audio_processing.h"
 #include "core/method_channel.h"
+#include "data/async/background_task.h"
 #include "data/host/host_messenger.h"
 #include "domain/audio_process_plan.h"
 #include "domain/format_error.h"
 #include "domain/media_type.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPromise>
 
@@ -90,37 +92,72 @@ struct InFlight {
     }
 };
 
-// Queues one call; the reply (or failure) completes the returned future from the event loop.
-QFuture<EncodableValue> invokeQueued(const QString& method, EncodableMap arguments) {
+void send(const std::shared_ptr<InFlight>& call, const QString& method, EncodableMap arguments);
+void sendMade(const std::shared_ptr<InFlight>& call, const QString& method, const QFuture<EncodableMap>& arguments);
+
+// Queues one call; the reply (or failure) completes the returned future from the event loop. The
+// arguments may still be in the making (a stored deck's clip read on a worker): the call then
+// leaves, in its turn, once they are made, and fails as they failed.
+QFuture<EncodableValue> invokeQueued(const QString& method, QFuture<EncodableMap> arguments) {
     auto promise = std::make_shared<QPromise<EncodableValue>>();
     promise->start();
     QFuture<EncodableValue> result = promise->future();
-    state().queue.push_back([promise, method, arguments = std::move(arguments)]() mutable {
+    state().queue.push_back([promise, method, arguments]() {
         auto call = std::make_shared<InFlight>();
         call->promise = promise;
-        MethodResultCallbacks callbacks;
-        callbacks.onSuccess = [call](const EncodableValue& value) {
-            if (call->settled) return;
-            call->promise->addResult(value);
-            call->promise->finish();
-            call->settle();
-        };
-        callbacks.onError = [call](const ChannelError& error) {
-            if (call->settled) return;
-            call->promise->setException(std::make_exception_ptr(error));
-            call->promise->finish();
-            call->settle();
-        };
-        callbacks.onNotImplemented = [call, method] {
-            if (call->settled) return;
-            call->promise->setException(std::make_exception_ptr(NotImplementedError(ap::kName, method)));
-            call->promise->finish();
-            call->settle();
-        };
-        channel().invokeMethod(method, EncodableValue(std::move(arguments)), std::move(callbacks));
+        if (arguments.isFinished()) {
+            sendMade(call, method, arguments);
+            return;
+        }
+        auto* watcher = new QFutureWatcher<EncodableMap>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, call, method] {
+            watcher->deleteLater();
+            sendMade(call, method, watcher->future());
+        });
+        watcher->setFuture(arguments);
     });
     next();
     return result;
+}
+
+QFuture<EncodableValue> invokeQueued(const QString& method, EncodableMap arguments) {
+    return invokeQueued(method, QtFuture::makeReadyFuture(std::move(arguments)));
+}
+
+void sendMade(const std::shared_ptr<InFlight>& call, const QString& method, const QFuture<EncodableMap>& arguments) {
+    EncodableMap made;
+    try {
+        made = arguments.result();
+    } catch (...) {
+        call->promise->setException(std::current_exception());
+        call->promise->finish();
+        call->settle();
+        return;
+    }
+    send(call, method, std::move(made));
+}
+
+void send(const std::shared_ptr<InFlight>& call, const QString& method, EncodableMap arguments) {
+    MethodResultCallbacks callbacks;
+    callbacks.onSuccess = [call](const EncodableValue& value) {
+        if (call->settled) return;
+        call->promise->addResult(value);
+        call->promise->finish();
+        call->settle();
+    };
+    callbacks.onError = [call](const ChannelError& error) {
+        if (call->settled) return;
+        call->promise->setException(std::make_exception_ptr(error));
+        call->promise->finish();
+        call->settle();
+    };
+    callbacks.onNotImplemented = [call, method] {
+        if (call->settled) return;
+        call->promise->setException(std::make_exception_ptr(NotImplementedError(ap::kName, method)));
+        call->promise->finish();
+        call->settle();
+    };
+    channel().invokeMethod(method, EncodableValue(std::move(arguments)), std::move(callbacks));
 }
 
 void next() {
@@ -132,9 +169,15 @@ void next() {
     job();
 }
 
-EncodableMap clipArguments(const SharedBytes& bytes, const QString& mime) {
+EncodableMap clipArgumentsNow(const SharedBytes& bytes, const QString& mime) {
     return EncodableMap{{EncodableValue(ap::kBytes), EncodableValue(bytes.bytes())},
                         {EncodableValue(ap::kMime), EncodableValue(mime)}};
+}
+
+// The same, with a stored deck's clip read from its file on a worker.
+QFuture<EncodableMap> clipArguments(const SharedBytes& bytes, const QString& mime) {
+    if (!bytes.isFileBacked()) return QtFuture::makeReadyFuture(clipArgumentsNow(bytes, mime));
+    return runInBackground([bytes, mime] { return clipArgumentsNow(bytes, mime); });
 }
 
 template <typename T>
@@ -163,7 +206,8 @@ bool AudioProcessor::callInFlight() {
 }
 
 QFuture<AudioInfo> AudioProcessor::inspect(const SharedBytes& bytes, const QString& mime) {
-    if (audioMime(bytes.bytes(), audio_process::kMaxInputBytes) != std::optional<QString>(mime))
+    // Known from the clip's first bytes, which even a stored clip holds in memory.
+    if (audioMime(bytes, audio_process::kMaxInputBytes) != std::optional<QString>(mime))
         return failed<AudioInfo>(std::make_exception_ptr(FormatError(QStringLiteral("Neispravan zvučni zapis."))));
     if (const State::Entry* entry = cached(bytes)) return entry->info;
 
@@ -203,7 +247,7 @@ QFuture<CardSide> AudioProcessor::process(const SharedBytes& bytes, const QStrin
         side.audioType = mime;
         return ready(std::move(side));
     }
-    EncodableMap arguments = clipArguments(bytes, mime);
+    EncodableMap arguments = clipArgumentsNow(bytes, mime);
     arguments[EncodableValue(ap::kProfile)] = EncodableValue(audioQualityName(quality));
     arguments[EncodableValue(ap::kStartMs)] = EncodableValue(qint64(startMs));
     arguments[EncodableValue(ap::kEndMs)] = EncodableValue(qint64(endMs));

@@ -2,6 +2,8 @@
 
 #include "channels/audio.h"
 #include "core/method_channel.h"
+#include "data/async/async_task.h"
+#include "data/async/background_task.h"
 #include "data/host/host_messenger.h"
 #include "data/host/platform_ports.h"
 
@@ -19,6 +21,9 @@ struct State {
     ObservableId error;
     std::unique_ptr<MethodChannel> channel;  // set once initialised
     qint64 counter = 1;
+    // Counts the plays and stops: a play whose clip is still being read goes on only while no
+    // other play or stop came after it.
+    quint64 requests = 0;
 };
 
 State& state() {
@@ -56,6 +61,21 @@ QFuture<void> doneFuture() {
     return QtFuture::makeReadyFuture();
 }
 
+// Hands the clip to the host. A stored deck's clip is read from its file first, on a worker, so
+// a file changed or cut short under the program fails the play instead of handing the host other
+// bytes; when the clip was stopped or another one started meanwhile, nothing is played.
+AsyncTask<void> playClip(QString id, SharedBytes bytes, QString mime, quint64 request) {
+    SharedBytes clip = bytes;
+    if (bytes.isFileBacked()) {
+        const QFuture<SharedBytes> reading = runInBackground([bytes] { return SharedBytes(bytes.checkedBytes()); });
+        clip = co_await reading;
+        const State& s = state();
+        if (s.requests != request || s.active.value() != id) co_return;
+    }
+    const QFuture<void> call = PlatformPorts::audio().play(id, clip, mime);
+    co_await call;
+}
+
 }  // namespace
 
 ObservableId& CardAudio::active() {
@@ -84,15 +104,7 @@ QFuture<void> CardAudio::play(const QString& id, const SharedBytes& bytes, const
     s.active.set(id);
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    QFuture<void> call;
-    try {
-        // A stored deck's clip is read from its file here, once: a file changed or cut short
-        // under the program fails the play instead of handing the host other bytes.
-        const SharedBytes clip = bytes.isFileBacked() ? SharedBytes(bytes.checkedBytes()) : bytes;
-        call = PlatformPorts::audio().play(id, clip, mime);
-    } catch (...) {
-        call = QtFuture::makeExceptionalFuture(std::current_exception());
-    }
+    const QFuture<void> call = playClip(id, bytes, mime, ++s.requests);
     afterwards(call, [promise, id](QFuture<void> finished) {
         bool ok = !finished.isCanceled();
         try {
@@ -113,6 +125,7 @@ QFuture<void> CardAudio::play(const QString& id, const SharedBytes& bytes, const
 QFuture<void> CardAudio::stop(const QString& id) {
     State& s = state();
     if (s.active.value() != id) return doneFuture();
+    ++s.requests;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> call;

@@ -139,8 +139,9 @@ ImageCropDialog::ImageCropDialog(QWidget* context, const SharedBytes& image)
 }
 
 AsyncTask<void> ImageCropDialog::loadPreview() {
-    const QByteArray bytes = image_.bytes();
-    const QFuture<QImage> decoding = runInBackground([bytes] { return image_crop::loadPreview(bytes); });
+    // Read on the worker too: a stored deck's picture comes from its file.
+    const QFuture<QImage> decoding =
+        runInBackground([image = image_] { return image_crop::loadPreview(image.bytes()); });
     const std::optional<QImage> preview = co_await unlessDropped(this, decoding);
     if (!preview || preview->isNull()) previewLoaded(QImage(), kUnreadable);
     else previewLoaded(*preview, QString());

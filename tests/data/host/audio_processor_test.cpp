@@ -1,6 +1,7 @@
 #include "data/host/audio_processor.h"
 #include "domain/format_error.h"
 #include "support/fake_media_host.h"
+#include "support/memory_deck_file.h"
 #include "support/pump_events.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,29 @@ TEST_F(AudioProcessorTest, CallsLeaveOneAtATimeInOrder) {
     EXPECT_EQ(*sent[1].arguments.member("bytes")->bytes(), b.bytes());
     EXPECT_EQ(*sent[2].arguments.member("bytes")->bytes(), c.bytes());
     EXPECT_FALSE(AudioProcessor::callInFlight());
+}
+
+TEST_F(AudioProcessorTest, AStoredClipIsReadOffTheUiThreadAndKeepsItsPlaceInTheQueue) {
+    Gate reading;
+    auto file = std::make_shared<MemoryDeckFile>(FakeMediaHost::wav(1200));
+    file->hold = &reading;
+    const SharedBytes stored = MemoryDeckFile::whole(file), inMemory(FakeMediaHost::wav(2400));
+    QFuture<AudioInfo> first = AudioProcessor::inspect(stored, wavType);
+    QFuture<AudioInfo> second = AudioProcessor::inspect(inMemory, wavType);
+    pumpEvents();
+    // The stored clip is still being read: nothing overtakes it.
+    EXPECT_EQ(inspects(), 0);
+    EXPECT_TRUE(AudioProcessor::callInFlight());
+    reading.open();
+    ASSERT_TRUE(pumpUntilFinished(second));
+    EXPECT_EQ(first.result().durationMs, 1200);
+    EXPECT_EQ(second.result().durationMs, 2400);
+    const auto sent = host.callsOf("skribbets/audio_processing", "inspect");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(*sent[0].arguments.member("bytes")->bytes(), file->bytes);
+    EXPECT_EQ(*sent[1].arguments.member("bytes")->bytes(), inMemory.bytes());
+    EXPECT_FALSE(file->readOnUiThread) << "the UI thread waited for the disk";
+    EXPECT_EQ(file->reads, 1) << "the type is known from the leading bytes, without a read";
 }
 
 TEST_F(AudioProcessorTest, OneInspectionPerBufferAndAFailureIsForgotten) {

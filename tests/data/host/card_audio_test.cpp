@@ -1,5 +1,6 @@
 #include "data/host/card_audio.h"
 #include "support/fake_media_host.h"
+#include "support/memory_deck_file.h"
 #include "support/pump_events.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,65 @@ TEST_F(CardAudioTest, HostEventsCountOnlyForTheActiveId) {
     host.completePlayback();
     ASSERT_TRUE(pumpUntil([] { return !active(); }));
     EXPECT_FALSE(error());
+}
+
+TEST_F(CardAudioTest, AStoredClipIsReadOffTheUiThreadAndADamagedOneFailsThePlay) {
+    struct Case {
+        const char* name;
+        bool gone;
+    };
+    for (const Case c : {Case{"intact", false}, Case{"removed under the program", true}}) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        auto file = std::make_shared<MemoryDeckFile>(FakeMediaHost::wav(700));
+        file->gone = c.gone;
+        const QString id = CardAudio::nextId();
+        ASSERT_TRUE(pumpUntilFinished(CardAudio::play(id, MemoryDeckFile::whole(file), wavType)));
+        EXPECT_FALSE(file->readOnUiThread) << "the UI thread waited for the disk";
+        const auto plays = host.callsOf("skribbets/audio", "play");
+        if (c.gone) {
+            EXPECT_TRUE(plays.isEmpty()) << "the host never gets other bytes";
+            EXPECT_TRUE(file->damaged);
+            EXPECT_EQ(error(), id);
+            EXPECT_FALSE(active());
+        } else {
+            ASSERT_EQ(plays.size(), 1);
+            EXPECT_EQ(*plays[0].arguments.member("bytes")->bytes(), file->bytes);
+            EXPECT_EQ(host.playingId, id);
+            EXPECT_FALSE(error());
+        }
+    }
+}
+
+TEST_F(CardAudioTest, AClipStoppedOrTakenOverWhileItsFileIsReadIsNotPlayed) {
+    struct Case {
+        const char* name;
+        bool stop;  // else another clip is played
+    };
+    for (const Case c : {Case{"stopped", true}, Case{"taken over", false}}) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        Gate reading;
+        auto file = std::make_shared<MemoryDeckFile>(FakeMediaHost::wav(700));
+        file->hold = &reading;
+        const QString id = CardAudio::nextId(), other = CardAudio::nextId();
+        const QFuture<void> play = CardAudio::play(id, MemoryDeckFile::whole(file), wavType);
+        EXPECT_EQ(active(), id);
+        if (c.stop) {
+            ASSERT_TRUE(pumpUntilFinished(CardAudio::stop(id)));
+            EXPECT_FALSE(active());
+        } else {
+            ASSERT_TRUE(pumpUntilFinished(CardAudio::play(other, clip, wavType)));
+            EXPECT_EQ(host.playingId, other);
+        }
+        reading.open();
+        ASSERT_TRUE(pumpUntilFinished(play));
+        pumpEvents();
+        EXPECT_EQ(host.callsOf("skribbets/audio", "play").size(), c.stop ? 0 : 1);
+        EXPECT_EQ(host.playingId, c.stop ? std::nullopt : std::optional<QString>(other));
+        EXPECT_EQ(active(), c.stop ? std::nullopt : std::optional<QString>(other));
+        EXPECT_FALSE(error());
+    }
 }
 
 TEST_F(CardAudioTest, StopOfAnIdleIdSendsNothing) {

@@ -1,45 +1,15 @@
 #include "support/ui_test_support.h"
 
+#include "support/memory_deck_file.h"
 #include "support/picture_builder.h"
 #include "support/pump_events.h"
 #include "ui/cards/bounded_image.h"
 
-#include "domain/byte_source.h"
-#include "domain/crc32.h"
-#include "domain/sha256.h"
-
 #include <QLabel>
-#include <QThread>
 
-#include <atomic>
 #include <memory>
 
 namespace {
-
-// A deck file holding one picture, that tells which threads read it and can be cut short.
-class PictureFile final : public ByteSource {
-public:
-    explicit PictureFile(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    bool read(qint64 offset, qint64 size, char* out) const override {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) readOnUiThread = true;
-        ++reads;
-        if (cut || offset + size > bytes_.size()) return false;
-        std::copy_n(bytes_.constData() + offset, size, out);
-        return true;
-    }
-    QString damagedNotice() const override { return QStringLiteral("Oštećen skup: test.skribbet. Datoteka je sačuvana."); }
-    void markDamaged() const override {}
-
-    SharedBytes picture(const std::shared_ptr<PictureFile>& self) const {
-        return SharedBytes(self, 0, bytes_.size(), crc32Of(bytes_.constData(), bytes_.size()), sha256Hex(bytes_),
-                           QByteArrayView(bytes_).first(SharedBytes::kLeadSize));
-    }
-
-    const QByteArray bytes_;
-    std::atomic<bool> cut{false};
-    mutable std::atomic<bool> readOnUiThread{false};
-    mutable std::atomic<int> reads{0};
-};
 
 class BoundedImageTest : public UiTest {
 protected:
@@ -120,9 +90,9 @@ TEST_F(BoundedImageTest, APictureNoElementShowsAnyMoreIsNotKept) {
 }
 
 TEST_F(BoundedImageTest, AStoredPictureIsReadFromItsFileOffTheUiThreadAndACutFileShowsTheError) {
-    auto file = std::make_shared<PictureFile>(pictures::encoded(pictures::gradient(300, 200), "PNG"));
+    auto file = std::make_shared<MemoryDeckFile>(pictures::encoded(pictures::gradient(300, 200), "PNG"));
     {
-        BoundedImage shown(file->picture(file), ImageFit::contain);
+        BoundedImage shown(MemoryDeckFile::whole(file), ImageFit::contain);
         ASSERT_TRUE(pumpUntil([&] { return shown.isReady(); }));
         EXPECT_FALSE(shown.failed());
         EXPECT_EQ(shown.image().size(), QSize(300, 200));
@@ -130,10 +100,10 @@ TEST_F(BoundedImageTest, AStoredPictureIsReadFromItsFileOffTheUiThreadAndACutFil
     EXPECT_GT(file->reads.load(), 0);
     EXPECT_FALSE(file->readOnUiThread.load()) << "the UI thread waited for the disk";
 
-    file->cut = true;
+    file->gone = true;
     BoundedImageOptions options;
     options.errorBuilder = [](QWidget* parent) { return new QLabel(QStringLiteral("nema slike"), parent); };
-    BoundedImage damaged(file->picture(file), ImageFit::contain, options);
+    BoundedImage damaged(MemoryDeckFile::whole(file), ImageFit::contain, options);
     ASSERT_TRUE(pumpUntil([&] { return damaged.isReady(); }));
     EXPECT_TRUE(damaged.failed());
 }

@@ -1,5 +1,6 @@
 #include "support/ui_test_support.h"
 
+#include "support/memory_deck_file.h"
 #include "support/picture_builder.h"
 #include "support/pump_events.h"
 #include "ui/cards/image_crop_dialog.h"
@@ -26,9 +27,10 @@ protected:
         pumpEvents();
         UiTest::TearDown();
     }
-    void open(const QByteArray& bytes) {
+    void open(const QByteArray& bytes) { open(SharedBytes(bytes)); }
+    void open(const SharedBytes& bytes) {
         CardSide side;
-        side.image = SharedBytes(bytes);
+        side.image = bytes;
         side.text = QStringLiteral("ignored");
         picked = side.image;
         result = cropImage(win.get(), side);
@@ -138,6 +140,15 @@ TEST_F(ImageCropDialogTest, UnreadablePicturesShowOneSentence) {
         ASSERT_TRUE(pumpUntilFinished(result));
         EXPECT_FALSE(result.result());
     }
+}
+
+TEST_F(ImageCropDialogTest, AStoredPictureIsReadOffTheUiThread) {
+    auto file = std::make_shared<MemoryDeckFile>(pictures::encoded(pictures::gradient(400, 300), "PNG"));
+    open(MemoryDeckFile::whole(file));
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(dialog->preview().size(), QSize(400, 300));
+    EXPECT_GT(file->reads, 0);
+    EXPECT_FALSE(file->readOnUiThread) << "the UI thread waited for the disk";
 }
 
 TEST_F(ImageCropDialogTest, ClickBesideThePanelDoesNotClose) {
