@@ -3,8 +3,10 @@
 // thread on its own (longest_step_ms; the aim is under 16 ms) while one use runs to its end:
 //   cropOpen      the crop dialog opens on the picture and shows its preview;
 //   clipShown     a clip's control is shown and learns the clip's duration from the host;
-//   clipPlay      the clip is played and the host has taken it.
+//   clipPlay      the clip is played and the host has taken it;
+//   clipTrim      a range of the clip is re-encoded by the host, as the trim dialog asks.
 // The "cold" runs first drop the deck file from the page cache, as after a restart.
+#include "data/host/audio_processor.h"
 #include "data/host/card_audio.h"
 #include "data/store/deck_file.h"
 #include "domain/document_file.h"
@@ -173,12 +175,26 @@ void clipPlay(benchmark::State& state, bool cold) {
     });
 }
 
+void clipTrim(benchmark::State& state, bool cold) {
+    timedUse(state, cold, [](QWidget*) {
+        QFuture<CardSide> trimmed;
+        bench::app().step([&] {
+            trimmed = AudioProcessor::process(stored().side().audio, QStringLiteral("audio/wav"), AudioInfo{320'000},
+                                              AudioQuality::speech, 1000, 6000);
+        });
+        pumpUntil([&] { return trimmed.isFinished(); });
+        if (trimmed.resultCount() != 1) std::abort();
+    });
+}
+
 BENCHMARK_CAPTURE(cropOpen, warm, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(cropOpen, cold, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(clipShown, warm, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(clipShown, cold, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(clipPlay, warm, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(clipPlay, cold, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(clipTrim, warm, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(clipTrim, cold, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -13,8 +13,8 @@ qint64 profileBitrate(AudioQuality quality) {
     return quality == AudioQuality::music ? 192'000 : 96'000;
 }
 
-Plan planProcess(const QByteArray& bytes, const QString& mime, qint64 durationMs, AudioQuality quality,
-                 qint64 startMs, qint64 endMs) {
+Plan planProcess(const SharedBytes& bytes, const QString& mime, qint64 durationMs, AudioQuality quality, qint64 startMs,
+                 qint64 endMs) {
     const qint64 length = bytes.size();
     const auto sniffed = audioMime(bytes, kMaxInputBytes);
     if (!sniffed || *sniffed != mime || startMs < 0 || endMs > durationMs || endMs - startMs < kMinSelectionMs)

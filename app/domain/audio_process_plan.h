@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/audio_quality.h"
+#include "domain/shared_bytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,9 +23,10 @@ inline constexpr qint64 kMaxDurationMs = 21'600'000;
 enum class Plan { keep, encode };
 
 // Steps 1 to 7 of processing: raises FormatError for a refused selection, else says whether the
-// very same bytes are the result or the host must re-encode the range.
-Plan planProcess(const QByteArray& bytes, const QString& mime, qint64 durationMs, AudioQuality quality,
-                 qint64 startMs, qint64 endMs);
+// very same bytes are the result or the host must re-encode the range. Only the clip's size and
+// leading bytes are needed, so a stored deck's clip is not read from its file.
+Plan planProcess(const SharedBytes& bytes, const QString& mime, qint64 durationMs, AudioQuality quality, qint64 startMs,
+                 qint64 endMs);
 
 // The average bit rate limit under which a compressed clip counts as compact.
 qint64 compactBitrate(AudioQuality quality);

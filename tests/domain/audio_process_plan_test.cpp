@@ -38,8 +38,8 @@ TEST_P(PlanProcess, DecidesOrRefuses) {
     const QByteArray bytes = clip(c.kind, c.size);
     QString outcome;
     try {
-        const Plan plan = audio_process::planProcess(bytes, QString::fromUtf8(c.mime), c.durationMs, c.quality,
-                                                     c.startMs, c.endMs);
+        const Plan plan = audio_process::planProcess(SharedBytes(bytes), QString::fromUtf8(c.mime), c.durationMs,
+                                                     c.quality, c.startMs, c.endMs);
         outcome = plan == Plan::keep ? QStringLiteral("keep") : QStringLiteral("encode");
     } catch (const FormatError& e) {
         outcome = e.message();

@@ -237,7 +237,7 @@ QFuture<CardSide> AudioProcessor::process(const SharedBytes& bytes, const QStrin
                                           AudioQuality quality, qint64 startMs, qint64 endMs) {
     audio_process::Plan plan;
     try {
-        plan = audio_process::planProcess(bytes.bytes(), mime, info.durationMs, quality, startMs, endMs);
+        plan = audio_process::planProcess(bytes, mime, info.durationMs, quality, startMs, endMs);
     } catch (...) {
         return failed<CardSide>(std::current_exception());
     }
@@ -247,11 +247,14 @@ QFuture<CardSide> AudioProcessor::process(const SharedBytes& bytes, const QStrin
         side.audioType = mime;
         return ready(std::move(side));
     }
-    EncodableMap arguments = clipArgumentsNow(bytes, mime);
-    arguments[EncodableValue(ap::kProfile)] = EncodableValue(audioQualityName(quality));
-    arguments[EncodableValue(ap::kStartMs)] = EncodableValue(qint64(startMs));
-    arguments[EncodableValue(ap::kEndMs)] = EncodableValue(qint64(endMs));
-    return invokeQueued(ap::kProcess, std::move(arguments)).then([startMs, endMs](const EncodableValue& reply) {
+    const QString profile = audioQualityName(quality);
+    const QFuture<EncodableMap> arguments = clipArguments(bytes, mime).then([profile, startMs, endMs](EncodableMap a) {
+        a[EncodableValue(ap::kProfile)] = EncodableValue(profile);
+        a[EncodableValue(ap::kStartMs)] = EncodableValue(qint64(startMs));
+        a[EncodableValue(ap::kEndMs)] = EncodableValue(qint64(endMs));
+        return a;
+    });
+    return invokeQueued(ap::kProcess, arguments).then([startMs, endMs](const EncodableValue& reply) {
         const EncodableValue* bytesValue = reply.member(ap::kBytes);
         const EncodableValue* mimeValue = reply.member(ap::kMime);
         audio_process::checkProcessedBytes(bytesValue ? bytesValue->bytes() : nullptr,

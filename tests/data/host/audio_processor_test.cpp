@@ -164,6 +164,39 @@ TEST_F(AudioProcessorTest, TrimmedRangeIsReencodedAndItsDurationSeeded) {
     EXPECT_EQ(inspects(), 0);
 }
 
+TEST_F(AudioProcessorTest, AStoredClipIsKeptUnreadOrReadOnceOffTheUiThreadToBeTrimmed) {
+    struct Case {
+        const char* name;
+        AudioQuality quality;
+        qint64 startMs, endMs;
+        int reads;  // of the clip's file
+    };
+    const Case cases[] = {
+        {"kept whole", AudioQuality::original, 0, 9000, 0},
+        {"trimmed", AudioQuality::speech, 1000, 6000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        auto file = std::make_shared<MemoryDeckFile>(FakeMediaHost::wav(9000));
+        const SharedBytes stored = MemoryDeckFile::whole(file);
+        QFuture<CardSide> done =
+            AudioProcessor::process(stored, wavType, AudioInfo{9000}, c.quality, c.startMs, c.endMs);
+        ASSERT_TRUE(pumpUntilFinished(done));
+        EXPECT_EQ(file->reads, c.reads);
+        EXPECT_FALSE(file->readOnUiThread) << "the UI thread waited for the disk";
+        if (c.reads == 0) {
+            EXPECT_TRUE(done.result().audio.sameBuffer(stored));
+            EXPECT_TRUE(host.calls.isEmpty());
+        } else {
+            ASSERT_EQ(processes(), 1);
+            EXPECT_EQ(*host.calls.last().arguments.member("bytes")->bytes(), file->bytes);
+            EXPECT_EQ(host.calls.last().arguments.member("startMs")->toInteger(), c.startMs);
+            EXPECT_EQ(done.result().audioType, QStringLiteral("audio/mp4"));
+        }
+    }
+}
+
 TEST_F(AudioProcessorTest, HostResultsAreChecked) {
     const SharedBytes clip(FakeMediaHost::wav(9000));
     auto run = [&] {
