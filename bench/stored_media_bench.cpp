@@ -17,6 +17,7 @@
 
 #include "support/fake_media_host.h"
 #include "support/picture_builder.h"
+#include "support/pump_events.h"
 #include "support/step_timed_application.h"
 
 #include <QFile>
@@ -85,15 +86,10 @@ StoredCard& stored() {
     return s;
 }
 
-// Runs the event loop until `done`, or gives up after 20 s.
+// Runs the event loop until `done`; a use that never ends stops the benchmark.
 template <typename Done>
-void pumpUntil(Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20'000) std::abort();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+void waitFor(Done done) {
+    if (!pumpUntil(done, 20'000)) std::abort();
 }
 
 struct Window {
@@ -109,7 +105,7 @@ struct Window {
 void closeAll(std::unique_ptr<QWidget>& window) {
     while (ModalOverlay* top = ModalOverlay::topmost()) top->done(false);
     const QFuture<void> stopped = CardAudio::stopActive();
-    pumpUntil([&] { return stopped.isFinished(); });
+    waitFor([&] { return stopped.isFinished(); });
     window.reset();
     QCoreApplication::processEvents();
 }
@@ -148,7 +144,7 @@ void cropOpen(benchmark::State& state, bool cold) {
         bench::app().step([&] { result = cropImage(window, stored().side()); });
         auto* dialog = qobject_cast<ImageCropDialog*>(ModalOverlay::topmost());
         if (!dialog) std::abort();
-        pumpUntil([&] { return dialog->hasPreview(); });
+        waitFor([&] { return dialog->hasPreview(); });
     });
 }
 
@@ -161,7 +157,7 @@ void clipShown(benchmark::State& state, bool cold) {
                                        QStringLiteral("Pitanje"), window);
             control->show();
         });
-        pumpUntil([&] { return control->durationMs().has_value(); });
+        waitFor([&] { return control->durationMs().has_value(); });
     });
 }
 
@@ -170,7 +166,7 @@ void clipPlay(benchmark::State& state, bool cold) {
         const QString id = CardAudio::nextId();
         QFuture<void> play;
         bench::app().step([&] { play = CardAudio::play(id, stored().side().audio, QStringLiteral("audio/wav")); });
-        pumpUntil([&] { return play.isFinished(); });
+        waitFor([&] { return play.isFinished(); });
         if (FakeMediaHost::instance().playingId != id) std::abort();
     });
 }
@@ -182,7 +178,7 @@ void clipTrim(benchmark::State& state, bool cold) {
             trimmed = AudioProcessor::process(stored().side().audio, QStringLiteral("audio/wav"), AudioInfo{320'000},
                                               AudioQuality::speech, 1000, 6000);
         });
-        pumpUntil([&] { return trimmed.isFinished(); });
+        waitFor([&] { return trimmed.isFinished(); });
         if (trimmed.resultCount() != 1) std::abort();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "channels/audio_processing.h"
 #include "core/method_channel.h"
+#include "data/async/async_task.h"
 #include "data/async/background_task.h"
 #include "data/host/host_messenger.h"
 #include "domain/audio_process_plan.h"
@@ -9,7 +10,6 @@
 #include "domain/media_type.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPromise>
 
@@ -92,8 +92,7 @@ struct InFlight {
     }
 };
 
-void send(const std::shared_ptr<InFlight>& call, const QString& method, EncodableMap arguments);
-void sendMade(const std::shared_ptr<InFlight>& call, const QString& method, const QFuture<EncodableMap>& arguments);
+AsyncTask<void> sendWhenMade(std::shared_ptr<InFlight> call, QString method, QFuture<EncodableMap> arguments);
 
 // Queues one call; the reply (or failure) completes the returned future from the event loop. The
 // arguments may still be in the making (a stored deck's clip read on a worker): the call then
@@ -105,16 +104,7 @@ QFuture<EncodableValue> invokeQueued(const QString& method, QFuture<EncodableMap
     state().queue.push_back([promise, method, arguments]() {
         auto call = std::make_shared<InFlight>();
         call->promise = promise;
-        if (arguments.isFinished()) {
-            sendMade(call, method, arguments);
-            return;
-        }
-        auto* watcher = new QFutureWatcher<EncodableMap>();
-        QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, call, method] {
-            watcher->deleteLater();
-            sendMade(call, method, watcher->future());
-        });
-        watcher->setFuture(arguments);
+        sendWhenMade(call, method, arguments);
     });
     next();
     return result;
@@ -122,19 +112,6 @@ QFuture<EncodableValue> invokeQueued(const QString& method, QFuture<EncodableMap
 
 QFuture<EncodableValue> invokeQueued(const QString& method, EncodableMap arguments) {
     return invokeQueued(method, QtFuture::makeReadyFuture(std::move(arguments)));
-}
-
-void sendMade(const std::shared_ptr<InFlight>& call, const QString& method, const QFuture<EncodableMap>& arguments) {
-    EncodableMap made;
-    try {
-        made = arguments.result();
-    } catch (...) {
-        call->promise->setException(std::current_exception());
-        call->promise->finish();
-        call->settle();
-        return;
-    }
-    send(call, method, std::move(made));
 }
 
 void send(const std::shared_ptr<InFlight>& call, const QString& method, EncodableMap arguments) {
@@ -158,6 +135,20 @@ void send(const std::shared_ptr<InFlight>& call, const QString& method, Encodabl
         call->settle();
     };
     channel().invokeMethod(method, EncodableValue(std::move(arguments)), std::move(callbacks));
+}
+
+// Arguments already made are sent at once; a failure to make them fails the call.
+AsyncTask<void> sendWhenMade(std::shared_ptr<InFlight> call, QString method, QFuture<EncodableMap> arguments) {
+    EncodableMap made;
+    try {
+        made = co_await arguments;
+    } catch (...) {
+        call->promise->setException(std::current_exception());
+        call->promise->finish();
+        call->settle();
+        co_return;
+    }
+    send(call, method, std::move(made));
 }
 
 void next() {
