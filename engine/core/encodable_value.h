@@ -68,7 +68,6 @@ public:
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isString() const { return type() == Type::String; }
-    bool isList() const { return type() == Type::List; }
     bool isMap() const { return type() == Type::Map; }
     // An int32 or an int64.
     bool isInteger() const { return type() == Type::Int32 || type() == Type::Int64; }

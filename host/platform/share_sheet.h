@@ -18,7 +18,6 @@ struct SharePackage {
         storageItems = std::move(items);
         storageItemsReadOnly = readOnly;
     }
-    bool containsStorageItems() const { return !storageItems.isEmpty(); }
 };
 
 // The sheet's request for the data of one share, answered while the handler runs.

@@ -36,7 +36,6 @@ public:
     QPlainTextEdit* answerField() const { return answer_; }
     QToolButton* deleteButton() const { return delete_; }
     // The picture chooser's chips by value (-1, 0, 1 ...), empty when it is not shown.
-    const QList<QPushButton*>& choiceChips() const { return chips_; }
 
 private:
     void rebuildChooser(const AiSourcePage* source, bool show);

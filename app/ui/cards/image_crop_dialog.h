@@ -37,7 +37,6 @@ public:
     QPushButton* wholeButton() const { return whole_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* applyButton() const { return apply_; }
-    QWidget* previewView() const { return view_; }
 
     // The sliders' requests: taken only when the span is at least 0.02.
     void requestHorizontal(double start, double end);

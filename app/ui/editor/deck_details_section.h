@@ -28,12 +28,9 @@ public:
     void refreshCover();
 
     QLineEdit* lineField(EditorController::Field field) const { return lines_.value(field); }
-    QPlainTextEdit* descriptionField() const { return description_; }
     QComboBox* categoryBox() const { return category_; }
-    QProgressBar* categoryLoading() const { return loading_; }
     QPushButton* createButton(int level) const { return create_[level]; }
     BoundedImage* cover() const { return cover_; }
-    QPushButton* coverFromFileButton() const { return fromFile_; }
     QPushButton* coverFromCardButton() const { return fromCard_; }
     QPushButton* coverFromWebButton() const { return fromWeb_; }
     QPushButton* removeCoverButton() const { return removeCover_; }

@@ -21,7 +21,6 @@ public:
     LearningHero* hero() const { return hero_; }
     double heroHeight() const { return heroHeight_; }
     // The part of the hero in view.
-    double visibleHeight() const { return visible_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -222,7 +222,9 @@ void Home::scrollLibraryToStart() {
 }
 
 void Home::back() {
-    if (!controller_->back()) emit backPassedOn();
+    // Not handled on the home destination while idle: the request goes on to the platform, and a
+    // desktop window stays as it is.
+    controller_->back();
 }
 
 void Home::mousePressEvent(QMouseEvent* event) {

@@ -83,10 +83,6 @@ public:
     QScrollArea* tabScroll(int destination) const;
     const MascotSelection& mascotSelection() const { return mascotSelection_; }
 
-signals:
-    // A back action that the home page lets through to the platform.
-    void backPassedOn();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

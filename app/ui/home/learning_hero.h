@@ -21,7 +21,6 @@ public:
     bool isWide() const { return width() >= 600; }
     QPushButton* startButton() const { return start_; }
     AxolMascot* mascot() const { return mascot_; }
-    QWidget* textColumn() const { return text_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

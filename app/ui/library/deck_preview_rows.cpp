@@ -124,7 +124,6 @@ bool PreviewRows::make(int index, int width) {
     indexOf_.insert(widget, index);
     widget->installEventFilter(this);
     row.widget = widget;
-    ++live_;
     aliveFirst_ = std::min(aliveFirst_, index);
     aliveLast_ = std::max(aliveLast_, index);
     measure(index, width);
@@ -139,7 +138,6 @@ void PreviewRows::release(int index) {
     if (!widget) return;
     indexOf_.remove(widget);
     row.widget = nullptr;
-    --live_;
     widget->hide();
     // Deleted on later turns of the event loop: the step that scrolled it away stays short.
     released_.append(widget);

@@ -39,7 +39,6 @@ public:
     // Rows reached so far, from the first: those that exist and those destroyed far from the view.
     int builtCount() const { return int(rows_.size()); }
     // Rows whose widgets exist now.
-    int liveCount() const { return live_; }
     // The row at `index`, or null while it has not been made or after it was destroyed.
     QWidget* row(int index) const { return index < rows_.size() ? rows_[index].widget : nullptr; }
 
@@ -81,7 +80,6 @@ private:
     QTimer later_;
     QTimer reaper_;
     QList<QWidget*> released_;  // hidden, to be deleted
-    int live_ = 0;
     // Rows outside these have no widget, besides the one that holds the focus.
     int aliveFirst_ = 0;
     int aliveLast_ = -1;

@@ -25,7 +25,6 @@ public:
     DeckViewport(int decks, DeckViewMode mode, bool largeText, DeckScrollPosition& position, CardFactory factory,
                  QWidget* parent = nullptr);
 
-    int deckCount() const { return decks_; }
     int offset() const;
     int maximumOffset() const;
     void setOffset(int offset);

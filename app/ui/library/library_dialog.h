@@ -31,13 +31,11 @@ public:
     QVBoxLayout* content() const { return content_; }
     // The row of actions: it wraps onto a second line, at the end, in a narrow window.
     FlowLayout* actions() const { return actions_; }
-    ElidedText* titleText() const { return title_; }
 
     // A text button that closes the dialog with false.
     QPushButton* addCancel(const QString& text = QStringLiteral("Odustani"));
 
     // The panel's fixed width.
-    int panelWidth() const { return width_; }
 
 protected:
     QRect panelGeometry() const override;

@@ -48,7 +48,6 @@ public:
     LibraryPage(const Context& context, AxolMascot* mascot, QWidget* parent = nullptr);
     ~LibraryPage() override;
 
-    CategorySort categorySort() const { return sort_; }
     void setCategorySort(CategorySort sort);
     LibraryActions& actions() const { return *actions_; }
     DeckActions& deckActions() const { return *deckActions_; }

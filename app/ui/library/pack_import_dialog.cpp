@@ -96,7 +96,6 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
         facts->setObjectName(QStringLiteral("pack-content-line"));
         rows->addWidget(title);
         rows->addWidget(facts);
-        contentRows_ << d.title << line;
     }
     contentList_->hide();
     column->addWidget(contentList_);
@@ -129,10 +128,6 @@ QString PackImportDialog::nameError() const {
 
 QString PackImportDialog::summary() const {
     return summary_->text();
-}
-
-QStringList PackImportDialog::contentRows() const {
-    return contentRows_;
 }
 
 void PackImportDialog::importPack() {

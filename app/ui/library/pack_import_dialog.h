@@ -26,7 +26,6 @@ public:
     QString summary() const;
     QPushButton* importButton() const { return import_; }
     // The rows of "Skupovi u paketu": title, then its line.
-    QStringList contentRows() const;
     void importPack();
 
 private:
@@ -38,7 +37,6 @@ private:
     QLineEdit* name_;
     QLabel* nameError_;
     QWidget* contentList_;
-    QStringList contentRows_;
     QPushButton* import_;
 };
 

@@ -145,10 +145,6 @@ QString PackShareDialog::summary() const {
     return summary_->text();
 }
 
-bool PackShareDialog::limitShown() const {
-    return !limit_->isHidden();
-}
-
 void PackShareDialog::setTicked(const QString& id, bool ticked) {
     if (ticked) selected_.insert(id);
     else selected_.remove(id);

@@ -22,7 +22,6 @@ public:
     const QSet<QString>& selected() const { return selected_; }
     const std::optional<PackShareChoice>& choice() const { return choice_; }
     QString summary() const;
-    bool limitShown() const;
     QPushButton* saveButton() const { return save_; }
     QPushButton* shareButton() const { return share_; }
     // The deck's subtitle: its card count and its path from the shared category.

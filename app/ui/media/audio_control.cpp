@@ -59,11 +59,6 @@ void AudioControl::setClip(const SharedBytes& bytes, const QString& mime) {
     loadDuration();
 }
 
-void AudioControl::setLabel(const QString& label) {
-    label_ = label;
-    refresh();
-}
-
 void AudioControl::pressed() {
     if (CardAudio::active().value() == id_) CardAudio::stop(id_);
     else CardAudio::play(id_, bytes_, mime_);

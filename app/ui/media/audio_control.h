@@ -23,7 +23,6 @@ public:
     // Another clip for the same control: its own clip stops and the duration is read again.
     // The same buffer with another type only changes what is sent on the next play.
     void setClip(const SharedBytes& bytes, const QString& mime);
-    void setLabel(const QString& label);
 
     const QString& id() const { return id_; }
     const SharedBytes& bytes() const { return bytes_; }

@@ -15,12 +15,6 @@ AxolMascot::AxolMascot(const QString& asset, double height, Qt::Alignment alignm
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void AxolMascot::setAsset(const QString& asset) {
-    if (asset == asset_) return;
-    asset_ = asset;
-    update();
-}
-
 void AxolMascot::setBoxHeight(double height) {
     height_ = height;
     setFixedHeight(std::max(0, int(std::lround(height_))));

@@ -16,7 +16,6 @@ public:
                QWidget* parent = nullptr);
 
     QString asset() const { return asset_; }
-    void setAsset(const QString& asset);
     double boxHeight() const { return height_; }
     void setBoxHeight(double height);
     Qt::Alignment alignment() const { return alignment_; }

@@ -19,7 +19,6 @@ public:
     // "2" or "?".
     QString countText() const { return count_; }
     // The ordinal's row height: 11 scaled by the user's text scaling.
-    double ordinalHeight() const { return ordinalHeight_; }
 
     // The arrows on a circle of width w, centred in `area`: arcs of radius 0.39 w from -1.35 and
     // -1.35 + pi radians over 2.25 radians clockwise, each with an arrowhead at its start.

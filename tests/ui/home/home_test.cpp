@@ -387,19 +387,18 @@ TEST_F(HomeTest, TheBackAction) {
         std::function<void()> back;
         int expectedTab;
         std::optional<QString> expectedCategory;
-        bool passedOn;
     };
     const auto escape = [this] { QTest::keyClick(home, Qt::Key_Escape); };
     const auto altLeft = [this] { QTest::keyClick(home, Qt::Key_Left, Qt::AltModifier); };
     const auto mouseBack = [this] { QTest::mouseClick(content(), Qt::BackButton); };
     const auto barButton = [this] { QTest::mouseClick(appBar()->backButton(), Qt::LeftButton); };
     const Case cases[] = {
-        {"progress, Escape", 3, std::nullopt, escape, 0, std::nullopt, false},
-        {"more, mouse back button", 5, std::nullopt, mouseBack, 0, std::nullopt, false},
-        {"library two levels deep", 2, QString("topic"), altLeft, 2, QString("area"), false},
-        {"library at an area, app bar button", 2, QString("area"), barButton, 2, std::nullopt, false},
-        {"library top level", 2, std::nullopt, altLeft, 0, std::nullopt, false},
-        {"home while idle", 0, std::nullopt, escape, 0, std::nullopt, true},
+        {"progress, Escape", 3, std::nullopt, escape, 0, std::nullopt},
+        {"more, mouse back button", 5, std::nullopt, mouseBack, 0, std::nullopt},
+        {"library two levels deep", 2, QString("topic"), altLeft, 2, QString("area")},
+        {"library at an area, app bar button", 2, QString("area"), barButton, 2, std::nullopt},
+        {"library top level", 2, std::nullopt, altLeft, 0, std::nullopt},
+        {"home while idle", 0, std::nullopt, escape, 0, std::nullopt},
     };
     for (const Case& c : cases) {
         home->controller().selectIndex(c.tab);
@@ -407,23 +406,19 @@ TEST_F(HomeTest, TheBackAction) {
         pumpEvents();
         home->setFocus();
         EXPECT_EQ(appBar()->backButton()->isVisible(), c.tab == 2 && c.category.has_value()) << c.name;
-        QSignalSpy passed(home, &Home::backPassedOn);
         c.back();
         EXPECT_EQ(indexOf(home->controller().destination()), c.expectedTab) << c.name;
         EXPECT_EQ(home->controller().currentCategoryId(), c.expectedCategory) << c.name;
-        EXPECT_EQ(passed.count(), c.passedOn ? 1 : 0) << c.name;
     }
 
-    // While busy the back action does nothing, and nothing goes on to the platform.
+    // While busy the back action does nothing.
     home->controller().select(Destination::Progress);
     auto release = std::make_shared<QPromise<void>>();
     release->start();
     home->library().guarded([release] { return release->future(); });
-    QSignalSpy passed(home, &Home::backPassedOn);
     home->setFocus();
     escape();
     EXPECT_EQ(home->controller().destination(), Destination::Progress);
-    EXPECT_EQ(passed.count(), 0);
     release->finish();
     ASSERT_TRUE(idle());
 }
