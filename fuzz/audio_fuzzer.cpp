@@ -37,18 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t options = data[0];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const mt::Container container = containerOf(options);
+    // Each step has a deadline of its own, as in the service, so a slow machine does not fail the
+    // read-back for the time the first steps took.
     static const std::atomic_bool never{false};
-    const mt::StepWait wait(&never, std::chrono::seconds(30));
+    const auto step = [] { return mt::StepWait(&never, std::chrono::seconds(30)); };
     std::optional<QByteArray> m4a;
     std::int64_t selection = 0;
     try {
-        const mt::AudioProperties properties = mt::readProperties(bytes, container, wait);
+        const mt::AudioProperties properties = mt::readProperties(bytes, container, step());
         const std::int64_t lengthMs = properties.durationUs / 1000;
         if (lengthMs < 100 || lengthMs > kMaxDurationMs) return 0;
         selection = std::min(lengthMs, kSelectionMs);
         const std::int64_t start = (options & 8) ? lengthMs - selection : 0;
         const mt::EncodeProfile profile = (options & 4) ? mt::EncodeProfile{2, 192'000} : mt::EncodeProfile{1, 96'000};
-        m4a = mt::transcode(bytes, container, start, start + selection, profile, kMaxResultBytes + 1, wait);
+        m4a = mt::transcode(bytes, container, start, start + selection, profile, kMaxResultBytes + 1, step());
     } catch (const mt::MediaError&) {
     } catch (const mt::CannotTranscode&) {
     } catch (const mt::OutputTooLarge&) {
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!m4a) return 0;
     // What the host made, it reads again for its reply: that must work (an exception escapes and
     // is reported), and the new clip is never longer than the selection.
-    const mt::AudioProperties result = mt::readProperties(*m4a, mt::Container::Mp4, wait);
+    const mt::AudioProperties result = mt::readProperties(*m4a, mt::Container::Mp4, step());
     if (result.durationUs / 1000 > selection + 100) __builtin_trap();
     return 0;
 }

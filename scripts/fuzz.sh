@@ -64,6 +64,13 @@ if [ "$target" = audio ]; then
   ff "$work/high.wav" -c:a libmp3lame -q:a 8 -write_xing 0 "$work/vbr.mp3"
   ff "$work/low.wav" -c:a aac -b:a 32k "$work/low.m4a"
   ff "$work/high.wav" -c:a aac -b:a 48k -movflags +faststart "$work/high.m4a"
+  # 8 kHz MP3s with a LAME tag: as encoded, and with the tag's padding raised to 4,095 samples,
+  # so that the frames decode to almost nothing of what their count promises.
+  sox -n -r 8000 -c 1 "$work/low8k.wav" synth 0.3 sine 440
+  ff "$work/low8k.wav" -c:a libmp3lame -b:a 16k "$work/low8k.mp3"
+  cp "$work/low8k.mp3" "$work/padded8k.mp3"
+  tag=$(grep -obUa Info "$work/padded8k.mp3" | head -n 1 | cut -d: -f1)
+  printf '\x24\x0f\xff' | dd of="$work/padded8k.mp3" bs=1 seek=$((tag + 141)) conv=notrunc status=none
   cat "$work/high.mp3" "$work/low.mp3" >"$work/joined.mp3"
   cat "$work/low.mp3" "$work/high.mp3" >"$work/joined_back.mp3"
   seed mono8.wav 00 "$work/mono8.wav"
@@ -73,6 +80,8 @@ if [ "$target" = audio ]; then
   seed vbr.mp3 0d "$work/vbr.mp3"
   seed joined.mp3 05 "$work/joined.mp3"
   seed joined_back.mp3 09 "$work/joined_back.mp3"
+  seed low8k.mp3 01 "$work/low8k.mp3"
+  seed padded8k.mp3 01 "$work/padded8k.mp3"
   seed low.m4a 02 "$work/low.m4a"
   seed high.m4a 0e "$work/high.m4a"
   rm -rf "$work"

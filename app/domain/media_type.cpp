@@ -2,6 +2,7 @@
 
 #include "domain/shared_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,17 +24,49 @@ std::optional<QString> imageMimeOf(const Leading& b, qint64 maxBytes) {
     return std::nullopt;
 }
 
+// RIFF WAVE, or the same samples behind RF64's 64-bit sizes (recorders switch to it past 4 GB,
+// and some write it for every file): the demuxer reads both.
+bool isWave(const Leading& b) {
+    return (b.startsWith(0, "RIFF", 4) || b.startsWith(0, "RF64", 4)) && b.startsWith(8, "WAVE", 4);
+}
+
+// Brands of ISO base media files that may hold MPEG-4 audio: iTunes audio and audiobooks, the
+// MPEG-4 and ISO base brands, and the 3GPP and 3GPP2 brands of phones' voice recorders. Brands of
+// video alone ("M4V ", "avc1") and unknown ones are not among them.
+constexpr const char* kAudioBrands[] = {"M4A ", "M4B ", "mp42", "mp41", "isom", "iso2",
+                                        "3gp4", "3gp5", "3gp6", "3g2a"};
+
+// The compatible brands looked at are those within the first SharedBytes::kLeadSize bytes, so a
+// stored clip, of which only those are at hand, is typed as its whole bytes are.
+constexpr qsizetype kBrandBytes = SharedBytes::kLeadSize;
+
+bool audioBrandAt(const Leading& b, qsizetype at) {
+    for (const char* brand : kAudioBrands)
+        if (b.startsWith(at, brand, 4)) return true;
+    return false;
+}
+
+// The major brand (bytes 8 to 11) or a compatible brand of the "ftyp" box (4 bytes each from
+// byte 16 to the box's end) says the file may hold MPEG-4 audio.
+bool holdsMpeg4Audio(const Leading& b) {
+    if (audioBrandAt(b, 8)) return true;
+    const auto* u = reinterpret_cast<const unsigned char*>(b.lead.data());
+    const qint64 boxSize = qint64(u[0]) << 24 | qint64(u[1]) << 16 | qint64(u[2]) << 8 | qint64(u[3]);
+    if (boxSize < 16 || boxSize > b.size) return false;  // no room for compatible brands
+    const qint64 end = std::min<qint64>({boxSize, kBrandBytes, b.lead.size()});
+    for (qsizetype at = 16; at + 4 <= end; at += 4)
+        if (audioBrandAt(b, at)) return true;
+    return false;
+}
+
 std::optional<QString> audioMimeOf(const Leading& b, qint64 maxBytes) {
     if (b.size < 12 || b.size > maxBytes || b.lead.size() < 12) return std::nullopt;
     const auto* u = reinterpret_cast<const unsigned char*>(b.lead.data());
-    if (b.startsWith(0, "RIFF", 4) && b.startsWith(8, "WAVE", 4)) return QStringLiteral("audio/wav");
+    if (isWave(b)) return QStringLiteral("audio/wav");
     if (b.startsWith(0, "ID3", 3)) return QStringLiteral("audio/mpeg");
     if (u[0] == 0xFF && (u[1] & 0xE0) == 0xE0 && (u[1] & 0x06) != 0 && (u[2] & 0xF0) != 0xF0)
         return QStringLiteral("audio/mpeg");
-    if (b.size >= 16 && b.startsWith(4, "ftyp", 4) &&
-        (b.startsWith(8, "M4A ", 4) || b.startsWith(8, "M4B ", 4) || b.startsWith(8, "isom", 4) ||
-         b.startsWith(8, "mp42", 4)))
-        return QStringLiteral("audio/mp4");
+    if (b.size >= 16 && b.startsWith(4, "ftyp", 4) && holdsMpeg4Audio(b)) return QStringLiteral("audio/mp4");
     return std::nullopt;
 }
 

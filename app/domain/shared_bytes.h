@@ -31,7 +31,8 @@ public:
     SharedBytes(std::shared_ptr<const ByteSource> source, qint64 offset, qint64 size, std::uint32_t crc32,
                 QString sha256Hex, QByteArrayView lead);
 
-    static constexpr qsizetype kLeadSize = 16;
+    // Enough for the type sniffers: the signatures and an MPEG-4 file's first compatible brands.
+    static constexpr qsizetype kLeadSize = 64;
 
     bool isNull() const { return !data_; }
     explicit operator bool() const { return static_cast<bool>(data_); }

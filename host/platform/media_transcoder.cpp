@@ -228,11 +228,23 @@ std::uint32_t clampBitrate(std::int64_t bitrate) {
     return std::uint32_t(std::clamp<std::int64_t>(bitrate, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// MP3 lengths from a header guess are wrong for variable rates: every frame is counted instead.
+// Samples that the decoder drops from the end of this packet: an MP3's encoder padding, which its
+// LAME or Info tag states (the delay at the start is the stream's start time).
+std::int64_t discardedAtEnd(const AVPacket* packet) {
+    size_t size = 0;
+    const std::uint8_t* data = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!data || size < 8) return 0;
+    return std::int64_t(data[4]) | std::int64_t(data[5]) << 8 | std::int64_t(data[6]) << 16 |
+           std::int64_t(data[7]) << 24;
+}
+
+// MP3 lengths from a header guess are wrong for variable rates, and a WAV's "fact" chunk may claim
+// more than its data holds: every packet is counted instead, less what the decoder drops.
 AudioProperties countPackets(Input& input, const StepWait& wait) {
     Packet packet(checked(av_packet_alloc()));
     std::int64_t endTs = 0;
     std::int64_t bytes = 0;
+    std::int64_t discarded = 0;  // samples
     const AVStream* stream = input.stream();
     for (;;) {
         wait.check();
@@ -243,14 +255,63 @@ AudioProperties countPackets(Input& input, const StepWait& wait) {
             std::int64_t end = packet->pts != AV_NOPTS_VALUE ? packet->pts + packet->duration : endTs + packet->duration;
             endTs = std::max(endTs, end);
             bytes += packet->size;
+            discarded += discardedAtEnd(packet.get());
         }
         av_packet_unref(packet.get());
     }
     AudioProperties properties;
+    const int rate = stream->codecpar->sample_rate;
+    const std::int64_t discardedUs = rate > 0 ? av_rescale(discarded, 1'000'000, rate) : 0;
     properties.durationUs = std::max<std::int64_t>(0, av_rescale_q(endTs, stream->time_base, kMicroseconds) -
-                                                          startOffsetUs(stream));
+                                                          startOffsetUs(stream) - discardedUs);
     if (properties.durationUs > 0) properties.bitrate = clampBitrate(av_rescale(bytes, 8'000'000, properties.durationUs));
     return properties;
+}
+
+// The decoder of the clip's audio stream, ready for its packets.
+CodecContext openDecoder(const AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) throw CannotTranscode();
+    CodecContext decoder(checked(avcodec_alloc_context3(codec)));
+    check(avcodec_parameters_to_context(decoder.get(), stream->codecpar));
+    decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0 || decoder->sample_rate <= 0) throw CannotTranscode();
+    return decoder;
+}
+
+// Whether some packet of the stream decodes to at least one sample. Damaged packets are skipped
+// as the transcode skips them; for a sound clip the first packets answer.
+bool decodesToSound(Input& input, const StepWait& wait) {
+    CodecContext decoder = openDecoder(input.stream());
+    Packet packet(checked(av_packet_alloc()));
+    Frame frame(checked(av_frame_alloc()));
+    const auto heard = [&] {
+        for (;;) {
+            wait.check();
+            const int received = avcodec_receive_frame(decoder.get(), frame.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return false;
+            check(received);
+            const bool samples = frame->nb_samples > 0;
+            av_frame_unref(frame.get());
+            if (samples) return true;
+        }
+    };
+    for (;;) {
+        wait.check();
+        const int read = av_read_frame(input.context(), packet.get());
+        if (read == AVERROR_EOF) break;
+        check(read, wait);
+        if (packet->stream_index != input.streamIndex()) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (sent < 0 && sent != AVERROR_INVALIDDATA) check(sent);
+        if (heard()) return true;
+    }
+    check(avcodec_send_packet(decoder.get(), nullptr));
+    return heard();
 }
 
 // No single allocation of the libraries may be larger than the largest clip the host takes, with
@@ -276,17 +337,24 @@ AudioProperties readProperties(const QByteArray& bytes, Container container, con
     wait.check();
     const AVFormatContext* context = input.context();
     const AVStream* stream = input.stream();
-    if (container == Container::Mp3 || context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-        return countPackets(input, wait);
+    // PCM lasts as long as the samples its "data" chunk holds, whatever a "fact" chunk claims.
+    const bool pcm = container == Container::Wav && av_get_exact_bits_per_sample(stream->codecpar->codec_id) > 0;
     AudioProperties properties;
-    if (stream->duration != AV_NOPTS_VALUE)
-        properties.durationUs = av_rescale_q(stream->duration, stream->time_base, kMicroseconds);
-    else if (context->duration != AV_NOPTS_VALUE)
-        properties.durationUs = context->duration - startOffsetUs(stream);
-    else
-        return countPackets(input, wait);
-    // The stream's own rate where it has one: the container's counts its headers too.
-    properties.bitrate = clampBitrate(stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : context->bit_rate);
+    if (pcm || container == Container::Mp3 || context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        properties = countPackets(input, wait);
+    } else if (stream->duration != AV_NOPTS_VALUE || context->duration != AV_NOPTS_VALUE) {
+        properties.durationUs = stream->duration != AV_NOPTS_VALUE
+                                    ? av_rescale_q(stream->duration, stream->time_base, kMicroseconds)
+                                    : context->duration - startOffsetUs(stream);
+        // The stream's own rate where it has one: the container's counts its headers too.
+        properties.bitrate =
+            clampBitrate(stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : context->bit_rate);
+    } else {
+        properties = countPackets(input, wait);
+    }
+    // A clip whose packets decode to no sound would be re-encoded into a file without audio.
+    Input again(bytes, container, wait);
+    if (!decodesToSound(again, wait)) throw MediaError();
     return properties;
 }
 
@@ -401,6 +469,8 @@ public:
         if (const int left = av_audio_fifo_size(fifo_.get()); left > 0) encodeFromFifo(left);
         checkWrite(avcodec_send_frame(encoder_.get(), nullptr));
         drainPackets();
+        // The muxer leaves out a track without samples: such a file holds no audio to read back.
+        if (packets_ == 0) throw MediaError();
         checkWrite(av_write_trailer(muxer_.get()));
         if (output_.overflowed) throw OutputTooLarge();
         return QByteArray(reinterpret_cast<const char*>(output_.bytes.data()), qsizetype(output_.bytes.size()));
@@ -436,6 +506,7 @@ private:
             av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
             checkWrite(av_interleaved_write_frame(muxer_.get(), packet_.get()));
+            ++packets_;
         }
     }
 
@@ -453,6 +524,7 @@ private:
     Frame frame_;
     Packet packet_;
     std::int64_t nextPts_ = 0;
+    std::int64_t packets_ = 0;  // written to the muxer
 };
 
 }  // namespace
@@ -462,13 +534,7 @@ QByteArray transcode(const QByteArray& bytes, Container container, std::int64_t 
     setUpLibraries();
     wait.check();
     Input input(bytes, container, wait);
-    const AVStream* stream = input.stream();
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) throw CannotTranscode();
-    CodecContext decoder(checked(avcodec_alloc_context3(codec)));
-    check(avcodec_parameters_to_context(decoder.get(), stream->codecpar));
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0 || decoder->sample_rate <= 0) throw CannotTranscode();
+    CodecContext decoder = openDecoder(input.stream());
 
     // Samples are counted from the first one the decoder gives out: encoder priming and the
     // start offset of MP3 streams are already left out there, so the cut is where it was heard.

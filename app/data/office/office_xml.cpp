@@ -13,6 +13,23 @@ bool isFallback(pugi::xml_node element) {
     return OfficeXml::localName(element) == "Fallback" && OfficeXml::localName(element.parent()) == "AlternateContent";
 }
 
+// A slide's number, date and footer: placeholders the slide master fills in, not what the slide
+// says. Read from the shape's own "ph" (p:sp/p:nvSpPr/p:nvPr/p:ph).
+bool isFooterPlaceholder(pugi::xml_node shape) {
+    for (pugi::xml_node props = shape.first_child(); props; props = props.next_sibling()) {
+        if (!isElement(props) || OfficeXml::localName(props) != "nvSpPr") continue;
+        for (pugi::xml_node nv = props.first_child(); nv; nv = nv.next_sibling()) {
+            if (!isElement(nv) || OfficeXml::localName(nv) != "nvPr") continue;
+            for (pugi::xml_node ph = nv.first_child(); ph; ph = ph.next_sibling()) {
+                if (!isElement(ph) || OfficeXml::localName(ph) != "ph") continue;
+                const auto type = OfficeXml::attribute(ph, "type");
+                return type == QLatin1String("sldNum") || type == QLatin1String("dt") || type == QLatin1String("ftr");
+            }
+        }
+    }
+    return false;
+}
+
 // Pre-order walk of the descendants of `top` without recursion. `enter` says whether to go
 // below a node; `leave` runs once for every entered node after its descendants.
 template <typename Enter, typename Leave>
@@ -99,6 +116,16 @@ pugi::xml_node OfficeXml::firstElement(pugi::xml_node node, std::string_view nam
 
 void OfficeXml::index() {
     std::vector<Span*> shapes;  // open "sp" elements, innermost last
+    int openParagraphs = 0;
+    qsizetype bound = 0;  // where the last paragraph began or ended: text before it stays as it is
+    // A paragraph inside a paragraph (a text box or frame anchored in it) is a piece of text of
+    // its own: it starts and ends a line of the paragraph around it, never runs into its words.
+    const auto breakLine = [&] {
+        if (openParagraphs == 0) return;
+        while (flat_.size() > bound && (flat_.endsWith(QLatin1Char(' ')) || flat_.endsWith(QLatin1Char('\t'))))
+            flat_.chop(1);
+        if (!flat_.isEmpty() && !flat_.endsWith(QLatin1Char('\n'))) flat_ += QLatin1Char('\n');
+    };
     walk(
         document_->root(),
         [&](pugi::xml_node node) {
@@ -112,7 +139,16 @@ void OfficeXml::index() {
             if (name == "p" || name == "sp" || name == "tc") {
                 Span& span = spans_[node.internal_object()];
                 span.first = int(paragraphs_.size());
-                if (name == "p") paragraphs_.push_back({flat_.size(), flat_.size()});
+                if (name == "sp" && isFooterPlaceholder(node)) {
+                    span.end = span.first;
+                    return false;  // no text, and no title either
+                }
+                if (name == "p") {
+                    breakLine();
+                    ++openParagraphs;
+                    bound = flat_.size();
+                    paragraphs_.push_back({flat_.size(), flat_.size()});
+                }
                 if (name == "sp") shapes.push_back(&span);
             } else if (name == "tab") {
                 flat_ += QLatin1Char('\t');
@@ -131,8 +167,14 @@ void OfficeXml::index() {
             const auto it = spans_.find(node.internal_object());
             if (it == spans_.end()) return;  // inside a skipped fallback
             Span& span = it->second;
+            if (name == "sp" && isFooterPlaceholder(node)) return;  // never entered
             span.end = int(paragraphs_.size());
-            if (name == "p") paragraphs_[size_t(span.first)].end = flat_.size();
+            if (name == "p") {
+                paragraphs_[size_t(span.first)].end = flat_.size();
+                bound = flat_.size();
+                --openParagraphs;
+                breakLine();
+            }
             if (name == "sp") {
                 shapes.pop_back();
                 if (span.title && !shapes.empty()) shapes.back()->title = true;

@@ -153,8 +153,8 @@ TEST(OfficeImportFiles, WordHeadingsTablesAndTextBox) {
                   {"Ribosom", "Sinteza proteina"},
                   {"Mitohondrij", "Stanično disanje\nProizvodi ATP"},
                   {"Organeli", "Bez pojma u prvom stupcu"},
-                  // The text box is stored twice (drawing and fallback) and read once.
-                  {"Fotosinteza", "Biljke pretvaraju svjetlost u šećer. Klorofil upija svjetlost."},
+                  // The text box is stored twice (drawing and fallback) and read once, on a line of its own.
+                  {"Fotosinteza", "Biljke pretvaraju svjetlost u šećer.\nKlorofil upija svjetlost."},
               }));
     for (const SkribCard& card : deck.cards) {
         EXPECT_FALSE(card.question.fontSize);
@@ -356,6 +356,53 @@ TEST(OfficeImportPowerPoint, TableCellsJoinTheLines) {
                           "<a:tc><a:txBody><a:p><a:r><a:t>vruć</a:t></a:r></a:p></a:txBody></a:tc>"
                           "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
     EXPECT_EQ(slideCards({{"slide1.xml", shape("Planeti", "title") + frame}}), (Cards{{"Planeti", "Merkur\n\nvruć"}}));
+}
+
+TEST(OfficeImportPowerPoint, SlideNumberDateAndFooterAreLeftOut) {
+    // As a slide master fills them in: the number, the date and the footer on every slide.
+    const QString furniture = shape("3", "sldNum") + shape("18.12.2026.", "dt") + shape("Biologija 1", "ftr");
+    EXPECT_EQ(slideCards({{"slide1.xml", shape("Stanica", "title") + shape("Osnovna jedinica života") + furniture},
+                          {"slide2.xml", furniture},
+                          {"slide3.xml", furniture + shape("Samo tekst")}}),
+              (Cards{{"Stanica", "Osnovna jedinica života"}, {"Slajd 3", "Samo tekst"}}));
+    // Other placeholders keep their text, a body placeholder too.
+    EXPECT_EQ(slideCards({{"slide1.xml", shape("Podnaslov", "subTitle") + shape("Tijelo", "body")}}),
+              (Cards{{"Slajd 1", "Podnaslov\n\nTijelo"}}));
+}
+
+// A run holding a DrawingML text box with these paragraphs, as Word and LibreOffice anchor one.
+QString textBox(const QStringList& paragraphs) {
+    QString content;
+    for (const QString& p : paragraphs) content += "<w:p><w:r><w:t>" + p + "</w:t></w:r></w:p>";
+    return "<w:r><w:drawing><wp:anchor xmlns:wp=\"urn:wp\"><a:graphic xmlns:a=\"urn:a\"><a:graphicData>"
+           "<wps:wsp xmlns:wps=\"urn:wps\"><wps:txbx><w:txbxContent>" + content +
+           "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+}
+
+TEST(OfficeImportWord, TextBoxesStaySeparatePiecesOfText) {
+    const auto run = [](const QString& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+    struct Case {
+        const char* what;
+        QString body;
+        Cards cards;
+    };
+    const Case cases[] = {
+        {"a box after the paragraph's words", "<w:p>" + run("Open Terminal") + textBox({"and type ls"}) + "</w:p>",
+         {{"Odlomak 1", "Open Terminal\nand type ls"}}},
+        {"words after the box", "<w:p>" + textBox({"Mac OS X"}) + run("Vishaal Rajani") + "</w:p>",
+         {{"Odlomak 1", "Mac OS X\nVishaal Rajani"}}},
+        {"two boxes side by side, one of two paragraphs",
+         "<w:p>" + textBox({"prvi", "drugi"}) + textBox({"treći"}) + "</w:p>", {{"Odlomak 1", "prvi\ndrugi\ntreći"}}},
+        // A VML frame, as older files and fallbacks hold it.
+        {"a framed text box", "<w:p>" + run("Uvod") +
+                                  "<w:r><w:pict><v:shape xmlns:v=\"urn:v\"><v:textbox><w:txbxContent><w:p>"
+                                  "<w:pPr><w:framePr w:w=\"2000\"/></w:pPr>" +
+                                  run("okvir") + "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>",
+         {{"Odlomak 1", "Uvod\nokvir"}}},
+        {"runs of one paragraph still join", "<w:p>" + run("Open ") + run("Terminal") + "</w:p>",
+         {{"Odlomak 1", "Open Terminal"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wordCards(c.body), c.cards) << c.what;
 }
 
 // ---- the container and the parts

@@ -295,6 +295,58 @@ TEST_F(AudioProcessingTest, HeaderThatClaimsMoreThanTheClipIsRefused) {
     EXPECT_EQ(integer(read->value, "durationMs"), 10);
 }
 
+// 16-bit mono PCM at 8 kHz whose "data" chunk runs to the end of the file (its size unknown, as a
+// recorder cut short leaves it), behind the RIFF header or RF64's 64-bit sizes.
+QByteArray pcmWave(bool rf64, const QByteArray& extraChunks, qsizetype samples) {
+    const QByteArray data = audio_tools::riffChunk("data", QByteArray(samples * 2, '\0'), 0xffffffffu);
+    const QByteArray chunks = audio_tools::riffChunk("fmt ", audio_tools::waveFormat(1, 1, 8000, 16)) + extraChunks + data;
+    if (!rf64) return audio_tools::riffWave(chunks);
+    QByteArray ds64(28, '\0');  // RIFF size, data size, sample count (64-bit each), table length
+    const quint64 dataSize = quint64(samples) * 2;
+    for (int i = 0; i < 8; ++i) ds64[8 + i] = char((dataSize >> (8 * i)) & 0xff);
+    QByteArray wave = audio_tools::riffWave(audio_tools::riffChunk("ds64", ds64) + chunks);
+    wave.replace(0, 8, QByteArray("RF64\xff\xff\xff\xff", 8));
+    return wave;
+}
+
+TEST_F(AudioProcessingTest, PcmLastsAsLongAsItsSamplesWhateverTheHeadersClaim) {
+    // A "fact" chunk that claims five hours in a file of 1,024 bytes: 484 samples, 60.5 ms.
+    QByteArray fact(4, '\0');
+    const quint32 fiveHours = 5 * 3600 * 8000;
+    for (int i = 0; i < 4; ++i) fact[i] = char((fiveHours >> (8 * i)) & 0xff);
+    const struct {
+        const char* what;
+        QByteArray wave;
+    } cases[] = {
+        {"fact of five hours", pcmWave(false, audio_tools::riffChunk("fact", fact), 484)},
+        {"RF64", pcmWave(true, {}, 484)},
+        {"RF64 with fact of five hours", pcmWave(true, audio_tools::riffChunk("fact", fact), 484)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(audioMime(c.wave), std::optional<QString>("audio/wav"));
+        auto inspected = run("inspect", map({{"bytes", c.wave}, {"mime", "audio/wav"}}));
+        ASSERT_EQ(inspected->kind, CallOutcome::Kind::Success) << inspected->message.toStdString();
+        EXPECT_EQ(integer(inspected->value, "durationMs"), 60);
+        // A minute of what the header claimed is not there to cut.
+        auto cut = run("process", map({{"bytes", c.wave},
+                                       {"mime", "audio/wav"},
+                                       {"startMs", 0},
+                                       {"endMs", 60'000},
+                                       {"profile", "speech"}}));
+        ASSERT_EQ(cut->kind, CallOutcome::Kind::Error);
+        EXPECT_EQ(cut->message, "Odaberi barem 0,1 sekundu zvuka unutar snimke.");
+    }
+    QByteArray tenthOfASecond = pcmWave(true, {}, 800);
+    auto processed = run("process", map({{"bytes", tenthOfASecond},
+                                         {"mime", "audio/wav"},
+                                         {"startMs", 0},
+                                         {"endMs", 100},
+                                         {"profile", "speech"}}));
+    ASSERT_EQ(processed->kind, CallOutcome::Kind::Success) << processed->message.toStdString();
+    EXPECT_NEAR(double(integer(processed->value, "durationMs")), 100, 25);
+}
+
 // Clips made by the real tools.
 class AudioProcessingClipTest : public AudioProcessingTest {
 protected:
@@ -357,6 +409,43 @@ TEST_F(AudioProcessingClipTest, InspectOfCompressedClipsCountsTheAudibleLength) 
         ASSERT_EQ(outcome->kind, CallOutcome::Kind::Success) << outcome->message.toStdString();
         EXPECT_NEAR(double(integer(outcome->value, "durationMs")), 10'000, c.toleranceMs);
         EXPECT_GT(integer(outcome->value, "bitrate"), 16'000);
+    }
+}
+
+TEST_F(AudioProcessingClipTest, EncoderDelayAndPaddingOfAnMp3AreLeftOut) {
+    // At 8 kHz a frame is 72 ms: the padding that the LAME tag states is most of one.
+    for (const char* rate : {"8000", "22050"}) {
+        SCOPED_TRACE(rate);
+        const QString wav = clip(QStringLiteral("tone%1.wav").arg(rate));
+        const QString mp3 = clip(QStringLiteral("tone%1.mp3").arg(rate));
+        ASSERT_TRUE(audio_tools::synthesize(wav, {"-r", rate, "-c", "1", "--", "synth", "2", "sine", "440"}));
+        ASSERT_TRUE(audio_tools::convert(wav, mp3, {"-c:a", "libmp3lame", "-b:a", "16k"}));
+        auto outcome = run("inspect", map({{"bytes", audio_tools::readFile(mp3)}, {"mime", "audio/mpeg"}}));
+        ASSERT_EQ(outcome->kind, CallOutcome::Kind::Success) << outcome->message.toStdString();
+        EXPECT_NEAR(double(integer(outcome->value, "durationMs")), 2000, 2);
+    }
+}
+
+TEST_F(AudioProcessingClipTest, Mpeg4AudioOfOtherBrandsIsTakenAndRead) {
+    const QString tone = silenceThenTone("tone.wav", {"-r", "16000", "-c", "1"});
+    struct Case {
+        const char* file;
+        QStringList options;
+        const char* brand;
+    };
+    for (const Case& c : {Case{"mp41.m4a", {"-c:a", "aac", "-brand", "mp41"}, "mp41"},
+                          Case{"phone.3gp", {"-c:a", "aac", "-f", "3gp"}, "3gp4"}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(audio_tools::convert(tone, clip(c.file), c.options));
+        const QByteArray bytes = audio_tools::readFile(clip(c.file));
+        ASSERT_EQ(bytes.mid(8, 4), c.brand);
+        EXPECT_EQ(audioMime(bytes), std::optional<QString>("audio/mp4"));
+        auto inspected = run("inspect", map({{"bytes", bytes}, {"mime", "audio/mp4"}}));
+        ASSERT_EQ(inspected->kind, CallOutcome::Kind::Success) << inspected->message.toStdString();
+        EXPECT_NEAR(double(integer(inspected->value, "durationMs")), 10'000, 5);
+        auto processed = process(bytes, "audio/mp4", 2500, 3500, "speech");
+        ASSERT_EQ(processed->kind, CallOutcome::Kind::Success) << processed->message.toStdString();
+        EXPECT_NEAR(double(integer(processed->value, "durationMs")), 1000, 5);
     }
 }
 
