@@ -15,6 +15,12 @@ void validateBoldRanges(const QString& text, const BoldRanges& ranges) {
 }
 
 BoldRanges mergeBoldRanges(const BoldRanges& ranges) {
+    // Ranges read from a file or kept by the editor are merged already: they are given back as
+    // they are, sharing their list, with no sort and no new lists.
+    bool merged = true;
+    for (qsizetype i = 0; i < ranges.size() && merged; ++i)
+        merged = ranges[i].start < ranges[i].end && (i == 0 || ranges[i - 1].end < ranges[i].start);
+    if (merged) return ranges;
     BoldRanges sorted;
     sorted.reserve(ranges.size());
     for (const BoldRange& r : ranges)

@@ -128,21 +128,15 @@ void validateSkribDocumentFields(const SkribDocument& d, bool requireContent) {
         fail(QStringLiteral("Metapodaci su predugački."));
     if (thumbnail && (!thumbnailMime || imageMime(thumbnail) != thumbnailMime))
         fail(QStringLiteral("Neispravna naslovna slika."));
-    // Whether any id repeats is found by sorting views of them, with no copy and no hash: every
-    // listing checks every card of the library. Only a deck with a repeat is checked again in
-    // order, so that the first fault named is the one it always was.
-    std::vector<QStringView> ids;
-    ids.reserve(static_cast<size_t>(cards.size()));
-    for (const SkribCard& card : cards) ids.push_back(card.id);
-    std::sort(ids.begin(), ids.end());
-    const bool repeats = std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+    // One pass in card order, so the first fault named is the first card's. Views of the ids, so
+    // no id is copied: every listing checks every card of the library.
     QSet<QStringView> seen;
+    seen.reserve(cards.size());
     for (const SkribCard& card : cards) {
         if (!isValidId(card.id)) fail(QStringLiteral("Neispravan identifikator."));
-        if (repeats) {
-            if (seen.contains(card.id)) fail(QStringLiteral("Ponovljeni identifikator kartice."));
-            seen.insert(card.id);
-        }
+        const qsizetype before = seen.size();
+        seen.insert(card.id);
+        if (seen.size() == before) fail(QStringLiteral("Ponovljeni identifikator kartice."));
         checkSide(card.question, requireContent);
         checkSide(card.answer, requireContent);
     }

@@ -44,3 +44,43 @@ TEST(JsonValueTest, IntegersAndNumbers) {
 }
 
 }  // namespace
+
+// Strings read as Qt's own decoder reads the same UTF-8: runs of ASCII on either side of the
+// sixteen-byte steps, every length of sequence, escapes, and a leading byte-order mark (which
+// Qt's decoder drops, and only at the start).
+TEST(JsonValueTest, StringsReadAsQtDecodesTheirUtf8) {
+    const QByteArray sixteen = "abcdefghijklmnop";
+    const QList<QByteArray> cases = {
+        "",
+        "a",
+        sixteen,
+        sixteen + sixteen + "q",
+        "č",
+        "čćžšđ ČĆŽŠĐ",
+        sixteen.left(15) + "ž" + sixteen,
+        sixteen + "ž" + sixteen.left(3),
+        sixteen + sixteen.left(1) + "€" + sixteen + "đ",
+        "€ ∑ 漢字",
+        "😀",
+        sixteen + "😀" + sixteen,
+        R"(\ud83d\ude00 i \u00e9)",
+        R"(crta\n\"navod\" \\ \t\u0001\u0000kraj)",
+        "\xEF\xBB\xBF" "početak",
+        R"(\ufeffpočetak)",
+        "sredina\xEF\xBB\xBF" "kraj",
+        "\xEF\xBB\xBF",
+        "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+    };
+    for (const QByteArray& body : cases) {
+        const JsonText text = JsonText::parse("[\"" + body + "\"]");
+        const JsonValue value = *text.root().begin();
+        const std::string_view utf8 = value.utf8();
+        const QString qt = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        const QString read = value.string();
+        EXPECT_EQ(read, qt) << body.toStdString();
+        EXPECT_EQ(read.isNull(), qt.isNull()) << body.toStdString();
+    }
+    const JsonText text = JsonText::parse(QByteArray(R"({"pair":"\ud83d\ude00ž","number":5})"));
+    EXPECT_EQ(text.root().member("pair").string(), QString::fromUtf16(u"\U0001F600\u017E"));
+    EXPECT_TRUE(text.root().member("number").string().isNull());
+}
