@@ -34,7 +34,7 @@ protected:
     // What the play control of the saved clip says, as the editor's side shows it.
     std::optional<QString> savedDuration() {
         if (!pumpUntilFinished(result) || !result.result()) return std::nullopt;
-        const CardSide& side = *result.result();
+        const CardSide side = *result.result();
         AudioControl control(side.audio, side.audioType.value_or(QString()), QStringLiteral("Pitanje"), win.get());
         if (!pumpUntil([&] { return control.durationMs().has_value(); })) return std::nullopt;
         return control.durationLabel()->text();

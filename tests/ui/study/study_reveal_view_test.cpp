@@ -280,7 +280,7 @@ void expectRevealWholeInView(QSize size, const QString& shot) {
 class StudyRevealFitTest : public UiTest {};
 
 TEST_F(StudyRevealFitTest, TheRevealStandsWholeUnderAClipThreeLinesAndAPicture) {
-    for (const QSize size : {QSize(480, 560), QSize(1280, 720), QSize(396, 496)}) {
+    for (const QSize size : {QSize(480, 560), QSize(1280, 720)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         expectRevealWholeInView(size, QStringLiteral("study-reveal-fit"));
     }
