@@ -487,7 +487,8 @@ void StudyPage::placeFocus() {
     QPushButton* target = nullptr;
     if (focusTarget_ == FocusTarget::verdict && verdicts_ && shownRevealed_) target = verdicts_->known();
     if (focusTarget_ == FocusTarget::reveal && reveal_ && !shownRevealed_) target = reveal_;
-    if (!target || !target->isEnabled()) return;
+    // A page still being built, or hidden, waits to be shown with its target.
+    if (!target || !target->isEnabled() || !isVisible()) return;
     focusTarget_ = FocusTarget::none;
     // Only while the keyboard is on this page; another window keeps its focus.
     const QWidget* focused = QApplication::focusWidget();
