@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -22,12 +23,9 @@ QString AudioEditController::sizeText() const {
 }
 
 QString AudioEditController::selectionText() const {
+    // The ends that saving sends: the length between them is the saved clip's.
     const qint64 a = std::lround(start_), b = std::lround(end_);
-    // audioTime drops the part of a second, so the selection is the difference of the two times
-    // as shown: cut separately, 1.6 s to 5.4 s would read 0:01 – 0:05 with 0:03 selected.
-    const qint64 shownA = a / 1000 * 1000, shownB = b / 1000 * 1000;
-    return audioTime(a) + QStringLiteral(" – ") + audioTime(b) + QStringLiteral(" · odabrano ") +
-           audioTime(shownB - shownA);
+    return audioTime(a) + QStringLiteral(" – ") + audioTime(b) + QStringLiteral(" · odabrano ") + audioTime(b - a);
 }
 
 AsyncTask<void> AudioEditController::load() {
@@ -46,11 +44,19 @@ AsyncTask<void> AudioEditController::load() {
 
 void AudioEditController::setQuality(AudioQuality quality) {
     if (busy_) return;
-    quality_ = quality;
-    if (quality == AudioQuality::original && info_) {
-        start_ = 0;
-        end_ = double(info_->durationMs);
+    if (quality != quality_ && info_) {
+        if (quality == AudioQuality::original) {
+            // The original file is kept whole; the cut waits for speech or music to come back (the
+            // arrow keys on the purpose pass through every entry).
+            keptCut_.emplace(start_, end_);
+            start_ = 0;
+            end_ = double(info_->durationMs);
+        } else if (quality_ == AudioQuality::original && keptCut_) {
+            std::tie(start_, end_) = *keptCut_;
+            keptCut_.reset();
+        }
     }
+    quality_ = quality;
     emit changed();
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <optional>
+#include <utility>
 
 // The state of the trim and purpose dialog without widgets: the clip's inspection, the chosen
 // purpose and range, and saving through AudioProcessor.
@@ -27,8 +28,8 @@ public:
 
     // "Izvorni zapis: n KB", n the size / 1024 rounded half away from zero.
     QString sizeText() const;
-    // "m:ss – m:ss · odabrano m:ss" of the rounded range; the selection is the difference of the
-    // two times shown.
+    // "m:ss – m:ss · odabrano m:ss" of the rounded range; the selection is the length of the clip
+    // that saving cuts, as its play control will show it.
     QString selectionText() const;
 
     // Asks the host for the duration (once, on opening).
@@ -50,6 +51,8 @@ private:
     QString mime_;
     std::optional<AudioInfo> info_;
     double start_ = 0, end_ = 1;
+    // The cut made for speech or music while the original file is chosen, which keeps the whole clip.
+    std::optional<std::pair<double, double>> keptCut_;
     AudioQuality quality_ = AudioQuality::speech;
     std::optional<QString> error_;
     bool busy_ = false;

@@ -60,6 +60,8 @@ AudioEditDialog::AudioEditDialog(QWidget* context, const SharedBytes& bytes, con
     slider_ = new RangeSlider(ready_);
     slider_->setObjectName(QStringLiteral("audio-range"));
     slider_->setLabelText([](double ms) { return audioTime(std::lround(ms)); });
+    // The labels show whole seconds: a key press moves a handle by one, never by less than they show.
+    slider_->setSingleStep(1000);
     selection_ = plainLabel(QString(), ready_, LabelLines::wrapped);
     selection_->setObjectName(QStringLiteral("audio-selection"));
     note_ = plainLabel(QString(), ready_, LabelLines::wrapped);

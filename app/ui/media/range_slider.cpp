@@ -33,6 +33,10 @@ void RangeSlider::setDivisions(int divisions) {
     divisions_ = std::max(0, divisions);
 }
 
+void RangeSlider::setSingleStep(double step) {
+    singleStep_ = std::max(0.0, step);
+}
+
 void RangeSlider::setValues(double start, double end) {
     start_ = start;
     end_ = end;
@@ -116,11 +120,23 @@ void RangeSlider::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = -1;
 }
 
+double RangeSlider::stepped(double value, int direction) const {
+    if (singleStep_ <= 0) {
+        const double step = divisions_ > 0 ? (maximum_ - minimum_) / divisions_ : (maximum_ - minimum_) / 100;
+        return snapped(value + direction * step);
+    }
+    // The stop a value belongs to is the one at or below it, as a label that drops the rest shows
+    // it (within a two-thousandth of a step counts as on the stop, as labels round to a thousandth).
+    // A press goes to the stop beyond it, so the label changes by one step, and leaves a value that
+    // a drag put between stops on a stop again. The ends are stops too.
+    const double own = std::floor((value - minimum_) / singleStep_ + 0.0005);
+    return std::clamp(minimum_ + (own + direction) * singleStep_, minimum_, maximum_);
+}
+
 void RangeSlider::keyPressEvent(QKeyEvent* event) {
-    const double step = divisions_ > 0 ? (maximum_ - minimum_) / divisions_ : (maximum_ - minimum_) / 100;
     const double current = lastEnd_ ? end_ : start_;
-    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down) ask(lastEnd_, snapped(current - step));
-    else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up) ask(lastEnd_, snapped(current + step));
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down) ask(lastEnd_, stepped(current, -1));
+    else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up) ask(lastEnd_, stepped(current, +1));
     else return QWidget::keyPressEvent(event);
 }
 

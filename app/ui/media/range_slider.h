@@ -8,9 +8,11 @@
 // A slider with two handles over [minimum, maximum]. Dragging (or the arrow keys on the handle
 // last touched) asks for a new range through `requested`; the owner decides and shows what it
 // takes with setValues, so a refused move leaves the handles where they were. With divisions the
-// values snap to that many equal steps; without, they are continuous. Each handle is a Tab stop
-// of its own: Tab comes to the start handle, then the end handle, Shift+Tab the other way; the
-// handle that the keys move carries the focus mark.
+// values snap to that many equal steps; without, they are continuous. With a single step, an arrow
+// key moves the handle to the next multiple of that step beyond the one at or below it (the
+// maximum being the last stop), so each press changes by one a label that shows values at that
+// step. Each handle is a Tab stop of its own: Tab comes to the start handle, then the end handle,
+// Shift+Tab the other way; the handle that the keys move carries the focus mark.
 class RangeSlider : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +20,7 @@ public:
 
     void setRange(double minimum, double maximum);
     void setDivisions(int divisions);  // 0: continuous
+    void setSingleStep(double step);   // 0: a hundredth of the range, or one division
     void setValues(double start, double end);
     double start() const { return start_; }
     double end() const { return end_; }
@@ -55,11 +58,13 @@ private:
     QRect track() const;
     double valueAt(int x) const;
     double snapped(double value) const;
+    double stepped(double value, int direction) const;
     void ask(bool endHandle, double value);
 
     double minimum_ = 0, maximum_ = 1;
     double start_ = 0, end_ = 1;
     int divisions_ = 0;
+    double singleStep_ = 0;
     int dragging_ = -1;  // 0 start, 1 end
     bool lastEnd_ = false;
     std::function<QString(double)> text_;

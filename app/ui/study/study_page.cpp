@@ -142,7 +142,11 @@ StudyPage::StudyPage(LibraryRepository& repository, SkribDocument document, std:
     connect(c, &StudyController::changed, this, &StudyPage::refresh);
     connect(c, &StudyController::cardEntered, this, &StudyPage::enterQuestion);
     connect(c, &StudyController::scrollToTop, this, [this] {
-        if (!controller_->finished()) list_->verticalScrollBar()->setValue(0);
+        if (controller_->finished()) return;
+        list_->verticalScrollBar()->setValue(0);
+        // From the top, as far down as the new card's reveal needs.
+        holdReveal_ = true;
+        queueRevealFit();
     });
     if (PlatformSettings* settings = PlatformSettings::current())
         connect(settings, &PlatformSettings::changed, this, &StudyPage::followSettings);
@@ -228,10 +232,14 @@ QWidget* StudyPage::buildQuestionList() {
     list_->viewport()->installEventFilter(this);
     content->installEventFilter(this);
     // Once the user scrolls, the list is theirs again.
-    connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { followAnswer_ = false; });
+    connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        followAnswer_ = false;
+        holdReveal_ = false;
+    });
     // The list's range changes as the answer unfolds; the answer's new place is known once the
     // list has laid its column out again.
     connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        keepRevealInView();
         if (!followAnswer_ || answerScrollQueued_) return;
         answerScrollQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -330,6 +338,7 @@ void StudyPage::rebuildCardBlock() {
     reveal_ = nullptr;
     answer_ = nullptr;
     followAnswer_ = false;
+    holdReveal_ = true;
     if (!card) return;
     const QString attempts = QString::number(c.session().attempts());
     shownBlockKey_ = QStringLiteral("study-card-%1-%2").arg(card->id, attempts);
@@ -350,7 +359,7 @@ void StudyPage::rebuildCardBlock() {
     column->addWidget(frame);
     questionPicture_ = question->picture();
     if (auto* picture = qobject_cast<BoundedImage*>(questionPicture_.data()))
-        connect(picture, &BoundedImage::ready, this, &StudyPage::queueQuestionPictureFit);
+        connect(picture, &BoundedImage::ready, this, &StudyPage::queueRevealFit);
     reveal_ = Theme::filledButton(QStringLiteral("Prikaži odgovor"), block_);
     reveal_->setObjectName(QStringLiteral("study-reveal"));
     connect(reveal_, &QPushButton::clicked, this, [this] { focusTarget_ = FocusTarget::verdict; });
@@ -367,26 +376,28 @@ void StudyPage::rebuildCardBlock() {
     motion_->layout()->addWidget(block_);
     block_->show();
     showAnswer(false);
-    queueQuestionPictureFit();
+    queueRevealFit();
 }
 
-void StudyPage::queueQuestionPictureFit() {
-    if (pictureFitQueued_ || !questionPicture_) return;
-    pictureFitQueued_ = true;
+void StudyPage::queueRevealFit() {
+    if (revealFitQueued_) return;
+    revealFitQueued_ = true;
     // Once the list has laid out what changed.
     QTimer::singleShot(0, this, [this] {
-        pictureFitQueued_ = false;
-        fitQuestionPicture();
+        revealFitQueued_ = false;
+        fitReveal();
     });
 }
 
-void StudyPage::fitQuestionPicture() {
+void StudyPage::fitReveal() {
     // A picture as tall as a side's may be pushes "Prikaži odgovor" below the window; it gives up
     // height, down to a thumbnail's, until the button stands whole on screen with a little room
     // below it. Once the answer is shown the picture keeps its height, so the question does not jump.
+    // Where that is not room enough (a clip and a few lines over the thumbnail in a low window, or
+    // large text), the list scrolls what stands above the card out of view, never the card itself.
     constexpr int floor = 48;
-    auto* picture = qobject_cast<BoundedImage*>(questionPicture_.data());
-    if (!picture || picture->failed() || !reveal_ || reveal_->isHidden() || !list_->isVisible()) return;
+    revealScroll_ = 0;
+    if (!reveal_ || reveal_->isHidden() || !list_->isVisible()) return;
     // Where the button's bottom lies with the card at rest, from what the layouts ask for (their
     // geometry may still wait for the last change): the items above the card, then the card's own
     // down to the button.
@@ -399,6 +410,7 @@ void StudyPage::fitQuestionPicture() {
     int bottom = margins.top();
     for (int i = 0; i < column->count() && column->itemAt(i) != motionItem_; ++i)
         if (!column->itemAt(i)->isEmpty()) bottom += heightOf(column->itemAt(i)) + column->spacing();
+    const int cardTop = bottom;
     auto* card = static_cast<QBoxLayout*>(block_->layout());
     for (int i = 0; i < card->count(); ++i) {
         QLayoutItem* item = card->itemAt(i);
@@ -407,17 +419,34 @@ void StudyPage::fitQuestionPicture() {
         if (item->widget() == reveal_) break;
         bottom += card->spacing();
     }
-    const int overflow = bottom + 16 - list_->viewport()->height();
-    const int height = std::clamp(picture->height() - overflow, floor, SideContent::pictureHeight);
-    if (height != picture->height()) picture->setFixedHeight(height);
+    int overflow = bottom + 16 - list_->viewport()->height();
+    auto* picture = qobject_cast<BoundedImage*>(questionPicture_.data());
+    if (picture && !picture->failed()) {
+        const int height = std::clamp(picture->height() - overflow, floor, SideContent::pictureHeight);
+        overflow -= picture->height() - height;
+        if (height != picture->height()) picture->setFixedHeight(height);
+    }
+    revealScroll_ = std::clamp(overflow, 0, cardTop);
+    keepRevealInView();
+}
+
+void StudyPage::keepRevealInView() {
+    if (!holdReveal_ || !reveal_ || reveal_->isHidden() || !list_->isVisible()) return;
+    // The range may still wait for the list's new layout; the list comes back here when it changes.
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int wanted = std::min(revealScroll_, bar->maximum());
+    if (bar->value() != wanted) bar->setValue(wanted);
 }
 
 bool StudyPage::eventFilter(QObject* watched, QEvent* event) {
     // The room changes with the list's height and with what stands above the button (a question's
     // text is measured once laid out at its width).
-    if ((watched == list_->viewport() && event->type() == QEvent::Resize) ||
-        (watched == list_->widget() && event->type() == QEvent::LayoutRequest))
-        queueQuestionPictureFit();
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+        holdReveal_ = true;
+        queueRevealFit();
+    } else if (watched == list_->widget() && event->type() == QEvent::LayoutRequest) {
+        queueRevealFit();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -458,7 +487,8 @@ void StudyPage::placeFocus() {
     QPushButton* target = nullptr;
     if (focusTarget_ == FocusTarget::verdict && verdicts_ && shownRevealed_) target = verdicts_->known();
     if (focusTarget_ == FocusTarget::reveal && reveal_ && !shownRevealed_) target = reveal_;
-    if (!target || !target->isEnabled()) return;
+    // A page still being built, or hidden, waits to be shown with its target.
+    if (!target || !target->isEnabled() || !isVisible()) return;
     focusTarget_ = FocusTarget::none;
     // Only while the keyboard is on this page; another window keeps its focus.
     const QWidget* focused = QApplication::focusWidget();
@@ -481,7 +511,9 @@ void StudyPage::keepAnswerInView() {
 void StudyPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The picture is fitted on screen only: a page built hidden has no geometry to fit it by.
-    queueQuestionPictureFit();
+    queueRevealFit();
+    // Once the page stack has handed the keyboard to the page (to its first control).
+    QTimer::singleShot(0, this, &StudyPage::placeFocus);
     if (motionStarted_) return;
     motionStarted_ = true;
     // The first card rises into place, unless motion is reduced or the run is done.

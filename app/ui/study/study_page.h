@@ -79,8 +79,9 @@ private:
     void resetProgress();
     void placeFocus();
     void keepAnswerInView();
-    void queueQuestionPictureFit();
-    void fitQuestionPicture();
+    void queueRevealFit();
+    void fitReveal();
+    void keepRevealInView();
 
     std::unique_ptr<StudyController> controller_;
     AnimationClock* movement_;
@@ -90,13 +91,18 @@ private:
     bool shownRevealed_ = false;
     QString shownBlockKey_;
     // Where the keyboard goes once the step the user took is on screen: the verdict after a reveal,
-    // the next card's reveal after a verdict.
+    // the next card's reveal after a verdict. A page opens with it on the reveal, so that the first
+    // Space or Enter shows the answer rather than pressing the back arrow.
     enum class FocusTarget { none, verdict, reveal };
-    FocusTarget focusTarget_ = FocusTarget::none;
+    FocusTarget focusTarget_ = FocusTarget::reveal;
     // After a reveal the list follows the unfolding answer so that its verdicts come into view, until
     // the user scrolls or the card changes.
     bool followAnswer_ = false;
     bool answerScrollQueued_ = false;
+    // Before a reveal the list keeps "Prikaži odgovor" in view where the question's picture alone
+    // cannot make room, until the user scrolls; a new card or a new size of the list takes it up again.
+    bool holdReveal_ = true;
+    int revealScroll_ = 0;
 
     NeuronCelebration* celebration_ = nullptr;
     QWidget* scaffold_ = nullptr;
@@ -115,7 +121,7 @@ private:
     QPushButton* reveal_ = nullptr;
     // The question's picture, kept low enough that the revealing button stays on screen.
     QPointer<QWidget> questionPicture_;
-    bool pictureFitQueued_ = false;
+    bool revealFitQueued_ = false;
     AnswerSwitcher* answer_ = nullptr;
     QPointer<VerdictButtons> verdicts_;
     BusySpinner* spinner_ = nullptr;

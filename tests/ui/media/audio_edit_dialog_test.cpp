@@ -150,22 +150,35 @@ TEST_F(AudioEditDialogTest, OriginalResetsTheRangeAndLocksTheSlider) {
     EXPECT_EQ(callCount("skribbets/audio_processing", "process"), 0);
 }
 
-TEST_F(AudioEditDialogTest, TheSelectionIsTheDifferenceOfTheTimesShown) {
+// The line under the slider gives the length that saving cuts, which the saved clip's control shows:
+// dragged to 1.6 s and 5.4 s, the ends read 0:01 and 0:05 and the clip lasts 3.8 s.
+TEST_F(AudioEditDialogTest, TheSelectionIsTheLengthOfTheSavedClip) {
     open(FakeMediaHost::wav(10'000));
     waitReady();
     RangeSlider* s = dialog->rangeSlider();
-    // An arrow key moves the handle last touched by a hundredth of the clip: 100 ms here.
-    for (int i = 0; i < 16; ++i) QTest::keyClick(s, Qt::Key_Right);
-    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, s->handleCentre(true));
-    for (int i = 0; i < 46; ++i) QTest::keyClick(s, Qt::Key_Left);
-    ASSERT_EQ(std::lround(dialog->controller()->rangeStart()), 1600);
-    ASSERT_EQ(std::lround(dialog->controller()->rangeEnd()), 5400);
+    drag(false, 0.16);
+    drag(true, 0.54);
+    const qint64 start = std::lround(dialog->controller()->rangeStart());
+    const qint64 end = std::lround(dialog->controller()->rangeEnd());
+    ASSERT_NEAR(double(start), 1600, 60);
+    ASSERT_NEAR(double(end), 5400, 60);
     EXPECT_EQ(s->startLabel(), "0:01");
     EXPECT_EQ(s->endLabel(), "0:05");
-    EXPECT_EQ(dialog->selectionLabel()->text(), "0:01 – 0:05 · odabrano 0:04");
-    // Both ends inside one second: nothing of a whole second lies between the times shown.
-    for (int i = 0; i < 35; ++i) QTest::keyClick(s, Qt::Key_Left);
-    ASSERT_EQ(std::lround(dialog->controller()->rangeEnd()), 1900);
+    EXPECT_EQ(dialog->selectionLabel()->text(), "0:01 – 0:05 · odabrano 0:03");
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntilFinished(result));
+    ASSERT_TRUE(result.result());
+    AudioControl saved(result.result()->audio, result.result()->audioType.value_or(QString()), "Pitanje", win.get());
+    ASSERT_TRUE(pumpUntil([&] { return saved.durationMs().has_value(); }));
+    EXPECT_EQ(*saved.durationMs(), end - start);
+    EXPECT_EQ(saved.durationLabel()->text(), "Trajanje: 0:03");
+}
+
+TEST_F(AudioEditDialogTest, EndsInsideOneSecondSelectNoWholeSecond) {
+    open(FakeMediaHost::wav(10'000));
+    waitReady();
+    drag(false, 0.16);
+    drag(true, 0.19);
     EXPECT_EQ(dialog->selectionLabel()->text(), "0:01 – 0:01 · odabrano 0:00");
 }
 
