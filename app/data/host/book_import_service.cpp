@@ -106,7 +106,12 @@ QFuture<QList<AiSourcePage>> BookImportService::scan(const QStringList& paths, P
     channel_.invokeMethod(
         bi::kScanFiles, arguments,
         {[call](const EncodableValue& answer) { call->settle([&] { return pagesOf(answer); }); },
-         [call](const ChannelError& error) { call->settle([&]() -> QList<AiSourcePage> { throw error; }); },
+         [call](const ChannelError& error) {
+             call->settle([&]() -> QList<AiSourcePage> {
+                 if (error.code() == bi::kOcrCancelled) throw ScanCancelled(error);
+                 throw error;
+             });
+         },
          [call] {
              call->settle([]() -> QList<AiSourcePage> { throw NotImplementedError(bi::kName, bi::kScanFiles); });
          }});
