@@ -15,6 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# An include against the layering (scripts/check_layers.py says which) fails here, before the build.
+python3 scripts/check_layers.py
 jobs=$(nproc)
 
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DSKRIB_UNITY=ON)

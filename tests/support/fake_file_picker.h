@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/transfer/file_picker.h"
+#include "data/file_picker.h"
 
 #include <QList>
 #include <QPromise>

@@ -3,8 +3,8 @@
 #include "channels/book_import.h"
 #include "data/ai/office_text_extraction.h"
 #include "data/async/background_task.h"
+#include "data/file_picker.h"
 #include "data/file_system_error.h"
-#include "data/transfer/file_picker.h"
 #include "domain/format_error.h"
 #include "domain/media_type.h"
 #include "domain/text.h"
@@ -106,7 +106,12 @@ QFuture<QList<AiSourcePage>> BookImportService::scan(const QStringList& paths, P
     channel_.invokeMethod(
         bi::kScanFiles, arguments,
         {[call](const EncodableValue& answer) { call->settle([&] { return pagesOf(answer); }); },
-         [call](const ChannelError& error) { call->settle([&]() -> QList<AiSourcePage> { throw error; }); },
+         [call](const ChannelError& error) {
+             call->settle([&]() -> QList<AiSourcePage> {
+                 if (error.code() == bi::kOcrCancelled) throw ScanCancelled(error);
+                 throw error;
+             });
+         },
          [call] {
              call->settle([]() -> QList<AiSourcePage> { throw NotImplementedError(bi::kName, bi::kScanFiles); });
          }});

@@ -14,6 +14,13 @@
 class BinaryMessenger;
 class FilePicker;
 
+// The host's answer to a scan that cancelScan() stopped. It stays the host's ChannelError (code and
+// message), so a caller that reports channel failures as they are needs nothing of its own for it.
+class ScanCancelled : public ChannelError {
+public:
+    explicit ScanCancelled(const ChannelError& error) : ChannelError(error) {}
+};
+
 // Brings source material into the AI draft: photos and PDF files read by the host's page reader,
 // and the text of Word or PowerPoint files read on a worker. Holds no state between calls; one
 // scan at a time (the AI page's busy flag sees to it). UI thread only.
@@ -25,8 +32,9 @@ public:
     ~BookImportService() override;
 
     // Photos and PDF files chosen by the user, read by the host: one source page per photo and per
-    // PDF page. Empty when the dialog is cancelled; FormatError for a refused choice; the host's
-    // ChannelError (code and message) unchanged. The progress callback runs while the host works.
+    // PDF page. Empty when the dialog is cancelled; FormatError for a refused choice; ScanCancelled
+    // when cancelScan() stopped it; any other ChannelError of the host (code and message)
+    // unchanged. The progress callback runs while the host works.
     QFuture<QList<AiSourcePage>> pickAndScan(Progress progress);
     // The same for paths already chosen.
     QFuture<QList<AiSourcePage>> scan(const QStringList& paths, Progress progress);

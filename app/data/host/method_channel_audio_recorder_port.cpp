@@ -5,11 +5,57 @@
 
 namespace recorder = channels::recorder;
 
+namespace {
+
+// The handler of the host's calls for one listener, installed exactly as long as it lives.
+class ChannelListening : public AudioRecorderPort::Listening {
+public:
+    ChannelListening(BinaryMessenger* messenger, AudioRecorderPort::Listener listener)
+        : channel_(messenger, recorder::kName), listener_(std::move(listener)) {
+        channel_.setMethodCallHandler(
+            [this](const MethodCall& call, const MethodResult& result) { handle(call, result); });
+    }
+
+private:
+    void handle(const MethodCall& call, const MethodResult& result) {
+        if (call.method == recorder::kFinished) {
+            RecordedAudio audio;
+            try {
+                audio = MethodChannelAudioRecorderPort::decode(call.arguments);
+            } catch (const FormatError& e) {
+                result.error(recorder::kInvalidRecording, e.message());
+                return;
+            }
+            result.success();
+            if (listener_.finished) listener_.finished(audio);
+        } else if (call.method == recorder::kInterrupted) {
+            result.success();
+            if (listener_.interrupted) listener_.interrupted();
+        } else {
+            result.success();
+        }
+    }
+
+    MethodChannel channel_;
+    AudioRecorderPort::Listener listener_;
+};
+
+}  // namespace
+
 MethodChannelAudioRecorderPort::MethodChannelAudioRecorderPort(BinaryMessenger* messenger)
     : channel_(messenger, recorder::kName) {}
 
 QFuture<void> MethodChannelAudioRecorderPort::start() {
-    return channel_.invoke(recorder::kStart).then([](const EncodableValue&) {});
+    // Over the whole call: a call the messenger dropped stays cancelled, with no result read from it.
+    return channel_.invoke(recorder::kStart).then([](QFuture<EncodableValue> call) {
+        try {
+            call.waitForFinished();
+        } catch (const ChannelError& e) {
+            throw RecorderRefused(e);
+        } catch (const NotImplementedError& e) {
+            throw RecorderUnavailable(e);
+        }
+    });
 }
 
 QFuture<RecordedAudio> MethodChannelAudioRecorderPort::finish() {
@@ -18,6 +64,10 @@ QFuture<RecordedAudio> MethodChannelAudioRecorderPort::finish() {
 
 QFuture<void> MethodChannelAudioRecorderPort::cancel() {
     return channel_.invoke(recorder::kCancel).then([](const EncodableValue&) {});
+}
+
+std::unique_ptr<AudioRecorderPort::Listening> MethodChannelAudioRecorderPort::listen(Listener listener) {
+    return std::make_unique<ChannelListening>(channel_.messenger(), std::move(listener));
 }
 
 RecordedAudio MethodChannelAudioRecorderPort::decode(const EncodableValue& value) {

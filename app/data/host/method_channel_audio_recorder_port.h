@@ -11,6 +11,7 @@ public:
     QFuture<void> start() override;
     QFuture<RecordedAudio> finish() override;
     QFuture<void> cancel() override;
+    std::unique_ptr<Listening> listen(Listener listener) override;
 
     // A reply of "finish" or the arguments of the host's "finished": a bare byte array is an
     // "audio/mp4" recording; a map needs a byte array "bytes" and a text "mime". Anything else

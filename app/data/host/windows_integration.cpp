@@ -1,6 +1,7 @@
 #include "data/host/windows_integration.h"
 
 #include "data/host/host_messenger.h"
+#include "data/host/share_refused.h"
 
 #include "channels/windows_integration.h"
 
@@ -65,5 +66,12 @@ QFuture<void> WindowsIntegration::shareFile(const QString& path, const QString& 
     EncodableMap arguments{{EncodableValue(wi::kPath), EncodableValue(path)},
                            {EncodableValue(wi::kTitle), EncodableValue(title)}};
     return channel_.invoke(wi::kShareFile, EncodableValue(std::move(arguments)))
-        .then([](const EncodableValue&) {});
+        // Over the whole call, as in takeOpenFiles: a call the messenger dropped stays cancelled.
+        .then([](QFuture<EncodableValue> call) {
+            try {
+                call.waitForFinished();
+            } catch (const ChannelError& e) {
+                throw ShareRefused(e);
+            }
+        });
 }

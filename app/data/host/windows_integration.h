@@ -33,7 +33,8 @@ public:
     QFuture<QStringList> takeOpenFiles();
 
     // Asks the host to show the share sheet for `path` (sent as it is); completes when it is
-    // shown and fails with the host's ChannelError (or NotImplementedError) unchanged.
+    // shown, fails with ShareRefused (the host's code and message) when the host refuses and with
+    // NotImplementedError when it has no share sheet.
     QFuture<void> shareFile(const QString& path, const QString& title);
     // The texts of share failures that the host reports later.
     BroadcastTextEvent& shareErrors() { return shareErrorsController_; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/transfer/file_picker.h"
+#include "data/file_picker.h"
 #include "data/transfer/image_download.h"
 #include "data/transfer/picked_file.h"
 #include "domain/library_pack.h"

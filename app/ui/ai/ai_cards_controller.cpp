@@ -1,7 +1,5 @@
 #include "ui/ai/ai_cards_controller.h"
 
-#include "channels/book_import.h"
-#include "core/channel_error.h"
 #include "data/async/async_task.h"
 #include "data/ai/ai_draft_deck.h"
 #include "data/host/book_import_service.h"
@@ -131,10 +129,9 @@ AsyncTask<void> AiCardsController::importPages() {
             const QFuture<void> saved = persist();
             co_await whileAlive(this, saved);
         }
-    } catch (const ChannelError& error) {
+    } catch (const ScanCancelled&) {
         // A scan the user stopped is no failure.
-        if (error.code() == channels::book_import::kOcrCancelled) message_ = QStringLiteral("Obrada je prekinuta.");
-        else emit failed(std::current_exception());
+        message_ = QStringLiteral("Obrada je prekinuta.");
     } catch (const std::exception&) {
         emit failed(std::current_exception());  // shown to the user
     }

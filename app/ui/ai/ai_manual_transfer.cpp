@@ -1,6 +1,6 @@
 #include "ui/ai/ai_manual_transfer.h"
 
-#include "data/transfer/file_picker.h"
+#include "data/file_picker.h"
 #include "data/transfer/user_file.h"
 #include "domain/format_error.h"
 #include "domain/text.h"

@@ -1,7 +1,7 @@
 #include "ui/library/desktop_share_dialog.h"
 
-#include "core/channel_error.h"
 #include "data/broadcast_event.h"
+#include "data/host/share_refused.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/focus_visibility.h"
 #include "ui/shell/theme.h"
@@ -159,7 +159,7 @@ AsyncTask<void> DesktopShareDialog::share() {
     try {
         // A share the messenger dropped unanswered counts as shown, as the host's silence does.
         co_await unlessDropped(this, shared);
-    } catch (const ChannelError& e) {
+    } catch (const ShareRefused& e) {
         // The host's own error code, if its message has one, goes under the sentence.
         const std::optional<QString> code = errorCodeIn(e.messageText());
         failed = kShareFailed + (code ? QStringLiteral("\nKôd pogreške: ") + *code : QString());

@@ -1,18 +1,10 @@
 #include "ui/media/recording_controller.h"
 
-#include "channels/recorder.h"
-#include "core/channel_error.h"
-#include "core/method_channel.h"
 #include "data/async/async_task.h"
 #include "data/failure_sentence.h"
 #include "data/host/card_audio.h"
-#include "data/host/host_messenger.h"
-#include "data/host/method_channel_audio_recorder_port.h"
 #include "data/host/platform_ports.h"
-#include "domain/format_error.h"
 #include "domain/media_type.h"
-
-namespace recorder = channels::recorder;
 
 namespace {
 
@@ -22,9 +14,14 @@ const QString kUnavailable = QStringLiteral("Snimanje nije dostupno. Provjeri mi
 
 RecordingController::RecordingController(RecordingClock::Factory clock, QObject* parent)
     : QObject(parent), clockFactory_(std::move(clock)) {
-    channel_ = std::make_unique<MethodChannel>(hostMessenger(), recorder::kName);
-    channel_->setMethodCallHandler(
-        [this](const MethodCall& call, const MethodResult& result) { handleHostCall(call, result); });
+    AudioRecorderPort::Listener listener;
+    listener.finished = [this](const RecordedAudio& audio) {
+        if (!closed_) accept(audio);
+    };
+    listener.interrupted = [this] {
+        if (!closed_) interrupted();
+    };
+    listening_ = PlatformPorts::recorder().listen(std::move(listener));
 }
 
 RecordingController::~RecordingController() {
@@ -60,10 +57,10 @@ AsyncTask<void> RecordingController::start() {
             co_return;
         }
         message_ = kUnavailable;
-    } catch (const ChannelError& e) {
+    } catch (const RecorderRefused& e) {
         // The recorder refused, in its own words when it gave some.
         message_ = failureSentence(e, QStringLiteral("Snimanje nije uspjelo."));
-    } catch (const NotImplementedError&) {
+    } catch (const RecorderUnavailable&) {
         // The host has no recorder.
         message_ = kUnavailable;
     }
@@ -110,31 +107,12 @@ void RecordingController::accept(const RecordedAudio& audio) {
     emit changed();
 }
 
-void RecordingController::handleHostCall(const MethodCall& call, const MethodResult& result) {
-    if (closed_) {
-        result.success();
-        return;
-    }
-    if (call.method == recorder::kFinished) {
-        RecordedAudio audio;
-        try {
-            audio = MethodChannelAudioRecorderPort::decode(call.arguments);
-        } catch (const FormatError& e) {
-            result.error(recorder::kInvalidRecording, e.message());
-            return;
-        }
-        result.success();
-        accept(audio);
-    } else if (call.method == recorder::kInterrupted) {
-        result.success();
-        stopClock();
-        recording_ = false;
-        busy_ = false;
-        message_ = QStringLiteral("Snimanje je prekinuto. Pokušaj ponovno.");
-        emit changed();
-    } else {
-        result.success();
-    }
+void RecordingController::interrupted() {
+    stopClock();
+    recording_ = false;
+    busy_ = false;
+    message_ = QStringLiteral("Snimanje je prekinuto. Pokušaj ponovno.");
+    emit changed();
 }
 
 void RecordingController::startClock() {
@@ -156,7 +134,7 @@ void RecordingController::close() {
     if (closed_) return;
     closed_ = true;
     stopClock();
-    channel_.reset();
+    listening_.reset();
     // Not awaited, and its failure is not news: the host stops and deletes whatever is still open.
     static_cast<void>(futureOf([] { return PlatformPorts::recorder().cancel(); }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/async/async_task.h"
+#include "data/host/audio_recorder_port.h"
 #include "data/host/recorded_audio.h"
 #include "ui/media/recording_clock.h"
 
@@ -8,10 +9,6 @@
 
 #include <memory>
 #include <optional>
-
-class MethodChannel;
-struct MethodCall;
-class MethodResult;
 
 // The state of the recording dialog and its calls to the host's recorder, without widgets.
 // One call to the host at a time (`busy`); the host's "finished" and "interrupted" are heard
@@ -41,13 +38,13 @@ signals:
 
 private:
     void accept(const RecordedAudio& audio);
-    void handleHostCall(const MethodCall& call, const MethodResult& result);
+    void interrupted();
     void startClock();
     void stopClock();
 
     RecordingClock::Factory clockFactory_;
     std::unique_ptr<RecordingClock> clock_;
-    std::unique_ptr<MethodChannel> channel_;
+    std::unique_ptr<AudioRecorderPort::Listening> listening_;
     bool recording_ = false;
     bool busy_ = false;
     int seconds_ = 0;

@@ -111,6 +111,34 @@ TEST_F(BookImportServiceTest, ProgressReachesTheCallbackOnlyWhileTheScanIsOutsta
     EXPECT_EQ(progress.size(), 3);
 }
 
+// A scan the user stopped ends in the service's own terms, still with the host's code and words;
+// every other refusal of the host stays a plain ChannelError.
+TEST_F(BookImportServiceTest, OnlyTheHostsCancelEndsAScanAsCancelled) {
+    struct Case {
+        const char* code;
+        bool cancelled;
+    };
+    for (const Case& c : {Case{"ocr_cancelled", true}, Case{"ocr_failed", false}, Case{"ocr_busy", false}}) {
+        SCOPED_TRACE(c.code);
+        pendingScan.reset();
+        QFuture<QList<AiSourcePage>> scan = startScan(1);
+        ASSERT_TRUE(pendingScan.has_value());
+        pendingScan->error(c.code, "Prepoznavanje teksta je prekinuto.");
+        ASSERT_TRUE(pumpUntilFinished(scan));
+        try {
+            scan.waitForFinished();
+            ADD_FAILURE() << "no error";
+        } catch (const ScanCancelled& e) {
+            EXPECT_TRUE(c.cancelled);
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_EQ(e.messageText(), "Prepoznavanje teksta je prekinuto.");
+        } catch (const ChannelError& e) {
+            EXPECT_FALSE(c.cancelled);
+            EXPECT_EQ(e.code(), c.code);
+        }
+    }
+}
+
 TEST_F(BookImportServiceTest, PageEntriesBecomeSourcePages) {
     QFuture<QList<AiSourcePage>> scan = startScan(1);
     ASSERT_TRUE(pendingScan.has_value());

@@ -151,6 +151,56 @@ TEST_F(MediaPortsTest, RecorderStartFinishAndCancel) {
     EXPECT_NO_THROW(cancelled.waitForFinished());
 }
 
+TEST_F(MediaPortsTest, RecorderStartFailuresAreTheRecordersOwn) {
+    host.startRefusal = QStringLiteral("Mikrofon je zauzet.");
+    QFuture<void> refused = PlatformPorts::recorder().start();
+    ASSERT_TRUE(pumpUntilFinished(refused));
+    try {
+        refused.waitForFinished();
+        ADD_FAILURE() << "no error";
+    } catch (const RecorderRefused& e) {
+        EXPECT_EQ(e.messageText(), QStringLiteral("Mikrofon je zauzet."));
+    }
+    host.reset();
+    host.recorderAbsent = true;
+    QFuture<void> absent = PlatformPorts::recorder().start();
+    ASSERT_TRUE(pumpUntilFinished(absent));
+    EXPECT_THROW(absent.waitForFinished(), RecorderUnavailable);
+}
+
+// The host's own calls reach the listener as a recording or an interruption, and only while it
+// listens; a "finished" without a recording is refused to the host and reaches nobody.
+TEST_F(MediaPortsTest, TheRecordersListenerHearsTheHostWhileItListens) {
+    MethodChannel hostSide(host.link().hostSide(), channels::recorder::kName);
+    const auto call = [&](const QString& method, const EncodableValue& arguments) {
+        QString answer = "(no answer)";
+        hostSide.invokeMethod(method, arguments,
+                              {[&](const EncodableValue&) { answer = "success"; },
+                               [&](const ChannelError& e) { answer = "error " + e.code() + " " + e.messageText(); },
+                               [&] { answer = "not implemented"; }});
+        EXPECT_TRUE(pumpUntil([&] { return answer != "(no answer)"; })) << method.toStdString();
+        return answer;
+    };
+    QStringList heard;
+    AudioRecorderPort::Listener listener;
+    listener.finished = [&](const RecordedAudio& audio) {
+        heard << audio.mime + " " + QString::fromLatin1(audio.bytes.bytes());
+    };
+    listener.interrupted = [&] { heard << "interrupted"; };
+    std::unique_ptr<AudioRecorderPort::Listening> listening = PlatformPorts::recorder().listen(listener);
+
+    const EncodableValue recording(EncodableMap{{"bytes", EncodableValue(QByteArray("RIFF"))}, {"mime", "audio/wav"}});
+    EXPECT_EQ(call("finished", recording), "success");
+    EXPECT_EQ(call("finished", EncodableValue()), "error invalid_recording Platforma je vratila neispravnu snimku.");
+    EXPECT_EQ(call("interrupted", EncodableValue()), "success");
+    EXPECT_EQ(call("somethingNew", EncodableValue(1)), "success");
+    EXPECT_EQ(heard, QStringList({"audio/wav RIFF", "interrupted"}));
+
+    listening.reset();
+    EXPECT_EQ(call("interrupted", EncodableValue()), "not implemented");
+    EXPECT_EQ(heard.size(), 2);
+}
+
 TEST_F(MediaPortsTest, MalformedFinishReplyIsRefused) {
     host.recording = true;
     host.finishReply = EncodableValue();

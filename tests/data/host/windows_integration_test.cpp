@@ -1,4 +1,5 @@
 #include "channels/card_file_path.h"
+#include "data/host/share_refused.h"
 #include "data/host/windows_integration.h"
 #include "support/pump_events.h"
 
@@ -172,6 +173,32 @@ TEST_F(WindowsIntegrationTest, ShareFailuresOfTheHostReachTheCallerUnchanged) {
     QFuture<void> missing = integration.shareFile("/tmp/a.skribbet", "a");
     ASSERT_TRUE(pumpUntilFinished(missing));
     EXPECT_THROW(missing.waitForFinished(), NotImplementedError);
+}
+
+// A screen tells the host's refusal apart by the integration's own type; a host without a share
+// sheet is no refusal of it.
+TEST_F(WindowsIntegrationTest, AShareTheHostRefusesEndsAsShareRefused) {
+    answer = [](const MethodCall&, const MethodResult& r) { r.error("share_unavailable", QStringLiteral("Nema dijeljenja.")); };
+    QFuture<void> refused = integration.shareFile("/tmp/a.skribbet", "a");
+    ASSERT_TRUE(pumpUntilFinished(refused));
+    try {
+        refused.waitForFinished();
+        ADD_FAILURE() << "no error";
+    } catch (const ShareRefused& e) {
+        EXPECT_EQ(e.code(), "share_unavailable");
+        EXPECT_EQ(e.messageText(), QStringLiteral("Nema dijeljenja."));
+    }
+
+    host.setMethodCallHandler({});
+    QFuture<void> missing = integration.shareFile("/tmp/a.skribbet", "a");
+    ASSERT_TRUE(pumpUntilFinished(missing));
+    try {
+        missing.waitForFinished();
+        ADD_FAILURE() << "no error";
+    } catch (const ShareRefused&) {
+        ADD_FAILURE() << "a missing share sheet counted as the host's refusal";
+    } catch (const NotImplementedError&) {
+    }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
+#include "data/file_picker.h"
 #include "data/store/file_library_repository.h"
-#include "data/transfer/file_picker.h"
 #include "data/host/windows_integration.h"
 #include "data/library/handed_over_files.h"
 #include "data/library/library_state.h"

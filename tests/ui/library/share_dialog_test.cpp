@@ -2,6 +2,7 @@
 
 #include "core/channel_error.h"
 #include "data/broadcast_event.h"
+#include "data/host/share_refused.h"
 #include "support/ui_test_support.h"
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/focus_visibility.h"
@@ -64,7 +65,7 @@ protected:
         return d;
     }
     void fail(const QString& code, const QString& message) {
-        sharing->setException(std::make_exception_ptr(ChannelError(code, message)));
+        sharing->setException(std::make_exception_ptr(ShareRefused(ChannelError(code, message))));
         sharing->finish();
     }
     static bool buttonsEnabled(DesktopShareDialog* d) {
