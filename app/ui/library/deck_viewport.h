@@ -41,8 +41,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The index of the card that holds `widget`, or -1.
+    int cardHolding(const QWidget* widget) const;
+    // Scrolls the least that shows the whole card.
+    void showCard(int index);
     // Places the cards for the offset; the margin rows' missing cards are made now only withMargin.
     void relayout(bool rebuildAll, bool withMargin = false);
     void updateBar();
