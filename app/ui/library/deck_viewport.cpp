@@ -162,6 +162,7 @@ void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
             card = factory_ ? factory_(i, box.width(), canvas_) : nullptr;
             if (!card) continue;
             cards_.insert(i, card);
+            for (QWidget* stop : tab_order::stopsIn(card)) stop->installEventFilter(this);
             built = true;
         }
         card->setGeometry(snapToPixels(box.translated(0, -top)));
@@ -207,8 +208,7 @@ bool DeckViewport::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
-void DeckViewport::keyPressEvent(QKeyEvent* event) {
-    // The keys that scroll a list scroll the browser while it can move; at its ends they go on to the page.
+bool DeckViewport::scrollByKey(const QKeyEvent* event) {
     QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
@@ -219,10 +219,26 @@ void DeckViewport::keyPressEvent(QKeyEvent* event) {
         default: break;
         }
     }
+    if (action == QAbstractSlider::SliderNoAction) return false;
     const int before = bar_->value();
-    if (action != QAbstractSlider::SliderNoAction) bar_->triggerAction(action);
-    if (bar_->value() == before) event->ignore();
-    else event->accept();
+    bar_->triggerAction(action);
+    return bar_->value() != before;
+}
+
+void DeckViewport::keyPressEvent(QKeyEvent* event) {
+    // The keys that scroll a list scroll the browser while it can move; at its ends they go on to the page.
+    if (scrollByKey(event)) event->accept();
+    else event->ignore();
+}
+
+bool DeckViewport::eventFilter(QObject* watched, QEvent* event) {
+    // A card's buttons take Up and Down to move the focus among themselves, before the key reaches
+    // the browser: in the browser these keys scroll, as in any list.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && scrollByKey(key)) return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DeckViewport::wheelEvent(QWheelEvent* event) {

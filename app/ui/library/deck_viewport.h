@@ -9,6 +9,7 @@
 #include <functional>
 
 class DeckScrollPosition;
+class QKeyEvent;
 class QScrollBar;
 
 // The deck browser's fixed-height window onto its cards. Only the rows in view, and one row either
@@ -43,6 +44,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The index of the card that holds `widget`, or -1.
@@ -53,6 +55,8 @@ private:
     void relayout(bool rebuildAll, bool withMargin = false);
     void updateBar();
     void orderTabStops();
+    // Scrolls by a list's scroll key; false when it is no such key or the browser is at that end.
+    bool scrollByKey(const QKeyEvent* event);
 
     int decks_;
     DeckViewMode mode_;

@@ -218,8 +218,17 @@ TEST_F(HomeLongBrowserTest, TabAfterAWheelScrollBringsTheCardItReachesIntoView) 
     auto* showAll = dashboard->findChild<QPushButton*>("home-show-all");
     ASSERT_NE(showAll, nullptr);
     showAll->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 4; ++i) {
+    // The browser's own controls (view and sort) come first, then the cards.
+    QStringList before;
+    for (int i = 0; i < 8 && cardOf(viewport, QApplication::focusWidget()) < 0; ++i) {
         window_input::key(win.get(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        before << QApplication::focusWidget()->objectName();
+    }
+    ASSERT_GE(cardOf(viewport, QApplication::focusWidget()), 0)
+        << "Tab did not reach the cards: " << before.join(", ").toStdString();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) window_input::key(win.get(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
         ASSERT_GE(cardOf(viewport, focus), 0) << "Tab stop " << i << " is outside the browser";
         EXPECT_TRUE(cardInView(focus)) << "Tab stop " << i << " is out of view";
