@@ -238,11 +238,20 @@ void EditorPage::addCard() {
     showFocusSoon();
 }
 
-void EditorPage::showFocusSoon() {
-    // On a later turn, when the layouts below have taken the change (a new panel, a picture).
-    QTimer::singleShot(0, this, [this] {
+void EditorPage::showFocusSoon(int turns, int lastTop) {
+    // On a later turn, when the layouts below have taken the change (a new panel, a picture). The
+    // panels made as the page scrolls there are measured then and may move the control again: it
+    // is followed until it stays where it is.
+    QTimer::singleShot(0, this, [this, turns, lastTop] {
         QWidget* focus = QApplication::focusWidget();
-        if (focus && scroll_->widget()->isAncestorOf(focus)) scroll_->ensureWidgetVisible(focus, 0, 24);
+        if (!focus || !scroll_->widget()->isAncestorOf(focus)) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect box(focus->mapTo(scroll_->widget(), QPoint(0, 0)), focus->size());
+        const int top = box.top();
+        // The whole control, not only its text cursor (which is all ensureWidgetVisible() shows of a
+        // text field): a new card's question is seen whole.
+        scroll_->ensureVisible(box.left(), box.center().y(), 0, box.height() / 2 + 24);
+        if (top != lastTop && turns > 1) showFocusSoon(turns - 1, top);
     });
 }
 

@@ -34,7 +34,10 @@ protected:
 
 TEST_F(EditorKeysTest, TabTakesEveryCardBeforeTheButtonsBelowThem) {
     open(samples::deck(3));
-    ASSERT_TRUE(pumpUntil([&] { return page->cardList()->builtCount() == 3; }));
+    // Panels are made as they near the view; make all three, in reverse, so their order of making
+    // is not the reading order.
+    for (int i = 2; i >= 0; --i) ASSERT_NE(panel(i), nullptr);
+    pumpEvents();
     line(EditorController::Field::title)->setFocus(Qt::TabFocusReason);
     QStringList order;  // "card N" once per card reached, then the buttons by name
     for (int i = 0; i < 200 && !order.contains("editor-save-cards"); ++i) {
