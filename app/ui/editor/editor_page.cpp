@@ -1,6 +1,7 @@
 #include "ui/editor/editor_page.h"
 
 #include "domain/croatian_count.h"
+#include "ui/cards/bold_side_field.h"
 #include "ui/cards/image_crop_dialog.h"
 #include "ui/editor/all_fonts_panel.h"
 #include "ui/editor/card_image_dialog.h"
@@ -12,6 +13,7 @@
 #include "ui/editor/image_url_dialog.h"
 #include "ui/editor/lazy_card_list.h"
 #include "ui/editor/new_category_dialog.h"
+#include "ui/editor/side_editor.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_dialog.h"
 #include "ui/media/record_audio_dialog.h"
@@ -19,18 +21,21 @@
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/confirm_dialog.h"
+#include "ui/shell/focus_visibility.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/page_body.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -104,6 +109,9 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
     connect(&c.categories(), &EditorCategories::changed, details_, &DeckDetailsSection::refreshCategories);
     connect(&c, &EditorController::coverChanged, details_, &DeckDetailsSection::refreshCover);
     addBackShortcuts(this, BackKeys::BackAndEscape, [this] { requestBack(); });
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, &c, &EditorController::save);
     refresh();
     // The cards, on the next turn: the page opens in two steps, the second before the first frame is
     // drawn (a frame waits behind every event posted before it), and the controller's copy of the
@@ -159,7 +167,7 @@ void EditorPage::buildCardSection(QWidget* content, QVBoxLayout* column) {
     column->addStretch(1);
 
     connect(saveCards_, &QPushButton::clicked, &c, &EditorController::save);
-    connect(addCard_, &QPushButton::clicked, &c, &EditorController::addCard);
+    connect(addCard_, &QPushButton::clicked, this, &EditorPage::addCard);
     connect(&c, &EditorController::cardsChanged, this, &EditorPage::refreshCards);
     connect(&c, &EditorController::sideChanged, cards_, &LazyCardList::refreshSide);
     connect(&c, &EditorController::fontsChanged, this, [this] {
@@ -202,6 +210,8 @@ void EditorPage::refresh() {
             allFonts_->setBusy(busy);
             cards_->setBusy(busy);
         }
+        // The focus comes back after the step, perhaps below a picture it brought.
+        if (!busy) showFocusSoon();
     }
     if (!cards_) return;  // the card section comes on the next turn
     saveCards_->setEnabled(!busy);
@@ -215,6 +225,34 @@ void EditorPage::refreshCards() {
     cardsHeading_->setText(croatianCount(controller_->cardCount(), u"kartica", u"kartice", u"kartica"));
     cards_->syncCards();
     addCard_->setEnabled(controller_->canAddCard());
+}
+
+void EditorPage::addCard() {
+    const int before = controller_->cardCount();
+    controller_->addCard();
+    if (controller_->cardCount() <= before || !cards_) return;
+    // Typing goes on in the new card, as with the pointer in its question.
+    CardPanel* added = cards_->panel(before);
+    if (!added) return;
+    FocusVisibility::giveFocus(added->side(false)->field()->editor(), FocusVisibility::isMarked(addCard_));
+    showFocusSoon();
+}
+
+void EditorPage::showFocusSoon(int turns, int lastTop) {
+    // On a later turn, when the layouts below have taken the change (a new panel, a picture). The
+    // panels made as the page scrolls there are measured then and may move the control again: it
+    // is followed until it stays where it is.
+    QTimer::singleShot(0, this, [this, turns, lastTop] {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !scroll_->widget()->isAncestorOf(focus)) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect box(focus->mapTo(scroll_->widget(), QPoint(0, 0)), focus->size());
+        const int top = box.top();
+        // The whole control, not only its text cursor (which is all ensureWidgetVisible() shows of a
+        // text field): a new card's question is seen whole.
+        scroll_->ensureVisible(box.left(), box.center().y(), 0, box.height() / 2 + 24);
+        if (top != lastTop && turns > 1) showFocusSoon(turns - 1, top);
+    });
 }
 
 void EditorPage::requestBack() {

@@ -57,6 +57,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // "Dodaj karticu": the new card takes the focus.
+    void addCard();
+    // Scrolls the focused control into view once the page has been laid out anew.
+    void showFocusSoon(int turns = 8, int lastTop = -1);
     // The second step of opening: everything from the cards' heading down.
     void buildCardSection(QWidget* content, QVBoxLayout* column);
     void refresh();

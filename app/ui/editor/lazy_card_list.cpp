@@ -2,6 +2,7 @@
 
 #include "ui/editor/card_panel.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/shell/tab_order.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -105,6 +106,14 @@ CardPanel* LazyCardList::build(int index) {
             if (!panels_.contains(other.card)) other.height = estimate(*other.card);
     }
     p->show();
+    // Made as it scrolls in, the panel would come last in the focus chain, after the buttons below
+    // the list: Tab takes it after the card before it.
+    QWidget* previous = nullptr;
+    for (int i = index - 1; i >= 0 && !previous; --i)
+        if (CardPanel* before = builtPanel(i); before && !tab_order::stopsIn(before).isEmpty())
+            previous = tab_order::stopsIn(before).last();
+    if (!previous) previous = tab_order::stopBefore(this);
+    if (previous) tab_order::placeAfter(previous, p);
     return p;
 }
 

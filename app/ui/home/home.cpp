@@ -102,7 +102,9 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     connect(controller, &HomeController::libraryStartRequested, this, &Home::scrollLibraryToStart);
 
     addBackShortcuts(this, BackKeys::BackAndEscape, [this] { back(); });
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus while a step disables the controls, and takes it from a click on the
+    // background; Tab passes it by, as it has no mark to show.
+    setFocusPolicy(Qt::ClickFocus);
     refresh();
 }
 
@@ -288,11 +290,13 @@ void Home::refresh() {
                                    : library.loadError() ? HomeContent::Mode::LoadError
                                                          : HomeContent::Mode::Destination;
     const int shown = mode == HomeContent::Mode::Destination ? destination : -1;
-    // The page that had the focus is hidden now: Qt would leave the focus on the home page itself,
+    // The page that had the focus is hidden now: the focus would be left on the home page itself,
     // where it shows nothing and the next Tab starts over at the top.
     if (shown != shownDestination_ && shownDestination_ >= 0) {
         focusReturn_.remember(content_);
         focusDestination_ = shownDestination_;
+        // Held here meanwhile: hidden with its page, the focus would go on to the next Tab stop.
+        if (focusReturn_.isPending()) setFocus(Qt::OtherFocusReason);
     }
     content_->showState(mode, destination, library.loadError().value_or(QString()));
     const bool changed = shown != shownDestination_;

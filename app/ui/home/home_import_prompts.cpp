@@ -5,7 +5,8 @@
 #include "ui/shell/message_bar_host.h"
 
 QFuture<bool> HomeImportPrompts::confirm(const QString& title, const QString& message, const QString& action) {
-    return ::confirm(&page_, title, message, action);
+    // Every question of an import only adds to the library ("Uvezi", "Uvezi kopiju"): Enter imports.
+    return ::confirm(&page_, title, message, action, ConfirmAction::Adds);
 }
 
 QFuture<std::optional<PackImportOptions>> HomeImportPrompts::askPackTarget(const LibraryPack& pack,

@@ -2,8 +2,10 @@
 
 #include "ui/library/deck_browser_state.h"
 #include "ui/shell/pixel_snap.h"
+#include "ui/shell/tab_order.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -17,36 +19,6 @@ namespace {
 void drop(QWidget* card) {
     card->hide();
     card->deleteLater();
-}
-
-bool tabStop(const QWidget* widget) {
-    return widget->focusPolicy() & Qt::TabFocus;
-}
-
-// The last Tab stop that reads before `widget`: in the controls made before it beside it, else
-// beside its parent, and so on up. The widget tree keeps the order in which a page was laid out,
-// while the focus chain puts every widget made later at its end.
-QWidget* tabStopBefore(QWidget* widget) {
-    for (QWidget* child = widget; QWidget* parent = child->parentWidget(); child = parent) {
-        if (child->isWindow()) break;
-        QList<QWidget*> before;
-        for (QObject* sibling : parent->children()) {
-            if (sibling == child) break;
-            if (sibling->isWidgetType() && !static_cast<QWidget*>(sibling)->isWindow())
-                before.append(static_cast<QWidget*>(sibling));
-        }
-        if (before.isEmpty()) continue;
-        // The last of their Tab stops in the focus chain.
-        QWidget* last = nullptr;
-        const QWidget* start = parent->window();
-        for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
-            if (!tabStop(w)) continue;
-            for (QWidget* b : std::as_const(before))
-                if (b == w || b->isAncestorOf(w)) last = w;
-        }
-        if (last) return last;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -65,6 +37,26 @@ DeckViewport::DeckViewport(int decks, DeckViewMode mode, bool largeText, DeckScr
         relayout(false);
     });
     connect(&position, &DeckScrollPosition::jumped, this, [this](int offset) { setOffset(offset); });
+    // A card that gets the focus by Tab comes into view, as in any list.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const int index = cardHolding(now);
+        if (index >= 0 && (now->focusPolicy() & Qt::TabFocus)) showCard(index);
+    });
+}
+
+int DeckViewport::cardHolding(const QWidget* widget) const {
+    if (!widget || !canvas_->isAncestorOf(widget)) return -1;
+    for (auto it = cards_.cbegin(); it != cards_.cend(); ++it)
+        if (it.value() == widget || it.value()->isAncestorOf(widget)) return it.key();
+    return -1;
+}
+
+void DeckViewport::showCard(int index) {
+    const QRectF box = deck_grid::cardRect(index, mode_, width(), largeText_);
+    const int top = int(std::floor(box.top()));
+    const int bottom = int(std::ceil(box.bottom()));
+    if (top < offset()) setOffset(top);
+    else if (bottom > offset() + height()) setOffset(bottom - height());
 }
 
 int DeckViewport::offset() const {
@@ -138,8 +130,11 @@ void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
     // One row of margin either side of what is in view, kept while it lasts.
     const int first = std::max(0, viewFirstRow - 1) * columns;
     const int last = std::min(decks_ - 1, (viewLastRow + 2) * columns - 1);
+    // The card with the focus stays, out of view, while the wheel or the keys scroll on: dropped, it
+    // would hand the focus to the next control on the page, and the page would scroll to show that.
+    const int focused = cardHolding(QApplication::focusWidget());
     for (auto it = cards_.begin(); it != cards_.end();) {
-        if (it.key() < first || it.key() > last) {
+        if ((it.key() < first || it.key() > last) && it.key() != focused) {
             drop(it.value());
             it = cards_.erase(it);
         } else {
@@ -152,6 +147,10 @@ void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
     const int viewLast = std::min(decks_ - 1, (viewLastRow + 1) * columns - 1);
     bool built = false;
     bool marginMissing = false;
+    if (focused >= 0 && (focused < first || focused > last)) {
+        const QRectF box = deck_grid::cardRect(focused, mode_, w, largeText_);
+        cards_.value(focused)->setGeometry(snapToPixels(box.translated(0, -top)));
+    }
     for (int i = first; i <= last; ++i) {
         const QRectF box = deck_grid::cardRect(i, mode_, w, largeText_);
         QWidget* card = cards_.value(i);
@@ -163,6 +162,7 @@ void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
             card = factory_ ? factory_(i, box.width(), canvas_) : nullptr;
             if (!card) continue;
             cards_.insert(i, card);
+            for (QWidget* stop : tab_order::stopsIn(card)) stop->installEventFilter(this);
             built = true;
         }
         card->setGeometry(snapToPixels(box.translated(0, -top)));
@@ -181,22 +181,64 @@ void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
 void DeckViewport::orderTabStops() {
     // Cards are made as they scroll in, so the focus chain has them at its end, after whatever
     // follows the browser on the page; Tab takes them here, in the order of the grid.
-    QWidget* previous = tabStopBefore(this);
+    QWidget* previous = tab_order::stopBefore(this);
     if (!previous) return;
-    QHash<QWidget*, QList<QWidget*>> stops;
-    const QWidget* start = window();
-    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
-        if (!tabStop(w) || !canvas_->isAncestorOf(w)) continue;
-        QWidget* card = w;
-        while (card->parentWidget() != canvas_) card = card->parentWidget();
-        stops[card].append(w);
-    }
-    for (int index : builtCards()) {
-        for (QWidget* stop : stops.value(cards_.value(index))) {
-            QWidget::setTabOrder(previous, stop);
-            previous = stop;
+    for (int index : builtCards()) previous = tab_order::placeAfter(previous, cards_.value(index));
+}
+
+bool DeckViewport::focusNextPrevChild(bool next) {
+    // Only the cards near the view exist: Tab past the last one made goes on to the next deck, made
+    // and scrolled in for it, and leaves the browser only after the last deck.
+    QWidget* focus = QApplication::focusWidget();
+    const int index = cardHolding(focus);
+    const int target = index + (next ? 1 : -1);
+    if (index >= 0 && target >= 0 && target < decks_) {
+        const QList<QWidget*> stops = tab_order::stopsIn(cards_.value(index));
+        if (!stops.isEmpty() && focus == (next ? stops.last() : stops.first())) {
+            showCard(target);
+            if (QWidget* card = cards_.value(target)) {
+                const QList<QWidget*> into = tab_order::stopsIn(card);
+                if (!into.isEmpty()) {
+                    (next ? into.first() : into.last())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    return true;
+                }
+            }
         }
     }
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool DeckViewport::scrollByKey(const QKeyEvent* event) {
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+        default: break;
+        }
+    }
+    if (action == QAbstractSlider::SliderNoAction) return false;
+    const int before = bar_->value();
+    bar_->triggerAction(action);
+    return bar_->value() != before;
+}
+
+void DeckViewport::keyPressEvent(QKeyEvent* event) {
+    // The keys that scroll a list scroll the browser while it can move; at its ends they go on to the page.
+    if (scrollByKey(event)) event->accept();
+    else event->ignore();
+}
+
+bool DeckViewport::eventFilter(QObject* watched, QEvent* event) {
+    // A card's buttons take Up and Down to move the focus among themselves, before the key reaches
+    // the browser: in the browser these keys scroll, as in any list.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && scrollByKey(key)) return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DeckViewport::wheelEvent(QWheelEvent* event) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class DeckScrollPosition;
+class QKeyEvent;
 class QScrollBar;
 
 // The deck browser's fixed-height window onto its cards. Only the rows in view, and one row either
@@ -40,12 +41,21 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The index of the card that holds `widget`, or -1.
+    int cardHolding(const QWidget* widget) const;
+    // Scrolls the least that shows the whole card.
+    void showCard(int index);
     // Places the cards for the offset; the margin rows' missing cards are made now only withMargin.
     void relayout(bool rebuildAll, bool withMargin = false);
     void updateBar();
     void orderTabStops();
+    // Scrolls by a list's scroll key; false when it is no such key or the browser is at that end.
+    bool scrollByKey(const QKeyEvent* event);
 
     int decks_;
     DeckViewMode mode_;

@@ -14,6 +14,8 @@
 #include "ui/shell/eliding_button.h"
 #include "ui/shell/flow_layout.h"
 #include "ui/shell/focus_return.h"
+#include "ui/shell/focus_visibility.h"
+#include "ui/shell/tab_order.h"
 #include "ui/shell/theme.h"
 
 #include <QApplication>
@@ -118,7 +120,13 @@ void LibraryPage::rebuild() {
     // The tiles kept have moved into the new body already; the rest go with the old one.
     delete oldPath;
     delete oldBody;
-    focus.restore(this);
+    const bool hadFocus = focus.isPending();
+    const bool marked = focus.wasMarked();
+    if (focus.restore(this) || !hadFocus) return;
+    // Its control is not on the new page (a tile opened into its own level): the focus stays on
+    // the page, at the first of the level's own controls, rather than going nowhere.
+    const QList<QWidget*> stops = tab_order::stopsIn(body_);
+    if (!stops.isEmpty()) FocusVisibility::giveFocus(stops.first(), marked);
 }
 
 QWidget* LibraryPage::pathRow() {

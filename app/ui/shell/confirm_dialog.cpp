@@ -26,7 +26,8 @@ public:
 
 }  // namespace
 
-ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QString& message, const QString& action)
+ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QString& message, const QString& action,
+                             ConfirmAction kind)
     : ModalOverlay(context) {
     setObjectName(QStringLiteral("confirm-dialog"));
     auto* panel = new DialogPanel(this);
@@ -63,7 +64,7 @@ ConfirmDialog::ConfirmDialog(QWidget* context, const QString& title, const QStri
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(action_, &QPushButton::clicked, this, [this] { done(true); });
     setPanel(panel);
-    setInitialFocus(cancel_);
+    setInitialFocus(kind == ConfirmAction::Adds ? action_ : cancel_);
 }
 
 QPushButton* ConfirmDialog::addButton(const QString& text) {
@@ -80,14 +81,15 @@ QString ConfirmDialog::message() const {
     return message_->text();
 }
 
-QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message, const QString& action) {
+QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message, const QString& action,
+                      ConfirmAction kind) {
     // No window to ask in, or the window closing with the question open, answers no.
     const DialogAnswer<bool> answer(false);
     if (!context || !context->window()) {
         answer.none();
         return answer.future();
     }
-    auto* dialog = new ConfirmDialog(context, title, message, action);
+    auto* dialog = new ConfirmDialog(context, title, message, action, kind);
     answer.follow(dialog, [](bool ok) { return ok; });
     dialog->open();
     return answer.future();

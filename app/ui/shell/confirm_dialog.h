@@ -8,13 +8,19 @@ class FlowLayout;
 class QLabel;
 class QPushButton;
 
+// What the action of a question does to what the learner has: the Enter key follows it.
+enum class ConfirmAction {
+    Destroys,  // deletes or replaces something: the focus starts on "Odustani", so Enter never confirms by accident
+    Adds,      // loses nothing: the focus starts on the action, so Enter does what was asked for
+};
+
 // The yes/no question over the current page: "Odustani" and an action button. Anything but the
-// action button answers no; focus starts on "Odustani", so Enter never confirms by accident.
+// action button answers no.
 class ConfirmDialog : public ModalOverlay {
     Q_OBJECT
 public:
     ConfirmDialog(QWidget* context, const QString& title, const QString& message,
-                  const QString& action = QStringLiteral("Obriši"));
+                  const QString& action = QStringLiteral("Obriši"), ConfirmAction kind = ConfirmAction::Destroys);
 
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* actionButton() const { return action_; }
@@ -34,4 +40,4 @@ private:
 // Asks and gives the answer once the dialog has closed; false when context has no window or the
 // window goes away first.
 QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message,
-                                      const QString& action = QStringLiteral("Obriši"));
+                      const QString& action = QStringLiteral("Obriši"), ConfirmAction kind = ConfirmAction::Destroys);

@@ -8,6 +8,8 @@
 #include "ui/library/deck_browser.h"
 #include "ui/library/deck_viewport.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
@@ -123,6 +125,159 @@ TEST_F(HomeKeysTest, EnterPressesTheFocusedQuickAction) {
     // The notice closes with Enter on its only button.
     window_input::key(win.get(), Qt::Key_Return);
     EXPECT_EQ(ModalOverlay::topmost(), nullptr);
+}
+
+// A question that only adds to the library takes Enter as yes: a deck handed over, and again as a copy
+// when the library has it. The delete question is the other kind, tried in the library's own tests.
+TEST_F(HomeKeysTest, EnterAnswersYesToEachQuestionOfAnImport) {
+    store->save(samples::deck(2)).waitForFinished();
+    showHome(1280, 900);
+    if (HasFatalFailure()) return;
+    SkribDocument same = samples::deck(2);
+    host.handOver(files.deck("a.skribbet", same.id, QStringLiteral("Anatomija")));
+    for (const char* title : {"Uvesti skup?", "Skup već postoji"}) {
+        ASSERT_TRUE(waitForQuestion(title)) << title;
+        ConfirmDialog* question = openQuestion();
+        EXPECT_EQ(QApplication::focusWidget(), question->actionButton()) << title;
+        window_input::key(win.get(), Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return openQuestion() != question; })) << title;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return home->library().documents().size() == 2; })) << "Enter did not import";
+}
+
+// ---- A long deck browser ----
+
+class HomeLongBrowserTest : public HomeKeysTest {
+protected:
+    void SetUp() override {
+        HomeKeysTest::SetUp();
+        storeDecks(200);
+        showHome(1280, 900);
+        if (HasFatalFailure()) return;
+        dashboard = home->findChild<QWidget*>("destination-0");
+        ASSERT_NE(dashboard, nullptr);
+        viewport = dashboard->findChild<DeckViewport*>("home-deck-scroll");
+        ASSERT_NE(viewport, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return viewport->builtCards().size() >= 6; }));
+        pumpEvents();
+        page = home->tabScroll(0);
+        ASSERT_NE(page, nullptr);
+    }
+    // The first Tab stop of a card (its main button).
+    QWidget* firstStopOf(int index) const {
+        QWidget* card = viewport->card(index);
+        if (!card) return nullptr;
+        for (QWidget* w = card->nextInFocusChain(); w != card; w = w->nextInFocusChain())
+            if (card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) return w;
+        return nullptr;
+    }
+    // Whether the card holding `widget` lies wholly inside the browser's visible part.
+    bool cardInView(const QWidget* widget) const {
+        const int index = cardOf(viewport, widget);
+        if (index < 0) return false;
+        QWidget* card = viewport->card(index);
+        return viewport->rect().contains(QRect(card->mapTo(viewport, QPoint(0, 0)), card->size()));
+    }
+
+    QWidget* dashboard = nullptr;
+    DeckViewport* viewport = nullptr;
+    QScrollArea* page = nullptr;
+};
+
+// Tab goes on from card to card, each brought into view as it gets the focus, down to the last deck.
+TEST_F(HomeLongBrowserTest, TabWalksEveryDeckBringingEachIntoView) {
+    QWidget* first = firstStopOf(0);
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    int lastCard = 0;
+    for (int i = 0; i < 3000 && lastCard < 199; ++i) {
+        window_input::key(win.get(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const int card = cardOf(viewport, focus);
+        ASSERT_GE(card, lastCard) << "Tab left the browser after card " << lastCard << " for "
+                                  << focus->objectName().toStdString();
+        ASSERT_TRUE(cardInView(focus)) << "card " << card << " has the focus out of view";
+        lastCard = card;
+    }
+    EXPECT_EQ(lastCard, 199);
+    // Shift+Tab walks back the same way.
+    for (int i = 0; i < 3000 && lastCard > 190; ++i) {
+        window_input::key(win.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        const int card = cardOf(viewport, QApplication::focusWidget());
+        ASSERT_GE(card, 0) << "Shift+Tab left the browser";
+        ASSERT_TRUE(cardInView(QApplication::focusWidget()));
+        lastCard = card;
+    }
+}
+
+// A scroll by the wheel and then Tab: the card Tab reaches comes into view.
+TEST_F(HomeLongBrowserTest, TabAfterAWheelScrollBringsTheCardItReachesIntoView) {
+    window_input::wheel(viewport, -10);
+    ASSERT_GT(viewport->offset(), 0);
+    auto* showAll = dashboard->findChild<QPushButton*>("home-show-all");
+    ASSERT_NE(showAll, nullptr);
+    showAll->setFocus(Qt::TabFocusReason);
+    // The browser's own controls (view and sort) come first, then the cards.
+    QStringList before;
+    for (int i = 0; i < 8 && cardOf(viewport, QApplication::focusWidget()) < 0; ++i) {
+        window_input::key(win.get(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        before << QApplication::focusWidget()->objectName();
+    }
+    ASSERT_GE(cardOf(viewport, QApplication::focusWidget()), 0)
+        << "Tab did not reach the cards: " << before.join(", ").toStdString();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) window_input::key(win.get(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_GE(cardOf(viewport, focus), 0) << "Tab stop " << i << " is outside the browser";
+        EXPECT_TRUE(cardInView(focus)) << "Tab stop " << i << " is out of view";
+    }
+}
+
+struct ScrollKeyCase {
+    const char* name;
+    Qt::Key key;
+    int atLeast;  // pixels moved down by one press
+};
+void PrintTo(const ScrollKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class HomeBrowserScrollKeys : public HomeLongBrowserTest, public ::testing::WithParamInterface<ScrollKeyCase> {};
+
+// With the focus on a card, the keys that scroll a list scroll the browser, not the page around it.
+TEST_P(HomeBrowserScrollKeys, ScrollTheBrowserAndLeaveThePage) {
+    QWidget* first = firstStopOf(0);
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    pumpEvents();
+    const int pageBefore = page->verticalScrollBar()->value();
+    window_input::key(win.get(), GetParam().key);
+    EXPECT_GE(viewport->offset(), GetParam().atLeast);
+    EXPECT_EQ(page->verticalScrollBar()->value(), pageBefore) << "the page moved";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HomeBrowserScrollKeys,
+                         ::testing::Values(ScrollKeyCase{"PageDown", Qt::Key_PageDown, 200},
+                                           ScrollKeyCase{"Down", Qt::Key_Down, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The wheel over the browser, with a card holding the focus, scrolls the browser far past that card;
+// the focus stays where it was, and the page around the browser stays still.
+TEST_F(HomeLongBrowserTest, TheWheelWithACardFocusedMovesOnlyTheBrowser) {
+    QWidget* first = firstStopOf(0);
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    pumpEvents();
+    const int pageBefore = page->verticalScrollBar()->value();
+    window_input::wheel(viewport, -40);
+    EXPECT_GT(viewport->offset(), 1000);
+    EXPECT_EQ(page->verticalScrollBar()->value(), pageBefore) << "the page moved";
+    EXPECT_EQ(QApplication::focusWidget(), first) << "the focus moved";
+    // Back up to the start, and the card that kept the focus is there again.
+    window_input::wheel(viewport, 40);
+    EXPECT_EQ(viewport->offset(), 0);
+    EXPECT_TRUE(cardInView(first));
 }
 
 }  // namespace

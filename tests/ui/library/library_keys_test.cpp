@@ -7,7 +7,9 @@
 #include "support/window_system_input.h"
 #include "ui/library/category_dialog.h"
 #include "ui/shell/focus_visibility.h"
+#include "ui/shell/tab_order.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -140,6 +142,55 @@ TEST_F(LibraryKeysTest, EnterInTheNameFieldCreatesTheCategoryOnce) {
         ASSERT_TRUE(made.has_value());
         EXPECT_EQ(made->parentId(), c.at);
         EXPECT_TRUE(tileTitles().contains(c.name));
+    }
+}
+
+// Enter on a tile opens its level in place of the old one: the focus stays on the page, with its
+// mark, and the next Tab goes on in the level, not to the sidebar.
+TEST_F(LibraryKeysTest, ATileOpenedByKeyLeavesTheFocusOnTheNewLevel) {
+    open();
+    focusSort();
+    window_input::key(win.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), tile("Biologija"));
+    window_input::key(win.get(), Qt::Key_Return);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(heading(), "Biologija");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    EXPECT_TRUE(page()->isAncestorOf(focus)) << focus->objectName().toStdString();
+    EXPECT_TRUE(FocusVisibility::shows(focus));
+    // The topic's tile is a few Tabs on, without leaving the page.
+    for (int i = 0; i < 8 && QApplication::focusWidget() != tile("Genetika"); ++i) {
+        window_input::key(win.get(), Qt::Key_Tab);
+        ASSERT_TRUE(page()->isAncestorOf(QApplication::focusWidget()))
+            << "Tab left the page for " << QApplication::focusWidget()->objectName().toStdString();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), tile("Genetika"));
+}
+
+// Round the whole window on every level, each Tab stop is a control that shows the focus mark;
+// none is a container that takes the focus and draws nothing.
+TEST_F(LibraryKeysTest, EveryTabStopOnEveryLevelIsAControlWithAMark) {
+    const std::optional<QString> levels[] = {std::nullopt, QString("area"), QString("topic"), QString("sub")};
+    open();
+    for (const std::optional<QString>& level : levels) {
+        SCOPED_TRACE(level.value_or("top").toStdString());
+        home->controller().setCurrentCategory(level);
+        ASSERT_TRUE(settled());
+        const QList<QWidget*> stops = tab_order::stopsIn(page());
+        ASSERT_FALSE(stops.isEmpty());
+        QWidget* start = stops.first();
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 60; ++i) {
+            window_input::key(win.get(), Qt::Key_Tab);
+            QWidget* stop = QApplication::focusWidget();
+            ASSERT_NE(stop, nullptr);
+            if (stop == start) break;
+            const bool control = qobject_cast<QAbstractButton*>(stop) || qobject_cast<QComboBox*>(stop) ||
+                                 qobject_cast<QLineEdit*>(stop) || qobject_cast<CategoryTile*>(stop);
+            EXPECT_TRUE(control) << "Tab stops on " << stop->metaObject()->className() << " \""
+                                 << stop->objectName().toStdString() << "\"";
+        }
     }
 }
 

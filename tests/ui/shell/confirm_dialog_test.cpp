@@ -1,6 +1,7 @@
 #include "support/ui_test_support.h"
 
 #include "ui/shell/confirm_dialog.h"
+#include "support/window_system_input.h"
 #include "ui/shell/focus_visibility.h"
 
 #include <QDir>
@@ -166,6 +167,28 @@ TEST_F(ConfirmDialogTest, OutsideTextIsShownAsPlainText) {
     ConfirmDialog* d = dialog();
     for (QLabel* label : d->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(d->title(), QStringLiteral("<b>Skup</b>"));
+}
+
+// Enter, as the keyboard gives it, answers with the button the dialog opened on: no for a question
+// that destroys something, yes for one that only adds.
+TEST_F(ConfirmDialogTest, EnterFollowsWhatTheActionDoes) {
+    struct Case {
+        const char* name;
+        ConfirmAction kind;
+        bool answer;
+    };
+    const Case cases[] = {{"destroys", ConfirmAction::Destroys, false}, {"adds", ConfirmAction::Adds, true}};
+    for (const Case& c : cases) {
+        QFuture<bool> answer = confirm(page, QStringLiteral("Pitanje?"), QStringLiteral("Poruka"),
+                                       QStringLiteral("Da"), c.kind);
+        ConfirmDialog* d = dialog();
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), c.answer ? d->actionButton() : d->cancelButton()) << c.name;
+        window_input::key(win.get(), Qt::Key_Return);
+        ASSERT_TRUE(answer.isFinished()) << c.name;
+        EXPECT_EQ(answer.result(), c.answer) << c.name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
