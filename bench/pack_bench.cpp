@@ -7,6 +7,7 @@
 // caller's thread and is timed by that thread's CPU time, which other load disturbs less.
 //   decode: for every deck entry, its inflate and one CRC-32 of the expanded bytes, and SHA-256
 //           of each medium in it (which the deck reader checks against its name).
+#include "data/transfer/library_pack_tasks.h"
 #include "domain/library_pack.h"
 #include "domain/library_pack_codec.h"
 #include "domain/safe_zip.h"
@@ -171,7 +172,8 @@ void setCounters(benchmark::State& state, const char* floors = nullptr) {
 
 void BM_PackEncode(benchmark::State& state) {
     prepare();
-    for (auto _ : state) benchmark::DoNotOptimize(LibraryPackCodec::encode(freshPack()));
+    // The application encodes through the data layer, which deflates on the thread pool.
+    for (auto _ : state) benchmark::DoNotOptimize(encodeLibraryPack(freshPack()).result());
     setCounters(state, "floor=floor_encode_one_core;floor_all=floor_encode_all_cores;clock=real");
 }
 

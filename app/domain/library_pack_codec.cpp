@@ -9,9 +9,7 @@
 #include "domain/zip_writer.h"
 
 #include <QFuture>
-#include <QPromise>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <stdexcept>
@@ -44,16 +42,16 @@ QByteArray manifestOf(const LibraryPack& pack) {
     return compactJson(manifest);
 }
 
-// Deflates entries on the global thread pool while the next deck is encoded, and adds them to the
-// archive in the order given. Deflating is nearly all the cost of a pack, and each entry is
-// deflated on its own.
-class ParallelDeflate {
+// Deflates entries as `deflate` starts them (on workers, while the next deck is encoded), and adds
+// them to the archive in the order given. Deflating is nearly all the cost of a pack, and each
+// entry is deflated on its own.
+class DeflatedEntries {
 public:
-    ParallelDeflate() = default;
-    ParallelDeflate(const ParallelDeflate&) = delete;
-    ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+    explicit DeflatedEntries(const LibraryPackCodec::Deflate& deflate) : deflate_(deflate) {}
+    DeflatedEntries(const DeflatedEntries&) = delete;
+    DeflatedEntries& operator=(const DeflatedEntries&) = delete;
     // A failed encode lets the entries still being deflated finish before their inputs go.
-    ~ParallelDeflate() {
+    ~DeflatedEntries() {
         for (QFuture<ZipWriter::Compressed>& f : pending_) {
             try {
                 f.waitForFinished();
@@ -62,15 +60,7 @@ public:
         }
     }
 
-    void add(const QString& name, const QByteArray& bytes) {
-        pending_.append(QtConcurrent::run([name, bytes](QPromise<ZipWriter::Compressed>& promise) {
-            try {
-                promise.addResult(ZipWriter::compress(name, bytes, ZipWriter::Method::Deflated));
-            } catch (...) {
-                promise.setException(std::current_exception());
-            }
-        }));
-    }
+    void add(const QString& name, const QByteArray& bytes) { pending_.append(deflate_(name, bytes)); }
 
     void finishInto(ZipWriter& writer) {
         for (QFuture<ZipWriter::Compressed>& f : pending_) writer.add(f.takeResult());
@@ -78,6 +68,7 @@ public:
     }
 
 private:
+    const LibraryPackCodec::Deflate& deflate_;
     QList<QFuture<ZipWriter::Compressed>> pending_;
 };
 
@@ -157,11 +148,19 @@ QString LibraryPackCodec::documentPath(const QString& documentId) {
     return QStringLiteral("sets/") + documentId + QStringLiteral(".skribbet");
 }
 
+QFuture<ZipWriter::Compressed> LibraryPackCodec::deflateHere(const QString& name, const QByteArray& bytes) {
+    return QtFuture::makeReadyFuture(ZipWriter::compress(name, bytes, ZipWriter::Method::Deflated));
+}
+
 QByteArray LibraryPackCodec::encode(const LibraryPack& pack, const QDateTime& written) {
+    return encode(pack, written, deflateHere);
+}
+
+QByteArray LibraryPackCodec::encode(const LibraryPack& pack, const QDateTime& written, const Deflate& deflateEntry) {
     pack.validate();
 
     const auto tooLarge = [] { fail(u"Paket je prevelik. Odaberi manje skupova (do 100 MB ukupno)."); };
-    ParallelDeflate deflate;
+    DeflatedEntries deflate(deflateEntry);
     const QByteArray manifest = manifestOf(pack);
     qint64 expanded = manifest.size();
     if (manifest.size() > kMaxEntryBytes || expanded > kMaxPackBytes) tooLarge();

@@ -118,16 +118,27 @@ struct FutureAwaiter {
     }
 };
 
+// Whether a finished future ended without a value and without a failure: its promise was dropped.
+template <typename T>
+bool endedWithoutValue(QFuture<T> future) {
+    try {
+        future.waitForFinished();
+    } catch (...) {
+        return false;  // a failure is the awaiter's to throw
+    }
+    if constexpr (std::is_void_v<T>) return future.isCanceled();
+    else return future.resultCount() == 0;
+}
+
 // Resumes the coroutine only while `owner` lives; the owner's end destroys the suspended frame.
 // It resumes from the event loop even when the future has finished already, like every other
 // answer a screen waits for, so the caller of an operation sees its first part done before any
-// later one. With a fallback, a future that ends without a result (the dialog that would have
-// given it went away) gives the fallback; a failure is thrown either way.
+// later one. With `relayDrop`, a future that ends without a value destroys the frame too.
 template <typename T>
 struct OwnedAwaiter {
     QPointer<QObject> owner;  // none once the owner is gone
     QFuture<T> future;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> fallback;
+    bool relayDrop = false;
 
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
@@ -141,52 +152,83 @@ struct OwnedAwaiter {
             delete watcher;
             handle.destroy();
         });
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle, alive] {
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                         [watcher, handle, alive, relayDrop = relayDrop] {
             // The owner still lives here (its end would have deleted the watcher); from now on the
             // step runs, and an end of the owner during it concerns only the next wait.
             QObject::disconnect(alive, &QObject::destroyed, watcher, nullptr);
             watcher->deleteLater();
-            handle.resume();
+            if (relayDrop && endedWithoutValue(watcher->future())) handle.destroy();
+            else handle.resume();
         });
         watcher->setFuture(future);
     }
-    T await_resume() {
-        if constexpr (!std::is_void_v<T>) {
-            if (fallback) {
-                future.waitForFinished();  // throws the failure the future carries
-                if (future.resultCount() == 0) return std::move(*fallback);
-                return future.result();
-            }
+    T await_resume() { return FutureAwaiter<T>{future}.await_resume(); }
+};
+
+// Awaits a future without an owner; one that ends without a value destroys the frame.
+template <typename T>
+struct DropRelayingAwaiter {
+    QFuture<T> future;
+
+    bool await_ready() const { return future.isFinished() && !endedWithoutValue(future); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        if (future.isFinished()) {
+            handle.destroy();
+            return;
         }
-        return FutureAwaiter<T>{future}.await_resume();
+        auto* watcher = new QFutureWatcher<T>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle] {
+            watcher->deleteLater();
+            if (endedWithoutValue(watcher->future())) handle.destroy();
+            else handle.resume();
+        });
+        watcher->setFuture(future);
     }
+    T await_resume() { return FutureAwaiter<T>{future}.await_resume(); }
 };
 
 }  // namespace async_detail
 
-// `co_await whileAlive(this, future)`: the step after it runs only if `owner` still lives then.
+// `co_await whileAlive(this, future)`: the step after it runs only if `owner` still lives then. A
+// future that ends without a value throws AbandonedOperation; where that is an answer, await it
+// through unlessDropped.
 template <typename T>
 async_detail::OwnedAwaiter<T> whileAlive(QObject* owner, QFuture<T> future) {
-    return {owner, std::move(future), std::nullopt};
+    return {owner, std::move(future)};
 }
 
 template <typename T>
 async_detail::OwnedAwaiter<T> whileAlive(QObject* owner, AsyncTask<T> task) {
-    return {owner, task.future(), std::nullopt};
+    return {owner, task.future()};
 }
 
-// The answer of a question that may be dropped (a dialog closed with its window): that gives
-// `fallback`; a failure is still thrown.
-template <typename T, typename Fallback>
-async_detail::OwnedAwaiter<T> whileAlive(QObject* owner, QFuture<T> future, Fallback&& fallback) {
-    return {owner, std::move(future), T(std::forward<Fallback>(fallback))};
+// `co_await relayingDrop(this, future)`: as whileAlive, but a future that ends without a value
+// ends this coroutine the same way: its frame goes at once and its own future is cancelled. For an
+// adapter whose callers tell a call dropped unanswered from a failed one.
+template <typename T>
+async_detail::OwnedAwaiter<T> relayingDrop(QObject* owner, QFuture<T> future) {
+    return {owner, std::move(future), true};
+}
+
+// The same for a step that belongs to no object (and so resumes at once when the future is done).
+template <typename T>
+async_detail::DropRelayingAwaiter<T> relayingDrop(QFuture<T> future) {
+    return {std::move(future)};
 }
 
 namespace async_detail {
 
-// What an awaiter gives for a future that may end without a value: none, or false for QFuture<void>.
 template <typename T>
-using MaybeValue = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// What an awaiter gives for a future that may end without a value: none, or false for QFuture<void>.
+// A future of an optional gives that optional: an answer that was dropped is no answer.
+template <typename T>
+using MaybeValue =
+    std::conditional_t<std::is_void_v<T>, bool, std::conditional_t<IsOptional<T>::value, T, std::optional<T>>>;
 
 template <typename T>
 struct UnlessDroppedAwaiter {
@@ -238,8 +280,10 @@ using StartedFuture = std::decay_t<std::invoke_result_t<Start&>>;
 }  // namespace async_detail
 
 // `co_await unlessDropped(this, future)`: the value, or none (false for a QFuture<void>) when the
-// future ended without one (a worker that dropped its job, a dialog closed with its window). A
-// failure is thrown; nothing runs on once the owner is gone.
+// future ended without one (a worker that dropped its job, a dialog closed with its window); a
+// future of an optional gives that optional, none either way. Where a dropped question has another
+// answer, say it: `(co_await unlessDropped(this, asked)).value_or(false)`. A failure is thrown;
+// nothing runs on once the owner is gone.
 template <typename T>
 async_detail::UnlessDroppedAwaiter<T> unlessDropped(QObject* owner, QFuture<T> future) {
     return {whileAlive(owner, std::move(future))};

@@ -2,6 +2,7 @@
 
 #include "channels/book_import.h"
 #include "data/ai/office_text_extraction.h"
+#include "data/async/async_task.h"
 #include "data/async/background_task.h"
 #include "data/file_picker.h"
 #include "data/file_system_error.h"
@@ -32,6 +33,32 @@ QList<AiSourcePage> officePages(const QList<OfficeTextSource>& parts) {
     pages.reserve(parts.size());
     for (const OfficeTextSource& part : parts) pages.append(AiSourcePage{.label = part.label, .text = part.text});
     return pages;
+}
+
+}  // namespace
+
+namespace {
+
+// The steps after a file dialog: a dialog that went away unanswered (with its window) leaves the
+// caller's future cancelled, as does the service's end; what the host or the worker does with the
+// chosen files reaches the caller as it is.
+AsyncTask<QList<AiSourcePage>> scanChosen(BookImportService* service, QFuture<QStringList> choosing,
+                                          BookImportService::Progress progress) {
+    const QStringList paths = co_await relayingDrop(service, choosing);
+    if (paths.isEmpty()) co_return QList<AiSourcePage>();
+    if (paths.size() > bi::kMaxPaths) throw FormatError(QStringLiteral("Odaberi najviše 80 stranica odjednom."));
+    for (const QString& path : paths)
+        if (path.isEmpty()) throw FormatError(QStringLiteral("Neke odabrane datoteke nije moguće otvoriti."));
+    const QFuture<QList<AiSourcePage>> scanning = service->scan(paths, std::move(progress));
+    co_return co_await relayingDrop(scanning);
+}
+
+AsyncTask<QList<AiSourcePage>> readChosenOfficeText(BookImportService* service,
+                                                    QFuture<std::optional<QString>> choosing) {
+    const std::optional<QString> path = co_await relayingDrop(service, choosing);
+    if (!path) co_return QList<AiSourcePage>();
+    const QFuture<QList<AiSourcePage>> reading = BookImportService::readOfficeText(*path);
+    co_return co_await relayingDrop(reading);
 }
 
 }  // namespace
@@ -70,19 +97,10 @@ BookImportService::BookImportService(BinaryMessenger* messenger, FilePicker& pic
 BookImportService::~BookImportService() = default;
 
 QFuture<QList<AiSourcePage>> BookImportService::pickAndScan(Progress progress) {
-    return picker_
-        .openFiles(QStringLiteral("Odaberi fotografije ili PDF poglavlje"),
-                   QStringLiteral("Fotografije i PDF (*.png *.jpg *.jpeg *.webp *.pdf *.PNG *.JPG *.JPEG *.WEBP *.PDF)"))
-        .then(this,
-              [this, progress = std::move(progress)](const QStringList& paths) {
-                  if (paths.isEmpty()) return QtFuture::makeReadyFuture(QList<AiSourcePage>());
-                  if (paths.size() > bi::kMaxPaths) throw FormatError(QStringLiteral("Odaberi najviše 80 stranica odjednom."));
-                  for (const QString& path : paths)
-                      if (path.isEmpty())
-                          throw FormatError(QStringLiteral("Neke odabrane datoteke nije moguće otvoriti."));
-                  return scan(paths, progress);
-              })
-        .unwrap();
+    const QFuture<QStringList> choosing = picker_.openFiles(
+        QStringLiteral("Odaberi fotografije ili PDF poglavlje"),
+        QStringLiteral("Fotografije i PDF (*.png *.jpg *.jpeg *.webp *.pdf *.PNG *.JPG *.JPEG *.WEBP *.PDF)"));
+    return scanChosen(this, choosing, std::move(progress));
 }
 
 QFuture<QList<AiSourcePage>> BookImportService::scan(const QStringList& paths, Progress progress) {
@@ -149,13 +167,9 @@ QList<AiSourcePage> BookImportService::pagesOf(const EncodableValue& answer) {
 }
 
 QFuture<QList<AiSourcePage>> BookImportService::pickOfficeText() {
-    return picker_.openFile(QStringLiteral("Odaberi Word (.docx) ili PowerPoint (.pptx)"), QString())
-        .then(this,
-              [](const std::optional<QString>& path) {
-                  if (!path) return QtFuture::makeReadyFuture(QList<AiSourcePage>());
-                  return readOfficeText(*path);
-              })
-        .unwrap();
+    const QFuture<std::optional<QString>> choosing =
+        picker_.openFile(QStringLiteral("Odaberi Word (.docx) ili PowerPoint (.pptx)"), QString());
+    return readChosenOfficeText(this, choosing);
 }
 
 QFuture<QList<AiSourcePage>> BookImportService::readOfficeText(const QString& path) {

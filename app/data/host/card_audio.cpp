@@ -7,8 +7,7 @@
 #include "data/host/host_messenger.h"
 #include "data/host/platform_ports.h"
 
-#include <QFutureWatcher>
-#include <QPromise>
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -46,17 +45,6 @@ void handleHostCall(const MethodCall& call, const MethodResult& result) {
     result.success();
 }
 
-// Runs `done` once the future has finished, on the UI thread, with no object to outlive.
-template <typename T, typename Done>
-void afterwards(const QFuture<T>& future, Done done) {
-    auto* watcher = new QFutureWatcher<T>();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, done = std::move(done)]() mutable {
-        watcher->deleteLater();
-        done(watcher->future());
-    });
-    watcher->setFuture(future);
-}
-
 QFuture<void> doneFuture() {
     return QtFuture::makeReadyFuture();
 }
@@ -74,6 +62,37 @@ AsyncTask<void> playClip(QString id, SharedBytes bytes, QString mime, quint64 re
     }
     const QFuture<void> call = PlatformPorts::audio().play(id, clip, mime);
     co_await call;
+}
+
+// The steps after a call to the host belong to no screen: they resume from the event loop (never
+// inside the caller's play or stop) while the application runs.
+QObject* application() {
+    return QCoreApplication::instance();
+}
+
+// Never fails: a play that failed or was dropped marks its id while it is still the active one.
+AsyncTask<void> notePlayed(QString id, QFuture<void> call) {
+    bool ok = true;
+    try {
+        co_await whileAlive(application(), call);
+    } catch (...) {
+        ok = false;
+    }
+    State& s = state();
+    if (!ok && s.active.value() == id) {
+        s.active.set(std::nullopt);
+        s.error.set(id);
+    }
+}
+
+// Never fails: the host stops on its own when it cannot answer; the state is cleared anyway.
+AsyncTask<void> noteStopped(QString id, QFuture<void> call) {
+    try {
+        co_await whileAlive(application(), call);
+    } catch (...) {
+    }
+    State& s = state();
+    if (s.active.value() == id) s.active.set(std::nullopt);
 }
 
 }  // namespace
@@ -102,49 +121,16 @@ QFuture<void> CardAudio::play(const QString& id, const SharedBytes& bytes, const
     State& s = state();
     s.error.set(std::nullopt);
     s.active.set(id);
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
     const QFuture<void> call = playClip(id, bytes, mime, ++s.requests);
-    afterwards(call, [promise, id](QFuture<void> finished) {
-        bool ok = !finished.isCanceled();
-        try {
-            finished.waitForFinished();
-        } catch (...) {
-            ok = false;
-        }
-        State& s = state();
-        if (!ok && s.active.value() == id) {
-            s.active.set(std::nullopt);
-            s.error.set(id);
-        }
-        promise->finish();
-    });
-    return promise->future();
+    return notePlayed(id, call);
 }
 
 QFuture<void> CardAudio::stop(const QString& id) {
     State& s = state();
     if (s.active.value() != id) return doneFuture();
     ++s.requests;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> call;
-    try {
-        call = PlatformPorts::audio().stop(id);
-    } catch (...) {
-        call = doneFuture();
-    }
-    afterwards(call, [promise, id](QFuture<void> finished) {
-        try {
-            finished.waitForFinished();
-        } catch (...) {
-            // The host stops on its own when it cannot answer; the state is cleared anyway.
-        }
-        State& s = state();
-        if (s.active.value() == id) s.active.set(std::nullopt);
-        promise->finish();
-    });
-    return promise->future();
+    const QFuture<void> call = futureOf([&id] { return PlatformPorts::audio().stop(id); });
+    return noteStopped(id, call);
 }
 
 QFuture<void> CardAudio::stopActive() {

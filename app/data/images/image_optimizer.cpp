@@ -177,25 +177,23 @@ OptimizedImage encodePhoto(const QByteArray& rgba, int width, int height, const 
 struct ImageOptimizer::State {
     explicit State(Optimize o) : optimize(std::move(o)) {}
 
-    // Gives the hash cache's result for equal bytes, or computes it on this thread.
-    void fulfill(QPromise<OptimizedImage>& promise, const SharedBytes& bytes) {
-        try {
-            const QString hash = bytes.sha256Hex();
-            QFuture<OptimizedImage> earlier;
-            bool found = false;
-            {
-                std::lock_guard lock(mutex);
-                const auto it = hashCache.constFind(hash);
-                found = it != hashCache.constEnd();
-                if (found)
-                    earlier = *it;
-                else
-                    hashCache.insert(hash, promise.future());
-            }
-            promise.addResult(found ? take(earlier) : optimize(bytes));
-        } catch (...) {
-            promise.setException(std::current_exception());
+    // The hash cache's result for equal bytes, or computed on this thread. The future that will
+    // carry the result for `bytes` waits in the identity cache already: it goes into the hash
+    // cache, so that equal bytes asked for meanwhile wait for it.
+    OptimizedImage fulfill(const SharedBytes& bytes) {
+        const QString hash = bytes.sha256Hex();
+        QFuture<OptimizedImage> earlier;
+        bool found = false;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = hashCache.constFind(hash);
+            found = it != hashCache.constEnd();
+            if (found)
+                earlier = *it;
+            else
+                hashCache.insert(hash, identityCache.at(bytes.identity()).result);
         }
+        return found ? take(earlier) : optimize(bytes);
     }
 
     struct Held {
@@ -217,8 +215,7 @@ QFuture<OptimizedImage> ImageOptimizer::image(const SharedBytes& bytes) {
     if (it != state_->identityCache.end()) return it->second.result;
     // Started under the lock so that a second request for this buffer finds it; the task
     // takes the lock itself only after this returns.
-    auto future = QtConcurrent::run(
-        [state = state_, bytes](QPromise<OptimizedImage>& promise) { state->fulfill(promise, bytes); });
+    const QFuture<OptimizedImage> future = runInBackground([state = state_, bytes] { return state->fulfill(bytes); });
     state_->identityCache.emplace(bytes.identity(), State::Held{bytes, future});
     return future;
 }
@@ -239,7 +236,11 @@ OptimizedImage ImageOptimizer::imageNow(const SharedBytes& bytes) {
         }
     }
     if (found) return take(cached);
-    state_->fulfill(promise, bytes);
+    try {
+        promise.addResult(state_->fulfill(bytes));
+    } catch (...) {
+        promise.setException(std::current_exception());  // cached as every result is
+    }
     promise.finish();
     return take(promise.future());
 }

@@ -29,8 +29,9 @@ public:
 // The one store through which the screens read and write the library: decks, the category tree,
 // the study session of each deck and the AI draft. Every operation is asynchronous: its future
 // finishes with the result, or with the failure as it was raised (FormatError with a sentence for
-// the user, FileSystemError with the system's text). Continue on the UI thread with
-// `future.then(context, ...)`.
+// the user, FileSystemError with the system's text). A screen's step awaits it in a coroutine on
+// the UI thread (data/async/async_task.h): `co_await whileAlive(this, future)`, or
+// `co_await unlessDropped(this, future)` where a stopped worker's dropped job is an answer.
 class LibraryRepository {
 public:
     virtual ~LibraryRepository() = default;

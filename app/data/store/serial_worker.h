@@ -22,8 +22,9 @@ public:
     template <typename Job>
     auto run(Job job) -> QFuture<std::invoke_result_t<Job&>> {
         using Result = std::invoke_result_t<Job&>;
-        // A promise of our own rather than QtConcurrent::run: a thread that waits on a future of
-        // QtConcurrent::run may take the queued job and run it itself, beside the worker.
+        // A promise of our own rather than a QtConcurrent job (as runInBackground makes): a thread
+        // that waits on the future of such a job may take it from the queue and run it itself,
+        // beside the worker.
         auto promise = std::make_shared<QPromise<Result>>();
         QFuture<Result> future = promise->future();
         promise->start();

@@ -8,7 +8,14 @@ QFuture<LibraryPack> decodeLibraryPack(const QByteArray& bytes) {
 }
 
 QFuture<QByteArray> encodeLibraryPack(const LibraryPack& pack) {
-    return runInBackground([pack] { return LibraryPackCodec::encode(pack); });
+    return runInBackground([pack] {
+        // Each entry is deflated on a worker of its own while the next deck is encoded.
+        const LibraryPackCodec::Deflate deflate = [](const QString& name, const QByteArray& bytes) {
+            return runInBackground(
+                [name, bytes] { return ZipWriter::compress(name, bytes, ZipWriter::Method::Deflated); });
+        };
+        return LibraryPackCodec::encode(pack, QDateTime::currentDateTime(), deflate);
+    });
 }
 
 QFuture<LibraryPack> selectLibraryPack(const LibraryPackSelection& selection) {

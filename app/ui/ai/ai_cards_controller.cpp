@@ -102,7 +102,7 @@ AsyncTask<void> AiCardsController::importPages() {
     };
     try {
         const QFuture<QList<AiSourcePage>> scanning = import_.pickAndScan(progress);
-        const QList<AiSourcePage> scanned = co_await whileAlive(this, scanning, QList<AiSourcePage>());
+        const QList<AiSourcePage> scanned = (co_await unlessDropped(this, scanning)).value_or(QList<AiSourcePage>());
         // A page whose recognition found no text has nothing to ask about: it would only take a
         // source's place and go into the prompt empty. The learner hears which page it was.
         QList<AiSourcePage> pages;
@@ -152,7 +152,7 @@ AsyncTask<void> AiCardsController::importOfficeText() {
     setBusy(true);
     try {
         const QFuture<QList<AiSourcePage>> reading = import_.pickOfficeText();
-        const QList<AiSourcePage> parts = co_await whileAlive(this, reading, QList<AiSourcePage>());
+        const QList<AiSourcePage> parts = (co_await unlessDropped(this, reading)).value_or(QList<AiSourcePage>());
         if (project_.sources.size() + parts.size() > kMaxSources)
             throw FormatError(QStringLiteral("Nacrt može sadržavati najviše 80 izvora."));
         // A copy, validated as it stands: the screen shows the parts only once they are saved.

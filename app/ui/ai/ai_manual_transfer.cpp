@@ -29,7 +29,7 @@ AsyncTask<void> AiManualTransfer::savePrompt() {
     if (!picker) throw std::logic_error("no file dialogs");
     const QFuture<std::optional<QString>> chosen = picker->saveFile(QString(), name, QStringLiteral("txt"));
     // A dialog that went away chose nothing.
-    const std::optional<QString> path = co_await whileAlive(&panel_, chosen, std::nullopt);
+    const std::optional<QString> path = co_await unlessDropped(&panel_, chosen);
     if (!path) co_return;
     writeUserFile(*path, bytes);
     panel_.say(QStringLiteral("Upute su spremljene. Možeš ih priložiti u ") + panel_.providerName() +
@@ -56,7 +56,7 @@ AsyncTask<void> AiManualTransfer::loadReply() {
     const std::shared_ptr<FilePicker> picker = panel_.services().picker;
     if (!picker) throw std::logic_error("no file dialogs");
     const QFuture<std::optional<QString>> chosen = picker->openFile(QString(), QString());
-    const std::optional<QString> path = co_await whileAlive(&panel_, chosen, std::nullopt);
+    const std::optional<QString> path = co_await unlessDropped(&panel_, chosen);
     if (!path) co_return;
     const QByteArray bytes = ai_transfer_files::readReply(*path);
     panel_.parseReply(text::decodeUtf8Strict(bytes));

@@ -24,7 +24,6 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -141,7 +140,7 @@ void prepareToolkit() {
     prepared = true;
     // The system's font list is read on a worker while the window is made (the first text laid out
     // would otherwise wait for it); the fonts themselves are made on this thread when needed.
-    static_cast<void>(QtConcurrent::run([] { QFontDatabase::families(); }));
+    static_cast<void>(runInBackground([] { QFontDatabase::families(); }));
     // Croatian only, with the toolkit's own texts of its controls and dialogs in Croatian.
     QLocale::setDefault(QLocale(QLocale::Croatian, QLocale::Croatia));
     auto* translator = new QTranslator(qApp);

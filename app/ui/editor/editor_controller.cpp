@@ -221,7 +221,7 @@ AsyncTask<void> EditorController::removeCard(const SkribCard* card) {
         QStringLiteral("Kartica ") + QString::number(index + 1) + QStringLiteral(" uklonit će se iz ovog skupa.");
     const std::weak_ptr<SkribCard> target = settledCards()[index];
     const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Obrisati karticu?"), message, QStringLiteral("Obriši"));
-    const bool yes = co_await whileAlive(this, asked, false);
+    const bool yes = (co_await unlessDropped(this, asked)).value_or(false);
     const std::shared_ptr<SkribCard> held = target.lock();
     if (!yes || !held || busy_) co_return;
     const int at = indexOf(held.get());
@@ -365,7 +365,7 @@ AsyncTask<void> EditorController::askDiscard(std::function<void()> discarded) {
     if (busy_ || asking_) co_return;
     asking_ = true;
     const QFuture<bool> asked = prompts_.confirm(kDiscardTitle, kDiscardMessage, kDiscardAction);
-    const bool yes = co_await whileAlive(this, asked, false);
+    const bool yes = (co_await unlessDropped(this, asked)).value_or(false);
     asking_ = false;
     if (!yes) co_return;
     allowPop_ = true;

@@ -20,7 +20,7 @@ void EditorCover::store(const std::optional<CardSide>& cropped) {
 // Crops a picked or downloaded cover and stores it; clears busy when done.
 AsyncTask<void> EditorCover::crop(CardSide picture) {
     const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
-    const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
+    const std::optional<CardSide> cropped = co_await unlessDropped(this, cropping);
     store(cropped);
     editor_.setBusy(false);
 }
@@ -33,7 +33,7 @@ QFuture<void> EditorCover::pickFromFile() {
 
 AsyncTask<void> EditorCover::fromFile() {
     const QFuture<std::optional<CardSide>> picked = transfer_.pickImage();
-    const std::optional<CardSide> picture = co_await whileAlive(this, picked, std::optional<CardSide>());
+    const std::optional<CardSide> picture = co_await unlessDropped(this, picked);
     if (!picture) {
         editor_.setBusy(false);
         co_return;
@@ -65,21 +65,21 @@ AsyncTask<void> EditorCover::pickFromCard() {
         co_return;
     }
     const QFuture<std::optional<CardImage>> chosen = prompts_.chooseCardImage(images);
-    const std::optional<CardImage> image = co_await whileAlive(this, chosen, std::optional<CardImage>());
+    const std::optional<CardImage> image = co_await unlessDropped(this, chosen);
     if (!image) co_return;
     CardSide picture;
     picture.image = image->image;
     picture.mime = image->mime;
     // The crop dialog shows its own failures.
     const QFuture<std::optional<CardSide>> cropping = prompts_.crop(picture);
-    const std::optional<CardSide> cropped = co_await whileAlive(this, cropping, std::optional<CardSide>());
+    const std::optional<CardSide> cropped = co_await unlessDropped(this, cropping);
     store(cropped);
 }
 
 AsyncTask<void> EditorCover::pickFromWeb() {
     if (editor_.isBusy()) co_return;
     const QFuture<std::optional<QString>> asked = prompts_.askImageUrl();
-    const std::optional<QString> address = co_await whileAlive(this, asked, std::optional<QString>());
+    const std::optional<QString> address = co_await unlessDropped(this, asked);
     if (!address || address->isEmpty() || editor_.isBusy()) co_return;
     editor_.setBusy(true);
     editor_.reported(fromWeb(*address));

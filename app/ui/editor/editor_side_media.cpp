@@ -34,10 +34,10 @@ QFuture<void> EditorSideMedia::pick(const SkribCard* card, bool answer, bool pic
 // side takes it.
 AsyncTask<void> EditorSideMedia::pickAndRefine(std::weak_ptr<const SkribCard> card, bool answer, bool picture) {
     const QFuture<std::optional<CardSide>> picked = picture ? transfer_.pickImage() : transfer_.pickAudio();
-    const std::optional<CardSide> media = co_await whileAlive(this, picked, std::optional<CardSide>());
+    const std::optional<CardSide> media = co_await unlessDropped(this, picked);
     if (media) {
         const QFuture<std::optional<CardSide>> refining = picture ? prompts_.crop(*media) : prompts_.editAudio(*media);
-        const std::optional<CardSide> refined = co_await whileAlive(this, refining, std::optional<CardSide>());
+        const std::optional<CardSide> refined = co_await unlessDropped(this, refining);
         store(card, answer, refined, picture);
     }
     editor_.setBusy(false);
@@ -50,7 +50,7 @@ AsyncTask<void> EditorSideMedia::record(const SkribCard* card, bool answer) {
     const QFuture<void> stopped = CardAudio::stopActive();
     co_await unlessDropped(this, stopped);  // never fails
     const QFuture<std::optional<CardSide>> recording = prompts_.record();
-    const std::optional<CardSide> recorded = co_await whileAlive(this, recording, std::optional<CardSide>());
+    const std::optional<CardSide> recorded = co_await unlessDropped(this, recording);
     store(target, answer, recorded, false);
 }
 
@@ -61,6 +61,6 @@ AsyncTask<void> EditorSideMedia::editAudio(const SkribCard* card, bool answer) {
     if (clip.audio.isNull()) co_return;
     const std::weak_ptr<const SkribCard> target = track(card);
     const QFuture<std::optional<CardSide>> editing = prompts_.editAudio(clip);
-    const std::optional<CardSide> edited = co_await whileAlive(this, editing, std::optional<CardSide>());
+    const std::optional<CardSide> edited = co_await unlessDropped(this, editing);
     store(target, answer, edited, false);
 }

@@ -42,8 +42,13 @@ QFuture<void> ImportController::import(std::optional<QString> path) {
 
 AsyncTask<void> ImportController::run(std::optional<QString> path) {
     std::optional<ImportedContent> content;
-    if (path) content = co_await unlessDropped(this, transfer_.importPath(*path));
-    else content = (co_await unlessDropped(this, transfer_.importContent())).value_or(std::nullopt);
+    if (path) {
+        const QFuture<ImportedContent> importing = transfer_.importPath(*path);
+        content = co_await unlessDropped(this, importing);
+    } else {
+        const QFuture<std::optional<ImportedContent>> chosen = transfer_.importContent();
+        content = co_await unlessDropped(this, chosen);
+    }
     if (!content) co_return;
     if (const auto* pack = std::get_if<LibraryPack>(&*content)) co_await whileAlive(this, importPack(*pack));
     else co_await whileAlive(this, importDeck(std::get<SkribDocument>(*content), path.has_value()));
@@ -54,22 +59,21 @@ AsyncTask<void> ImportController::importDeck(SkribDocument deck, bool fromPath) 
         const QString message = QStringLiteral("„") + deck.title + QStringLiteral("” · ") +
                                 croatianCount(deck.cards.size(), u"kartica", u"kartice", u"kartica") +
                                 QStringLiteral(". Skup će biti dodan u biblioteku.");
-        if (!co_await whileAlive(this, prompts_.confirm(QStringLiteral("Uvesti skup?"), message, QStringLiteral("Uvezi")),
-                                 false))
-            co_return;
+        const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Uvesti skup?"), message, QStringLiteral("Uvezi"));
+        if (!(co_await unlessDropped(this, asked)).value_or(false)) co_return;
         // Never filed: the library destination will show its top level.
         home_.setCurrentCategory(std::nullopt);
     }
     const QList<SkribDocument>& documents = library_.documents();
     const bool known =
         std::any_of(documents.cbegin(), documents.cend(), [&](const SkribDocument& d) { return d.id == deck.id; });
-    if (known && !co_await whileAlive(this,
-                                      prompts_.confirm(QStringLiteral("Skup već postoji"),
-                                                       QStringLiteral("Uvesti kao zasebnu kopiju? Izvorni skup i "
-                                                                      "njegov napredak ostaju sačuvani."),
-                                                       QStringLiteral("Uvezi kopiju")),
-                                      false))
-        co_return;
+    if (known) {
+        const QFuture<bool> asked = prompts_.confirm(
+            QStringLiteral("Skup već postoji"),
+            QStringLiteral("Uvesti kao zasebnu kopiju? Izvorni skup i njegov napredak ostaju sačuvani."),
+            QStringLiteral("Uvezi kopiju"));
+        if (!(co_await unlessDropped(this, asked)).value_or(false)) co_return;
+    }
     const SkribDocument toSave = known ? separateCopy(deck) : deck;
     // Filed at the library level shown, if it is shown.
     const std::optional<QString> category = home_.shownCategoryId();
@@ -85,8 +89,8 @@ AsyncTask<void> ImportController::importDeck(SkribDocument deck, bool fromPath) 
 }
 
 AsyncTask<void> ImportController::importPack(LibraryPack pack) {
-    const std::optional<PackImportOptions> options =
-        co_await whileAlive(this, prompts_.askPackTarget(pack, library_.organization()), std::nullopt);
+    const QFuture<std::optional<PackImportOptions>> asking = prompts_.askPackTarget(pack, library_.organization());
+    const std::optional<PackImportOptions> options = co_await unlessDropped(this, asking);
     if (!options) co_return;
     // Planned against the library as stored now, not the copy the home screen loaded. A read or a
     // plan dropped by its worker imports nothing, as a closed dialog does.

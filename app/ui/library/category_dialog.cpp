@@ -115,7 +115,7 @@ AsyncTask<void> CategoryDialog::crop(SharedBytes image, QString mime) {
     side.mime = mime;
     try {
         const QFuture<std::optional<CardSide>> cropping = cropImage(this, side);
-        const std::optional<CardSide> cropped = (co_await unlessDropped(this, cropping)).value_or(std::nullopt);
+        const std::optional<CardSide> cropped = co_await unlessDropped(this, cropping);
         if (!cropped || !isOpen()) co_return;
         cover_ = Cover{cropped->image, cropped->mime};
         showCover();
@@ -128,7 +128,7 @@ AsyncTask<void> CategoryDialog::crop(SharedBytes image, QString mime) {
 AsyncTask<void> CategoryDialog::pickFromFile() {
     try {
         const QFuture<std::optional<CardSide>> picked = futureOf([this] { return transfer_.pickImage(); });
-        const std::optional<CardSide> side = (co_await unlessDropped(this, picked)).value_or(std::nullopt);
+        const std::optional<CardSide> side = co_await unlessDropped(this, picked);
         if (!side || !isOpen()) co_return;
         crop(side->image, side->mime.value_or(QString()));
     } catch (const std::exception& failure) {
@@ -144,7 +144,7 @@ AsyncTask<void> CategoryDialog::pickFromContent() {
         co_return;
     }
     const QFuture<std::optional<ThumbnailChoice>> chosen = category_covers::chooseThumbnail(this, choices);
-    const std::optional<ThumbnailChoice> choice = (co_await unlessDropped(this, chosen)).value_or(std::nullopt);
+    const std::optional<ThumbnailChoice> choice = co_await unlessDropped(this, chosen);
     if (!choice || !isOpen()) co_return;
     crop(choice->image, choice->mime);
 }
@@ -152,7 +152,7 @@ AsyncTask<void> CategoryDialog::pickFromContent() {
 AsyncTask<void> CategoryDialog::pickFromWeb() {
     try {
         const QFuture<std::optional<QString>> asked = category_covers::imageUrlDialog(this);
-        const std::optional<QString> address = (co_await unlessDropped(this, asked)).value_or(std::nullopt);
+        const std::optional<QString> address = co_await unlessDropped(this, asked);
         if (!address || address->isEmpty() || !isOpen()) co_return;
         const QFuture<CardSide> downloading = futureOf([this, &address] { return transfer_.downloadImage(*address); });
         const std::optional<CardSide> picture = co_await unlessDropped(this, downloading);

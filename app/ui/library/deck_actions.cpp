@@ -37,7 +37,7 @@ AsyncTask<void> DeckActions::preview(SkribDocument deck) {
         else ended(true);
     });
     const QFuture<bool> done = ended.future();
-    co_await whileAlive(this, done, true);
+    co_await unlessDropped(this, done);
     handedOver_.drain();
 }
 

@@ -181,7 +181,7 @@ AsyncTask<void> DesktopShareDialog::save() {
     const QFuture<std::optional<QString>> saving = futureOf([this] { return actions_.onSave(); });
     std::optional<QString> path;
     try {
-        path = (co_await unlessDropped(this, saving)).value_or(std::nullopt);
+        path = co_await unlessDropped(this, saving);
     } catch (const std::exception&) {
         // Whatever stopped the write, the dialog's own sentence suggests another folder.
         if (!isOpen()) co_return;

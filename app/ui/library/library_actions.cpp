@@ -49,8 +49,7 @@ AsyncTask<void> LibraryActions::createCategory() {
     // an awaited expression twice.
     const QString title = library_level::newCategoryLabel(library_.organization(), level);
     const QFuture<std::optional<CategoryDraft>> asked = prompts_.askCategory(title, choices, std::nullopt);
-    const std::optional<CategoryDraft> none;
-    const std::optional<CategoryDraft> draft = co_await whileAlive(this, asked, none);
+    const std::optional<CategoryDraft> draft = co_await unlessDropped(this, asked);
     if (!draft) co_return;
     if (category_rules::duplicateName(library_.organization(), draft->name, level)) {
         prompts_.showError(FormatError(library_level::kDuplicateHere));
@@ -72,8 +71,7 @@ AsyncTask<void> LibraryActions::renameCategory(QString categoryId) {
     };
     const QFuture<std::optional<CategoryDraft>> asked =
         prompts_.askCategory(QStringLiteral("Uredi kategoriju"), choices, category);
-    const std::optional<CategoryDraft> none;
-    const std::optional<CategoryDraft> draft = co_await whileAlive(this, asked, none);
+    const std::optional<CategoryDraft> draft = co_await unlessDropped(this, asked);
     if (!draft) co_return;
     if (category_rules::duplicateName(library_.organization(), draft->name, category->parentId(), categoryId)) {
         prompts_.showError(FormatError(library_level::kDuplicateHere));
@@ -93,8 +91,7 @@ AsyncTask<void> LibraryActions::moveCategory(QString categoryId) {
     QList<ChoiceOption> options{{kTopLevel, QStringLiteral("Glavna razina")}};
     options += categoryOptions(organization, organization.subtree(categoryId));
     const QFuture<std::optional<QString>> asked = prompts_.choose(QStringLiteral("Premjesti kategoriju"), options);
-    const std::optional<QString> none;
-    const std::optional<QString> chosen = co_await whileAlive(this, asked, none);
+    const std::optional<QString> chosen = co_await unlessDropped(this, asked);
     if (!chosen) co_return;
     const std::optional<QString> parent = *chosen == kTopLevel ? std::nullopt : chosen;
     if (parent == category->parentId()) co_return;
@@ -124,7 +121,7 @@ AsyncTask<void> LibraryActions::deleteCategory(QString categoryId) {
                                            "obrisani.");
     const QFuture<bool> asked =
         prompts_.confirm(QStringLiteral("Obrisati kategoriju?"), message, QStringLiteral("Obriši"));
-    if (!co_await whileAlive(this, asked, false)) co_return;
+    if (!(co_await unlessDropped(this, asked)).value_or(false)) co_return;
     const QFuture<void> changed = changeTree([categoryId](LibraryOrganization organization) {
         return library_level::withoutCategory(std::move(organization), categoryId);
     });
@@ -138,8 +135,7 @@ AsyncTask<void> LibraryActions::share(QString categoryId) {
     const LibraryOrganization organization = library_.organization();
     const QList<SkribDocument> documents = library_.documents();
     const QFuture<std::optional<PackShareChoice>> asked = prompts_.askPackShare(organization, documents, categoryId);
-    const std::optional<PackShareChoice> none;
-    const std::optional<PackShareChoice> choice = co_await whileAlive(this, asked, none);
+    const std::optional<PackShareChoice> choice = co_await unlessDropped(this, asked);
     if (!choice) co_return;
     const LibraryPackSelection selection{organization, documents, categoryId, choice->selected};
     const QFuture<LibraryPack> selecting = selectLibraryPack(selection);
@@ -151,7 +147,7 @@ AsyncTask<void> LibraryActions::share(QString categoryId) {
     if (choice->save) {
         // False: the user cancelled the file dialog; a failure is the action's.
         const QFuture<bool> written = transfer_.exportPack(pack);
-        if (co_await whileAlive(this, written, false))
+        if ((co_await unlessDropped(this, written)).value_or(false))
             prompts_.showMessage(QStringLiteral("Paket područja je spremljen."));
         co_return;
     }
@@ -191,8 +187,7 @@ AsyncTask<void> LibraryActions::moveDocument(SkribDocument deck) {
     options += categoryOptions(library_.organization(), {});
     const QString title = QStringLiteral("Premjesti „") + deck.title + QStringLiteral("”");
     const QFuture<std::optional<QString>> asked = prompts_.choose(title, options);
-    const std::optional<QString> none;
-    const std::optional<QString> chosen = co_await whileAlive(this, asked, none);
+    const std::optional<QString> chosen = co_await unlessDropped(this, asked);
     if (!chosen) co_return;
     const std::optional<QString> category = *chosen == kUnfiled ? std::nullopt : chosen;
     const QFuture<void> moved =
@@ -219,7 +214,8 @@ QFuture<void> LibraryActions::exportDocument(const SkribDocument& deck) {
 AsyncTask<void> LibraryActions::writeDocumentFile(SkribDocument deck) {
     // False: the user cancelled the file dialog; a failure is the action's.
     const QFuture<bool> exported = transfer_.exportDocument(deck);
-    if (co_await whileAlive(this, exported, false)) prompts_.showMessage(QStringLiteral("Dokument je izvezen."));
+    if ((co_await unlessDropped(this, exported)).value_or(false))
+        prompts_.showMessage(QStringLiteral("Dokument je izvezen."));
 }
 
 AsyncTask<void> LibraryActions::deleteDocument(SkribDocument deck) {
@@ -227,7 +223,7 @@ AsyncTask<void> LibraryActions::deleteDocument(SkribDocument deck) {
     const QString message =
         QStringLiteral("Skup „") + deck.title + QStringLiteral("” i njegov napredak bit će obrisani iz ove aplikacije.");
     const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Obrisati skup?"), message, QStringLiteral("Obriši"));
-    if (!co_await whileAlive(this, asked, false)) co_return;
+    if (!(co_await unlessDropped(this, asked)).value_or(false)) co_return;
     const QFuture<void> deleted = library_.guarded([this, id = deck.id] { return repository_.deleteDocument(id); });
     co_await whileAlive(this, deleted);
 }

@@ -1,8 +1,10 @@
 #include "ui/shell/assets.h"
 
+#include "data/async/async_task.h"
+#include "data/async/background_task.h"
+
 #include <QApplication>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QIconEngine>
 #include <QImageReader>
@@ -10,7 +12,6 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <memory>
@@ -196,6 +197,21 @@ std::optional<QImage> takeDecoding(const QString& request, std::optional<quint64
     return decoding.pictures.result().value(decoding.index);
 }
 
+// Puts the prefetched pictures into the pixmap cache once decoded, while the application runs.
+AsyncTask<void> cacheWhenDecoded(QFuture<QList<QImage>> decoding, QList<Assets::Picture> wanted, QStringList requests,
+                                 quint64 id) {
+    co_await whileAlive(qApp, decoding);
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        // Taken already when a paint came first and waited for it.
+        const std::optional<QImage> decoded = takeDecoding(requests[i], id);
+        if (!decoded || decoded->isNull()) continue;
+        const QString key = fittedKey(wanted[i].asset, decoded->size());
+        QPixmap present;
+        // Pixmaps belong to the UI thread: only the decoding ran on the worker.
+        if (!QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(*decoded));
+    }
+}
+
 }  // namespace
 
 QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
@@ -237,7 +253,7 @@ void Assets::prefetch(const QList<Picture>& pictures, qreal dpr) {
         requests.append(request);
     }
     if (wanted.isEmpty()) return;
-    const QFuture<QList<QImage>> decoding = QtConcurrent::run([wanted, dpr] {
+    const QFuture<QList<QImage>> decoding = runInBackground([wanted, dpr] {
         QList<QImage> decoded;
         for (const Picture& picture : wanted) decoded.append(decodeFitted(picture.asset, picture.size, dpr));
         return decoded;
@@ -245,20 +261,7 @@ void Assets::prefetch(const QList<Picture>& pictures, qreal dpr) {
     static quint64 lastId = 0;
     const quint64 id = ++lastId;
     for (qsizetype i = 0; i < requests.size(); ++i) decodings().insert(requests[i], Decoding{id, decoding, i});
-    auto* watcher = new QFutureWatcher<QList<QImage>>(qApp);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, wanted, requests, id] {
-        watcher->deleteLater();
-        for (qsizetype i = 0; i < requests.size(); ++i) {
-            // Taken already when a paint came first and waited for it.
-            const std::optional<QImage> decoded = takeDecoding(requests[i], id);
-            if (!decoded || decoded->isNull()) continue;
-            const QString key = fittedKey(wanted[i].asset, decoded->size());
-            QPixmap present;
-            // Pixmaps belong to the UI thread: only the decoding ran on the worker.
-            if (!QPixmapCache::find(key, &present)) QPixmapCache::insert(key, QPixmap::fromImage(*decoded));
-        }
-    });
-    watcher->setFuture(decoding);
+    cacheWhenDecoded(decoding, wanted, requests, id);
 }
 
 QIcon Assets::icon(const QString& name, const QColor& colour) {

@@ -533,11 +533,7 @@ void StudyPage::applyMotion() {
 QFuture<void> StudyPage::runMotion(Motion motion) {
     AnimationClock* clock = motion == Motion::completion ? completionFade_ : movement_;
     clock->startFromZero();
-    // Dropped unfinished when the page goes first.
-    auto ended = std::make_shared<QPromise<void>>();
-    ended->start();
-    clock->whenEnded(this, [ended] { ended->finish(); });
-    return ended->future();
+    return clock->whenEnded();
 }
 
 QFuture<void> StudyPage::stopAudio() {

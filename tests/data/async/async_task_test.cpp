@@ -136,7 +136,7 @@ TEST_F(AsyncTaskTest, AnInnerTaskHandsItsResultToItsAwaiter) {
 
 // How an awaited future ends, how it is awaited, and what the chain's own future shows for it.
 enum class Ending { value, failure, dropped };
-enum class Await { plain, withFallback, unlessDropped, answerOr };
+enum class Await { plain, withFallback, unlessDropped, answerOr, relayingDrop, relayingDropUnowned };
 
 struct EndingCase {
     const char* name;
@@ -150,13 +150,17 @@ AsyncTask<int> oneStep(QObject* owner, QFuture<int> future, Await await) {
     case Await::plain:
         co_return co_await whileAlive(owner, future);
     case Await::withFallback:
-        co_return co_await whileAlive(owner, future, -1);
+        co_return (co_await unlessDropped(owner, future)).value_or(-1);
     case Await::unlessDropped: {
         const std::optional<int> value = co_await unlessDropped(owner, future);
         co_return value.value_or(-2);
     }
     case Await::answerOr:
         co_return co_await answerOr(owner, future, -3);
+    case Await::relayingDrop:
+        co_return co_await relayingDrop(owner, future);
+    case Await::relayingDropUnowned:
+        co_return co_await relayingDrop(future);
     }
     co_return 0;
 }
@@ -203,7 +207,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"droppedUnlessDropped", Ending::dropped, Await::unlessDropped, QStringLiteral("-2")},
                       EndingCase{"valueAnswerOr", Ending::value, Await::answerOr, QStringLiteral("7")},
                       EndingCase{"failureAnswerOr", Ending::failure, Await::answerOr, QStringLiteral("-3")},
-                      EndingCase{"droppedAnswerOr", Ending::dropped, Await::answerOr, QStringLiteral("-3")}),
+                      EndingCase{"droppedAnswerOr", Ending::dropped, Await::answerOr, QStringLiteral("-3")},
+                      // A drop passed on: the chain's future ends as the awaited one did, cancelled.
+                      EndingCase{"valueRelayingDrop", Ending::value, Await::relayingDrop, QStringLiteral("7")},
+                      EndingCase{"failureRelayingDrop", Ending::failure, Await::relayingDrop,
+                                 QStringLiteral("Ne ide.")},
+                      EndingCase{"droppedRelayingDrop", Ending::dropped, Await::relayingDrop,
+                                 QStringLiteral("(no error)")},
+                      EndingCase{"valueRelayingDropUnowned", Ending::value, Await::relayingDropUnowned,
+                                 QStringLiteral("7")},
+                      EndingCase{"failureRelayingDropUnowned", Ending::failure, Await::relayingDropUnowned,
+                                 QStringLiteral("Ne ide.")},
+                      EndingCase{"droppedRelayingDropUnowned", Ending::dropped, Await::relayingDropUnowned,
+                                 QStringLiteral("(no error)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AsyncTaskAwaiters, AVoidFutureUnlessDroppedTellsWhetherItRan) {
@@ -228,6 +244,7 @@ TEST(AsyncTaskAwaiters, NoAwaiterRunsOnOnceItsOwnerIsGone) {
     struct Ran {
         bool unlessDropped = false;
         bool answerOr = false;
+        bool relayingDrop = false;
     } ran;
     auto owner = std::make_unique<QObject>();
     QPromise<int> promise;
@@ -240,15 +257,44 @@ TEST(AsyncTaskAwaiters, NoAwaiterRunsOnOnceItsOwnerIsGone) {
         co_await answerOr(owner, f, 0);
         ran->answerOr = true;
     };
+    auto third = [](QObject* owner, QFuture<int> f, Ran* ran) -> AsyncTask<void> {
+        co_await relayingDrop(owner, f);
+        ran->relayingDrop = true;
+    };
     AsyncTask<void> a = first(owner.get(), promise.future(), &ran);
     AsyncTask<void> b = second(owner.get(), promise.future(), &ran);
+    AsyncTask<void> c = third(owner.get(), promise.future(), &ran);
     owner.reset();
     promise.addResult(1);
     promise.finish();
     EXPECT_TRUE(pumpUntilFinished(a.future()));
     EXPECT_TRUE(pumpUntilFinished(b.future()));
+    EXPECT_TRUE(pumpUntilFinished(c.future()));
     EXPECT_FALSE(ran.unlessDropped);
     EXPECT_FALSE(ran.answerOr);
+    EXPECT_FALSE(ran.relayingDrop);
+}
+
+// A question whose answer is itself optional: a dropped question and "no" read the same.
+TEST(AsyncTaskAwaiters, AnOptionalFutureUnlessDroppedGivesItsOwnOptional) {
+    QObject owner;
+    auto awaitIt = [](QObject* owner, QFuture<std::optional<int>> future) -> AsyncTask<int> {
+        const std::optional<int> answer = co_await unlessDropped(owner, future);
+        co_return answer.value_or(-1);
+    };
+    for (const std::optional<int> given : {std::optional<int>(5), std::optional<int>()}) {
+        auto promise = std::make_unique<QPromise<std::optional<int>>>();
+        promise->start();
+        AsyncTask<int> answered = awaitIt(&owner, promise->future());
+        promise->addResult(given);
+        promise->finish();
+        EXPECT_EQ(resultOf(answered.future()), given.value_or(-1));
+    }
+    auto dropped = std::make_unique<QPromise<std::optional<int>>>();
+    dropped->start();
+    AsyncTask<int> gone = awaitIt(&owner, dropped->future());
+    dropped.reset();
+    EXPECT_EQ(resultOf(gone.future()), -1);
 }
 
 TEST(AsyncTaskAwaiters, FutureOfTurnsAThrowAtTheStartIntoAFailedFuture) {

@@ -65,6 +65,29 @@ TEST_F(AudioProcessorTest, CallsLeaveOneAtATimeInOrder) {
     EXPECT_FALSE(AudioProcessor::callInFlight());
 }
 
+TEST_F(AudioProcessorTest, ACallDroppedUnansweredEndsCancelledAndTheNextOneGoes) {
+    host.holdProcessing = true;
+    const SharedBytes a(FakeMediaHost::wav(1000)), b(FakeMediaHost::wav(2000));
+    QFuture<AudioInfo> fa = AudioProcessor::inspect(a, wavType);
+    QFuture<AudioInfo> fb = AudioProcessor::inspect(b, wavType);
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; }));
+    host.held.removeFirst();  // the link goes away without a reply
+    ASSERT_TRUE(pumpUntilFinished(fa));
+    EXPECT_TRUE(fa.isCanceled());
+    EXPECT_EQ(fa.resultCount(), 0);
+    EXPECT_NO_THROW(fa.waitForFinished()) << "a dropped call is no failure";
+    ASSERT_TRUE(pumpUntil([&] { return host.held.size() == 1; }));
+    host.answer();
+    ASSERT_TRUE(pumpUntilFinished(fb));
+    EXPECT_EQ(fb.result().durationMs, 2000);
+    // The dropped inspection is asked for again.
+    host.holdProcessing = false;
+    QFuture<AudioInfo> again = AudioProcessor::inspect(a, wavType);
+    ASSERT_TRUE(pumpUntilFinished(again));
+    EXPECT_EQ(again.result().durationMs, 1000);
+    EXPECT_EQ(inspects(), 3);
+}
+
 TEST_F(AudioProcessorTest, AStoredClipIsReadOffTheUiThreadAndKeepsItsPlaceInTheQueue) {
     Gate reading;
     auto file = std::make_shared<MemoryDeckFile>(FakeMediaHost::wav(1200));

@@ -6,6 +6,7 @@
 #include "support/office_samples.h"
 
 #include <QFile>
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,36 @@ TEST_F(BookImportServiceTest, CancelledDialogAndPathlessChoice) {
     picker.openManyAnswer = {"/tmp/a.png", ""};
     EXPECT_EQ(failureOf(service.pickAndScan(recorder())), "Neke odabrane datoteke nije moguće otvoriti.");
     pumpEvents();
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+// Dialogs that go away with their window, unanswered.
+class GoneDialogPicker : public FakeFilePicker {
+public:
+    QFuture<std::optional<QString>> openFile(const QString&, const QString&) override {
+        return unanswered<std::optional<QString>>();
+    }
+    QFuture<QStringList> openFiles(const QString&, const QString&) override { return unanswered<QStringList>(); }
+
+private:
+    template <typename T>
+    static QFuture<T> unanswered() {
+        QPromise<T> promise;
+        promise.start();
+        return promise.future();
+    }
+};
+
+TEST_F(BookImportServiceTest, ADialogGoneUnansweredLeavesTheChoiceCancelled) {
+    GoneDialogPicker gone;
+    BookImportService withGoneDialogs(link.appSide(), gone);
+    const QList<QFuture<QList<AiSourcePage>>> chosen = {withGoneDialogs.pickAndScan(recorder()),
+                                                        withGoneDialogs.pickOfficeText()};
+    for (const QFuture<QList<AiSourcePage>>& choice : chosen) {
+        ASSERT_TRUE(pumpUntilFinished(choice));
+        EXPECT_TRUE(choice.isCanceled());
+        EXPECT_EQ(failureOf(choice), "(no error)") << "a dialog that went away is no failure";
+    }
     EXPECT_TRUE(calls.isEmpty());
 }
 

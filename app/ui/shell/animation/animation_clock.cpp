@@ -2,7 +2,10 @@
 
 #include "ui/shell/animation/ticker_switch.h"
 
+#include <QPromise>
 #include <QWidget>
+
+#include <memory>
 
 AnimationClock::AnimationClock(int durationMs, QObject* parent) : QVariantAnimation(parent) {
     setStartValue(0.0);
@@ -36,17 +39,12 @@ bool AnimationClock::tickersEnabled() const {
     return !owner_ || TickerSwitch::isEnabled(owner_);
 }
 
-void AnimationClock::whenEnded(QObject* context, std::function<void()> done) {
-    if (state() == Stopped) {
-        if (context) done();
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    QPointer<QObject> guard(context);
-    *connection = connect(this, &AnimationClock::ended, context, [connection, guard, done](bool) {
-        QObject::disconnect(*connection);
-        if (guard) done();
-    });
+QFuture<void> AnimationClock::whenEnded() {
+    if (state() == Stopped) return QtFuture::makeReadyFuture();
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    connect(this, &AnimationClock::ended, this, [ended] { ended->finish(); }, Qt::SingleShotConnection);
+    return ended->future();
 }
 
 void AnimationClock::updateState(State newState, State oldState) {

@@ -1,10 +1,8 @@
 #pragma once
 
-
+#include <QFuture>
 #include <QPointer>
 #include <QVariantAnimation>
-
-#include <functional>
 
 class QWidget;
 
@@ -26,9 +24,9 @@ public:
     void setTickerOwner(QWidget* owner);
     bool tickersEnabled() const;
 
-    // Calls `done` once, when the running run ends (at once when nothing runs); nothing when
-    // `context` is gone by then.
-    void whenEnded(QObject* context, std::function<void()> done);
+    // Finishes when the running run ends, however it ends (at once when nothing runs). A step
+    // that awaits it through whileAlive goes on only while its own owner lives.
+    QFuture<void> whenEnded();
 
 signals:
     // The run ended; `completed` is true only when it reached its end.

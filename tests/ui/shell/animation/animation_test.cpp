@@ -1,3 +1,5 @@
+#include "data/async/async_task.h"
+#include "support/pump_events.h"
 #include "support/step_animation_driver.h"
 #include "ui/shell/animation/animation_clock.h"
 #include "ui/shell/animation/cubic_curve.h"
@@ -8,6 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,33 +73,44 @@ TEST_F(AnimationClockTest, DriverStepsTimeExactly) {
 }
 
 TEST_F(AnimationClockTest, WaitEndsOnCompletionStopAndDestruction) {
-    QObject context;
-    int completedRuns = 0, ends = 0;
+    int completedRuns = 0;
+    QList<QFuture<void>> waits;
+    const auto ends = [&] {
+        return std::count_if(waits.begin(), waits.end(), [](const QFuture<void>& w) { return w.isFinished(); });
+    };
     auto clock = std::make_unique<AnimationClock>(100);
     QObject::connect(clock.get(), &AnimationClock::ended, [&](bool completed) { completedRuns += completed; });
 
     clock->startFromZero();
-    clock->whenEnded(&context, [&] { ++ends; });
+    waits.append(clock->whenEnded());
     driver.advance(100);
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ends(), 1);
     EXPECT_EQ(completedRuns, 1);
 
     clock->startFromZero();
-    clock->whenEnded(&context, [&] { ++ends; });
+    waits.append(clock->whenEnded());
     driver.advance(40);
+    EXPECT_EQ(ends(), 1);
     clock->stop();
-    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(ends(), 2);
     EXPECT_EQ(completedRuns, 1);
 
     clock->startFromZero();
-    clock->whenEnded(&context, [&] { ++ends; });
+    waits.append(clock->whenEnded());
     clock.reset();
-    EXPECT_EQ(ends, 3);
+    EXPECT_EQ(ends(), 3);
 
     // Nothing running: the wait ends at once.
     AnimationClock idle(100);
-    idle.whenEnded(&context, [&] { ++ends; });
-    EXPECT_EQ(ends, 4);
+    waits.append(idle.whenEnded());
+    EXPECT_EQ(ends(), 4);
+    for (const QFuture<void>& wait : waits) EXPECT_FALSE(wait.isCanceled());
+}
+
+AsyncTask<void> countEnd(QObject* context, AnimationClock* clock, int* ends) {
+    const QFuture<void> ended = clock->whenEnded();
+    co_await whileAlive(context, ended);
+    ++*ends;
 }
 
 TEST_F(AnimationClockTest, WaitForAGoneContextIsDropped) {
@@ -104,9 +118,10 @@ TEST_F(AnimationClockTest, WaitForAGoneContextIsDropped) {
     auto context = std::make_unique<QObject>();
     int ends = 0;
     clock.startFromZero();
-    clock.whenEnded(context.get(), [&] { ++ends; });
+    countEnd(context.get(), &clock, &ends);
     context.reset();
     driver.advance(100);
+    pumpEvents();
     EXPECT_EQ(ends, 0);
 }
 
