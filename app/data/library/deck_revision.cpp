@@ -15,8 +15,10 @@ qint64 mediaBytes(const SkribDocument& deck) {
 
 }  // namespace
 
+bool revisionOnPool(const SkribDocument& deck) { return mediaBytes(deck) > kRevisionOnPoolBytes; }
+
 QFuture<QString> deckRevision(const SkribDocument& deck) {
-    if (mediaBytes(deck) > kRevisionOnPoolBytes) return runInBackground([deck] { return skribDocumentRevision(deck); });
+    if (revisionOnPool(deck)) return runInBackground([deck] { return skribDocumentRevision(deck); });
     try {
         return QtFuture::makeReadyFuture(skribDocumentRevision(deck));
     } catch (...) {

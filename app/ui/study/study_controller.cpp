@@ -111,10 +111,11 @@ void StudyController::reportFailure(const QFuture<void>& step) {
 
 AsyncTask<void> StudyController::hashAndShow(QList<StudyRun> history, After after) {
     // A deck with large media is hashed on a worker while its new run is shown; the steps wait for
-    // the save as ever.
+    // the save as ever. A worker that happens to be done already is still waited for, so that the
+    // order of the steps does not depend on its timing.
     const QFuture<QString> hashing = deckRevision(document_);
     QString revision;
-    if (hashing.isFinished()) {
+    if (!revisionOnPool(document_)) {
         revision = hashing.result();  // raises the hash's failure
     } else {
         const std::optional<QString> hashed = co_await unlessDropped(this, hashing);
