@@ -35,7 +35,9 @@ build="build-fuzz"
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None >/dev/null
 targets=("fuzz_$target")
 [ "$target" = ai_reply ] && targets+=(fuzz_ai_seeds)
-cmake --build "$build" --target "${targets[@]}"
+# As many compile jobs as CMAKE_BUILD_PARALLEL_LEVEL says, else one a processor (ninja's own default
+# starts more).
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}"
 
 seeds=$build/seeds/$target
 corpus=$build/corpus/$target

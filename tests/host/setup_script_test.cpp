@@ -1,8 +1,9 @@
 // The set-up script's package check: it must find an installed machine complete, so that
 // `scripts/run.sh` starts without apt-get, sudo or the network.
+#include "support/child_processes.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ protected:
     }
 
     Result run(const QStringList& arguments, bool fakePath = true) const {
-        QProcess process;
+        // A script that does not finish in time goes with what it started (its fakes, dpkg-query).
+        GroupedProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (fakePath) env.insert("PATH", bin() + u':' + env.value("PATH"));
         process.setProcessEnvironment(env);

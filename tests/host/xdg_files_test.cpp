@@ -1,5 +1,6 @@
 #include "platform/xdg_files.h"
 
+#include "support/child_processes.h"
 #include "support/stand_in_program.h"
 
 #include <QDateTime>
@@ -77,6 +78,7 @@ TEST(XdgFiles, ADatabaseIsStaleWhenMissingOrOlderThanItsSource) {
 }
 
 TEST(XdgFiles, AMissingToolIsNoFailureButAFailingOneIs) {
+    ChildProcessWatch children;
     StandInPath path;
     StandInProgram works("update-desktop-database", path);
     StandInProgram fails("update-mime-database", path);
@@ -86,6 +88,7 @@ TEST(XdgFiles, AMissingToolIsNoFailureButAFailingOneIs) {
     EXPECT_TRUE(xdg::runToolIfPresent("update-desktop-database", {"/x"}));
     EXPECT_FALSE(xdg::runToolIfPresent("update-mime-database", {"/x"}));
     EXPECT_EQ(works.runs(), (QList<QStringList>{{"/x"}}));
+    EXPECT_TRUE(children.allEnded());
 }
 
 }  // namespace

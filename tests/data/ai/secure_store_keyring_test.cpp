@@ -1,7 +1,8 @@
+#include "support/child_processes.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -29,6 +30,8 @@ protected:
         QDir().mkpath(home_.path() + "/run");
         ::chmod(QFile::encodeName(home_.path() + "/run").constData(), 0700);
     }
+    // The keyring daemon leaves its parent to run on its own: it is found by its process group.
+    void TearDown() override { EXPECT_TRUE(children_.allEnded()); }
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -42,19 +45,21 @@ protected:
     }
 
     ProbeRun run(const QStringList& arguments) {
-        QProcess process;
+        // A group of its own: the bus, the keyring and the probe end with it, also after a timeout.
+        GroupedProcess process;
         process.setProcessEnvironment(environment());
         process.start("dbus-run-session", arguments);
+        children_.watchGroup(process.group());
         ProbeRun result;
         if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
+            process.endGroup();
             result.output = "(probe did not finish)";
             return result;
         }
         result.exitCode = process.exitCode();
         result.output = QString::fromUtf8(process.readAllStandardOutput());
         result.errors = QString::fromUtf8(process.readAllStandardError());
+        process.endGroup();
         return result;
     }
 
@@ -78,6 +83,7 @@ protected:
     }
 
     QTemporaryDir home_;
+    ChildProcessWatch children_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "data/transfer/file_reveal.h"
 
+#include "support/child_processes.h"
 #include "support/error_of.h"
 #include "support/pump_events.h"
 #include "support/stand_in_program.h"
@@ -42,6 +43,7 @@ class FolderOpener : public ::testing::TestWithParam<OpenerCase> {};
 
 TEST_P(FolderOpener, CountsOnlyAnOpenerThatWorked) {
     const OpenerCase& c = GetParam();
+    ChildProcessWatch children;
     StandInPath path;
     StandInProgram xdgOpen("xdg-open", path);
     StandInProgram xdgMime("xdg-mime", path);
@@ -73,6 +75,9 @@ TEST_P(FolderOpener, CountsOnlyAnOpenerThatWorked) {
         EXPECT_EQ(xdgOpen.arguments(), QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)})
             << "the folder's address, as one argument";
     }
+    // The test is over for the file manager that stays open too.
+    xdgOpen.endRuns();
+    EXPECT_TRUE(children.allEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #include "data/transfer/share_folder.h"
 #include "data/user_temporary_directory.h"
 #include "domain/ids.h"
+#include "support/child_processes.h"
 #include "support/document_samples.h"
 #include "support/future_outcome.h"
 #include "support/stand_in_program.h"
@@ -193,6 +194,7 @@ TEST(UserTemporaryDirectory, IsAFolderOfThisUserOnly) {
 
 TEST_F(ShareTest, RevealOpensTheFoldersOfTheFile) {
     // No file manager answers on the session bus here.
+    ChildProcessWatch children;
     StandInPath path;
     StandInProgram xdgOpen("xdg-open", path);
     StandInProgram xdgMime("xdg-mime", path);
@@ -202,6 +204,7 @@ TEST_F(ShareTest, RevealOpensTheFoldersOfTheFile) {
     ASSERT_EQ(failureOf(transfer.revealSharedFile(shared)), "(no error)");
     ASSERT_EQ(xdgOpen.arguments().size(), 1);
     EXPECT_EQ(QUrl(xdgOpen.arguments()[0]), QUrl::fromLocalFile(QFileInfo(shared).absolutePath()));
+    EXPECT_TRUE(children.allEnded());
 }
 
 }  // namespace

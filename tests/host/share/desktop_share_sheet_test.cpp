@@ -1,4 +1,5 @@
 #include "platform/desktop_share_sheet.h"
+#include "support/child_processes.h"
 #include "support/pump_events.h"
 #include "support/screenshot.h"
 #include "support/stand_in_program.h"
@@ -69,6 +70,7 @@ TEST_F(DesktopShareSheetTest, OffersTheFileToTheDesktopsTargets) {
 }
 
 TEST_F(DesktopShareSheetTest, SendsTheFileAsAnAttachmentWithEachValueItsOwnArgument) {
+    ChildProcessWatch children;
     StandInPath path;
     StandInProgram xdgEmail("xdg-email", path);
     StandInProgram xdgMime("xdg-mime", path);
@@ -83,6 +85,7 @@ TEST_F(DesktopShareSheetTest, SendsTheFileAsAnAttachmentWithEachValueItsOwnArgum
     EXPECT_EQ(xdgEmail.runs(), (QList<QStringList>{{"--subject", "Biologija $(touch pwned)", "--attach", deck}}));
     EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));
     EXPECT_EQ(sheet->shownFailure(), "");
+    EXPECT_TRUE(children.allEnded());
 }
 
 // The widest line of `text` as a word-wrapped label lays it out at `width`.
@@ -154,6 +157,7 @@ constexpr auto kAlwaysEnds = 1h;  // longer than any stand-in that ends by itsel
 
 TEST_P(SheetTarget, SaysWhenItsProgramCannotTakeTheFile) {
     const OpenerCase& c = GetParam();
+    ChildProcessWatch children;
     StandInPath path;
     StandInProgram opener(c.opener, path);
     StandInProgram xdgMime("xdg-mime", path);
@@ -196,6 +200,9 @@ TEST_P(SheetTarget, SaysWhenItsProgramCannotTakeTheFile) {
     if (!c.took) {
         EXPECT_TRUE(saveScreenshot(window.grab().toImage(), QString("share-sheet-") + c.name));
     }
+    // The test is over for the program that stays open too.
+    opener.endRuns();
+    EXPECT_TRUE(children.allEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -459,6 +459,14 @@ protected:
             project.drafts.append(sampleDraft(QString("d%1").arg(i), QString("Pitanje %1?").arg(i + 1), i < approved));
         storeProject(project);
         open(tree());
+        // Until the cards stand as the learner sees them: a card whose layout is still to come is
+        // 0 px high, and a click at the middle of its delete button then lands outside it.
+        ASSERT_TRUE(pumpUntil([&] {
+            const QList<AiDraftCard*> shown = cards();
+            return shown.size() == count && std::all_of(shown.begin(), shown.end(), [](const AiDraftCard* card) {
+                       return card->isVisible() && card->height() >= card->minimumSizeHint().height();
+                   });
+        }));
     }
     QList<AiDraftCard*> cards() const { return page->review()->cards(); }
     void chooseCategory(const QString& label) {

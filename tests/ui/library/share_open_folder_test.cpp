@@ -1,5 +1,6 @@
 #include "ui/library/library_fixture.h"
 
+#include "support/child_processes.h"
 #include "support/stand_in_program.h"
 #include "ui/library/desktop_share_dialog.h"
 
@@ -12,6 +13,7 @@ namespace {
 // here, so the folder goes to the stand-in xdg-open; the PATH holds the stand-ins alone.
 class ShareOpenFolderTest : public LibraryScreenTest {
 protected:
+    ChildProcessWatch children;
     StandInPath path;
     StandInProgram xdgOpen{"xdg-open", path};
     StandInProgram xdgMime{"xdg-mime", path};
@@ -70,6 +72,8 @@ TEST_F(ShareOpenFolderTest, AFolderThatCannotBeOpenedIsSaidAndThePathStays) {
     EXPECT_EQ(xdgOpen.arguments().last(), QUrl::fromLocalFile(files.dir.path()).toString(QUrl::FullyEncoded));
     d->closeButton()->click();
     ASSERT_TRUE(settled());
+    xdgOpen.endRuns();
+    EXPECT_TRUE(children.allEnded());
 }
 
 }  // namespace

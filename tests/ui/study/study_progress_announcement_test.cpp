@@ -1,3 +1,4 @@
+#include "support/child_processes.h"
 #include "support/child_test_run.h"
 #include "support/counting_library_store.h"
 #include "support/ui_test_support.h"
@@ -7,7 +8,6 @@
 
 #include <QAccessible>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -85,7 +85,10 @@ TEST(StudyProgressAnnouncement, OnADesktopWithAScreenReader) {
     const QString bus = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
     if (session.isEmpty() || xvfb.isEmpty() || !QFileInfo(bus).isExecutable())
         GTEST_SKIP() << "needs dbus-run-session, xvfb-run and at-spi-bus-launcher";
-    QProcess child;
+    ChildProcessWatch children;
+    // Its own group: a run that does not end in time leaves xvfb-run, the display server and the bus
+    // launcher, which the end of dbus-run-session alone would orphan.
+    GroupedProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(announcementChildVariable, QStringLiteral("1"));
     // As with a screen reader running: Qt connects to the accessibility bus and sends its events.
@@ -95,7 +98,10 @@ TEST(StudyProgressAnnouncement, OnADesktopWithAScreenReader) {
     child.start(session, {"--", "sh", "-c", "\"$1\" & exec \"$2\" -a \"$3\" -platform xcb \"$4\"", "sh", bus, xvfb,
                           QCoreApplication::applicationFilePath(),
                           "--gtest_filter=StudyProgressAnnouncementTest.EveryChangeOfTheProgressLineIsAnnounced"});
+    children.watchGroup(child.group());
     expectChildTestPassed(child);
+    child.endGroup();
+    EXPECT_TRUE(children.allEnded());
 }
 
 }  // namespace
