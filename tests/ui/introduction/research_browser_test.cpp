@@ -95,13 +95,10 @@ TEST_F(ResearchBrowser, AMissingOpenerProgramCountsAsNoBrowser) {
 TEST_F(ResearchBrowser, OnlyWebAddressesAreHandedOver) {
     fakeOpener(0);
     for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "-h"}) {
-        bool answered = false, opened = true;
-        browser_opener::open(QUrl(QString::fromLatin1(address)), win.get(), [&](bool ok) {
-            answered = true;
-            opened = ok;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return answered; })) << address;
-        EXPECT_FALSE(opened) << address;
+        QFuture<bool> opened = browser_opener::open(QUrl(QString::fromLatin1(address)), win.get(), kNoBrowser);
+        ASSERT_TRUE(pumpUntilFinished(opened)) << address;
+        ASSERT_EQ(opened.resultCount(), 1) << address;
+        EXPECT_FALSE(opened.result()) << address;
     }
     EXPECT_EQ(arguments(), QStringList{});
 }
@@ -129,14 +126,15 @@ TEST_F(ResearchBrowser, TheAddressMenuCopiesIt) {
 TEST_F(ResearchBrowser, TheFutureFormTellsWhetherTheBrowserOpened) {
     for (const int status : {0, 3}) {
         fakeOpener(status);
-        QFuture<bool> opened = browser_opener::opened(QUrl(QStringLiteral("https://example.org/a?b=c")));
+        QFuture<bool> opened =
+            browser_opener::open(QUrl(QStringLiteral("https://example.org/a?b=c")), win.get(), kNoBrowser);
         ASSERT_TRUE(pumpUntilFinished(opened));
         ASSERT_EQ(opened.resultCount(), 1);
         EXPECT_EQ(opened.result(), status == 0) << status;
     }
     EXPECT_EQ(arguments(), QStringList({QStringLiteral("https://example.org/a?b=c"),
                                         QStringLiteral("https://example.org/a?b=c")}));
-    QFuture<bool> refused = browser_opener::opened(QUrl(QStringLiteral("file:///etc/passwd")));
+    QFuture<bool> refused = browser_opener::open(QUrl(QStringLiteral("file:///etc/passwd")), win.get(), kNoBrowser);
     ASSERT_TRUE(pumpUntilFinished(refused));
     EXPECT_FALSE(refused.result());
 }

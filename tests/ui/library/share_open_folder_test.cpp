@@ -3,6 +3,7 @@
 #include "support/stand_in_program.h"
 #include "ui/library/desktop_share_dialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -70,6 +71,47 @@ TEST_F(ShareOpenFolderTest, AFolderThatCannotBeOpenedIsSaidAndThePathStays) {
     EXPECT_EQ(xdgOpen.arguments().last(), QUrl::fromLocalFile(files.dir.path()).toString(QUrl::FullyEncoded));
     d->closeButton()->click();
     ASSERT_TRUE(settled());
+}
+
+TEST_F(ShareOpenFolderTest, AFolderOpenerThatFailsAfterTheDialogMovedOnIsSaidWithThePath) {
+    // xdg-open outlives the settle time, so the folder counts as shown; then it fails after all.
+    xdgMime.print("pcmanfm.desktop");
+    xdgOpen.exitWith(3);
+    xdgOpen.holdRuns();
+    const QString file = files.dir.filePath("Anatomija.skribbet");
+    DesktopShareDialog* d = saveForSending(file);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->errorText(), std::nullopt) << "the quick answer: the folder may be on its way";
+    BarLog bars(win.get());
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1; }, 60000));
+    xdgOpen.releaseRuns();
+    ASSERT_TRUE(pumpUntil([&] { return !bars.texts().isEmpty(); }, 60000));
+    EXPECT_EQ(bars.texts(), QStringList{DesktopShareDialog::kFolderFailedLater + QDir::toNativeSeparators(file)});
+    d->closeButton()->click();
+    ASSERT_TRUE(settled());
+}
+
+// The host's sheet reports a target that failed after it closed: the open share dialog shows the
+// host's sentence; once the dialog is closed, the window's bar does.
+TEST_F(ShareOpenFolderTest, AShareFailureReportedLaterIsNeverDropped) {
+    open();
+    BarLog bars(win.get());
+    DeckTile* tile = deckTile("Anatomija");
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile->button("deck-share"), Qt::LeftButton);
+    ASSERT_TRUE(waitForDialog<DesktopShareDialog>());
+    DesktopShareDialog* d = dialog<DesktopShareDialog>();
+    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }, 60000));
+
+    host.shareFailed("E-poštu nije moguće otvoriti.");
+    ASSERT_TRUE(pumpUntil([&] { return d->errorText() == QString("E-poštu nije moguće otvoriti."); }));
+    d->closeButton()->click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bars.texts(), QStringList{}) << "said once, in the dialog";
+
+    host.shareFailed("Mapu nije moguće otvoriti.");
+    ASSERT_TRUE(pumpUntil([&] { return !bars.texts().isEmpty(); }));
+    EXPECT_EQ(bars.texts(), QStringList{"Mapu nije moguće otvoriti."});
 }
 
 }  // namespace
