@@ -106,7 +106,7 @@ TEST_F(ShareOpenFolderTest, AShareFailureReportedLaterIsNeverDropped) {
     host.shareFailed("E-poštu nije moguće otvoriti.");
     ASSERT_TRUE(pumpUntil([&] { return d->errorText() == QString("E-poštu nije moguće otvoriti."); }));
     d->closeButton()->click();
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(pumpUntil([&] { return !ModalOverlay::topmost(); })) << "the dialog closes";
     EXPECT_EQ(bars.texts(), QStringList{}) << "said once, in the dialog";
 
     host.shareFailed("Mapu nije moguće otvoriti.");
