@@ -4,6 +4,7 @@
 #include "platform/file_manager.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -198,8 +199,9 @@ void DesktopShareSheet::handOn(std::function<OpenerRun()> open, const QString& f
         // The program still runs (a mail program, a file manager) or ended well; should it end
         // with a failure after all, the sheet is gone by then.
         QFuture<bool> ended = opened.ended;
-        ended.then(this, [this, failure](bool succeeded) {
-            if (!succeeded) reportTargetFailed(failure);
+        // Qt asserts on a context gone before the future ends: the application is the context.
+        ended.then(QCoreApplication::instance(), [sheet = QPointer<DesktopShareSheet>(this), failure](bool succeeded) {
+            if (!succeeded && sheet) sheet->reportTargetFailed(failure);
         });
         if (!current) return;
         setTargetsEnabled(true);

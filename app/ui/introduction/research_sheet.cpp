@@ -160,9 +160,10 @@ void ResearchSheet::openSource(int index) {
         return;
     }
     // The window stays the context: the answer may come after the sheet has been closed.
-    QWidget* context = window();
-    browser_opener::open(url, context, noBrowser).then(context, [context, noBrowser](bool opened) {
-        if (!opened) showError(context, FormatError(noBrowser));
+    // Qt asserts on a context gone before the future ends: the application is the context.
+    const QPointer<QWidget> context(window());
+    browser_opener::open(url, context, noBrowser).then(qApp, [context, noBrowser](bool opened) {
+        if (!opened && context) showError(context, FormatError(noBrowser));
     });
 }
 
