@@ -4,7 +4,6 @@
 #include "platform/file_manager.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -13,12 +12,14 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <thread>
+#include <memory>
 
 namespace {
 
@@ -171,42 +172,51 @@ void DesktopShareSheet::handOn(std::function<OpenerRun()> open, const QString& f
     const quint64 run = ++opening_;
     failure_->hide();
     setTargetsEnabled(false);
-    QPromise<OpenerRun> promise;
-    QFuture<OpenerRun> done = promise.future();
-    std::thread([promise = std::move(promise), open = std::move(open)]() mutable {
-        promise.start();
+    auto promise = std::make_shared<QPromise<OpenerRun>>();
+    QFuture<OpenerRun> done = promise->future();
+    // On the shared pool: the wait is bounded by the settle time, and whoever must know that no
+    // answer is still on its way (a test, say) can wait for the pool.
+    QThreadPool::globalInstance()->start([promise, open = std::move(open)] {
+        promise->start();
         OpenerRun opened{false, QtFuture::makeReadyFuture(false)};
         try {
             opened = open();
         } catch (const std::exception&) {
             // A worker that cannot even start the program: the target did not take the file.
         }
-        promise.addResult(opened);
-        promise.finish();
-    }).detach();
-    done.then(this, [this, run, failure](const OpenerRun& opened) {
-        const bool current = run == opening_ && isVisible();
-        if (!opened.took) {
-            // Closed or showing another share meanwhile: the failure is reported all the same.
-            if (!current) {
-                reportTargetFailed(failure);
-                return;
-            }
-            setTargetsEnabled(true);
-            showFailure(failure);
+        promise->addResult(opened);
+        promise->finish();
+    });
+    // Qt asserts on a context gone before the future ends, and the window (with the sheet) may go
+    // while the program is being started: the application is the context.
+    done.then(QCoreApplication::instance(), [sheet = QPointer<DesktopShareSheet>(this), run,
+                                             failure](const OpenerRun& opened) {
+        if (sheet) sheet->answered(run, opened, failure);
+    });
+}
+
+void DesktopShareSheet::answered(quint64 run, const OpenerRun& opened, const QString& failure) {
+    const bool current = run == opening_ && isVisible();
+    if (!opened.took) {
+        // Closed or showing another share meanwhile: the failure is reported all the same.
+        if (!current) {
+            reportTargetFailed(failure);
             return;
         }
-        // The program still runs (a mail program, a file manager) or ended well; should it end
-        // with a failure after all, the sheet is gone by then.
-        QFuture<bool> ended = opened.ended;
-        // Qt asserts on a context gone before the future ends: the application is the context.
-        ended.then(QCoreApplication::instance(), [sheet = QPointer<DesktopShareSheet>(this), failure](bool succeeded) {
-            if (!succeeded && sheet) sheet->reportTargetFailed(failure);
-        });
-        if (!current) return;
         setTargetsEnabled(true);
-        close();
+        showFailure(failure);
+        return;
+    }
+    // The program still runs (a mail program, a file manager) or ended well; should it end
+    // with a failure after all, the sheet is gone by then.
+    QFuture<bool> ended = opened.ended;
+    // Qt asserts on a context gone before the future ends: the application is the context.
+    ended.then(QCoreApplication::instance(), [sheet = QPointer<DesktopShareSheet>(this), failure](bool succeeded) {
+        if (!succeeded && sheet) sheet->reportTargetFailed(failure);
     });
+    if (!current) return;
+    setTargetsEnabled(true);
+    close();
 }
 
 void DesktopShareSheet::setTargetsEnabled(bool enabled) {

@@ -55,6 +55,8 @@ private:
     // file, else shows `failure`: in the sheet while it is open, else and when the program fails
     // after all through the target-failed handler.
     void handOn(std::function<OpenerRun()> open, const QString& failure);
+    // The quick answer of hand-on `run`: it closes the sheet, shows `failure` in it or reports it.
+    void answered(quint64 run, const OpenerRun& opened, const QString& failure);
     void setTargetsEnabled(bool enabled);
     void showFailure(const QString& text);
 

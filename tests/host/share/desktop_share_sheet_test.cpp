@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -266,6 +267,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"FolderOpenerFailsAfterTheSettleTime", "share-folder", "xdg-open", false},
                       LateCase{"MailProgramFailsOnceTheSheetWasClosed", "share-email", "xdg-email", true}),
     [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// The window may go, and the sheet with it, while a target's program is still being started: its
+// answer, when it comes, finds no sheet to tell and touches nothing of it.
+TEST_F(DesktopShareSheetTest, ATargetsAnswerAfterTheSheetIsGoneIsDropped) {
+    StandInPath path;
+    StandInProgram xdgEmail("xdg-email", path);
+    StandInProgram xdgMime("xdg-mime", path);
+    ASSERT_TRUE(xdgEmail.isValid() && xdgMime.isValid());
+    xdgMime.print("handler.desktop");
+    xdgEmail.exitWith(3);
+    xdgEmail.holdRuns();
+    sheet->setOpenerSettle(kAlwaysEnds);
+    QStringList reported;
+    sheet->setTargetFailedHandler([&](const QString& sentence) { reported << sentence; });
+    fillWith("Biologija");
+    sheet->show();
+
+    QTest::mouseClick(sheet->target("share-email"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return xdgEmail.runs().size() == 1; }, 30000));
+    delete sheet;
+    sheet = nullptr;
+    xdgEmail.releaseRuns();
+    // The sheet starts its programs on the shared pool: once that is idle the answer has come.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    pumpEvents();
+    EXPECT_EQ(reported, QStringList{});
+}
 
 TEST_F(DesktopShareSheetTest, AFailedPackageShowsItsTextInPlaceOfTheTargets) {
     sheet->setDataRequestedHandler([](ShareDataRequest& request) {
