@@ -23,6 +23,12 @@ protected:
         store->save(deck("deck-a", "Anatomija")).waitForFinished();
     }
 
+    // The dialog asks the host's sheet once it is on screen, a turn of the event loop after it
+    // opens: not busy before that means nothing, and a button pressed while it asks does nothing.
+    bool sharedAndAnswered(const DesktopShareDialog* d) {
+        return pumpUntil([&] { return !host.shared.isEmpty() && !d->isBusy(); }, 60000);
+    }
+
     DesktopShareDialog* saveForSending(const QString& file) {
         open();
         DeckTile* tile = deckTile("Anatomija");
@@ -30,7 +36,7 @@ protected:
         QTest::mouseClick(tile->button("deck-share"), Qt::LeftButton);
         if (!waitForDialog<DesktopShareDialog>()) return nullptr;
         DesktopShareDialog* d = dialog<DesktopShareDialog>();
-        if (!pumpUntil([&] { return !d->isBusy(); }, 60000)) return nullptr;
+        if (!sharedAndAnswered(d)) return nullptr;
         picker->saveAnswer = file;
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         if (!pumpUntil([&] { return d->savedPath() && !d->isBusy(); }, 60000)) return nullptr;
@@ -101,7 +107,7 @@ TEST_F(ShareOpenFolderTest, AShareFailureReportedLaterIsNeverDropped) {
     QTest::mouseClick(tile->button("deck-share"), Qt::LeftButton);
     ASSERT_TRUE(waitForDialog<DesktopShareDialog>());
     DesktopShareDialog* d = dialog<DesktopShareDialog>();
-    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }, 60000));
+    ASSERT_TRUE(sharedAndAnswered(d));
 
     host.shareFailed("E-poštu nije moguće otvoriti.");
     ASSERT_TRUE(pumpUntil([&] { return d->errorText() == QString("E-poštu nije moguće otvoriti."); }));
