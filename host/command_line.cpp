@@ -1,7 +1,7 @@
 #include "command_line.h"
 
-#include "channels/card_file_path.h"
-#include "channels/strict_utf8.h"
+#include "base/card_file_path.h"
+#include "base/strict_utf8.h"
 
 #include <QDir>
 #include <QFileInfo>

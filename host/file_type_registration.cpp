@@ -1,6 +1,7 @@
 #include "file_type_registration.h"
 
 #include "app_icons.h"
+#include "base/card_file_path.h"
 #include "platform/mime_apps_list.h"
 #include "platform/xdg_files.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 struct FileType {
-    const char* extension;
+    const QString& extension;
     const char* mimeType;
     const char* iconName;
     const char* description;
@@ -20,8 +21,8 @@ struct FileType {
 };
 
 const FileType kFileTypes[] = {
-    {".skribbet", "application/x-skribbet", "application-x-skribbet", "Skup kartica", &app_icons::documentSvg},
-    {".skribbetpack", "application/x-skribbetpack", "application-x-skribbetpack", "Paket područja",
+    {kDeckFileEnding, "application/x-skribbet", "application-x-skribbet", "Skup kartica", &app_icons::documentSvg},
+    {kPackFileEnding, "application/x-skribbetpack", "application-x-skribbetpack", "Paket područja",
      &app_icons::packSvg},
 };
 
@@ -38,7 +39,7 @@ QByteArray mimePackage() {
         xml += QByteArray("  <mime-type type=\"") + type.mimeType + "\">\n" +
                "    <comment>" + type.description + "</comment>\n" +
                "    <icon name=\"" + type.iconName + "\"/>\n" +
-               "    <glob pattern=\"*" + type.extension + "\"/>\n" +
+               "    <glob pattern=\"*" + type.extension.toUtf8() + "\"/>\n" +
                "  </mime-type>\n";
     }
     return xml + "</mime-info>\n";

@@ -1,6 +1,6 @@
 #include "share_self_test.h"
 
-#include "channels/card_file_path.h"
+#include "base/card_file_path.h"
 #include "platform/async_operation.h"
 #include "share_preparation.h"
 

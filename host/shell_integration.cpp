@@ -1,7 +1,7 @@
 #include "shell_integration.h"
 
-#include "channels/card_file_path.h"
-#include "channels/strict_utf8.h"
+#include "base/card_file_path.h"
+#include "base/strict_utf8.h"
 #include "channels/windows_integration.h"
 #include "platform/handoff_frame.h"
 #include "platform/desktop_share_sheet.h"
@@ -38,7 +38,10 @@ ShellIntegration::~ShellIntegration() {
     // cancel reaches and which only the file system bounds (a hung network mount its own
     // time-out). Wait for it, so it is never inside Qt's file-name code while the process ends.
     shareSteps_.joinAll();
-    if (shareSheet_) shareSheet_->setDataRequestedHandler({});
+    if (shareSheet_) {
+        shareSheet_->setDataRequestedHandler({});
+        shareSheet_->setTargetFailedHandler({});
+    }
     shareSheet_.reset();
     window_->setIntegrationReady(false);
     channel_->setMethodCallHandler({});
@@ -160,6 +163,9 @@ void ShellIntegration::onShareFilePrepared() {
         if (!shareSheet_) {
             shareSheet_ = sheetFactory_(window_);
             shareSheet_->setDataRequestedHandler([this](ShareDataRequest& request) { onDataRequested(request); });
+            // A target whose program failed once the sheet had closed: the application says so.
+            shareSheet_->setTargetFailedHandler(
+                [this](const QString& sentence) { channel_->invokeMethod(wi::kShareFailed, EncodableValue(sentence)); });
         }
         preparedShare_ = PreparedShare{file, shareTitle_};
         shareSheet_->show();

@@ -1,5 +1,6 @@
 #include "domain/library_pack_codec.h"
 
+#include "base/card_file_path.h"
 #include "domain/crc32.h"
 #include "domain/document_file.h"
 #include "domain/format_error.h"
@@ -145,7 +146,7 @@ LibraryPack read(const QByteArray& bytes) {
 }  // namespace
 
 QString LibraryPackCodec::documentPath(const QString& documentId) {
-    return QStringLiteral("sets/") + documentId + QStringLiteral(".skribbet");
+    return QStringLiteral("sets/") + documentId + kDeckFileEnding;
 }
 
 QFuture<ZipWriter::Compressed> LibraryPackCodec::deflateHere(const QString& name, const QByteArray& bytes) {

@@ -1,6 +1,6 @@
 #include "domain/text.h"
 
-#include "channels/strict_utf8.h"
+#include "base/strict_utf8.h"
 #include "domain/format_error.h"
 
 namespace text {

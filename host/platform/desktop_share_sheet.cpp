@@ -1,6 +1,6 @@
 #include "platform/desktop_share_sheet.h"
 
-#include "platform/desktop_opener.h"
+#include "base/breakable_text.h"
 #include "platform/file_manager.h"
 
 #include <QApplication>
@@ -12,48 +12,16 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <thread>
+#include <memory>
 
 namespace {
-
-// A run of letters longer than any word (a name typed without spaces) gets an invisible break point
-// every few letters, so a wrapped label can break it instead of cutting it at its right edge.
-constexpr qsizetype kLongestRun = 30;
-constexpr qsizetype kPiece = 12;
-constexpr QChar kZeroWidthSpace(0x200B);
-
-bool endsRun(QChar c) {
-    return c.isSpace() || c == kZeroWidthSpace || c == u'-';
-}
-
-QString breakable(const QString& text) {
-    QString out;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && !endsRun(text[end])) ++end;
-        const bool overlong = end - start > kLongestRun;
-        qsizetype piece = 0;
-        for (qsizetype i = start; i < end; ++i) {
-            // Never inside a character: not between the halves of a surrogate pair, nor before a mark.
-            const QChar c = text[i];
-            if (overlong && piece >= kPiece && !c.isLowSurrogate() && !c.isMark()) {
-                out += kZeroWidthSpace;
-                piece = 0;
-            }
-            out += c;
-            ++piece;
-        }
-        if (end < text.size()) out += text[end];
-        start = end + 1;
-    }
-    return out;
-}
 
 QPushButton* targetButton(const QString& name, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -124,11 +92,11 @@ void DesktopShareSheet::show() {
     const bool usable = !files.isEmpty();
     if (usable) {
         fullTitle_ = package.title;
-        text_->setText(breakable(QFileInfo(files.constFirst()).fileName()) + QStringLiteral("\n") +
-                       breakable(package.description));
+        text_->setText(breakableText(QFileInfo(files.constFirst()).fileName()) + QStringLiteral("\n") +
+                       breakableText(package.description));
     } else {
         fullTitle_ = package.applicationName.isEmpty() ? QStringLiteral("Dijeljenje") : package.applicationName;
-        text_->setText(breakable(shared_.failure().value_or(QString())));
+        text_->setText(breakableText(shared_.failure().value_or(QString())));
     }
     failure_->clear();
     failure_->hide();
@@ -148,11 +116,11 @@ QString DesktopShareSheet::shownTitle() const {
 }
 
 QString DesktopShareSheet::shownText() const {
-    return QString(text_->text()).remove(kZeroWidthSpace);
+    return QString(text_->text()).remove(kBreakPoint);
 }
 
 QString DesktopShareSheet::shownFailure() const {
-    return QString(failure_->text()).remove(kZeroWidthSpace);
+    return QString(failure_->text()).remove(kBreakPoint);
 }
 
 QPushButton* DesktopShareSheet::target(const QString& name) const {
@@ -168,8 +136,8 @@ void DesktopShareSheet::sendAsEmail() {
     const std::chrono::milliseconds settle = openerSettle_;
     handOn(
         [arguments, settle] {
-            return runDesktopOpener(QStringLiteral("xdg-email"), arguments, QStringLiteral("x-scheme-handler/mailto"),
-                                    settle);
+            return runDesktopOpenerFor(QStringLiteral("x-scheme-handler/mailto"), QStringLiteral("xdg-email"), arguments,
+                                       settle);
         },
         kNoMailProgram);
 }
@@ -200,28 +168,55 @@ void DesktopShareSheet::showInFolder() {
            kNoFileManager + QStringLiteral("\n") + QDir::toNativeSeparators(file));
 }
 
-void DesktopShareSheet::handOn(std::function<bool()> open, const QString& failure) {
+void DesktopShareSheet::handOn(std::function<OpenerRun()> open, const QString& failure) {
     const quint64 run = ++opening_;
     failure_->hide();
     setTargetsEnabled(false);
-    QPromise<bool> promise;
-    QFuture<bool> done = promise.future();
-    std::thread([promise = std::move(promise), open = std::move(open)]() mutable {
-        promise.start();
-        bool took = false;
+    auto promise = std::make_shared<QPromise<OpenerRun>>();
+    QFuture<OpenerRun> done = promise->future();
+    // On the shared pool: the wait is bounded by the settle time, and whoever must know that no
+    // answer is still on its way (a test, say) can wait for the pool.
+    QThreadPool::globalInstance()->start([promise, open = std::move(open)] {
+        promise->start();
+        OpenerRun opened{false, QtFuture::makeReadyFuture(false)};
         try {
-            took = open();
+            opened = open();
         } catch (const std::exception&) {
+            // A worker that cannot even start the program: the target did not take the file.
         }
-        promise.addResult(took);
-        promise.finish();
-    }).detach();
-    done.then(this, [this, run, failure](bool took) {
-        if (run != opening_ || !isVisible()) return;
-        setTargetsEnabled(true);
-        if (took) close();
-        else showFailure(failure);
+        promise->addResult(opened);
+        promise->finish();
     });
+    // Qt asserts on a context gone before the future ends, and the window (with the sheet) may go
+    // while the program is being started: the application is the context.
+    done.then(QCoreApplication::instance(), [sheet = QPointer<DesktopShareSheet>(this), run,
+                                             failure](const OpenerRun& opened) {
+        if (sheet) sheet->answered(run, opened, failure);
+    });
+}
+
+void DesktopShareSheet::answered(quint64 run, const OpenerRun& opened, const QString& failure) {
+    const bool current = run == opening_ && isVisible();
+    if (!opened.took) {
+        // Closed or showing another share meanwhile: the failure is reported all the same.
+        if (!current) {
+            reportTargetFailed(failure);
+            return;
+        }
+        setTargetsEnabled(true);
+        showFailure(failure);
+        return;
+    }
+    // The program still runs (a mail program, a file manager) or ended well; should it end
+    // with a failure after all, the sheet is gone by then.
+    QFuture<bool> ended = opened.ended;
+    // Qt asserts on a context gone before the future ends: the application is the context.
+    ended.then(QCoreApplication::instance(), [sheet = QPointer<DesktopShareSheet>(this), failure](bool succeeded) {
+        if (!succeeded && sheet) sheet->reportTargetFailed(failure);
+    });
+    if (!current) return;
+    setTargetsEnabled(true);
+    close();
 }
 
 void DesktopShareSheet::setTargetsEnabled(bool enabled) {
@@ -229,7 +224,7 @@ void DesktopShareSheet::setTargetsEnabled(bool enabled) {
 }
 
 void DesktopShareSheet::showFailure(const QString& text) {
-    failure_->setText(breakable(text));
+    failure_->setText(breakableText(text));
     failure_->show();
     layoutPanel();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/desktop_opener.h"
 #include "platform/share_sheet.h"
 
 #include <QPointer>
@@ -14,7 +15,9 @@ class QPushButton;
 // The share sheet of this desktop, drawn over the main window: it takes its package when it is
 // shown and offers three targets for the package's file: an e-mail with the file attached
 // (xdg-email), the file on the clipboard, and the file shown in the file manager. A target that
-// cannot take the file says so in the sheet, which stays open; the file stays where it is.
+// cannot take the file says so in the sheet, which stays open; the file stays where it is. A
+// program that fails only after the sheet has closed (it outlived the settle time, so the sheet
+// counted it as done) is reported to the target-failed handler with the same sentence.
 class DesktopShareSheet : public QWidget, public ShareSheet {
     Q_OBJECT
 public:
@@ -34,7 +37,7 @@ public:
     // The sentence of a target that could not take the file; empty when there is none.
     QString shownFailure() const;
     QPushButton* target(const QString& name) const;
-    // How long the desktop's openers may take to fail (runDesktopOpener).
+    // How long the desktop's openers may take to fail before they count as done (runDesktopOpener).
     void setOpenerSettle(std::chrono::milliseconds settle) { openerSettle_ = settle; }
 
 protected:
@@ -49,8 +52,11 @@ private:
     void close();
     void layoutPanel();
     // Runs `open` off the UI thread with the targets disabled; closes the sheet when it took the
-    // file, else shows `failure`.
-    void handOn(std::function<bool()> open, const QString& failure);
+    // file, else shows `failure`: in the sheet while it is open, else and when the program fails
+    // after all through the target-failed handler.
+    void handOn(std::function<OpenerRun()> open, const QString& failure);
+    // The quick answer of hand-on `run`: it closes the sheet, shows `failure` in it or reports it.
+    void answered(quint64 run, const OpenerRun& opened, const QString& failure);
     void setTargetsEnabled(bool enabled);
     void showFailure(const QString& text);
 

@@ -5,7 +5,14 @@
 #include <QFileInfo>
 #include <QUrl>
 
-bool showInFileManager(const QString& path, std::chrono::milliseconds settle) {
+OpenerRun runDesktopOpenerFor(const QString& handlerType, const QString& opener, const QStringList& arguments,
+                              std::chrono::milliseconds settle) {
+    const std::optional<bool> handler = desktopHandlerRegistered(handlerType);
+    if (handler && !*handler) return {false, QtFuture::makeReadyFuture(false)};
+    return runDesktopOpener(opener, arguments, settle);
+}
+
+OpenerRun showInFileManager(const QString& path, std::chrono::milliseconds settle) {
     const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -14,9 +21,9 @@ bool showInFileManager(const QString& path, std::chrono::milliseconds settle) {
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{uri} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return true;
+        if (reply.type() == QDBusMessage::ReplyMessage) return {true, QtFuture::makeReadyFuture(true)};
     }
     const QString folder = QFileInfo(path).absolutePath();
-    return runDesktopOpener(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString()},
-                            QStringLiteral("inode/directory"), settle);
+    return runDesktopOpenerFor(QStringLiteral("inode/directory"), QStringLiteral("xdg-open"),
+                               {QUrl::fromLocalFile(folder).toString()}, settle);
 }

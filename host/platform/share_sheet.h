@@ -51,9 +51,13 @@ private:
 class ShareSheet {
 public:
     using DataRequestedHandler = std::function<void(ShareDataRequest&)>;
+    // Gets the sentence of a target that failed where the sheet could no longer say so: its
+    // program ended with a failure after the sheet had closed, counting it as done.
+    using TargetFailedHandler = std::function<void(const QString& sentence)>;
 
     virtual ~ShareSheet() = default;
     void setDataRequestedHandler(DataRequestedHandler handler) { dataRequested_ = std::move(handler); }
+    void setTargetFailedHandler(TargetFailedHandler handler) { targetFailed_ = std::move(handler); }
     virtual void show() = 0;
 
     // What a sheet has to offer when it asks `handler` for its package, as it does on opening.
@@ -70,6 +74,11 @@ protected:
         if (dataRequested_) dataRequested_(request);
     }
 
+    void reportTargetFailed(const QString& sentence) {
+        if (targetFailed_) targetFailed_(sentence);
+    }
+
 private:
     DataRequestedHandler dataRequested_;
+    TargetFailedHandler targetFailed_;
 };

@@ -1,4 +1,4 @@
-#include "channels/card_file_path.h"
+#include "base/card_file_path.h"
 
 #include <gtest/gtest.h>
 

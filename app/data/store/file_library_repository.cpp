@@ -1,5 +1,6 @@
 #include "data/store/file_library_repository.h"
 
+#include "base/card_file_path.h"
 #include "data/store/atomic_file.h"
 #include "data/store/deck_file.h"
 #include "data/store/thread_heap_pad.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const QString kDeckEnding = QStringLiteral(".skribbet");
+const QString& kDeckEnding = kDeckFileEnding;
 const QString kBackupEnding = QStringLiteral(".bak");
 // About one pool thread's share of the cards of 1000 decks on eight cores; a heap that outgrows it
 // grows as before.

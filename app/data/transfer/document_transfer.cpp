@@ -1,6 +1,6 @@
 #include "data/transfer/document_transfer.h"
 
-#include "channels/card_file_path.h"
+#include "base/card_file_path.h"
 #include "data/async/async_task.h"
 #include "data/async/background_task.h"
 #include "data/file_system_error.h"
@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString kDocumentEnding = QStringLiteral(".skribbet");
-const QString kPackEnding = QStringLiteral(".skribbetpack");
 
 // The path the user chose in a file dialog; none when they chose nothing or the dialog went away
 // with its window.
@@ -110,8 +108,8 @@ LibraryPack optimizedPack(LibraryPack pack) {
 // Blocking: for a worker.
 ImportedContent decodePickedFileNow(const PickedFile& file) {
     const QString extension = extensionOf(file.name);
-    const bool pack = extension == QLatin1String("skribbetpack");
-    const bool document = extension == QLatin1String("skribbet");
+    const bool pack = extension == QStringView(kPackFileEnding).mid(1);
+    const bool document = extension == QStringView(kDeckFileEnding).mid(1);
     if (!pack && !document && extension != QLatin1String("docx") && extension != QLatin1String("pptx"))
         throw FormatError(QStringLiteral("Odaberi .skribbet, .skribbetpack, .docx ili .pptx datoteku."));
 
@@ -197,7 +195,7 @@ QFuture<bool> DocumentTransfer::exportDocument(const SkribDocument& document) {
 
 QFuture<std::optional<QString>> DocumentTransfer::saveDocumentFile(const SkribDocument& document) {
     QFuture<QByteArray> encoding = runInBackground([document] { return encodeSkribArchive(document); });
-    return encodeAndSave(picker_, encoding, QStringLiteral("Izvezi skup kartica"), filename(document), kDocumentEnding);
+    return encodeAndSave(picker_, encoding, QStringLiteral("Izvezi skup kartica"), filename(document), kDeckFileEnding);
 }
 
 QFuture<bool> DocumentTransfer::exportPack(const LibraryPack& pack) {
@@ -208,7 +206,7 @@ QFuture<std::optional<QString>> DocumentTransfer::savePackFile(const LibraryPack
     return futureOf([&]() -> QFuture<std::optional<QString>> {
         const QString name = packFilename(pack);
         return encodeAndSave(picker_, encodeLibraryPack(pack), QStringLiteral("Spremi paket područja"), name,
-                             kPackEnding);
+                             kPackFileEnding);
     });
 }
 
@@ -234,15 +232,15 @@ QString DocumentTransfer::filename(const SkribDocument& document) {
     }();
     if (reserved.contains(name.toLower())) name.prepend(QStringLiteral("Pandrel_"));
     name = name.isEmpty() ? QStringLiteral("Pandrel") : name.left(kMaxFileNameLength);
-    return name + kDocumentEnding;
+    return name + kDeckFileEnding;
 }
 
 QString DocumentTransfer::packFilename(const LibraryPack& pack) {
     SkribDocument named;
     named.title = pack.root().name();
     QString name = filename(named);
-    name.chop(kDocumentEnding.size());
-    return name + kPackEnding;
+    name.chop(kDeckFileEnding.size());
+    return name + kPackFileEnding;
 }
 
 QFuture<void> DocumentTransfer::shareDocument(const SkribDocument& document) {
@@ -268,6 +266,6 @@ QFuture<QString> DocumentTransfer::prepareSharedFile(const QByteArray& bytes, co
     });
 }
 
-QFuture<void> DocumentTransfer::revealSharedFile(const QString& path) {
-    return runInBackground([path] { revealInFileManager(path); });
+QFuture<QFuture<void>> DocumentTransfer::revealSharedFile(const QString& path) {
+    return runInBackground([path] { return revealInFileManager(path); });
 }

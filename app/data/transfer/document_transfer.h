@@ -77,8 +77,10 @@ public:
     // The absolute path of a new shared copy of `bytes` named `fileName` (see ShareFolder).
     QFuture<QString> prepareSharedFile(const QByteArray& bytes, const QString& fileName);
 
-    // Shows the folder holding the file in the file manager.
-    QFuture<void> revealSharedFile(const QString& path);
+    // Shows the folder holding the file in the file manager. Completes once the file manager
+    // shows it or its opener still runs after the settle time; the value is the opener's end,
+    // which fails when the opener ends with a failure after all (revealInFileManager).
+    QFuture<QFuture<void>> revealSharedFile(const QString& path);
 
 private:
     WindowsIntegration* integration_;

@@ -94,7 +94,14 @@ void clearLayout(QVBoxLayout* layout) {
 ChatGptPanel::ChatGptPanel(const AiCardsProject* project, PageHooks hooks, Services services, QWidget* parent)
     : AiGenerationPanel(parent) {
     setObjectName(QStringLiteral("ai-generation-panel"));
-    if (!services.openBrowser) services.openBrowser = &browser_opener::opened;
+    if (!services.openBrowser) {
+        // A browser that fails only after the panel has moved on is said in the window's bar.
+        services.openBrowser = [this](const QUrl& url) {
+            return browser_opener::open(url, this,
+                                        QStringLiteral("Preglednik nije moguće otvoriti. Otvori ") +
+                                            url.toString(QUrl::FullyDecoded) + QStringLiteral(" ručno."));
+        };
+    }
     if (!services.copyText)
         services.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     ChatGptPanelPrompts& prompts = *this;

@@ -1,6 +1,6 @@
 #include "ui/bootstrap/bootstrap.h"
 
-#include "channels/card_file_path.h"
+#include "base/card_file_path.h"
 #include "data/ai/chat_gpt_connection.h"
 #include "data/ai/gemini_connection.h"
 #include "data/async/async_task.h"
@@ -21,6 +21,7 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -48,9 +49,15 @@ Bootstrap::Bootstrap(std::optional<QString> openPath, Services services, QWidget
     setObjectName(QStringLiteral("bootstrap"));
     setWindowTitle(QStringLiteral("Veltrimo"));
     if (!services_.supportFolder) services_.supportFolder = &Bootstrap::defaultSupportFolder;
-    // The AI sign-in opens its address in the user's browser.
-    ChatGptConnection::setSharedLauncher(&browser_opener::opened);
-    GeminiConnection::setSharedLauncher(&browser_opener::opened);
+    // The AI sign-in opens its address in the user's browser; a browser that fails only after the
+    // sign-in started waiting is said in this window's bar, with the sign-in's own sentence.
+    const QPointer<QWidget> window(this);
+    ChatGptConnection::setSharedLauncher([window](const QUrl& url) {
+        return browser_opener::open(url, window, QStringLiteral("Preglednik nije moguće otvoriti."));
+    });
+    GeminiConnection::setSharedLauncher([window](const QUrl& url) {
+        return browser_opener::open(url, window, QStringLiteral("Preglednik za Google prijavu nije moguće otvoriti."));
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new PageStack(this);

@@ -7,6 +7,7 @@
 #include "data/transfer/document_transfer.h"
 #include "data/user_temporary_directory.h"
 #include "domain/croatian_count.h"
+#include "domain/format_error.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/app_navigation_icon.h"
 #include "ui/shell/axol_mascot.h"
@@ -25,6 +26,7 @@
 #include "ui/ai/show_ai_page.h"
 #include "ui/introduction/introduction_screen.h"
 #include "ui/library/deck_actions.h"
+#include "ui/library/desktop_share_dialog.h"
 #include "ui/library/library_location.h"
 #include "ui/library/library_page.h"
 #include "ui/shell/message_bar_host.h"
@@ -100,6 +102,14 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     connect(library, &LibraryState::actionFailed, this,
             [this](const std::exception_ptr& error) { showError(this, error); });
     connect(controller, &HomeController::libraryStartRequested, this, &Home::scrollLibraryToStart);
+    // A share that the host's sheet took and that failed only later: the open share dialog shows
+    // the host's sentence; once it has closed, the window does, so the failure is never lost.
+    connect(&integration_.shareErrors(), &BroadcastTextEvent::fired, this, [this](const QString& text) {
+        for (const DesktopShareDialog* dialog : window()->findChildren<DesktopShareDialog*>()) {
+            if (dialog->isOpen()) return;
+        }
+        showError(this, FormatError(text));
+    });
 
     addBackShortcuts(this, BackKeys::BackAndEscape, [this] { back(); });
     // It holds the focus while a step disables the controls, and takes it from a click on the

@@ -152,19 +152,18 @@ QRect ResearchSheet::panelGeometry() const {
 }
 
 void ResearchSheet::openSource(int index) {
-    const auto failed = [](QWidget* context) {
-        showError(context, FormatError(QStringLiteral(
-                               "Preglednik nije moguće otvoriti. Poveznicu možeš kopirati iz popisa izvora.")));
-    };
+    const QString noBrowser =
+        QStringLiteral("Preglednik nije moguće otvoriti. Poveznicu možeš kopirati iz popisa izvora.");
     const QUrl url(researchSources().at(index).url);
     if (opener()) {
-        if (!opener()(url)) failed(this);
+        if (!opener()(url)) showError(this, FormatError(noBrowser));
         return;
     }
     // The window stays the context: the answer may come after the sheet has been closed.
-    QPointer<QWidget> context(window());
-    browser_opener::open(url, context, [context, failed](bool opened) {
-        if (!opened && context) failed(context);
+    // Qt asserts on a context gone before the future ends: the application is the context.
+    const QPointer<QWidget> context(window());
+    browser_opener::open(url, context, noBrowser).then(qApp, [context, noBrowser](bool opened) {
+        if (!opened && context) showError(context, FormatError(noBrowser));
     });
 }
 

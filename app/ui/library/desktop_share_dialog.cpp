@@ -4,8 +4,10 @@
 #include "data/host/share_refused.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/focus_visibility.h"
+#include "ui/shell/message_bar_host.h"
 #include "ui/shell/theme.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -200,11 +202,20 @@ AsyncTask<void> DesktopShareDialog::save() {
 }
 
 AsyncTask<void> DesktopShareDialog::openFolder(QString path) {
-    const QFuture<void> revealed = futureOf(
-        [this, &path] { return actions_.onOpenFolder ? actions_.onOpenFolder(path) : QtFuture::makeReadyFuture(); });
+    const QFuture<QFuture<void>> revealed = futureOf([this, &path] {
+        return actions_.onOpenFolder ? actions_.onOpenFolder(path)
+                                     : QtFuture::makeReadyFuture(QFuture<void>(QtFuture::makeReadyFuture()));
+    });
     bool failed = false;
     try {
-        co_await unlessDropped(this, revealed);
+        const std::optional<QFuture<void>> ended = co_await unlessDropped(this, revealed);
+        // The window, not the dialog, hears of a late failure: the dialog may be closed by then.
+        if (ended) {
+            QWidget* window = this->window();
+            onFailure(window, *ended, [window, path](const std::exception_ptr&) {
+                showMessage(window, kFolderFailedLater + QDir::toNativeSeparators(path));
+            });
+        }
     } catch (const std::exception&) {
         // The file is saved all the same: the sentence points to its path.
         failed = true;

@@ -25,7 +25,9 @@ public:
     struct Actions {
         QString fileName;
         std::function<QFuture<std::optional<QString>>()> onSave;
-        std::function<QFuture<void>(const QString& path)> onOpenFolder;
+        // Completes once the folder is shown or its opener still runs; the value is the opener's
+        // end, which fails when it fails after all (DocumentTransfer::revealSharedFile).
+        std::function<QFuture<QFuture<void>>(const QString& path)> onOpenFolder;
         std::function<QFuture<void>()> onShare;
         BroadcastTextEvent* errors = nullptr;
     };
@@ -35,6 +37,10 @@ public:
     static inline const QString kSaveFailed = QStringLiteral("Datoteku nije moguće spremiti. Pokušajte drugu mapu.");
     static inline const QString kRevealFailed =
         QStringLiteral("Datoteka je spremljena. Mapu možete otvoriti ručno prema putanji iznad.");
+    // A folder whose opener failed after the dialog had moved on: said in a message bar, which
+    // names the path since the dialog that shows it may be gone.
+    static inline const QString kFolderFailedLater =
+        QStringLiteral("Mapu nije moguće otvoriti. Datoteka je spremljena ovdje: ");
     static inline const QString kTimedOut = QStringLiteral("Priprema priloga je prekinuta ili traje predugo.");
     static constexpr int kShareTimeoutMs = 15000;
 

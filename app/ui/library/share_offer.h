@@ -11,6 +11,6 @@
 struct ShareOffer {
     QString fileName;
     std::function<QFuture<std::optional<QString>>()> save;
-    std::function<QFuture<void>(const QString& path)> openFolder;
+    std::function<QFuture<QFuture<void>>(const QString& path)> openFolder;  // see DesktopShareDialog
     std::function<QFuture<void>()> share;
 };

@@ -1,41 +1,31 @@
 #include "ui/shell/browser_opener.h"
 
+#include "base/desktop_opener.h"
+#include "data/async/background_task.h"
+#include "domain/format_error.h"
+#include "ui/shell/message_bar_host.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QPromise>
-#include <QThread>
-#include <QTimer>
+#include <QPointer>
+#include <QWidget>
 
-#include <cerrno>
-#include <memory>
 #include <mutex>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include <system_error>
 
 namespace {
 
-std::mutex programMutex;
+std::mutex settingsMutex;
 QString programName;
+std::chrono::milliseconds settleTime{0};
 
-QByteArray program() {
-    std::lock_guard lock(programMutex);
-    return programName.isEmpty() ? QByteArrayLiteral("xdg-open") : QFile::encodeName(programName);
+QString program() {
+    std::lock_guard lock(settingsMutex);
+    return programName.isEmpty() ? QStringLiteral("xdg-open") : programName;
 }
 
-// Runs the program with the address as its one argument (no shell) and waits for its end.
-bool runAndWait(const QByteArray& name, const QByteArray& address) {
-    QByteArray nameCopy = name, addressCopy = address;
-    char* argv[] = {nameCopy.data(), addressCopy.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, nameCopy.constData(), nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+std::chrono::milliseconds settle() {
+    std::lock_guard lock(settingsMutex);
+    return settleTime.count() > 0 ? settleTime : kDesktopOpenerSettle;
 }
 
 }  // namespace
@@ -43,36 +33,38 @@ bool runAndWait(const QByteArray& name, const QByteArray& address) {
 namespace browser_opener {
 
 void setProgram(const QString& name) {
-    std::lock_guard lock(programMutex);
+    std::lock_guard lock(settingsMutex);
     programName = name;
 }
 
-void open(const QUrl& url, QObject* context, std::function<void(bool)> done) {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        QTimer::singleShot(0, context, [done] { if (done) done(false); });
-        return;
-    }
-    // Without a parent: a thread still waiting when the program ends is left behind, not destroyed
-    // while it runs; `done` is queued to the context and dropped with it.
-    auto opened = std::make_shared<bool>(false);
-    QThread* waiter = QThread::create([opened, name = program(), address = url.toEncoded()] {
-        *opened = runAndWait(name, address);
-    });
-    QObject::connect(waiter, &QThread::finished, context, [opened, done] { if (done) done(*opened); });
-    QObject::connect(waiter, &QThread::finished, waiter, &QObject::deleteLater);
-    waiter->start();
+void setSettle(std::chrono::milliseconds time) {
+    std::lock_guard lock(settingsMutex);
+    settleTime = time;
 }
 
-QFuture<bool> opened(const QUrl& url) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    QFuture<bool> future = promise->future();
-    open(url, QCoreApplication::instance(), [promise](bool ok) {
-        promise->addResult(ok);
-        promise->finish();
+QFuture<bool> open(const QUrl& url, QWidget* context, const QString& lateFailure) {
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QtFuture::makeReadyFuture(false);
+    const QPointer<QWidget> window(context ? context->window() : nullptr);
+    QFuture<OpenerRun> started = runInBackground(
+        [name = program(), address = QString::fromLatin1(url.toEncoded()), time = settle()] {
+            try {
+                return runDesktopOpener(name, {address}, time);
+            } catch (const std::system_error&) {
+                // No thread to reap it: nothing was started.
+                return OpenerRun{false, QtFuture::makeReadyFuture(false)};
+            }
+        });
+    return started.then(QCoreApplication::instance(), [window, lateFailure](const OpenerRun& run) {
+        if (run.took) {
+            QFuture<bool> ended = run.ended;
+            ended.then(QCoreApplication::instance(), [window, lateFailure](bool succeeded) {
+                if (!succeeded && window) showError(window, FormatError(lateFailure));
+            });
+        }
+        return run.took;
     });
-    return future;
 }
 
 }  // namespace browser_opener

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/breakable_text.h"
 #include "ui/shell/theme.h"
 
 #include <QFont>
@@ -11,11 +12,6 @@ class QWidget;
 // Labels for text shown as it is, never read as markup: names, titles, paths, messages.
 
 enum class LabelLines { one, wrapped };
-
-// The text with an invisible break point every few letters of a run too long for any line (a name
-// typed without spaces), so that a wrapped label can break it instead of growing wider than its
-// window. Runs of ordinary length are left as they are.
-QString breakableText(const QString& text);
 
 // In the font the label inherits from its parent; one line unless `lines` says otherwise. A wrapped
 // label breaks overlong words (breakableText).

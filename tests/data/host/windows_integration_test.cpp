@@ -1,4 +1,4 @@
-#include "channels/card_file_path.h"
+#include "base/card_file_path.h"
 #include "data/host/share_refused.h"
 #include "data/host/windows_integration.h"
 #include "support/pump_events.h"

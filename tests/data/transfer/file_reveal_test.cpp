@@ -2,6 +2,7 @@
 
 #include "support/child_processes.h"
 #include "support/error_of.h"
+#include "support/future_outcome.h"
 #include "support/pump_events.h"
 #include "support/stand_in_program.h"
 
@@ -97,5 +98,43 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenerCase{"CannotAskForTheProgramAndFails", FolderHandler::Unknown, true, 3, false, kAlwaysEnds,
                                  false, kNoOpener}),
     [](const ::testing::TestParamInfo<OpenerCase>& info) { return std::string(info.param.name); });
+
+// An xdg-open that outlives the settle time counts as the file manager at first; how it ends is
+// still told, through the future the reveal gives.
+struct LateCase {
+    const char* name;
+    int status;
+    const char* end;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateFolderOpener : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateFolderOpener, TellsHowAnOpenerThatOutlivedTheSettleTimeEnded) {
+    const LateCase& c = GetParam();
+    StandInPath path;
+    StandInProgram xdgOpen("xdg-open", path);
+    StandInProgram xdgMime("xdg-mime", path);
+    ASSERT_TRUE(xdgOpen.isValid() && xdgMime.isValid());
+    xdgMime.print("pcmanfm.desktop");
+    xdgOpen.exitWith(c.status);
+    xdgOpen.holdRuns();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    QFuture<void> ended;
+    const QString error = errorOf([&] { ended = revealInFileManager(dir.filePath("Anatomija.skribbet"), 0ms); });
+    EXPECT_EQ(error, "(no error)") << "the quick answer: still running counts as shown";
+    EXPECT_FALSE(ended.isFinished()) << "no end is told before the opener ends";
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1; }, 60000));
+    xdgOpen.releaseRuns();
+    EXPECT_EQ(failureOf(ended, 60000), QString::fromUtf8(c.end));
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, LateFolderOpener,
+                         ::testing::Values(LateCase{"FailsAfterTheSettleTime", 3, kNoOpener},
+                                           LateCase{"EndsWellAfterTheSettleTime", 0, "(no error)"}),
+                         [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

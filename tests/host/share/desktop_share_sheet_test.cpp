@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,88 @@ INSTANTIATE_TEST_SUITE_P(
         OpenerCase{"FolderOpens", "share-folder", "xdg-open", true, true, 0, false, kAlwaysEnds, true},
         OpenerCase{"FileManagerStaysOpen", "share-folder", "xdg-open", true, true, 0, true, 0ms, true}),
     [](const ::testing::TestParamInfo<OpenerCase>& info) { return std::string(info.param.name); });
+
+// A program that outlives the settle time counts as having taken the file and the sheet closes;
+// should it fail after all, or fail once the sheet was closed by hand, the sheet's sentence goes to
+// the target-failed handler (the application shows it), since the sheet can no longer say it.
+struct LateCase {
+    const char* name;
+    const char* target;
+    const char* opener;
+    bool closedByHand;  // Escape before the answer came
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateTarget : public DesktopShareSheetTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateTarget, AFailureAfterTheSheetMovedOnIsReported) {
+    const LateCase& c = GetParam();
+    StandInPath path;
+    StandInProgram opener(c.opener, path);
+    StandInProgram xdgMime("xdg-mime", path);
+    ASSERT_TRUE(opener.isValid() && xdgMime.isValid());
+    xdgMime.print("handler.desktop");
+    opener.exitWith(3);
+    if (!c.closedByHand) {
+        opener.holdRuns();
+        sheet->setOpenerSettle(0ms);
+    }
+    QStringList reported;
+    sheet->setTargetFailedHandler([&](const QString& sentence) { reported << sentence; });
+    fillWith("Biologija");
+    sheet->show();
+
+    QTest::mouseClick(sheet->target(c.target), Qt::LeftButton);
+    if (c.closedByHand) {
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        ASSERT_FALSE(sheet->isVisible());
+    } else {
+        ASSERT_TRUE(pumpUntil([&] { return !sheet->isVisible(); }, 30000)) << "still running counts as taken";
+        EXPECT_EQ(reported, QStringList{});
+        ASSERT_TRUE(pumpUntil([&] { return opener.runs().size() == 1; }, 30000));
+        opener.releaseRuns();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !reported.isEmpty(); }, 30000));
+    const QString expected = QString(c.target) == "share-email" ? DesktopShareSheet::kNoMailProgram
+                                                                : DesktopShareSheet::kNoFileManager + "\n" + deck;
+    EXPECT_EQ(reported, QStringList{expected});
+    EXPECT_EQ(sheet->shownFailure(), "") << "the closed sheet shows nothing of it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, LateTarget,
+    ::testing::Values(LateCase{"MailProgramFailsAfterTheSettleTime", "share-email", "xdg-email", false},
+                      LateCase{"FolderOpenerFailsAfterTheSettleTime", "share-folder", "xdg-open", false},
+                      LateCase{"MailProgramFailsOnceTheSheetWasClosed", "share-email", "xdg-email", true}),
+    [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// The window may go, and the sheet with it, while a target's program is still being started: its
+// answer, when it comes, finds no sheet to tell and touches nothing of it.
+TEST_F(DesktopShareSheetTest, ATargetsAnswerAfterTheSheetIsGoneIsDropped) {
+    StandInPath path;
+    StandInProgram xdgEmail("xdg-email", path);
+    StandInProgram xdgMime("xdg-mime", path);
+    ASSERT_TRUE(xdgEmail.isValid() && xdgMime.isValid());
+    xdgMime.print("handler.desktop");
+    xdgEmail.exitWith(3);
+    xdgEmail.holdRuns();
+    sheet->setOpenerSettle(kAlwaysEnds);
+    QStringList reported;
+    sheet->setTargetFailedHandler([&](const QString& sentence) { reported << sentence; });
+    fillWith("Biologija");
+    sheet->show();
+
+    QTest::mouseClick(sheet->target("share-email"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return xdgEmail.runs().size() == 1; }, 30000));
+    delete sheet;
+    sheet = nullptr;
+    xdgEmail.releaseRuns();
+    // The sheet starts its programs on the shared pool: once that is idle the answer has come.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    pumpEvents();
+    EXPECT_EQ(reported, QStringList{});
+}
 
 TEST_F(DesktopShareSheetTest, AFailedPackageShowsItsTextInPlaceOfTheTargets) {
     sheet->setDataRequestedHandler([](ShareDataRequest& request) {

@@ -45,6 +45,8 @@ public:
         last = Request{};
         requestData(last);
     }
+    // A target took the file, and its program failed once the sheet had closed.
+    void failTargetLater(const QString& sentence) { reportTargetFailed(sentence); }
 };
 
 // The main window, offering its messages to the shell integration first.
@@ -227,6 +229,15 @@ TEST_F(ShareFlowTest, AFileGoneBeforeTheSheetAsksFailsTheSheetAndTellsTheApplica
     EXPECT_EQ(sheet->last.failure, "Prilog nije dostupan. Pokušajte ponovno u aplikaciji Veltrimo.");
     ASSERT_TRUE(pumpUntil([&] { return !shareFailures.isEmpty(); }));
     EXPECT_EQ(shareFailures, QStringList{"Sustav ne može pripremiti prilog. Pokušajte ponovno ili spremite datoteku za slanje."});
+}
+
+TEST_F(ShareFlowTest, ATargetThatFailsAfterTheSheetClosedTellsTheApplication) {
+    ASSERT_TRUE(shareAndWait(request(file("a.skribbet"), "A"))->success);
+    const QString sentence = "Mapu nije moguće otvoriti jer nije pronađen upravitelj datoteka. Datoteka se nalazi "
+                             "ovdje:\n" + dir.filePath("a.skribbet");
+    sheet->failTargetLater(sentence);
+    ASSERT_TRUE(pumpUntil([&] { return !shareFailures.isEmpty(); }));
+    EXPECT_EQ(shareFailures, QStringList{sentence});
 }
 
 TEST_F(ShareFlowTest, ClosingWhilePreparingAnswersCancelled) {

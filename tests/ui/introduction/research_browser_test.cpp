@@ -1,6 +1,7 @@
 // "Otvori istraživanje" with the real browser hand-off: xdg-open's exit status decides, and the
 // address has a context menu with "Kopiraj" for when no browser opens it.
 #include "support/pump_events.h"
+#include "support/stand_in_program.h"
 #include "support/ui_test_support.h"
 
 #include "ui/introduction/research_sheet.h"
@@ -33,6 +34,7 @@ protected:
     }
     void TearDown() override {
         browser_opener::setProgram({});
+        browser_opener::setSettle({});
         if (sheet) sheet->done(false);
         win.reset();
         pumpEvents();
@@ -95,15 +97,33 @@ TEST_F(ResearchBrowser, AMissingOpenerProgramCountsAsNoBrowser) {
 TEST_F(ResearchBrowser, OnlyWebAddressesAreHandedOver) {
     fakeOpener(0);
     for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "-h"}) {
-        bool answered = false, opened = true;
-        browser_opener::open(QUrl(QString::fromLatin1(address)), win.get(), [&](bool ok) {
-            answered = true;
-            opened = ok;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return answered; })) << address;
-        EXPECT_FALSE(opened) << address;
+        QFuture<bool> opened = browser_opener::open(QUrl(QString::fromLatin1(address)), win.get(), kNoBrowser);
+        ASSERT_TRUE(pumpUntilFinished(opened)) << address;
+        ASSERT_EQ(opened.resultCount(), 1) << address;
+        EXPECT_FALSE(opened.result()) << address;
     }
     EXPECT_EQ(arguments(), QStringList{});
+}
+
+// xdg-open may stay until the browser it started ends: one that outlives the settle time counts as
+// opened, and should it fail after all the sentence is still said, with the sheet closed meanwhile.
+TEST_F(ResearchBrowser, AnOpenerThatFailsAfterTheSettleTimeIsStillSaid) {
+    StandInProgram xdgOpen("xdg-open");
+    ASSERT_TRUE(xdgOpen.isValid());
+    xdgOpen.exitWith(3);
+    xdgOpen.holdRuns();
+    browser_opener::setProgram({});
+    browser_opener::setSettle(std::chrono::milliseconds(1));
+    QFuture<bool> opened = browser_opener::open(QUrl(researchSources()[1].url), sheet, kNoBrowser);
+    ASSERT_TRUE(pumpUntilFinished(opened));
+    ASSERT_EQ(opened.resultCount(), 1);
+    EXPECT_TRUE(opened.result()) << "the quick answer: still running counts as opened";
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1; }));
+    sheet->done(false);
+    pumpEvents();
+    EXPECT_EQ(shown, QStringList{});
+    xdgOpen.releaseRuns();
+    EXPECT_TRUE(pumpUntil([&] { return shown == QStringList{kNoBrowser}; }));
 }
 
 TEST_F(ResearchBrowser, TheAddressMenuCopiesIt) {
@@ -129,14 +149,15 @@ TEST_F(ResearchBrowser, TheAddressMenuCopiesIt) {
 TEST_F(ResearchBrowser, TheFutureFormTellsWhetherTheBrowserOpened) {
     for (const int status : {0, 3}) {
         fakeOpener(status);
-        QFuture<bool> opened = browser_opener::opened(QUrl(QStringLiteral("https://example.org/a?b=c")));
+        QFuture<bool> opened =
+            browser_opener::open(QUrl(QStringLiteral("https://example.org/a?b=c")), win.get(), kNoBrowser);
         ASSERT_TRUE(pumpUntilFinished(opened));
         ASSERT_EQ(opened.resultCount(), 1);
         EXPECT_EQ(opened.result(), status == 0) << status;
     }
     EXPECT_EQ(arguments(), QStringList({QStringLiteral("https://example.org/a?b=c"),
                                         QStringLiteral("https://example.org/a?b=c")}));
-    QFuture<bool> refused = browser_opener::opened(QUrl(QStringLiteral("file:///etc/passwd")));
+    QFuture<bool> refused = browser_opener::open(QUrl(QStringLiteral("file:///etc/passwd")), win.get(), kNoBrowser);
     ASSERT_TRUE(pumpUntilFinished(refused));
     EXPECT_FALSE(refused.result());
 }

@@ -55,8 +55,9 @@ protected:
         };
         actions.onOpenFolder = [this](const QString& path) {
             revealed << path;
-            return revealFails ? QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("no")))
-                               : QtFuture::makeReadyFuture();
+            return revealFails ? QtFuture::makeExceptionalFuture<QFuture<void>>(
+                                     std::make_exception_ptr(std::runtime_error("no")))
+                               : QtFuture::makeReadyFuture(QFuture<void>(QtFuture::makeReadyFuture()));
         };
         actions.errors = &errors;
         closed = showShareDialog(win.get(), actions);

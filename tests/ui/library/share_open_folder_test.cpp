@@ -4,6 +4,7 @@
 #include "support/stand_in_program.h"
 #include "ui/library/desktop_share_dialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -24,6 +25,12 @@ protected:
         store->save(deck("deck-a", "Anatomija")).waitForFinished();
     }
 
+    // The dialog asks the host's sheet once it is on screen, a turn of the event loop after it
+    // opens: not busy before that means nothing, and a button pressed while it asks does nothing.
+    bool sharedAndAnswered(const DesktopShareDialog* d) {
+        return pumpUntil([&] { return !host.shared.isEmpty() && !d->isBusy(); }, 60000);
+    }
+
     DesktopShareDialog* saveForSending(const QString& file) {
         open();
         DeckTile* tile = deckTile("Anatomija");
@@ -31,7 +38,7 @@ protected:
         QTest::mouseClick(tile->button("deck-share"), Qt::LeftButton);
         if (!waitForDialog<DesktopShareDialog>()) return nullptr;
         DesktopShareDialog* d = dialog<DesktopShareDialog>();
-        if (!pumpUntil([&] { return !d->isBusy(); }, 60000)) return nullptr;
+        if (!sharedAndAnswered(d)) return nullptr;
         picker->saveAnswer = file;
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         if (!pumpUntil([&] { return d->savedPath() && !d->isBusy(); }, 60000)) return nullptr;
@@ -74,6 +81,47 @@ TEST_F(ShareOpenFolderTest, AFolderThatCannotBeOpenedIsSaidAndThePathStays) {
     ASSERT_TRUE(settled());
     xdgOpen.endRuns();
     EXPECT_TRUE(children.allEnded());
+}
+
+TEST_F(ShareOpenFolderTest, AFolderOpenerThatFailsAfterTheDialogMovedOnIsSaidWithThePath) {
+    // xdg-open outlives the settle time, so the folder counts as shown; then it fails after all.
+    xdgMime.print("pcmanfm.desktop");
+    xdgOpen.exitWith(3);
+    xdgOpen.holdRuns();
+    const QString file = files.dir.filePath("Anatomija.skribbet");
+    DesktopShareDialog* d = saveForSending(file);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->errorText(), std::nullopt) << "the quick answer: the folder may be on its way";
+    BarLog bars(win.get());
+    ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1; }, 60000));
+    xdgOpen.releaseRuns();
+    ASSERT_TRUE(pumpUntil([&] { return !bars.texts().isEmpty(); }, 60000));
+    EXPECT_EQ(bars.texts(), QStringList{DesktopShareDialog::kFolderFailedLater + QDir::toNativeSeparators(file)});
+    d->closeButton()->click();
+    ASSERT_TRUE(settled());
+}
+
+// The host's sheet reports a target that failed after it closed: the open share dialog shows the
+// host's sentence; once the dialog is closed, the window's bar does.
+TEST_F(ShareOpenFolderTest, AShareFailureReportedLaterIsNeverDropped) {
+    open();
+    BarLog bars(win.get());
+    DeckTile* tile = deckTile("Anatomija");
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile->button("deck-share"), Qt::LeftButton);
+    ASSERT_TRUE(waitForDialog<DesktopShareDialog>());
+    DesktopShareDialog* d = dialog<DesktopShareDialog>();
+    ASSERT_TRUE(sharedAndAnswered(d));
+
+    host.shareFailed("E-poštu nije moguće otvoriti.");
+    ASSERT_TRUE(pumpUntil([&] { return d->errorText() == QString("E-poštu nije moguće otvoriti."); }));
+    d->closeButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !ModalOverlay::topmost(); })) << "the dialog closes";
+    EXPECT_EQ(bars.texts(), QStringList{}) << "said once, in the dialog";
+
+    host.shareFailed("Mapu nije moguće otvoriti.");
+    ASSERT_TRUE(pumpUntil([&] { return !bars.texts().isEmpty(); }));
+    EXPECT_EQ(bars.texts(), QStringList{"Mapu nije moguće otvoriti."});
 }
 
 }  // namespace

@@ -214,7 +214,9 @@ const Screen kScreens[] = {
          DesktopShareDialog::Actions actions;
          actions.fileName = QStringLiteral("Stanično disanje, fotosinteza i kruženje tvari u prirodi.skribbet");
          actions.onSave = [] { return QtFuture::makeReadyFuture(std::optional<QString>()); };
-         actions.onOpenFolder = [](const QString&) { return QtFuture::makeReadyFuture(); };
+         actions.onOpenFolder = [](const QString&) {
+             return QtFuture::makeReadyFuture(QFuture<void>(QtFuture::makeReadyFuture()));
+         };
          actions.onShare = [] { return QtFuture::makeReadyFuture(); };
          (void)showShareDialog(t.home, actions);
          t.dialogOpen();

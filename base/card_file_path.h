@@ -1,13 +1,18 @@
 #pragma once
-// Which paths name a document or a pack, and which argument of a start names one. Included by
-// the host (the hand-off of a later start, the open-file queue, sharing) and by the application
-// (its entry arguments), so both ends decide alike.
+// The endings of deck and pack files, which paths name one, and which argument of a start names
+// one. Included by the host (the hand-off of a later start, the open-file queue, sharing, the
+// file types it registers) and by the application (its entry arguments, the library's files, its
+// exports), so both ends decide alike.
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <optional>
+
+// The endings of a deck's file name (the document format) and of an area pack's.
+inline const QString kDeckFileEnding = QStringLiteral(".skribbet");
+inline const QString kPackFileEnding = QStringLiteral(".skribbetpack");
 
 namespace card_file_path_detail {
 
@@ -23,7 +28,7 @@ inline bool equalsLowered(QStringView text, QStringView lowerAscii) {
 
 }  // namespace card_file_path_detail
 
-// Whether the path names a document (".skribbet") or a pack (".skribbetpack"), letters A to Z
+// Whether the path names a document or a pack (by the endings above), letters A to Z
 // compared without regard to case. The extension is taken from the file name (after the last
 // "/") from its last "."; a leading dot starts no extension.
 inline bool hasCardFileExtension(QStringView path) {
@@ -31,8 +36,8 @@ inline bool hasCardFileExtension(QStringView path) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot <= 0 || name == u"..") return false;
     const QStringView extension = name.mid(dot);
-    return card_file_path_detail::equalsLowered(extension, u".skribbet") ||
-           card_file_path_detail::equalsLowered(extension, u".skribbetpack");
+    return card_file_path_detail::equalsLowered(extension, kDeckFileEnding) ||
+           card_file_path_detail::equalsLowered(extension, kPackFileEnding);
 }
 
 // The document or pack path among the arguments of a start (the program's name left out): the
