@@ -132,7 +132,7 @@ public:  // the request table's lambdas take the fixture by reference
 struct RefusedCase {
     const char* name;
     std::function<EncodableValue(ShareFlowTest&)> arguments;
-    const char* message;  // empty: any text
+    const char* message;  // the host's own sentence, never a library's text ("bad variant access")
 };
 
 TEST_F(ShareFlowTest, RefusesRequestsThatNameNoAttachment) {
@@ -149,21 +149,20 @@ TEST_F(ShareFlowTest, RefusesRequestsThatNameNoAttachment) {
          [](ShareFlowTest& t) {
              return EncodableValue(EncodableMap{{EncodableValue(wi::kPath), EncodableValue(t.file("a.skribbet"))}});
          },
-         ""},
+         "Nedostaju podaci priloga."},
         {"path not text",
          [](ShareFlowTest&) {
              return EncodableValue(EncodableMap{{EncodableValue(wi::kPath), EncodableValue(7)},
                                                 {EncodableValue(wi::kTitle), EncodableValue("A")}});
          },
-         ""},
+         "Nedostaju podaci priloga."},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto reply = shareAndWait(c.arguments(*this));
         EXPECT_FALSE(reply->success);
         EXPECT_EQ(reply->code, "share_unavailable");
-        if (*c.message) EXPECT_EQ(reply->message, QString::fromUtf8(c.message));
-        else EXPECT_FALSE(reply->message.isEmpty());
+        EXPECT_EQ(reply->message, QString::fromUtf8(c.message));
     }
     EXPECT_EQ(sheetsMade, 0);
 }
