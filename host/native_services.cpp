@@ -26,8 +26,20 @@ EncodableValue recordingValue(const QByteArray& bytes) {
 }  // namespace
 
 QString recorderErrorText(std::uint32_t errorNumber) {
-    // The platform is not named: the sentence is the same on every system.
-    return QStringLiteral("Pogreška obrade zvuka u sustavu (kôd %1).").arg(errorNumber);
+    // A number tells the learner nothing: the failures they can mend (no microphone, one that will
+    // not open) are said in words. The platform is not named: the sentence is the same everywhere.
+    switch (errorNumber) {
+    case WaveAudioDevice::kNoInputDevice:
+        return QStringLiteral("Mikrofon nije pronađen. Priključi mikrofon pa pokušaj ponovno.");
+    case WaveAudioDevice::kBadFormat:
+        return QStringLiteral("Mikrofon nije moguće otvoriti: ne podržava snimanje govora (16 kHz, mono).");
+    case WaveAudioDevice::kCannotRecord:
+        return QStringLiteral("Mikrofon nije moguće otvoriti. Možda ga koristi drugi program ili nema dopuštenja.");
+    case WaveAudioDevice::kCannotSave:
+        return QStringLiteral("Snimku nije moguće spremiti u privremenu mapu.");
+    default:
+        return QStringLiteral("Pogreška obrade zvuka u sustavu (kôd %1).").arg(errorNumber);
+    }
 }
 
 NativeServices::NativeServices(BinaryMessenger* messenger, QObject* window)

@@ -56,5 +56,6 @@ private:
     QString recordingFile_;
 };
 
-// "Pogreška obrade zvuka u sustavu (kôd N)." for a recording device's error number.
+// The sentence for a recording device's error number: what went wrong with the microphone, in words,
+// for the numbers a learner can mend; "Pogreška obrade zvuka u sustavu (kôd N)." for the others.
 QString recorderErrorText(std::uint32_t errorNumber);
