@@ -2,6 +2,7 @@
 #include "data/net/http_exchange.h"
 #include "data/net/http_fetch.h"
 #include "data/network_error.h"
+#include "domain/format_error.h"
 
 #include "support/future_outcome.h"
 #include "support/local_http_server.h"

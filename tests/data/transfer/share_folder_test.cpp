@@ -2,6 +2,7 @@
 #include "data/user_temporary_directory.h"
 #include "domain/ids.h"
 #include "support/document_samples.h"
+#include "data/file_system_error.h"
 #include "support/future_outcome.h"
 #include "support/stand_in_program.h"
 #include "support/transfer_fixture.h"
