@@ -16,7 +16,9 @@ QString fileSystemSentence(const FileSystemError& failure) {
     const QString quoted = QStringLiteral("„") + failure.path() + QStringLiteral("”");
     switch (failure.code().value()) {
     case ENOSPC:
-    case EDQUOT: return QStringLiteral("Na disku nema dovoljno slobodnog prostora za ") + quoted + QStringLiteral(".");
+    case EDQUOT:
+    // The file may grow no further on this disk: there is no room for it there.
+    case EFBIG: return QStringLiteral("Na disku nema dovoljno slobodnog prostora za ") + quoted + QStringLiteral(".");
     case EACCES:
     case EPERM: return QStringLiteral("Nema dopuštenja za pristup datoteci ") + quoted + QStringLiteral(".");
     case EROFS:
