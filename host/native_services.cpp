@@ -178,7 +178,14 @@ void NativeServices::startRecording(const MethodResult& result) {
         if (const NativeModule* module = NativeModule::get())
             recorder_ = module->createRecorder(window_, window_message::mciNotifyType());
     }
-    std::uint32_t failure = recorder_ ? recorder_->open() : std::uint32_t(WaveAudioDevice::kNoInputDevice);
+    // Without its library there is no device to ask: that is no missing microphone, and plugging
+    // one in would not help.
+    if (!recorder_) {
+        cancelRecording();
+        result.error(recorder::kRecordingFailed, kRecorderUnavailableText);
+        return;
+    }
+    std::uint32_t failure = recorder_->open();
     if (failure == 0) failure = recorder_->setFormat(kRecordingSampleRate, 1, 16);
     if (failure == 0) failure = recorder_->record(kRecordingLimitMs, true);
     if (failure != 0) {
