@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString kStoredQuestion = QStringLiteral("Što je mitohondrij?");
-const QString kEditedQuestion = QStringLiteral("Što je mitohondrij? Gdje?");
+const QString kStoredDraftQuestion = QStringLiteral("Što je mitohondrij?");
+const QString kEditedDraftQuestion = QStringLiteral("Što je mitohondrij? Gdje?");
 
 // The AI destination on the home screen, with one stored draft whose question the learner edits.
 class AiHomeLeaveFixture : public HomeScreenTest<> {
@@ -28,7 +28,7 @@ protected:
         AiCardsProject project;
         project.sources = {AiSourcePage{.label = "Ručni tekst", .text = "Mitohondrij"}};
         AiCardDraft d;
-        d.question = kStoredQuestion;
+        d.question = kStoredDraftQuestion;
         d.answer = "Organel.";
         d.sourceLabel = "Ručni tekst";
         project.drafts = {d};
@@ -57,24 +57,24 @@ protected:
 };
 
 // How the learner leaves the AI destination.
-enum class Way { Escape, Sidebar };
+enum class LeaveWay { Escape, Sidebar };
 
-struct LeaveCase {
+struct HomeLeaveCase {
     const char* name;
-    Way way;
+    LeaveWay way;
     const char* choice;         // the button pressed in the question
     Destination shownAfter;     // the destination shown afterwards
     QString shownQuestion;      // what the page shows afterwards
     QString storedQuestion;     // what the stored draft holds afterwards
 };
-void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HomeLeaveCase& c, std::ostream* os) { *os << c.name; }
 
-class AiHomeLeaveTest : public AiHomeLeaveFixture, public ::testing::WithParamInterface<LeaveCase> {};
+class AiHomeLeaveTest : public AiHomeLeaveFixture, public ::testing::WithParamInterface<HomeLeaveCase> {};
 
 TEST_P(AiHomeLeaveTest, LeavingTheDestinationWithAnEditAsksFirst) {
-    const LeaveCase& c = GetParam();
+    const HomeLeaveCase& c = GetParam();
     openEdited();
-    if (c.way == Way::Escape) QTest::keyClick(field, Qt::Key_Escape);
+    if (c.way == LeaveWay::Escape) QTest::keyClick(field, Qt::Key_Escape);
     else QTest::mouseClick(find<QAbstractButton>(home, "sidebar-entry-2"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([] { return answer("Odbaci") != nullptr; })) << "the edit would go without a word";
     EXPECT_EQ(qobject_cast<ConfirmDialog*>(ModalOverlay::topmost())->title(), "Odbaciti promjene?");
@@ -93,14 +93,16 @@ TEST_P(AiHomeLeaveTest, LeavingTheDestinationWithAnEditAsksFirst) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, AiHomeLeaveTest,
     ::testing::Values(
-        LeaveCase{"EscapeThenStay", Way::Escape, "Odustani", Destination::Ai, kEditedQuestion, kStoredQuestion},
-        LeaveCase{"EscapeThenSave", Way::Escape, "Spremi i nastavi kasnije", Destination::Home, kEditedQuestion,
-                  kEditedQuestion},
-        LeaveCase{"SidebarThenStay", Way::Sidebar, "Odustani", Destination::Ai, kEditedQuestion, kStoredQuestion},
-        LeaveCase{"SidebarThenSave", Way::Sidebar, "Spremi i nastavi kasnije", Destination::Library,
-                  kEditedQuestion, kEditedQuestion},
-        LeaveCase{"SidebarThenDiscard", Way::Sidebar, "Odbaci", Destination::Library, kStoredQuestion,
-                  kStoredQuestion}),
+        HomeLeaveCase{"EscapeThenStay", LeaveWay::Escape, "Odustani", Destination::Ai, kEditedDraftQuestion,
+                      kStoredDraftQuestion},
+        HomeLeaveCase{"EscapeThenSave", LeaveWay::Escape, "Spremi i nastavi kasnije", Destination::Home,
+                      kEditedDraftQuestion, kEditedDraftQuestion},
+        HomeLeaveCase{"SidebarThenStay", LeaveWay::Sidebar, "Odustani", Destination::Ai, kEditedDraftQuestion,
+                      kStoredDraftQuestion},
+        HomeLeaveCase{"SidebarThenSave", LeaveWay::Sidebar, "Spremi i nastavi kasnije", Destination::Library,
+                      kEditedDraftQuestion, kEditedDraftQuestion},
+        HomeLeaveCase{"SidebarThenDiscard", LeaveWay::Sidebar, "Odbaci", Destination::Library, kStoredDraftQuestion,
+                      kStoredDraftQuestion}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiHomeLeaveFixture, NothingUnsavedLeavesWithoutAQuestionAndTheWindowsCloseStillAsks) {
