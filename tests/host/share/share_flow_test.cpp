@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -246,6 +247,24 @@ TEST(ShareErrorText, NamesTheCodeInHexadecimalAndTheSystemsText) {
     const QString text = share_preparation::formatShareError(StorageError::fromErrno(ENOENT));
     EXPECT_TRUE(text.startsWith("Dijeljenje 0x80070002: ")) << text.toStdString();
     EXPECT_GT(text.size(), QString("Dijeljenje 0x80070002: ").size());
+}
+
+TEST(ShareErrorText, AFailureIsTheSharesOwnSentenceNeverALibrarysText) {
+    namespace sp = share_preparation;
+    const struct {
+        const char* name;
+        std::exception_ptr failure;
+        QString text;
+    } cases[] = {
+        {"the share's own step", std::make_exception_ptr(sp::ShareFailure(sp::kTimedOutText)), sp::kTimedOutText},
+        {"a storage call", std::make_exception_ptr(StorageError(0x80070005, QStringLiteral("Pristup odbijen"))),
+         QStringLiteral("Dijeljenje 0x80070005: Pristup odbijen")},
+        // "Resource temporarily unavailable" would reach the learner in English.
+        {"a library's system error", std::make_exception_ptr(std::system_error(EAGAIN, std::generic_category())),
+         sp::kUnexpectedText},
+        {"no exception type at all", std::make_exception_ptr(42), sp::kUnexpectedText},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sp::failureText(c.failure), c.text) << c.name;
 }
 
 TEST(StorageFileWait, ForwardSlashesAndBackslashesResolveTheSameFile) {
