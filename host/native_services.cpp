@@ -26,8 +26,20 @@ EncodableValue recordingValue(const QByteArray& bytes) {
 }  // namespace
 
 QString recorderErrorText(std::uint32_t errorNumber) {
-    // The platform is not named: the sentence is the same on every system.
-    return QStringLiteral("Pogreška obrade zvuka u sustavu (kôd %1).").arg(errorNumber);
+    // A number tells the learner nothing: the failures they can mend (no microphone, one that will
+    // not open) are said in words. The platform is not named: the sentence is the same everywhere.
+    switch (errorNumber) {
+    case WaveAudioDevice::kNoInputDevice:
+        return QStringLiteral("Mikrofon nije pronađen. Priključi mikrofon pa pokušaj ponovno.");
+    case WaveAudioDevice::kBadFormat:
+        return QStringLiteral("Mikrofon nije moguće otvoriti: ne podržava snimanje govora (16 kHz, mono).");
+    case WaveAudioDevice::kCannotRecord:
+        return QStringLiteral("Mikrofon nije moguće otvoriti. Možda ga koristi drugi program ili nema dopuštenja.");
+    case WaveAudioDevice::kCannotSave:
+        return QStringLiteral("Snimku nije moguće spremiti u privremenu mapu.");
+    default:
+        return QStringLiteral("Pogreška obrade zvuka u sustavu (kôd %1).").arg(errorNumber);
+    }
 }
 
 NativeServices::NativeServices(BinaryMessenger* messenger, QObject* window)
@@ -166,7 +178,14 @@ void NativeServices::startRecording(const MethodResult& result) {
         if (const NativeModule* module = NativeModule::get())
             recorder_ = module->createRecorder(window_, window_message::mciNotifyType());
     }
-    std::uint32_t failure = recorder_ ? recorder_->open() : std::uint32_t(WaveAudioDevice::kNoInputDevice);
+    // Without its library there is no device to ask: that is no missing microphone, and plugging
+    // one in would not help.
+    if (!recorder_) {
+        cancelRecording();
+        result.error(recorder::kRecordingFailed, kRecorderUnavailableText);
+        return;
+    }
+    std::uint32_t failure = recorder_->open();
     if (failure == 0) failure = recorder_->setFormat(kRecordingSampleRate, 1, 16);
     if (failure == 0) failure = recorder_->record(kRecordingLimitMs, true);
     if (failure != 0) {

@@ -56,5 +56,10 @@ private:
     QString recordingFile_;
 };
 
-// "Pogreška obrade zvuka u sustavu (kôd N)." for a recording device's error number.
+// "start" when the recording library could not be loaded.
+inline const QString kRecorderUnavailableText =
+    QStringLiteral("Snimanje zvuka nije dostupno: dio programa za snimanje nije moguće učitati.");
+
+// The sentence for a recording device's error number: what went wrong with the microphone, in words,
+// for the numbers a learner can mend; "Pogreška obrade zvuka u sustavu (kôd N)." for the others.
 QString recorderErrorText(std::uint32_t errorNumber);

@@ -28,6 +28,9 @@ namespace {
 constexpr int kLongSide = 2000;
 constexpr qint64 kMinCandidateBytes = 8000;
 
+// Any other failure of a scan (a library's error, a worker the system would not start).
+const QString kUnexpectedFailureText = QStringLiteral("Prepoznavanje teksta nije uspjelo zbog pogreške sustava.");
+
 // A failed system call, reported with its code.
 class PlatformCallError : public std::exception {
 public:
@@ -264,9 +267,11 @@ void runOcrScan(OcrScanHost& host, QStringList paths) {
     } catch (const std::bad_alloc&) {
         code = bi::kOcrFailed;
         message = QStringLiteral("Prepoznavanje teksta nije uspjelo: Nema dovoljno memorije.");
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
+        // A library's own text (English, "Resource temporarily unavailable") tells the learner
+        // nothing: the sentence names the step.
         code = bi::kOcrFailed;
-        message = QStringLiteral("Prepoznavanje teksta nije uspjelo: ") + QString::fromUtf8(e.what());
+        message = kUnexpectedFailureText;
     }
     host.handOver(std::move(result), std::move(code), std::move(message));
 }

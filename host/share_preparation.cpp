@@ -17,7 +17,7 @@ StorageFile storageFileWithTimeout(DeadlineSteps& steps, const QString& path, co
                          [&cancel] { return cancel.load(); }, QString());
     } catch (const AsyncWaitAborted&) {
         // Stopped or out of time: the share says the one sentence for both.
-        throw std::runtime_error(kTimedOutText.toStdString());
+        throw ShareFailure(kTimedOutText);
     }
 }
 
@@ -39,11 +39,11 @@ QString failureText(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const StorageError& e) {
         return formatShareError(e);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+    } catch (const ShareFailure& e) {
+        return e.sentence();
     } catch (...) {
     }
-    return kUnavailableText;
+    return kUnexpectedText;
 }
 
 }  // namespace share_preparation

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 class DeadlineSteps;
 
@@ -26,8 +27,20 @@ inline const QString kUnavailableText = QStringLiteral("Prilog nije dostupan.");
 inline const QString kTimedOutText = QStringLiteral("Priprema priloga je prekinuta ili traje predugo.");
 inline const QString kClosingText = QStringLiteral("Aplikacija se zatvara.");
 inline const QString kSheetFailureText = QStringLiteral("Prilog nije dostupan. Pokušajte ponovno u aplikaciji Veltrimo.");
+// A host failure that is none of the sentences above (a worker that cannot start, any other error).
+inline const QString kUnexpectedText = QStringLiteral("Priprema priloga nije uspjela zbog pogreške sustava.");
 inline const QString kShareFailedText =
     QStringLiteral("Sustav ne može pripremiti prilog. Pokušajte ponovno ili spremite datoteku za slanje.");
+
+// A failure of the share's own steps, with one of the sentences above.
+class ShareFailure : public std::runtime_error {
+public:
+    explicit ShareFailure(const QString& sentence) : std::runtime_error(sentence.toStdString()), sentence_(sentence) {}
+    const QString& sentence() const noexcept { return sentence_; }
+
+private:
+    QString sentence_;
+};
 
 // The file at `path` ("\\" read as "/"), resolved as one of `steps`; gives up with
 // kTimedOutText after 15 s or as soon as `cancel` is raised (looked at every 100 ms).
@@ -39,7 +52,8 @@ void fillSharePackage(SharePackage& package, const StorageFile& file, const QStr
 
 // "Dijeljenje 0x" + the code in lower-case hexadecimal + ": " + the system's text.
 QString formatShareError(const StorageError& error);
-// That text for a StorageError, else the failure's own text.
+// That text for a StorageError, a ShareFailure's sentence, else kUnexpectedText: a library's own
+// text (English, and naming no step) never reaches the learner.
 QString failureText(std::exception_ptr error);
 
 }  // namespace share_preparation

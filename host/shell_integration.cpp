@@ -109,8 +109,8 @@ void ShellIntegration::handleShareFile(const MethodCall& call, const MethodResul
     try {
         path = stringArgument(*arguments, wi::kPath);
         title = stringArgument(*arguments, wi::kTitle);
-    } catch (const std::exception& e) {
-        result.error(wi::kShareUnavailable, QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        result.error(wi::kShareUnavailable, sp::kMissingArgumentsText);
         return;
     }
     // Links followed; a folder named like a deck is no attachment.
@@ -128,8 +128,9 @@ void ShellIntegration::handleShareFile(const MethodCall& call, const MethodResul
     pendingShareResult_ = result;
     try {
         shareWorker_ = std::thread([this, path] { prepareShareFile(path); });
-    } catch (const std::exception& e) {
-        std::exchange(pendingShareResult_, std::nullopt)->error(wi::kShareUnavailable, QString::fromUtf8(e.what()));
+    } catch (const std::system_error&) {
+        // No thread for the worker: the system's own text would reach the learner in English.
+        std::exchange(pendingShareResult_, std::nullopt)->error(wi::kShareUnavailable, sp::kUnexpectedText);
     }
 }
 
@@ -154,8 +155,8 @@ void ShellIntegration::onShareFilePrepared() {
         StorageFile file;
         {
             std::lock_guard lock(mutex_);
-            if (!shareErrorText_.isEmpty()) throw std::runtime_error(shareErrorText_.toStdString());
-            if (!workerFile_) throw std::runtime_error(sp::kUnavailableText.toStdString());
+            if (!shareErrorText_.isEmpty()) throw sp::ShareFailure(shareErrorText_);
+            if (!workerFile_) throw sp::ShareFailure(sp::kUnavailableText);
             file = *workerFile_;
         }
         SharePackage check;
@@ -177,7 +178,7 @@ void ShellIntegration::onShareFilePrepared() {
 
 void ShellIntegration::onDataRequested(ShareDataRequest& request) {
     try {
-        if (!preparedShare_) throw std::runtime_error(sp::kUnavailableText.toStdString());
+        if (!preparedShare_) throw sp::ShareFailure(sp::kUnavailableText);
         sp::fillSharePackage(request.data(), preparedShare_->file, preparedShare_->title);
     } catch (...) {
         request.failWithDisplayText(sp::kSheetFailureText);

@@ -1,12 +1,16 @@
 #include "data/failure_sentence.h"
 
 #include "core/channel_error.h"
+#include "data/file_system_error.h"
+#include "data/network_error.h"
 #include "domain/format_error.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -64,6 +68,33 @@ TEST(FailureSentence, SaysWhatFailedWhereTheFailureCarriesASentence) {
         {"file-system error",
          thrown(std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device))),
          fallback},
+        {"timed-out picture download",
+         thrown(NetworkError(QStringLiteral("Preuzimanje slike traje predugo."), true,
+                             QStringLiteral("Preuzimanje slike traje predugo."))),
+         QStringLiteral("Preuzimanje slike traje predugo.")},
+        {"network failure in the network layer's words", thrown(NetworkError(QStringLiteral("HTTP: closed"), false)),
+         NetworkError::generalSentence(false)},
+        {"network time-out in the network layer's words",
+         thrown(NetworkError(QStringLiteral("HTTP: no response head in time"), true)),
+         NetworkError::generalSentence(true)},
+        {"wrapped network failure",
+         wrapped(NetworkError(QStringLiteral("Host not found"), false, QStringLiteral("Sliku nije moguće preuzeti."))),
+         QStringLiteral("Sliku nije moguće preuzeti.")},
+        {"our own file refusal", thrown(FileSystemError(QStringLiteral("Mapa za dijeljenje nije sigurna."),
+                                                         std::errc::permission_denied)),
+         QStringLiteral("Mapa za dijeljenje nije sigurna.")},
+        {"disk full", thrown(FileSystemError(QStringLiteral("/knjige/a.skribbet"), ENOSPC)),
+         QStringLiteral("Na disku nema dovoljno slobodnog prostora za „/knjige/a.skribbet”.")},
+        {"file too large for the disk", thrown(FileSystemError(QStringLiteral("/knjige/a.skribbet"), EFBIG)),
+         QStringLiteral("Na disku nema dovoljno slobodnog prostora za „/knjige/a.skribbet”.")},
+        {"denied", thrown(FileSystemError(QStringLiteral("/knjige/a.skribbet"), EACCES)),
+         QStringLiteral("Nema dopuštenja za pristup datoteci „/knjige/a.skribbet”.")},
+        {"missing", thrown(FileSystemError(QStringLiteral("/knjige/a.skribbet"), ENOENT)),
+         QStringLiteral("Datoteka ili mapa „/knjige/a.skribbet” ne postoji.")},
+        {"another system failure", thrown(FileSystemError(QStringLiteral("/knjige/a.skribbet"), EIO)),
+         QStringLiteral("Rad s datotekom „/knjige/a.skribbet” nije uspio. Provjeri slobodan prostor i pristup "
+                        "datoteci pa pokušaj ponovno.")},
+        {"a library's system error in English", thrown(std::system_error(EAGAIN, std::generic_category())), fallback},
         {"wrapped format error", wrapped(FormatError(QStringLiteral("Odabrana kategorija ne postoji."))),
          QStringLiteral("Odabrana kategorija ne postoji.")},
         {"wrapped channel error", wrapped(ChannelError(QStringLiteral("x"), QStringLiteral("Obrada zvuka već je u tijeku."))),

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/channel_error.h"
-#include "data/file_system_error.h"
-#include "data/network_error.h"
-#include "domain/format_error.h"
+#include "data/failure_sentence.h"
 #include "support/pump_events.h"
 #include "support/qt_printers.h"
 
@@ -14,24 +11,16 @@
 
 #include <exception>
 
-// How an asynchronous operation ended, for comparing in tests: a FormatError as its sentence,
-// other failures tagged by kind ("(file system) ...", "(timed out)", "(network) ...",
-// "(channel share_busy) ...", "(other) ..."), "(no error)" or "(still running)".
+// How an asynchronous operation ended, as the learner is told it: a failure through
+// failureSentence, the one rule every screen shows failures by (a failure with no sentence of its
+// own reads as the generic one), else "(no error)" or "(still running)".
 template <typename T>
 QString failureOf(QFuture<T> future, int timeoutMs = 20000) {
     if (!pumpUntilFinished(future, timeoutMs)) return QStringLiteral("(still running)");
     try {
         future.waitForFinished();
-    } catch (const FormatError& e) {
-        return e.message();
-    } catch (const FileSystemError& e) {
-        return QStringLiteral("(file system) ") + e.message();
-    } catch (const NetworkError& e) {
-        return e.timedOut() ? QStringLiteral("(timed out)") : QStringLiteral("(network) ") + e.message();
-    } catch (const ChannelError& e) {
-        return QStringLiteral("(channel %1) %2").arg(e.code(), e.messageText());
-    } catch (const std::exception& e) {
-        return QStringLiteral("(other) ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return failureSentence(std::current_exception());
     }
     return QStringLiteral("(no error)");
 }

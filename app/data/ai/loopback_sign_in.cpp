@@ -43,7 +43,10 @@ std::shared_ptr<LoopbackHttpServer> LoopbackSignIn::open() {
         gone->closeNow();
         gone->deleteLater();
     });
-    if (!server->listen()) throw NetworkError(name_ + QStringLiteral(": no loopback port"), false);
+    if (!server->listen())
+        throw NetworkError(name_ + QStringLiteral(": no loopback port"), false,
+                           QStringLiteral("Prijavu nije moguće pokrenuti: računalo ne daje lokalni priključak za "
+                                          "povratak iz preglednika."));
     cancel();  // a sign-in started before this one gives way
     server_ = server;
     return server;

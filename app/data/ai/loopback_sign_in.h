@@ -31,7 +31,11 @@ public:
         promise_.start();
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout,
-                         [this, timeoutText] { fail(std::make_exception_ptr(NetworkError(timeoutText, true))); });
+                         [this, timeoutText] {
+                             fail(std::make_exception_ptr(NetworkError(
+                                 timeoutText, true,
+                                 QStringLiteral("Prijava nije dovršena na vrijeme. Pokušaj ponovno."))));
+                         });
         timer_.start(limit);
     }
     // False when the wait had already ended.

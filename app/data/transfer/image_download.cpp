@@ -36,8 +36,8 @@ public:
         for (QTimer* timer : {&openTimer_, &connectTimer_, &headTimer_, &gapTimer_}) {
             timer->setSingleShot(true);
             connect(timer, &QTimer::timeout, this, [this] {
-                fail(std::make_exception_ptr(
-                    NetworkError(QStringLiteral("Preuzimanje slike traje predugo."), true)));
+                const QString sentence = QStringLiteral("Preuzimanje slike traje predugo.");
+                fail(std::make_exception_ptr(NetworkError(sentence, true, sentence)));
             });
         }
 
@@ -104,7 +104,9 @@ private:
         if (done_) return;
         if (reply_->error() != QNetworkReply::NoError) {
             // A status outside 2xx was answered in takeHead; what is left failed on the way.
-            return fail(std::make_exception_ptr(NetworkError(reply_->errorString(), false)));
+            return fail(std::make_exception_ptr(NetworkError(
+                reply_->errorString(), false,
+                QStringLiteral("Sliku nije moguće preuzeti. Provjeri adresu i vezu s internetom."))));
         }
         if (!headReceived_) return fail(std::make_exception_ptr(FormatError(badStatus())));
         const auto mime = imageMime(bytes_, kMaxImageBytes);

@@ -8,16 +8,35 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
-#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-[[noreturn]] void writeFailed(const QString& path, const QString& error) {
-    throw FileSystemError(path + QStringLiteral(": ") + error, std::errc::io_error);
+// The system's failure, with the path, so the learner is told in words what happened to which file.
+// Qt's own text says nothing useful for some of them ("Unknown error" for a full disk): the number
+// the system gave is kept instead. A failure Qt found without asking the system has none: a folder
+// in the place of the file is said as such, the rest as a failure of that file.
+[[noreturn]] void writeFailed(const QString& path, int error) {
+    if (error == 0) error = QFileInfo(path).isDir() ? EISDIR : EIO;
+    throw FileSystemError(path, error);
+}
+
+// Writes all of `bytes` to `fd`, through the system so that its number for a failure is at hand.
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* next = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        next += written;
+        left -= written;
+    }
+    return 0;
 }
 
 // Makes the rename durable; a file system that cannot flush a folder is no failure.
@@ -30,18 +49,17 @@ void flushFolder(const QString& folder) {
 
 void writeUserFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) writeFailed(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) writeFailed(path, errno);
+    // Nothing goes through the file's own buffer: the bytes are written, and flushed to the disk
+    // before the new file takes the old one's name, by the system's calls.
+    int error = writeAll(file.handle(), bytes);
+    if (error == 0 && ::fsync(file.handle()) != 0) error = errno;
+    if (error != 0) {
         file.cancelWriting();
         writeFailed(path, error);
     }
-    // On the disk before the new file takes the old one's name.
-    if (::fsync(file.handle()) != 0) {
-        const QString error = QString::fromLocal8Bit(std::strerror(errno));
-        file.cancelWriting();
-        writeFailed(path, error);
-    }
-    if (!file.commit()) writeFailed(path, file.errorString());
+    errno = 0;
+    if (!file.commit()) writeFailed(path, errno);
     flushFolder(QFileInfo(path).absolutePath());
 }

@@ -83,9 +83,15 @@ void AiCardsController::checkSourcesFit(const QList<AiSourcePage>& added) const 
     sources.validate();
 }
 
-void AiCardsController::persistQuietly() {
-    // These saves are not reported: the change stays on screen and goes with the next save.
-    persist();
+AsyncTask<void> AiCardsController::persistQuietly() {
+    // Saved on its own after a choice: a failure is said at once, not first when the learner leaves;
+    // the change stays on screen and goes with the next save. The focus stays on the choice.
+    try {
+        const QFuture<void> saved = persist();
+        co_await whileAlive(this, saved);
+    } catch (const std::exception&) {
+        emit failed(std::current_exception());
+    }
 }
 
 // ---- Sources ----
@@ -116,6 +122,8 @@ AsyncTask<void> AiCardsController::importPages() {
             emit changed();
             emit notice(noTextFound(textless, pages.isEmpty()));
         }
+        // A cancelled dialog reads nothing: the line says no longer that pages are being read.
+        if (textless.isEmpty() && pages.isEmpty()) message_.clear();
         if (!pages.isEmpty()) {
             // Pages beyond the sources' limits are refused before they are shown: a project that
             // broke one could never be saved again, and every later change would be lost with it.
@@ -133,6 +141,7 @@ AsyncTask<void> AiCardsController::importPages() {
         // A scan the user stopped is no failure.
         message_ = QStringLiteral("Obrada je prekinuta.");
     } catch (const std::exception&) {
+        message_.clear();  // the failure says what happened; nothing is being read any more
         emit failed(std::current_exception());  // shown to the user
     }
     setBusy(false);
@@ -164,8 +173,11 @@ AsyncTask<void> AiCardsController::importOfficeText() {
             co_await whileAlive(this, saved);
             message_ = QStringLiteral("Učitan tekst dokumenta.");
             replaceProject(std::move(copy));
+        } else {
+            message_.clear();  // the dialog was cancelled: nothing is being read
         }
     } catch (const std::exception&) {
+        message_.clear();  // the failure says what happened; nothing is being read any more
         emit failed(std::current_exception());  // shown to the user
     }
     setBusy(false);
@@ -374,7 +386,12 @@ AsyncTask<void> AiCardsController::requestLeave(std::function<void()> leave) {
     // `leave` may destroy this controller: every path sets its state first and ends with it.
     if (choice != LeaveChoice::Save) {
         leaving_ = false;
-        if (choice == LeaveChoice::Discard) leave();
+        if (choice != LeaveChoice::Discard) co_return;
+        QPointer<AiCardsController> self(this);
+        leave();
+        // A page that stays (another destination shown) drops the edits it was told to discard: it
+        // shows the stored draft again, as it would after a restart.
+        if (self) self->load();
         co_return;
     }
     try {

@@ -55,8 +55,8 @@ public:
 
     // ---- Leaving ----
     // Runs `leave` at once when nothing would be lost. Otherwise asks: "Save" runs it once the
-    // project is saved (a failed save is reported and nothing is left), "Discard" runs it at once,
-    // "Stay" does nothing. While one question or its save runs, another request does nothing.
+    // project is saved (a failed save is reported and nothing is left), "Discard" runs it at once
+    // and, when the controller is still there, reads the stored project back; "Stay" does nothing. While one question or its save runs, another request does nothing.
     // `leave` may destroy the controller.
     AsyncTask<void> requestLeave(std::function<void()> leave);
     bool isLeaving() const { return leaving_; }
@@ -117,7 +117,7 @@ private:
     void touch() { ++revision_; }
     // Throws when the sources with `added` could never be saved, whatever else the user mends.
     void checkSourcesFit(const QList<AiSourcePage>& added) const;
-    void persistQuietly();
+    AsyncTask<void> persistQuietly();
     // A save that failed: said aloud, and the title asked for when it was the cause.
     void failSave(std::exception_ptr error);
     // Saves the project and marks `revision` saved once that has succeeded.

@@ -223,6 +223,8 @@ bool AiCardsPage::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+void AiCardsPage::requestLeave(std::function<void()> leave) { controller_->requestLeave(std::move(leave)); }
+
 void AiCardsPage::setOrganization(const LibraryOrganization& organization) { review_->setOrganization(organization); }
 
 QFuture<bool> AiCardsPage::confirm(const QString& title, const QString& message, const QString& action) {

@@ -50,6 +50,10 @@ public:
                 QWidget* parent = nullptr);
     ~AiCardsPage() override;
 
+    // Runs `leave` once the learner agrees to leave the page: at once when nothing is unsaved, else
+    // after the question (saved, or the edits discarded); never when they stay.
+    void requestLeave(std::function<void()> leave);
+
     // The library's category tree changed.
     void setOrganization(const LibraryOrganization& organization);
 

@@ -16,3 +16,7 @@ class QScrollArea;
 // category tree as it changes and hands each saved deck to `showSavedDeck`.
 void showAiPage(const LibraryState& library, LibraryRepository& repository, std::shared_ptr<FilePicker> picker,
                 QScrollArea* scroll, std::function<QFuture<void>(const SkribDocument&)> showSavedDeck);
+
+// Runs `leave` once the AI page in `scroll` lets the learner go (it asks about unsaved edits), at
+// once when `scroll` holds none.
+void leaveAiPage(QScrollArea* scroll, std::function<void()> leave);

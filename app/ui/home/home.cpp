@@ -93,8 +93,8 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     content_ = new HomeContent(destinations_->pages(), forward, [this](int i) { destinations_->build(i); }, this);
     HomeController* controller = controller_.get();
     LibraryState* library = library_.get();
-    connect(sidebar_, &HomeSidebar::selected, controller, &HomeController::selectIndex);
-    connect(bottomBar_, &HomeBottomBar::selected, controller, &HomeController::selectIndex);
+    connect(sidebar_, &HomeSidebar::selected, this, &Home::choose);
+    connect(bottomBar_, &HomeBottomBar::selected, this, &Home::choose);
     connect(appBar_, &HomeAppBar::backClicked, controller, &HomeController::leaveLibraryLevel);
     connect(content_, &HomeContent::retryRequested, library, [library] { library->reload(); });
     connect(library, &LibraryState::changed, this, &Home::refresh);
@@ -234,9 +234,27 @@ void Home::scrollLibraryToStart() {
 }
 
 void Home::back() {
+    if (controller_->destination() == Destination::Ai && !library_->isBusy()) {
+        leaveShownDestinationThen([this] { controller_->back(); });
+        return;
+    }
     // Not handled on the home destination while idle: the request goes on to the platform, and a
     // desktop window stays as it is.
     controller_->back();
+}
+
+void Home::choose(int index) {
+    if (index == indexOf(controller_->destination())) return controller_->selectIndex(index);
+    leaveShownDestinationThen([this, index] { controller_->selectIndex(index); });
+}
+
+void Home::leaveShownDestinationThen(std::function<void()> go) {
+    if (controller_->destination() != Destination::Ai) return go();
+    // The page may ask first; a home screen gone by the answer changes nothing.
+    QPointer<Home> self(this);
+    leaveAiPage(tabScroll(indexOf(Destination::Ai)), [self, go = std::move(go)] {
+        if (self) go();
+    });
 }
 
 void Home::mousePressEvent(QMouseEvent* event) {

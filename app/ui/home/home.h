@@ -90,6 +90,11 @@ protected:
 
 private:
     void back();
+    // The learner chose destination `index` (sidebar, bottom bar).
+    void choose(int index);
+    // Runs `go` once the shown destination's page lets the learner leave it: the AI page asks
+    // about edits that no save has stored, whichever way they leave.
+    void leaveShownDestinationThen(std::function<void()> go);
     bool isTopPage() const;
     void openPage(QWidget* page, bool reloadAfter);
     AsyncTask<void> afterPage(bool reloadAfter);

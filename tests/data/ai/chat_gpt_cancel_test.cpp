@@ -1,4 +1,5 @@
 #include "chat_gpt_connection_fixture.h"
+#include "data/network_error.h"
 
 #include <ostream>
 
@@ -121,7 +122,7 @@ TEST_F(ChatGptConnectionTest, TheBrowserWaitHasItsLimit) {
     limits.callbackWait = 100ms;
     make(limits);
     browser.openOnly = true;
-    EXPECT_EQ(failureOf(connection->signIn()), "(timed out)");
+    EXPECT_EQ(failureOf(connection->signIn()), "Prijava nije dovršena na vrijeme. Pokušaj ponovno.");
     EXPECT_EQ(connection->callbackPort(), 0);
 }
 
@@ -134,11 +135,11 @@ TEST_F(ChatGptConnectionTest, JsonRequestsHaveTheirHeadAndSilenceLimits) {
     ASSERT_EQ(failureOf(connection->initialize()), "(no error)");
     int reached = 0;
     service.server().on("/v1/models", hang(&reached));
-    EXPECT_EQ(failureOf(connection->checkAvailability()), "(timed out)");
+    EXPECT_EQ(failureOf(connection->checkAvailability()), NetworkError::generalSentence(true));
     service.server().on("/v1/models", [](QTcpSocket* socket) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"models\":");
     });
-    EXPECT_EQ(failureOf(connection->checkAvailability()), "(timed out)");
+    EXPECT_EQ(failureOf(connection->checkAvailability()), NetworkError::generalSentence(true));
 }
 
 TEST_F(ChatGptConnectionTest, JsonAnswersOverTheirCapFail) {
@@ -163,7 +164,7 @@ TEST_F(ChatGptConnectionTest, ASilentStreamFailsAndAChattyOneMeetsTheOverallLimi
     service.server().on("/v1/responses", [](QTcpSocket* socket) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n: hello\n");
     });
-    EXPECT_EQ(failureOf(connection->generate("x", "y", "gpt-a")), "(timed out)");
+    EXPECT_EQ(failureOf(connection->generate("x", "y", "gpt-a")), NetworkError::generalSentence(true));
 
     // A stream that keeps talking still meets the overall limit.
     ChatGptLimits overall;

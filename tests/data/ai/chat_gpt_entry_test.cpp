@@ -53,7 +53,7 @@ TEST_F(ChatGptConnectionTest, AnOldEntryIsReadWithItsLocalTimesAndWrittenBackInU
 
 TEST_F(ChatGptConnectionTest, AStoreThatFailsPassesItsFailureOn) {
     store.failWith("no secret service");
-    EXPECT_EQ(failureOf(connection->initialize()), "(other) no secret service");
+    EXPECT_EQ(failureOf(connection->initialize()), "Sigurna pohrana prijava nije dostupna. Provjeri upravitelja lozinki sustava pa pokušaj ponovno.");
     EXPECT_FALSE(connection->isInitialized());
 }
 

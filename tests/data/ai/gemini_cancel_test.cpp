@@ -144,7 +144,7 @@ TEST_F(GeminiConnectionTest, TheBrowserWaitHasItsLimit) {
     limits.callbackWait = 150ms;
     make(limits);
     browser.openOnly = true;
-    EXPECT_EQ(failureOf(connection->signIn()), "(timed out)");
+    EXPECT_EQ(failureOf(connection->signIn()), "Prijava nije dovršena na vrijeme. Pokušaj ponovno.");
     EXPECT_EQ(connection->auth().callbackPort(), 0);
     EXPECT_FALSE(connection->email());
 }

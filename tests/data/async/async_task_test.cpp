@@ -192,7 +192,8 @@ TEST_P(AsyncTaskEndingTest, TheAwaitedEndingReachesTheChainsFuture) {
     EXPECT_EQ(outcome, c.outcome);
 }
 
-const QString droppedText = QStringLiteral("(other) the operation was dropped before it finished");
+// A dropped step has no sentence of its own.
+const QString droppedText = kGenericFailureSentence;
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, AsyncTaskEndingTest,
@@ -303,7 +304,7 @@ TEST(AsyncTaskAwaiters, FutureOfTurnsAThrowAtTheStartIntoAFailedFuture) {
     QFuture<int> refused = futureOf([]() -> QFuture<int> { fail(u"Datoteka ne postoji."); });
     EXPECT_EQ(failureOf(refused), QStringLiteral("Datoteka ne postoji."));
     QFuture<void> refusedVoid = futureOf([]() -> QFuture<void> { throw std::runtime_error("no host"); });
-    EXPECT_EQ(failureOf(refusedVoid), QStringLiteral("(other) no host"));
+    EXPECT_EQ(failureOf(refusedVoid), kGenericFailureSentence);
 }
 
 TEST(AsyncTaskAwaiters, OnFailureReportsAFailureButNotADropOrAGoneOwner) {

@@ -1,3 +1,4 @@
+#include "core/channel_error.h"
 #include "data/host/book_import_service.h"
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
@@ -136,7 +137,13 @@ TEST_F(BookImportServiceTest, ProgressReachesTheCallbackOnlyWhileTheScanIsOutsta
     EXPECT_EQ(progress, (QStringList{"1 Čitam tekst fotografije…", "2 ", "3 "}));
 
     pendingScan->error("ocr_cancelled", "Prepoznavanje teksta je prekinuto.");
-    EXPECT_EQ(failureOf(scan), "(channel ocr_cancelled) Prepoznavanje teksta je prekinuto.");
+    EXPECT_EQ(failureOf(scan), "Prepoznavanje teksta je prekinuto.");
+    try {
+        scan.waitForFinished();
+        ADD_FAILURE() << "no failure";
+    } catch (const ChannelError& e) {
+        EXPECT_EQ(e.code(), "ocr_cancelled") << "the page tells a cancel by its code";
+    }
     EXPECT_EQ(hostCalls("progress", map({{"processed", EncodableValue(qint64(4))}})), "not implemented")
         << "the handler is gone after the scan";
     EXPECT_EQ(progress.size(), 3);
@@ -207,7 +214,7 @@ TEST_F(BookImportServiceTest, MalformedAnswersFailTheWholeCall) {
         QFuture<QList<AiSourcePage>> scan = startScan(1);
         ASSERT_TRUE(pendingScan.has_value());
         pendingScan->success(answer);
-        EXPECT_EQ(failureOf(scan), "(channel invalid_reply) Odgovor kanala nije valjan.") << answer.debugString().toStdString();
+        EXPECT_EQ(failureOf(scan), "Odgovor kanala nije valjan.") << answer.debugString().toStdString();
     }
     pendingScan.reset();
     QFuture<QList<AiSourcePage>> scan = startScan(1);

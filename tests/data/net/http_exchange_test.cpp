@@ -1,6 +1,8 @@
 #include "data/net/http_client_set.h"
 #include "data/net/http_exchange.h"
 #include "data/net/http_fetch.h"
+#include "data/network_error.h"
+#include "domain/format_error.h"
 
 #include "support/future_outcome.h"
 #include "support/local_http_server.h"
@@ -101,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, HttpExchangeLimit,
     testing::Values(
         LimitCase{"head", HttpLimits{kNever, kNever, 100ms, kNever, 1000, "Prevelik."}, [](QTcpSocket*) {},
-                  HttpAbort::HeadTimeout, "(timed out)"},
+                  HttpAbort::HeadTimeout, NetworkError::generalSentence(true)},
         LimitCase{"bodySilence", HttpLimits{kNever, kNever, kNever, 100ms, 1000, "Prevelik."}, headThenSilence(),
-                  HttpAbort::BodySilence, "(timed out)"},
+                  HttpAbort::BodySilence, NetworkError::generalSentence(true)},
         LimitCase{"size", shortLimits(), LocalHttpServer::stream(5000), HttpAbort::TooLarge, "Prevelik."},
         LimitCase{"exactlyAtTheCap", shortLimits(), LocalHttpServer::answer(200, QByteArray(1000, 'x')), HttpAbort::None,
                   "(no error)"}),
@@ -152,7 +154,7 @@ TEST(HttpExchange, ConnectAndOpenLimitsEndARequestThatIsNeverSent) {
         ASSERT_TRUE(listener.ok());
         HttpClientSet clients;
         HttpExchange exchange(clients, get(listener.url()), c.limits);
-        EXPECT_EQ(failureOf(exchange.finished()), "(timed out)");
+        EXPECT_EQ(failureOf(exchange.finished()), NetworkError::generalSentence(true));
         EXPECT_EQ(exchange.abortReason(), c.reason) << httpAbortName(exchange.abortReason());
     }
 }
@@ -168,7 +170,7 @@ TEST(HttpExchange, CloseFromOutsideEndsEveryOpenExchangeAtOnce) {
     clients.closeAll();
     EXPECT_EQ(clients.size(), 0);
     EXPECT_TRUE(first.finished().isFinished());
-    EXPECT_EQ(failureOf(first.finished(), 0), "(network) HTTP: closed");
+    EXPECT_EQ(failureOf(first.finished(), 0), NetworkError::generalSentence(false));
     EXPECT_EQ(second.abortReason(), HttpAbort::ClosedFromOutside);
 }
 

@@ -124,7 +124,7 @@ TEST_F(TransferExportTest, AFailedWriteLeavesTheFileThatWasThere) {
     }();
     ASSERT_FALSE(HasFailure());
 
-    EXPECT_TRUE(outcome.startsWith("(file system) " + target + ": ")) << outcome.toStdString();
+    EXPECT_EQ(outcome, "Na disku nema dovoljno slobodnog prostora za „" + target + "”.");
     EXPECT_EQ(contents(target), "the learner's earlier export");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Skup.skribbet"})
         << "no temporary file is left behind";

@@ -158,16 +158,16 @@ TEST_F(TransferImportTest, OnlyRegularFilesAreRead) {
     // A FIFO would block a plain open or read for ever.
     const QString fifo = path("x.skribbet");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_EQ(failureOf(transfer.importPath(fifo)), "(file system) " + fifo + ": nije obična datoteka.");
+    EXPECT_EQ(failureOf(transfer.importPath(fifo)), fifo + ": nije obična datoteka.");
     EXPECT_EQ(failureOf(transfer.decodePickedFile({fifo, "x.skribbet", 0})),
-              "(file system) " + fifo + ": nije obična datoteka.");
+              fifo + ": nije obična datoteka.");
 
     const QString folder = path("mapa.skribbetpack");
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_EQ(failureOf(transfer.importPath(folder)), "(file system) " + folder + ": nije obična datoteka.");
+    EXPECT_EQ(failureOf(transfer.importPath(folder)), folder + ": nije obična datoteka.");
 
     const QString missing = path("nema.skribbet");
-    EXPECT_TRUE(failureOf(transfer.importPath(missing)).startsWith("(file system) " + missing + ": "));
+    EXPECT_EQ(failureOf(transfer.importPath(missing)), "Datoteka ili mapa „" + missing + "” ne postoji.");
 }
 
 class TransferMediaTest : public TransferFixture {};
@@ -238,7 +238,7 @@ TEST_F(TransferMediaTest, APickedFifoIsRefusedWithoutBlocking) {
     const QString fifo = path("slika.png");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     picker->openAnswer = fifo;
-    EXPECT_EQ(failureOf(transfer.pickImage()), "(file system) " + fifo + ": nije obična datoteka.");
+    EXPECT_EQ(failureOf(transfer.pickImage()), fifo + ": nije obična datoteka.");
 }
 
 }  // namespace

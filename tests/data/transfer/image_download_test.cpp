@@ -110,7 +110,7 @@ TEST_F(ImageDownloadTest, StepsThatStallTimeOut) {
     };
     for (const Case& c : cases) {
         server.on("/spora", c.handler);
-        EXPECT_EQ(failureOf(download(server.url("/spora").toString())), "(timed out)") << c.name;
+        EXPECT_EQ(failureOf(download(server.url("/spora").toString())), "Preuzimanje slike traje predugo.") << c.name;
     }
 }
 
@@ -119,8 +119,8 @@ TEST_F(ImageDownloadTest, AConnectionFailureReachesTheCallerAsItIs) {
     closed.listen(QHostAddress::LocalHost, 0);
     const quint16 port = closed.serverPort();
     closed.close();
-    const QString failure = failureOf(download(QStringLiteral("http://127.0.0.1:%1/a.png").arg(port)));
-    EXPECT_TRUE(failure.startsWith("(network) ")) << failure.toStdString();
+    EXPECT_EQ(failureOf(download(QStringLiteral("http://127.0.0.1:%1/a.png").arg(port))),
+              "Sliku nije moguće preuzeti. Provjeri adresu i vezu s internetom.");
 }
 
 }  // namespace

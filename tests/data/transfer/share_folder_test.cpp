@@ -3,6 +3,7 @@
 #include "domain/ids.h"
 #include "support/child_processes.h"
 #include "support/document_samples.h"
+#include "data/file_system_error.h"
 #include "support/future_outcome.h"
 #include "support/stand_in_program.h"
 #include "support/transfer_fixture.h"
@@ -37,7 +38,7 @@ QStringList entries(const QString& folder) {
 class ShareTest : public TransferFixture {
 protected:
     QString shareRoot() const { return temporaryDirectory() + "/skribbets_share"; }
-    const QString unsafe = QStringLiteral("(file system) Mapa za dijeljenje nije sigurna.");
+    const QString unsafe = QStringLiteral("Mapa za dijeljenje nije sigurna.");
 };
 
 TEST_F(ShareTest, SharesACopyInAFolderOnlyThisUserCanEnter) {
@@ -91,7 +92,7 @@ TEST_F(ShareTest, TheHostsRefusalReachesTheCaller) {
     hostAnswer = [](const MethodCall&, const MethodResult& r) {
         r.error("share_unavailable", QStringLiteral("Prilog nije dostupan."));
     };
-    EXPECT_EQ(failureOf(transfer.shareDocument(samples::deck(1))), "(channel share_unavailable) Prilog nije dostupan.");
+    EXPECT_EQ(failureOf(transfer.shareDocument(samples::deck(1))), "Prilog nije dostupan.");
 }
 
 TEST_F(ShareTest, AShareRootThatIsNotOursIsRefused) {
@@ -166,7 +167,7 @@ TEST_F(ShareTest, OnlyShareFoldersOlderThanAWeekArePurged) {
 
 TEST_F(ShareTest, OnlyABareFileNameIsWritten) {
     for (const char* name : {"../a.skribbet", "x/a.skribbet", "..", ""})
-        EXPECT_TRUE(failureOf(transfer.prepareSharedFile("bytes", name)).startsWith("(other) ")) << name;
+        EXPECT_EQ(failureOf(transfer.prepareSharedFile("bytes", name)), kGenericFailureSentence) << name;
     EXPECT_FALSE(QFile::exists(shareRoot() + "/a.skribbet"));
 }
 

@@ -1,3 +1,4 @@
+#include "data/failure_sentence.h"
 #include "data/file_system_error.h"
 #include "data/transfer/user_file.h"
 #include "support/error_of.h"
@@ -40,6 +41,15 @@ protected:
 
     // What `write` raised: the FileSystemError's text, or a note of anything else.
     static QString failureOf(const std::function<void()>& write) { return errorOf<FileSystemError>(write); }
+    // What the learner is told of the failure of `write`.
+    static QString sentenceOf(const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const std::exception& e) {
+            return failureSentence(e);
+        }
+        return QStringLiteral("(no error)");
+    }
 };
 
 TEST_F(UserFileTest, ReplacesTheFileWholeKeepingItsPermissionsAndLeavesNoCompanion) {
@@ -60,11 +70,11 @@ TEST_F(UserFileTest, ReplacesTheFileWholeKeepingItsPermissionsAndLeavesNoCompani
 TEST_F(UserFileTest, AFullDiskLeavesTheEarlierFileAndNoTemporaryFile) {
     const QString failure = [&] {
         const FullDisk full;
-        return full.armed() ? failureOf([&] { writeUserFile(target, QByteArray(64 * 1024, 'n')); }) : QString();
+        return full.armed() ? sentenceOf([&] { writeUserFile(target, QByteArray(64 * 1024, 'n')); }) : QString();
     }();
     ASSERT_FALSE(HasFailure());
 
-    EXPECT_TRUE(failure.startsWith(target + ": ")) << failure.toStdString();
+    EXPECT_EQ(failure, "Na disku nema dovoljno slobodnog prostora za „" + target + "”.");
     EXPECT_EQ(contents(target), "the learner's earlier export");
     EXPECT_EQ(entries(), QStringList{"Skup.skribbet"});
 }
@@ -73,18 +83,21 @@ TEST_F(UserFileTest, APlaceThatCannotTakeTheFileIsReportedAndChangesNothing) {
     struct Case {
         const char* name;
         QString path;
+        QString sentence;
     };
     // A folder under the chosen name that holds a file: nothing can be renamed over it.
     const QString folder = dir.filePath("Mapa.skribbet");
     ASSERT_TRUE(QDir().mkpath(folder));
     put(folder + "/unutra.txt", "inside");
     const Case cases[] = {
-        {"missing folder", dir.filePath("nema/Skup.skribbet")},
-        {"a folder in the way", folder},
+        {"missing folder", dir.filePath("nema/Skup.skribbet"),
+         "Datoteka ili mapa „" + dir.filePath("nema/Skup.skribbet") + "” ne postoji."},
+        {"a folder in the way", folder, "„" + folder + "” je mapa, a ne datoteka."},
     };
     for (const Case& c : cases) {
         const QString failure = failureOf([&] { writeUserFile(c.path, "new bytes"); });
         EXPECT_TRUE(failure.startsWith(c.path + ": ")) << c.name << ": " << failure.toStdString();
+        EXPECT_EQ(sentenceOf([&] { writeUserFile(c.path, "new bytes"); }), c.sentence) << c.name;
     }
     EXPECT_EQ(contents(folder + "/unutra.txt"), "inside");
     EXPECT_EQ(contents(target), "the learner's earlier export");

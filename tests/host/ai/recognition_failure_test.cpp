@@ -3,6 +3,8 @@
 #include "platform/text_recognizer.h"
 
 #include <atomic>
+#include <cerrno>
+#include <system_error>
 #include <memory>
 
 namespace {
@@ -36,7 +38,22 @@ private:
     std::shared_ptr<std::atomic_int> calls_;
 };
 
-class RecognitionFailureTest : public PageReaderFixture {
+// An engine that fails as a library does, with the system's own text ("Resource temporarily unavailable").
+class ThrowingRecognizer : public TextRecognizer {
+public:
+    explicit ThrowingRecognizer(std::shared_ptr<std::atomic_int> calls)
+        : TextRecognizer(QStringLiteral("hr-HR")), calls_(std::move(calls)) {}
+    Outcome recognize(const QImage&, const std::function<bool()>&, int, Result&) override {
+        ++*calls_;
+        throw std::system_error(EAGAIN, std::generic_category());
+    }
+
+private:
+    std::shared_ptr<std::atomic_int> calls_;
+};
+
+template <typename Recognizer>
+class RecognitionFailureFixture : public PageReaderFixture {
 protected:
     std::shared_ptr<std::atomic_int> calls = std::make_shared<std::atomic_int>(0);
 
@@ -44,11 +61,13 @@ protected:
         // The fixture's service goes first: its channel handler must not outlive the new one's.
         service.reset();
         service = std::make_unique<PageReaderService>(link.hostSide(), &window, [calls = calls] {
-            return std::make_unique<RefusingRecognizer>(calls);
+            return std::make_unique<Recognizer>(calls);
         });
         PageReaderFixture::SetUp();
     }
 };
+using RecognitionFailureTest = RecognitionFailureFixture<RefusingRecognizer>;
+using RecognitionErrorTest = RecognitionFailureFixture<ThrowingRecognizer>;
 
 TEST_F(RecognitionFailureTest, AFailedRecognitionFailsTheScanWithNoPages) {
     page_samples::writePhoto(path("prva.png"), {"Prva stranica"});
@@ -70,6 +89,14 @@ TEST_F(RecognitionFailureTest, AFailedRecognitionFailsTheScanWithNoPages) {
                   "error ocr_failed Prepoznavanje teksta nije uspjelo: Stranicu nije moguće prepoznati.");
         EXPECT_EQ(calls->load(), 1) << "the first failure ends the scan";
     }
+}
+
+TEST_F(RecognitionErrorTest, ALibrarysOwnErrorIsSaidAsACroatianSentenceNamingTheStep) {
+    page_samples::writePhoto(path("prva.png"), {"Prva stranica"});
+    const auto answer = scan({path("prva.png")});
+    ASSERT_TRUE(waitFor(answer));
+    EXPECT_EQ(answer->outcome, "error ocr_failed Prepoznavanje teksta nije uspjelo zbog pogreške sustava.");
+    EXPECT_EQ(calls->load(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "media_channel_fixture.h"
 #include "native_services.h"
+#include "platform/wave_audio_device.h"
 #include "platform/window_messages.h"
 #include "support/audio_tools.h"
 #include "support/pulse_audio_server.h"
@@ -119,9 +120,22 @@ TEST_F(NativeServicesTest, PlayWithoutATemporaryFolderCannotWriteTheClip) {
     EXPECT_EQ(outcome->message, "Privremeni zvučni zapis nije moguće zapisati.");
 }
 
-TEST(RecorderErrorText, NamesNoPlatform) {
-    EXPECT_EQ(recorderErrorText(259), QStringLiteral("Pogreška obrade zvuka u sustavu (kôd 259)."));
-    EXPECT_EQ(recorderErrorText(0), QStringLiteral("Pogreška obrade zvuka u sustavu (kôd 0)."));
+TEST(RecorderErrorText, SaysWhatHappenedToTheMicrophoneInWords) {
+    const struct {
+        std::uint32_t number;
+        const char* text;
+    } cases[] = {
+        {WaveAudioDevice::kNoInputDevice, "Mikrofon nije pronađen. Priključi mikrofon pa pokušaj ponovno."},
+        {WaveAudioDevice::kBadFormat, "Mikrofon nije moguće otvoriti: ne podržava snimanje govora (16 kHz, mono)."},
+        {WaveAudioDevice::kCannotRecord,
+         "Mikrofon nije moguće otvoriti. Možda ga koristi drugi program ili nema dopuštenja."},
+        {WaveAudioDevice::kCannotSave, "Snimku nije moguće spremiti u privremenu mapu."},
+        // A device's own slip the learner cannot mend keeps its number, for whoever helps them; no
+        // platform is named.
+        {WaveAudioDevice::kDeviceAlreadyOpen, "Pogreška obrade zvuka u sustavu (kôd 258)."},
+        {0, "Pogreška obrade zvuka u sustavu (kôd 0)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recorderErrorText(c.number), QString::fromUtf8(c.text)) << c.number;
 }
 
 // Playing and recording through a private sound server with a null sink and a null microphone.

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -134,7 +135,7 @@ public:  // the request table's lambdas take the fixture by reference
 struct RefusedCase {
     const char* name;
     std::function<EncodableValue(ShareFlowTest&)> arguments;
-    const char* message;  // empty: any text
+    const char* message;  // the host's own sentence, never a library's text ("bad variant access")
 };
 
 TEST_F(ShareFlowTest, RefusesRequestsThatNameNoAttachment) {
@@ -151,21 +152,20 @@ TEST_F(ShareFlowTest, RefusesRequestsThatNameNoAttachment) {
          [](ShareFlowTest& t) {
              return EncodableValue(EncodableMap{{EncodableValue(wi::kPath), EncodableValue(t.file("a.skribbet"))}});
          },
-         ""},
+         "Nedostaju podaci priloga."},
         {"path not text",
          [](ShareFlowTest&) {
              return EncodableValue(EncodableMap{{EncodableValue(wi::kPath), EncodableValue(7)},
                                                 {EncodableValue(wi::kTitle), EncodableValue("A")}});
          },
-         ""},
+         "Nedostaju podaci priloga."},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto reply = shareAndWait(c.arguments(*this));
         EXPECT_FALSE(reply->success);
         EXPECT_EQ(reply->code, "share_unavailable");
-        if (*c.message) EXPECT_EQ(reply->message, QString::fromUtf8(c.message));
-        else EXPECT_FALSE(reply->message.isEmpty());
+        EXPECT_EQ(reply->message, QString::fromUtf8(c.message));
     }
     EXPECT_EQ(sheetsMade, 0);
 }
@@ -258,6 +258,24 @@ TEST(ShareErrorText, NamesTheCodeInHexadecimalAndTheSystemsText) {
     const QString text = share_preparation::formatShareError(StorageError::fromErrno(ENOENT));
     EXPECT_TRUE(text.startsWith("Dijeljenje 0x80070002: ")) << text.toStdString();
     EXPECT_GT(text.size(), QString("Dijeljenje 0x80070002: ").size());
+}
+
+TEST(ShareErrorText, AFailureIsTheSharesOwnSentenceNeverALibrarysText) {
+    namespace sp = share_preparation;
+    const struct {
+        const char* name;
+        std::exception_ptr failure;
+        QString text;
+    } cases[] = {
+        {"the share's own step", std::make_exception_ptr(sp::ShareFailure(sp::kTimedOutText)), sp::kTimedOutText},
+        {"a storage call", std::make_exception_ptr(StorageError(0x80070005, QStringLiteral("Pristup odbijen"))),
+         QStringLiteral("Dijeljenje 0x80070005: Pristup odbijen")},
+        // "Resource temporarily unavailable" would reach the learner in English.
+        {"a library's system error", std::make_exception_ptr(std::system_error(EAGAIN, std::generic_category())),
+         sp::kUnexpectedText},
+        {"no exception type at all", std::make_exception_ptr(42), sp::kUnexpectedText},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sp::failureText(c.failure), c.text) << c.name;
 }
 
 TEST(StorageFileWait, ForwardSlashesAndBackslashesResolveTheSameFile) {

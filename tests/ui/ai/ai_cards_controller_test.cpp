@@ -11,6 +11,8 @@
 
 #include <QPromise>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -248,6 +250,7 @@ struct LeaveCase {
     std::optional<AiLeaveChoice> answer;
     bool left;
     QString storedTitle;
+    QString shownTitle;  // a controller that stays shows the stored title again after a discard
 };
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -265,15 +268,19 @@ TEST_P(AiCardsLeaveTest, LeavingWithAnEditAsksAndDoesWhatWasChosen) {
     EXPECT_EQ(prompts.asked, QStringList{"leave"});
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(store.project->title, c.storedTitle);
+    ASSERT_TRUE(pumpUntil([&] { return controller->project().title == c.shownTitle; }))
+        << controller->project().title.toStdString();
+    EXPECT_EQ(controller->hasUnsavedChanges(), c.storedTitle != c.shownTitle);
     EXPECT_FALSE(controller->isLeaving());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AiCardsLeaveTest,
-                         ::testing::Values(LeaveCase{"Stay", AiLeaveChoice::Stay, false, "Stanica"},
-                                           LeaveCase{"Discard", AiLeaveChoice::Discard, true, "Stanica"},
-                                           LeaveCase{"Save", AiLeaveChoice::Save, true, "Stanica i jezgra"},
-                                           LeaveCase{"DialogGone", std::nullopt, false, "Stanica"}),
+                         ::testing::Values(LeaveCase{"Stay", AiLeaveChoice::Stay, false, "Stanica", "Stanica i jezgra"},
+                                           LeaveCase{"Discard", AiLeaveChoice::Discard, true, "Stanica", "Stanica"},
+                                           LeaveCase{"Save", AiLeaveChoice::Save, true, "Stanica i jezgra",
+                                                     "Stanica i jezgra"},
+                                           LeaveCase{"DialogGone", std::nullopt, false, "Stanica", "Stanica i jezgra"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiCardsControllerTest, NothingUnsavedLeavesWithoutAsking) {
@@ -333,5 +340,66 @@ TEST_F(AiCardsControllerTest, APastedTextBecomesASavedSourceAndNoTextAddsNothing
     EXPECT_FALSE(controller->hasUnsavedChanges());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
 }
+
+// ---- Saves the page makes on its own ----
+
+TEST_F(AiCardsControllerTest, AChoiceSavedOnItsOwnSaysAtOnceWhenItsSaveFails) {
+    const struct {
+        const char* name;
+        std::function<void(AiCardsController&)> choose;
+    } cases[] = {
+        {"generation mode", [](AiCardsController& c) { c.setGenerationMode("gemini_manual"); }},
+        {"approval", [](AiCardsController& c) { c.setApproved("d2", !c.project().drafts[1].approved); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.project = sampleProject();
+        open();
+        failures.clear();
+        store.failProjectWrites = "Disk je pun.";
+        c.choose(*controller);
+        ASSERT_TRUE(pumpUntil([&] { return !failures.isEmpty(); })) << "said when it fails, not when leaving";
+        EXPECT_EQ(failures, QStringList{"Disk je pun."});
+        EXPECT_TRUE(controller->hasUnsavedChanges()) << "the choice stays on screen for the next save";
+        store.failProjectWrites.clear();
+    }
+}
+
+// ---- The status line after reading a source ----
+
+// A source step that reads nothing: cancelled or refused. Failure: what the learner is told, if anything.
+struct UnreadSourceCase {
+    const char* name;
+    bool office;
+    std::optional<QString> path;  // none: the dialog was cancelled
+    QString failure;
+};
+void PrintTo(const UnreadSourceCase& c, std::ostream* os) { *os << c.name; }
+
+class AiUnreadSourceTest : public AiCardsControllerTest, public ::testing::WithParamInterface<UnreadSourceCase> {};
+
+TEST_P(AiUnreadSourceTest, TheLineNoLongerSaysThatItReads) {
+    const UnreadSourceCase& c = GetParam();
+    store.project = sampleProject();
+    open();
+    picker.openAnswer = c.path;
+    if (c.path) picker.openManyAnswer = {*c.path};
+    QFuture<void> step = c.office ? controller->importOfficeText() : controller->importPages();
+    ASSERT_TRUE(pumpUntilFinished(step));
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_EQ(controller->message(), "") << "the step is over";
+    EXPECT_EQ(failures, c.failure.isEmpty() ? QStringList() : QStringList{c.failure});
+    EXPECT_EQ(controller->project().sources.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AiUnreadSourceTest,
+    ::testing::Values(
+        UnreadSourceCase{"OfficeCancelled", true, std::nullopt, ""},
+        UnreadSourceCase{"OfficeOldWordRefused", true, "/nema/bilješke.doc",
+                         "Podržani su .docx i .pptx. Stari .doc i .ppt moraju se spremiti u moderni format."},
+        UnreadSourceCase{"PagesCancelled", false, std::nullopt, ""},
+        UnreadSourceCase{"PagesUnnamedRefused", false, "", "Neke odabrane datoteke nije moguće otvoriti."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

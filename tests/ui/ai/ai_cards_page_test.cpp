@@ -325,7 +325,8 @@ TEST_F(AiCardsPageTest, SavesThatFailAreReported) {
     FileLibraryRepository broken(blocked);
     open({}, &broken);
     pasteText("Ručni tekst", "Tekst");
-    ASSERT_TRUE(barShown(kPageGeneric)) << bars.join(" | ").toStdString();
+    ASSERT_TRUE(barShown("Mapa za „" + blocked + "” ne postoji: na tom je mjestu datoteka."))
+        << bars.join(" | ").toStdString();
     EXPECT_EQ(controller().project().sources.size(), 1) << "the text stays on screen";
 }
 
@@ -397,7 +398,8 @@ TEST_F(AiCardsPageTest, SaveAndContinueLaterSaysWhetherTheDraftWasSaved) {
     // The temporary companion taken by a folder: the atomic write cannot start.
     ASSERT_TRUE(QDir().mkpath(folder.file("ai_cards_draft.json.tmp")));
     click("ai-review-save-later");
-    ASSERT_TRUE(barShown(kPageGeneric)) << bars.join(" | ").toStdString();
+    ASSERT_TRUE(barShown("„" + folder.file("ai_cards_draft.json.tmp") + "” je mapa, a ne datoteka."))
+        << bars.join(" | ").toStdString();
     EXPECT_EQ(bars.size(), 2);
 }
 
@@ -845,7 +847,8 @@ TEST_P(AiLeaveSettingTest, ASettingWhoseSaveFailedIsAskedAboutOnLeaving) {
     emit box->activated(index);
     ASSERT_TRUE(pumpUntil([&] { return !controller().isBusy() && shown("ai-panel-error") == c.saveFails; }));
     if (c.saveFails) {
-        EXPECT_EQ(text("ai-panel-error"), ChatGptPanelController::kGenericFailure);
+        EXPECT_EQ(text("ai-panel-error"),
+                  "„" + folder.file("ai_cards_draft.json.tmp") + "” je mapa, a ne datoteka.");
     }
     const AiCardsProject shownProject = controller().project();
 

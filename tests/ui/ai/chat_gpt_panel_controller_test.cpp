@@ -336,7 +336,7 @@ TEST_F(PanelControllerTest, CancellingTheSaveDialogWritesNothingButTheProjectIsS
     const QString blocker = writeFile("datoteka", "x");
     picker->saveAnswer = blocker + "/upute.txt";  // below a regular file: cannot be created
     ASSERT_TRUE(finish(panel->savePrompt()));
-    EXPECT_EQ(error(), kGeneric);
+    EXPECT_EQ(error(), "Mapa za „" + blocker + "/upute.txt” ne postoji: na tom je mjestu datoteka.");
 }
 
 TEST_F(PanelControllerTest, AFileDialogThatGoesAwayChoosesNothing) {

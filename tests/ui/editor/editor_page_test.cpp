@@ -168,7 +168,7 @@ TEST_F(EditorTest, APreselectedCategoryMissingFromTheTreeBecomesUnfiled) {
 struct SaveFailure {
     const char* name;
     std::function<void(EditorTest&)> arrange;
-    QString message;
+    QString message;  // "{folder}" stands for the library folder
 };
 void PrintTo(const SaveFailure& f, std::ostream* os) { *os << f.name; }
 
@@ -183,7 +183,8 @@ TEST_P(FailingSaveTest, ShowsTheSentenceAndStaysOpen) {
     open(samples::deck(2), QStringLiteral("area-1"));
     GetParam().arrange(*this);
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return barText(page) == GetParam().message; })) << barText(page).toStdString();
+    const QString message = QString(GetParam().message).replace("{folder}", folder.path());
+    ASSERT_TRUE(pumpUntil([&] { return barText(page) == message; })) << barText(page).toStdString();
     ASSERT_TRUE(idle());
     pumpEvents();
     EXPECT_FALSE(closed);
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(QDir().mkpath(f.folder.file("deck-1.skribbet.tmp/inside")));
                         EditorTest::type(f.line(EditorController::Field::author), "Ana");
                     },
-                    kGeneric},
+                    QStringLiteral("„{folder}/deck-1.skribbet.tmp” je mapa, a ne datoteka.")},
         SaveFailure{"CategoryGoneBeforeFiling",
                     [](EditorTest& t) {
                         EditorTest& f = t;
