@@ -1,9 +1,9 @@
 #include "data/failure_sentence.h"
 
 #include "core/channel_error.h"
-#include "data/ai/secure_store.h"
 #include "data/file_system_error.h"
 #include "data/network_error.h"
+#include "data/secure_store_error.h"
 #include "domain/format_error.h"
 
 #include <cerrno>

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "data/secure_store_error.h"
+
 #include <QFuture>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 // The user's secure key-value store: text entries under keys, protected by the desktop for the
 // current user. Nothing of a value ever reaches a log, a message or a file of ours.
@@ -18,12 +19,3 @@ public:
     virtual QFuture<void> remove(const QString& key) = 0;
 };
 
-// The store itself failed (no secret service, locked, refused). Its message never holds a value.
-class SecureStoreError : public std::runtime_error {
-public:
-    explicit SecureStoreError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const noexcept { return message_; }
-
-private:
-    QString message_;
-};
