@@ -129,7 +129,9 @@ TEST_P(LateFolderOpener, TellsHowAnOpenerThatOutlivedTheSettleTimeEnded) {
     EXPECT_FALSE(ended.isFinished()) << "no end is told before the opener ends";
     ASSERT_TRUE(pumpUntil([&] { return xdgOpen.runs().size() == 1; }, 60000));
     xdgOpen.releaseRuns();
-    EXPECT_EQ(failureOf(ended, 60000), QString::fromUtf8(c.end));
+    // The reveal's own failure, as the quick one reads: the screen puts the path into its sentence.
+    ASSERT_TRUE(pumpUntilFinished(ended, 60000));
+    EXPECT_EQ(errorOf([&] { ended.waitForFinished(); }), QString::fromUtf8(c.end));
 }
 
 INSTANTIATE_TEST_SUITE_P(Openers, LateFolderOpener,
