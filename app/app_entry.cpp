@@ -1,5 +1,5 @@
 #include "core/app_start.h"
-#include "data/host/host_messenger.h"
+#include "data/ports/host_messenger.h"
 #include "ui/bootstrap/bootstrap.h"
 
 // The exported entry of libapp.so (see app_start.h): the application's main, started with the

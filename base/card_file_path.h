@@ -43,7 +43,7 @@ inline bool hasCardFileExtension(QStringView path) {
 // The document or pack path among the arguments of a start (the program's name left out): the
 // second of exactly "--open" and a path, or the only argument; only when it holds no NUL and has
 // a card file extension. Returned as given.
-inline std::optional<QString> cardFileFromArguments(const QStringList& arguments) {
+inline std::optional<QString> fileFromArguments(const QStringList& arguments) {
     QString candidate;
     if (arguments.size() == 2 && arguments[0] == u"--open")
         candidate = arguments[1];

@@ -5,7 +5,7 @@
 // opens and while it is scrolled a screen at a time: the longest step of each
 // (open_longest_step_ms, scroll_longest_step_ms) is how long the window could not answer (the aim
 // is under 16 ms).
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "data/store/deck_file.h"
 #include "data/store/library_repository.h"
 #include "data/transfer/document_transfer.h"

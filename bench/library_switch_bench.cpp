@@ -4,7 +4,7 @@
 #include "channels/windows_integration.h"
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "data/library/library_state.h"
 #include "data/store/file_library_repository.h"
 #include "domain/mascot_selection.h"

@@ -6,8 +6,8 @@
 //   clipPlay      the clip is played and the host has taken it;
 //   clipTrim      a range of the clip is re-encoded by the host, as the trim dialog asks.
 // The "cold" runs first drop the deck file from the page cache, as after a restart.
-#include "data/host/audio_processor.h"
-#include "data/host/card_audio.h"
+#include "data/ports/audio_processor.h"
+#include "data/ports/card_audio.h"
 #include "data/store/deck_file.h"
 #include "domain/document_file.h"
 #include "ui/cards/image_crop_dialog.h"

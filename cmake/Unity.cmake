@@ -13,7 +13,7 @@ set(skrib_unity_alone
   app/data/ai/gemini_google_auth.cpp
   app/data/net/http_exchange.cpp
   app/data/net/id_token.cpp
-  app/data/host/card_audio.cpp
+  app/data/ports/card_audio.cpp
   app/data/office/office_import.cpp
   app/data/office/office_package.cpp
   app/data/store/atomic_file.cpp

@@ -22,7 +22,7 @@ RunKind switchRun(const QStringList& arguments) {
 }
 
 std::optional<QString> handOffPath(const QStringList& arguments) {
-    std::optional<QString> path = cardFileFromArguments(arguments);
+    std::optional<QString> path = fileFromArguments(arguments);
     if (path && QDir::isRelativePath(*path)) path = QDir::current().absoluteFilePath(*path);
     return path;
 }

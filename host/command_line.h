@@ -14,6 +14,6 @@ enum class RunKind { Ordinary, RegisterFileTypes, CheckShareAttachment };
 RunKind switchRun(const QStringList& arguments);
 
 // The document or pack path a later start hands to the running instance: that of
-// `cardFileFromArguments`, a relative one made absolute here, since the running instance
+// `fileFromArguments`, a relative one made absolute here, since the running instance
 // resolves paths against its own working folder.
 std::optional<QString> handOffPath(const QStringList& arguments);

@@ -9,7 +9,7 @@ The order, lowest first (a folder may include its own files and anything below i
 The folders of app/data include each other one way only: no cycle among them.
 The host (host/) and the application (app/) never include each other; both may include engine/,
 channels/ and base/. No screen (app/ui/) includes engine/ or channels/: screens talk to ports in
-app/data/host, which speak the channels.
+app/data/ports, which speak the channels.
   python3 scripts/check_layers.py        prints each upward include and exits 1 if there is one
 """
 import os
@@ -67,7 +67,7 @@ def violation(source, target):
     if src[0] in ("app", "host") and dst[0] in ("app", "host") and src[0] != dst[0]:
         return "host and application never include each other"
     if src[2].startswith("ui/") and dst[0] in ("engine", "channels"):
-        return "a screen talks to a port in app/data/host, not to the channels"
+        return "a screen talks to a port in app/data/ports, not to the channels"
     if dst[0] in SHARED:
         return None
     if src[0] in SHARED:

@@ -3,7 +3,7 @@
 #include "channels/audio.h"
 #include "channels/audio_processing.h"
 #include "channels/recorder.h"
-#include "data/host/host_messenger.h"
+#include "data/ports/host_messenger.h"
 
 #include <QtEndian>
 

@@ -2,7 +2,7 @@
 
 #include "channels/windows_integration.h"
 #include "data/transfer/document_transfer.h"
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "support/fake_file_picker.h"
 
 #include <QDir>

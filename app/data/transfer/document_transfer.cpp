@@ -10,7 +10,7 @@
 #include "data/transfer/file_reveal.h"
 #include "data/transfer/share_folder.h"
 #include "data/transfer/user_file.h"
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "domain/format_error.h"
 #include "domain/library_pack_codec.h"
 #include "domain/media_type.h"

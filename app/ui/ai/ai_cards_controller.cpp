@@ -2,7 +2,7 @@
 
 #include "data/async/async_task.h"
 #include "data/ai/ai_draft_deck.h"
-#include "data/host/book_import_service.h"
+#include "data/ports/book_import_service.h"
 #include "data/images/image_optimizer.h"
 #include "data/store/library_repository.h"
 #include "domain/format_error.h"

@@ -1,8 +1,8 @@
 #include "ui/ai/ai_cards_page.h"
 
 #include "data/ai/ai_draft_deck.h"
-#include "data/host/book_import_service.h"
-#include "data/host/host_messenger.h"
+#include "data/ports/book_import_service.h"
+#include "data/ports/host_messenger.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_review.h"
 #include "ui/ai/ai_leave_dialog.h"

@@ -161,5 +161,5 @@ void prepareToolkit() {
 
 Bootstrap* startApplication(const QStringList& arguments, QWidget* parent, Bootstrap::Services services) {
     prepareToolkit();
-    return new Bootstrap(cardFileFromArguments(arguments), std::move(services), parent);
+    return new Bootstrap(fileFromArguments(arguments), std::move(services), parent);
 }

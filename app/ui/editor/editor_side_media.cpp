@@ -1,6 +1,6 @@
 #include "ui/editor/editor_side_media.h"
 
-#include "data/host/card_audio.h"
+#include "data/ports/card_audio.h"
 #include "data/transfer/document_transfer.h"
 #include "ui/editor/editor_controller.h"
 

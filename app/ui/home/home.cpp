@@ -1,6 +1,6 @@
 #include "ui/home/home.h"
 
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "data/library/handed_over_files.h"
 #include "data/library/library_state.h"
 #include "data/store/library_repository.h"

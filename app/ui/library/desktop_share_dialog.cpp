@@ -1,7 +1,7 @@
 #include "ui/library/desktop_share_dialog.h"
 
 #include "data/broadcast_event.h"
-#include "data/host/share_refused.h"
+#include "data/ports/share_refused.h"
 #include "ui/shell/dialog_default_button.h"
 #include "ui/shell/focus_visibility.h"
 #include "ui/shell/message_bar_host.h"

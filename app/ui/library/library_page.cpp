@@ -6,7 +6,7 @@
 #include "ui/library/deck_tile.h"
 #include "ui/library/library_actions.h"
 #include "ui/library/library_dialog.h"
-#include "ui/library/library_dialog_prompts.h"
+#include "ui/library/library_prompt_dialogs.h"
 #include "ui/library/library_location.h"
 #include "ui/library/library_pages.h"
 #include "ui/shell/axol_mascot.h"
@@ -42,7 +42,7 @@ QLabel* sectionHeading(const QString& text, QWidget* parent, const QString& name
 
 LibraryPage::LibraryPage(const Context& context, AxolMascot* mascot, QWidget* parent)
     : QWidget(parent), library_(context.library), location_(context.location), pages_(context.pages),
-      prompts_(std::make_unique<LibraryDialogPrompts>(context.home, context.transfer, context.integration)),
+      prompts_(std::make_unique<LibraryPromptDialogs>(context.home, context.transfer, context.integration)),
       actions_(
           new LibraryActions(context.library, context.location, context.repository, context.transfer, *prompts_, this)),
       deckActions_(

@@ -17,7 +17,7 @@ class DeckTile;
 class DocumentTransfer;
 class HandedOverFiles;
 class LibraryActions;
-class LibraryDialogPrompts;
+class LibraryPromptDialogs;
 class LibraryLocation;
 class LibraryPages;
 class LibraryRepository;
@@ -75,7 +75,7 @@ private:
     LibraryState& library_;
     LibraryLocation& location_;
     LibraryPages& pages_;
-    std::unique_ptr<LibraryDialogPrompts> prompts_;
+    std::unique_ptr<LibraryPromptDialogs> prompts_;
     LibraryActions* actions_;
     DeckActions* deckActions_;
     CategorySort sort_ = CategorySort::Newest;

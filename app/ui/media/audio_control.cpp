@@ -1,8 +1,8 @@
 #include "ui/media/audio_control.h"
 
 #include "data/async/async_task.h"
-#include "data/host/audio_processor.h"
-#include "data/host/card_audio.h"
+#include "data/ports/audio_processor.h"
+#include "data/ports/card_audio.h"
 #include "domain/audio_time.h"
 #include "ui/media/media_icons.h"
 #include "ui/shell/theme.h"

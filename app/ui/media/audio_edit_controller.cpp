@@ -1,8 +1,8 @@
 #include "ui/media/audio_edit_controller.h"
 
 #include "data/failure_sentence.h"
-#include "data/host/audio_processor.h"
-#include "data/host/card_audio.h"
+#include "data/ports/audio_processor.h"
+#include "data/ports/card_audio.h"
 #include "domain/audio_time.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/async/async_task.h"
-#include "data/host/audio_info.h"
+#include "data/ports/audio_info.h"
 #include "domain/audio_quality.h"
 #include "domain/skrib_document.h"
 

@@ -1,7 +1,7 @@
 #include "ui/media/audio_edit_dialog.h"
 
 #include "data/async/async_task.h"
-#include "data/host/card_audio.h"
+#include "data/ports/card_audio.h"
 #include "domain/audio_time.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/audio_edit_controller.h"

@@ -2,8 +2,8 @@
 
 #include "data/async/async_task.h"
 #include "data/failure_sentence.h"
-#include "data/host/card_audio.h"
-#include "data/host/platform_ports.h"
+#include "data/ports/card_audio.h"
+#include "data/ports/platform_ports.h"
 #include "domain/media_type.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/async/async_task.h"
-#include "data/host/audio_recorder_port.h"
-#include "data/host/recorded_audio.h"
+#include "data/ports/audio_recorder_port.h"
+#include "data/ports/recorded_audio.h"
 #include "ui/media/recording_clock.h"
 
 #include <QObject>

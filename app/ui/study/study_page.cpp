@@ -1,6 +1,6 @@
 #include "ui/study/study_page.h"
 
-#include "data/host/card_audio.h"
+#include "data/ports/card_audio.h"
 #include "data/store/library_repository.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/cards/side_content.h"

@@ -1,7 +1,7 @@
 #include "data/library/handed_over_files.h"
 
 #include "data/broadcast_event.h"
-#include "data/host/file_activation_source.h"
+#include "data/ports/file_activation_source.h"
 #include "data/library/library_state.h"
 #include "data/store/file_library_repository.h"
 #include "domain/format_error.h"

@@ -2,7 +2,7 @@
 // store's own writes (a rename over the file) never change them, and a file changed under the
 // program by anyone else fails that deck with its damage notice instead of crashing or showing
 // other bytes.
-#include "data/host/card_audio.h"
+#include "data/ports/card_audio.h"
 #include "domain/format_error.h"
 #include "support/document_samples.h"
 #include "support/fake_media_host.h"

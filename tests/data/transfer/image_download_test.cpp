@@ -1,5 +1,5 @@
 #include "data/transfer/document_transfer.h"
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "support/fake_file_picker.h"
 #include "support/local_http_server.h"
 #include "support/future_outcome.h"

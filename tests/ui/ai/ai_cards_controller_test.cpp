@@ -1,7 +1,7 @@
 #include "ui/ai/ai_cards_controller.h"
 
 #include "core/binary_messenger.h"
-#include "data/host/book_import_service.h"
+#include "data/ports/book_import_service.h"
 #include "domain/library_category.h"
 #include "support/ai_draft_samples.h"
 #include "support/fake_file_picker.h"

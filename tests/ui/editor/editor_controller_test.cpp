@@ -3,7 +3,7 @@
 #include "ui/editor/editor_cover.h"
 #include "ui/editor/editor_side_media.h"
 
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "data/transfer/document_transfer.h"
 #include "domain/library_category.h"
 #include "support/document_samples.h"

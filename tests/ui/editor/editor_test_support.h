@@ -3,8 +3,8 @@
 #include "support/ui_test_support.h"
 
 #include "core/binary_messenger.h"
-#include "data/host/card_audio.h"
-#include "data/host/windows_integration.h"
+#include "data/ports/card_audio.h"
+#include "data/ports/windows_integration.h"
 #include "data/store/file_library_repository.h"
 #include "data/transfer/document_transfer.h"
 #include "domain/library_category.h"

@@ -7,7 +7,7 @@
 #include "core/method_channel.h"
 #include "data/file_picker.h"
 #include "data/store/file_library_repository.h"
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "data/library/handed_over_files.h"
 #include "data/library/library_state.h"
 #include "domain/library_category.h"

@@ -2,7 +2,7 @@
 
 #include "core/channel_error.h"
 #include "data/broadcast_event.h"
-#include "data/host/share_refused.h"
+#include "data/ports/share_refused.h"
 #include "support/ui_test_support.h"
 #include "ui/shell/back_shortcuts.h"
 #include "ui/shell/focus_visibility.h"

@@ -1,6 +1,6 @@
 #include "ui/media/media_test_support.h"
 
-#include "data/host/audio_processor.h"
+#include "data/ports/audio_processor.h"
 #include "ui/media/audio_control.h"
 
 #include <QLabel>

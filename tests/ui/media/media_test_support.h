@@ -2,7 +2,7 @@
 
 #include "support/ui_test_support.h"
 
-#include "data/host/card_audio.h"
+#include "data/ports/card_audio.h"
 #include "support/fake_media_host.h"
 #include "support/pump_events.h"
 #include "ui/media/recording_clock.h"

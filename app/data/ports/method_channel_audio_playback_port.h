@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/method_channel.h"
-#include "data/host/audio_playback_port.h"
+#include "data/ports/audio_playback_port.h"
 
 // AudioPlaybackPort over the channel "skribbets/audio". The reply values are not looked at.
 class MethodChannelAudioPlaybackPort : public AudioPlaybackPort {

@@ -1,4 +1,4 @@
-#include "data/host/host_messenger.h"
+#include "data/ports/host_messenger.h"
 
 #include "core/binary_messenger.h"
 

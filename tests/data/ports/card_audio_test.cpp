@@ -1,4 +1,4 @@
-#include "data/host/card_audio.h"
+#include "data/ports/card_audio.h"
 #include "support/fake_media_host.h"
 #include "support/memory_deck_file.h"
 #include "support/pump_events.h"

@@ -1,11 +1,11 @@
-#include "data/host/audio_processor.h"
+#include "data/ports/audio_processor.h"
 
 #include "channels/audio_processing.h"
 #include "core/method_channel.h"
 #include "data/async/async_task.h"
 #include "data/async/background_task.h"
 #include "data/async/turn_queue.h"
-#include "data/host/host_messenger.h"
+#include "data/ports/host_messenger.h"
 #include "domain/audio_process_plan.h"
 #include "domain/format_error.h"
 #include "domain/media_type.h"

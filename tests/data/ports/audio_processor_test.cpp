@@ -1,4 +1,4 @@
-#include "data/host/audio_processor.h"
+#include "data/ports/audio_processor.h"
 #include "domain/format_error.h"
 #include "support/fake_media_host.h"
 #include "support/memory_deck_file.h"

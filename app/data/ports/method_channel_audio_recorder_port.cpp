@@ -1,4 +1,4 @@
-#include "data/host/method_channel_audio_recorder_port.h"
+#include "data/ports/method_channel_audio_recorder_port.h"
 
 #include "channels/recorder.h"
 #include "domain/format_error.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/channel_error.h"
-#include "data/host/recorded_audio.h"
+#include "data/ports/recorded_audio.h"
 
 #include <QFuture>
 

@@ -1,7 +1,7 @@
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 
-#include "data/host/host_messenger.h"
-#include "data/host/share_refused.h"
+#include "data/ports/host_messenger.h"
+#include "data/ports/share_refused.h"
 
 #include "channels/windows_integration.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/method_channel.h"
 #include "data/broadcast_event.h"
-#include "data/host/file_activation_source.h"
+#include "data/ports/file_activation_source.h"
 
 #include <QFuture>
 #include <QObject>

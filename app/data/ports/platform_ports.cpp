@@ -1,8 +1,8 @@
-#include "data/host/platform_ports.h"
+#include "data/ports/platform_ports.h"
 
-#include "data/host/host_messenger.h"
-#include "data/host/method_channel_audio_playback_port.h"
-#include "data/host/method_channel_audio_recorder_port.h"
+#include "data/ports/host_messenger.h"
+#include "data/ports/method_channel_audio_playback_port.h"
+#include "data/ports/method_channel_audio_recorder_port.h"
 
 // Deliberately leaked: they live until the process ends.
 AudioPlaybackPort& PlatformPorts::audio() {

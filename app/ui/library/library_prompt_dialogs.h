@@ -8,11 +8,11 @@ class WindowsIntegration;
 
 // The library page's answers to its actions' questions: the library's dialogs and the message bars,
 // all over the page that holds the library.
-class LibraryDialogPrompts : public LibraryPrompts {
+class LibraryPromptDialogs : public LibraryPrompts {
 public:
     // None of them is owned; all outlive the prompts. transfer gives the category dialog its
     // pictures from a file or the web; integration, the share sheet's late failures.
-    LibraryDialogPrompts(QWidget& view, DocumentTransfer& transfer, WindowsIntegration& integration);
+    LibraryPromptDialogs(QWidget& view, DocumentTransfer& transfer, WindowsIntegration& integration);
 
     QFuture<std::optional<CategoryDraft>> askCategory(const QString& title,
                                                       std::function<QList<ThumbnailChoice>()> contentChoices,

@@ -1,6 +1,6 @@
-#include "ui/library/library_dialog_prompts.h"
+#include "ui/library/library_prompt_dialogs.h"
 
-#include "data/host/windows_integration.h"
+#include "data/ports/windows_integration.h"
 #include "ui/library/category_dialog.h"
 #include "ui/library/choice_dialog.h"
 #include "ui/library/desktop_share_dialog.h"
@@ -8,10 +8,10 @@
 #include "ui/shell/confirm_dialog.h"
 #include "ui/shell/message_bar_host.h"
 
-LibraryDialogPrompts::LibraryDialogPrompts(QWidget& view, DocumentTransfer& transfer, WindowsIntegration& integration)
+LibraryPromptDialogs::LibraryPromptDialogs(QWidget& view, DocumentTransfer& transfer, WindowsIntegration& integration)
     : view_(view), transfer_(transfer), integration_(integration) {}
 
-QFuture<std::optional<CategoryDraft>> LibraryDialogPrompts::askCategory(
+QFuture<std::optional<CategoryDraft>> LibraryPromptDialogs::askCategory(
     const QString& title, std::function<QList<ThumbnailChoice>()> contentChoices,
     const std::optional<LibraryCategory>& editing) {
     if (!editing) return categoryDialog(&view_, title, transfer_, std::move(contentChoices));
@@ -19,21 +19,21 @@ QFuture<std::optional<CategoryDraft>> LibraryDialogPrompts::askCategory(
     return categoryDialog(&view_, title, transfer_, std::move(contentChoices), editing->name(), cover);
 }
 
-QFuture<std::optional<QString>> LibraryDialogPrompts::choose(const QString& title, const QList<ChoiceOption>& options) {
+QFuture<std::optional<QString>> LibraryPromptDialogs::choose(const QString& title, const QList<ChoiceOption>& options) {
     return chooseOption(&view_, title, options);
 }
 
-QFuture<bool> LibraryDialogPrompts::confirm(const QString& title, const QString& message, const QString& action) {
+QFuture<bool> LibraryPromptDialogs::confirm(const QString& title, const QString& message, const QString& action) {
     return ::confirm(&view_, title, message, action);
 }
 
-QFuture<std::optional<PackShareChoice>> LibraryDialogPrompts::askPackShare(const LibraryOrganization& organization,
+QFuture<std::optional<PackShareChoice>> LibraryPromptDialogs::askPackShare(const LibraryOrganization& organization,
                                                                            const QList<SkribDocument>& documents,
                                                                            const QString& categoryId) {
     return packShareDialog(&view_, organization, documents, categoryId);
 }
 
-QFuture<void> LibraryDialogPrompts::showShare(const ShareOffer& offer) {
+QFuture<void> LibraryPromptDialogs::showShare(const ShareOffer& offer) {
     DesktopShareDialog::Actions actions;
     actions.fileName = offer.fileName;
     actions.onSave = offer.save;
@@ -43,6 +43,6 @@ QFuture<void> LibraryDialogPrompts::showShare(const ShareOffer& offer) {
     return showShareDialog(&view_, actions);
 }
 
-void LibraryDialogPrompts::showMessage(const QString& text) { ::showMessage(&view_, text); }
+void LibraryPromptDialogs::showMessage(const QString& text) { ::showMessage(&view_, text); }
 
-void LibraryDialogPrompts::showError(const std::exception& error) { ::showError(&view_, error); }
+void LibraryPromptDialogs::showError(const std::exception& error) { ::showError(&view_, error); }

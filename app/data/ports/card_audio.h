@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/host/observable_id.h"
+#include "data/ports/observable_id.h"
 #include "domain/shared_bytes.h"
 
 #include <QFuture>

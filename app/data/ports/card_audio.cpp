@@ -1,11 +1,11 @@
-#include "data/host/card_audio.h"
+#include "data/ports/card_audio.h"
 
 #include "channels/audio.h"
 #include "core/method_channel.h"
 #include "data/async/async_task.h"
 #include "data/async/background_task.h"
-#include "data/host/host_messenger.h"
-#include "data/host/platform_ports.h"
+#include "data/ports/host_messenger.h"
+#include "data/ports/platform_ports.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/method_channel.h"
-#include "data/host/audio_recorder_port.h"
+#include "data/ports/audio_recorder_port.h"
 
 // AudioRecorderPort over the channel "skribbets/recorder".
 class MethodChannelAudioRecorderPort : public AudioRecorderPort {

@@ -1,6 +1,6 @@
 #include "base/card_file_path.h"
-#include "data/host/share_refused.h"
-#include "data/host/windows_integration.h"
+#include "data/ports/share_refused.h"
+#include "data/ports/windows_integration.h"
 #include "support/pump_events.h"
 
 #include <QSignalSpy>
@@ -36,7 +36,7 @@ TEST(CardFileFromArguments, PicksTheDocumentOrPackPath) {
         {"hidden name without extension", {"/home/ana/.skribbet"}, std::nullopt},
         {"extension of a folder", {"/home/ana/x.skribbet/deck"}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(cardFileFromArguments(c.arguments), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(fileFromArguments(c.arguments), c.expected) << c.name;
 }
 
 // A fake host: answers the channel's methods with what the test sets, and records its calls.

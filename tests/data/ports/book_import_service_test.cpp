@@ -1,5 +1,5 @@
 #include "core/channel_error.h"
-#include "data/host/book_import_service.h"
+#include "data/ports/book_import_service.h"
 #include "core/binary_messenger.h"
 #include "core/method_channel.h"
 #include "support/fake_file_picker.h"

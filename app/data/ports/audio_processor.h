@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/host/audio_info.h"
+#include "data/ports/audio_info.h"
 #include "domain/audio_quality.h"
 #include "domain/skrib_document.h"
 

@@ -1,4 +1,4 @@
-#include "data/host/book_import_service.h"
+#include "data/ports/book_import_service.h"
 
 #include "channels/book_import.h"
 #include "data/ai/office_text_extraction.h"

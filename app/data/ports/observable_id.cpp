@@ -1,4 +1,4 @@
-#include "data/host/observable_id.h"
+#include "data/ports/observable_id.h"
 
 void ObservableId::set(std::optional<QString> value) {
     if (value == value_) return;

@@ -1,4 +1,4 @@
-#include "data/host/method_channel_audio_playback_port.h"
+#include "data/ports/method_channel_audio_playback_port.h"
 
 #include "channels/audio.h"
 

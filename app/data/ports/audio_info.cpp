@@ -1,4 +1,4 @@
-#include "data/host/audio_info.h"
+#include "data/ports/audio_info.h"
 
 #include "channels/audio_processing.h"
 #include "domain/audio_process_plan.h"
