@@ -176,7 +176,8 @@ TEST_F(LibraryStateTest, AFailedReloadKeepsThePreviousLibrary) {
     QDir(blocker).removeRecursively();
     QFile(blocker).open(QIODevice::WriteOnly);  // the library folder now lies below a regular file
     ASSERT_TRUE(pumpUntilFinished(library->reload()));
-    EXPECT_EQ(library->loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
+    // The folder is gone: its own sentence says what the learner can do.
+    EXPECT_EQ(library->loadError(), LibraryFolderGoneError(blocker + "/library").message());
     EXPECT_EQ(titles(*library), QStringList{"Anatomija"});
     EXPECT_EQ(loads, 0) << "only a successful read is a load";
     QFile::remove(blocker);
