@@ -95,7 +95,9 @@ TEST_F(LibraryStoreDraftTest, DamagedDraftNeverReplacesAGoodBackup) {
     await(store_->saveAiCardsProject(second));
     folder_.put("ai_cards_draft.json", "{\"format\":\"skribbet-ai-dr");
 
-    AiCardsProject third = *await(store_->aiCardsProject());
+    const std::optional<AiCardsProject> restored = await(store_->aiCardsProject());
+    ASSERT_TRUE(restored) << "the backup is read in place of the damaged draft";
+    AiCardsProject third = *restored;
     EXPECT_EQ(third.title, "Prvi");
     third.title = "Treći";
     await(store_->saveAiCardsProject(third));
