@@ -386,6 +386,10 @@ TEST_F(HomeTest, ALibraryFolderGoneWhileRunningSaysOnlyWhatTheLearnerCanDo) {
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->title(), LibraryFolderGoneError(folderPath).message());
     EXPECT_EQ(panel->message(), "") << "nothing is saved on this device until the folder is back";
+    QStringList lines;
+    for (const QLabel* label : panel->findChildren<QLabel*>())
+        if (label->isVisibleTo(panel) && label->pixmap().isNull()) lines << label->text();
+    EXPECT_EQ(lines, QStringList{panel->title()}) << "no empty line below the sentence";
     EXPECT_FALSE(QDir(folderPath).exists()) << "no empty library in its place";
 
     ASSERT_TRUE(QDir().mkpath(folderPath));
