@@ -51,6 +51,7 @@ set(skrib_unity_alone
   tests/data/office/office_repeated_parts_test.cpp
   tests/data/store/library_store_concurrency_test.cpp
   tests/data/store/library_store_decks_test.cpp
+  tests/data/store/library_store_faults_test.cpp
   tests/data/store/library_store_state_test.cpp
   tests/data/store/pack_import_test.cpp
   tests/data/transfer/document_transfer_import_test.cpp

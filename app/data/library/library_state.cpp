@@ -48,15 +48,19 @@ void LibraryState::applyRead(quint64 generation) {
     if (generation != reloadGeneration_ || generation == appliedGeneration_ || !lastRead_.isFinished()) return;
     appliedGeneration_ = generation;
     std::optional<LibrarySnapshot> snapshot;
+    QString failure = loadErrorText;
     try {
         QFuture<LibrarySnapshot> read = lastRead_;
         read.waitForFinished();  // throws the read's failure
         if (read.resultCount() > 0) snapshot = read.result();
+    } catch (const LibraryFolderGoneError& gone) {
+        // The one failure that the learner must act on: its own sentence says how.
+        failure = gone.message();
     } catch (const std::exception&) {
-        // Whatever failed, the user sees the one sentence of a library that cannot be read.
+        // Whatever else failed, the user sees the one sentence of a library that cannot be read.
     }
     if (snapshot) applySnapshot(*snapshot);
-    else applyLoadFailure();
+    else applyLoadFailure(failure);
 }
 
 void LibraryState::applySnapshot(const LibrarySnapshot& snapshot) {
@@ -74,9 +78,9 @@ void LibraryState::applySnapshot(const LibrarySnapshot& snapshot) {
     if (self) emit loaded();
 }
 
-void LibraryState::applyLoadFailure() {
+void LibraryState::applyLoadFailure(const QString& sentence) {
     busy_ = false;
-    loadError_ = loadErrorText;
+    loadError_ = sentence;
     QPointer<LibraryState> self(this);
     emit changed();
     if (self) finishReloads();

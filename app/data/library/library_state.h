@@ -79,7 +79,7 @@ private:
     AsyncTask<void> runGuarded(Action action);
     void applyRead(quint64 generation);
     void applySnapshot(const LibrarySnapshot& snapshot);
-    void applyLoadFailure();
+    void applyLoadFailure(const QString& sentence);
     void finishReloads();
 
     LibraryRepository& repository_;

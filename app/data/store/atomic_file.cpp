@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -103,16 +107,52 @@ void syncFolder(const QString& folder) {
     if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) fail(folder, errno);
 }
 
-// The new bytes through the temporary companion, on the disk before they take the file's name.
-void publish(const QString& path, const QByteArray& bytes) {
-    const QString temporary = AtomicFile::temporaryPath(path);
-    writeFile(temporary, true, [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary); });
-    renameOver(temporary, path);
-    syncFolder(QFileInfo(path).absolutePath());
-}
-
 void removeIfPresent(const QString& path) {
     if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) fail(path, errno);
+}
+
+// The temporary companions that writes of this process are using, so that tidying a folder never
+// takes one from under a write that is under way.
+QMutex temporariesMutex;
+QSet<QString> temporariesInUse;
+
+// Holds a file's temporary companion for one write and removes whatever of it is left when the
+// write fails: a leftover would keep its room on a full disk after the user has freed some. A
+// failed removal is let go; the write's own failure is the one reported.
+class TemporaryInUse {
+public:
+    explicit TemporaryInUse(QString path) : path_(std::move(path)) {
+        QMutexLocker lock(&temporariesMutex);
+        // Two writes of one file in this process never overlap (the store writes on one worker),
+        // but a second holder must not free the name for the first.
+        held_ = !temporariesInUse.contains(path_);
+        if (held_) temporariesInUse.insert(path_);
+    }
+    ~TemporaryInUse() {
+        if (held_ && !done_) ::unlink(nativePath(path_).constData());
+        QMutexLocker lock(&temporariesMutex);
+        if (held_) temporariesInUse.remove(path_);
+    }
+    TemporaryInUse(const TemporaryInUse&) = delete;
+    TemporaryInUse& operator=(const TemporaryInUse&) = delete;
+
+    const QString& path() const { return path_; }
+    // The companion has been renamed into place: nothing of it is left to remove.
+    void done() { done_ = true; }
+
+private:
+    QString path_;
+    bool held_ = false;
+    bool done_ = false;
+};
+
+// The new bytes through the temporary companion, on the disk before they take the file's name.
+void publish(const QString& path, const QByteArray& bytes, TemporaryInUse& temporary) {
+    writeFile(temporary.path(), true,
+              [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary.path()); });
+    renameOver(temporary.path(), path);
+    temporary.done();
+    syncFolder(QFileInfo(path).absolutePath());
 }
 
 }  // namespace
@@ -174,7 +214,8 @@ std::optional<QByteArray> AtomicFile::read(const QString& path) {
 
 void AtomicFile::write(const QString& path, const QByteArray& bytes, const BackupCheck& keepAsBackup) {
     makeFolder(QFileInfo(path).absolutePath());
-    const QString temporary = temporaryPath(path);
+    TemporaryInUse held(temporaryPath(path));
+    const QString& temporary = held.path();
 
     // The present version becomes the backup first, copied through the temporary companion and
     // renamed into place, so that a crash at any moment leaves every file whole. The copy is not
@@ -189,12 +230,20 @@ void AtomicFile::write(const QString& path, const QByteArray& bytes, const Backu
         renameOver(temporary, backupPath(path));
     }
 
-    publish(path, bytes);
+    publish(path, bytes, held);
 }
 
 void AtomicFile::replace(const QString& path, const QByteArray& bytes) {
     makeFolder(QFileInfo(path).absolutePath());
-    publish(path, bytes);
+    TemporaryInUse held(temporaryPath(path));
+    publish(path, bytes, held);
+}
+
+bool AtomicFile::removeUnusedTemporary(const QString& temporary) {
+    // Under the lock, so that no write of this process starts on the name while it goes.
+    QMutexLocker lock(&temporariesMutex);
+    if (temporariesInUse.contains(temporary)) return false;
+    return ::unlink(nativePath(temporary).constData()) == 0;
 }
 
 void AtomicFile::removeWithCompanions(const QString& path) {

@@ -55,11 +55,12 @@ std::shared_ptr<DeckFile> DeckFile::open(const QString& path, const QString& dec
     return std::make_shared<DeckFile>(std::move(file), path, deckPath);
 }
 
-QString DeckFile::damagedNotice(const QString& fileName) {
-    return QStringLiteral("Oštećen skup: ") + fileName + QStringLiteral(". Datoteka je sačuvana.");
+QString DeckFile::damagedNotice(const QString& fileName, const QString& title) {
+    const QString named = title.isEmpty() ? fileName : title + QStringLiteral(" (") + fileName + QStringLiteral(")");
+    return QStringLiteral("Oštećen skup: ") + named + QStringLiteral(". Datoteka je sačuvana.");
 }
 
-QString DeckFile::damagedNotice() const { return damagedNotice(QFileInfo(deckPath_).fileName()); }
+QString DeckFile::damagedNotice() const { return damagedNotice(QFileInfo(deckPath_).fileName(), title_); }
 
 QByteArray DeckFile::readAll(qint64 maxBytes, const std::function<void()>& tooLarge) const {
     return AtomicFile::readOpened(fd_.get(), path_, maxBytes, tooLarge);

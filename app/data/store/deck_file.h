@@ -25,8 +25,9 @@ public:
     // raise FileSystemError. `deckPath` is the deck's path that the notice names (the file may be
     // its backup).
     static std::shared_ptr<DeckFile> open(const QString& path, const QString& deckPath);
-    // The sentence for a deck whose file cannot be read, by the file's name.
-    static QString damagedNotice(const QString& fileName);
+    // The sentence for a deck whose file cannot be read, by the file's name and, when known, the
+    // deck's title.
+    static QString damagedNotice(const QString& fileName, const QString& title = {});
 
     // The whole content, read through the open file. A file longer than `maxBytes` raises
     // `tooLarge` (checked before reading and while reading).
@@ -36,6 +37,9 @@ public:
     std::optional<QByteArray> readExcept(qint64 size, const QList<std::pair<qint64, qint64>>& unread) const;
     // The open file's stamp when it was opened.
     const FileStamp& stamp() const { return stamp_; }
+    // The title of the deck read from the file, for the damage notice; set before the deck's
+    // media are used on other threads.
+    void setTitle(const QString& title) { title_ = title; }
 
     bool read(qint64 offset, qint64 size, char* out) const override;
     QString damagedNotice() const override;
@@ -50,5 +54,6 @@ private:
     FileStamp stamp_;
     const QString path_;
     const QString deckPath_;
+    QString title_;
     mutable std::atomic<bool> damaged_{false};
 };

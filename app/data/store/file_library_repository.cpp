@@ -39,25 +39,50 @@ QString noticeRestoredDeck(const QString& title) {
 }
 const QString kNoticeRestoredOrganization = QStringLiteral("Vraćena je prethodna organizacija biblioteke.");
 const QString kNoticeRebuiltOrganization = QStringLiteral("Vraćena je osnovna organizacija biblioteke.");
-const QString kNoticeDamagedDraft = QStringLiteral("Oštećeni izrada kartica nacrt nije učitan.");
+const QString kNoticeDamagedDraft = QStringLiteral("Oštećeni nacrt izrade kartica nije učitan.");
 const QString kNoticeRestoredDraft = QStringLiteral("Vraćen je ranije spremljeni nacrt izrade kartica.");
 
-// A session file that is at least a JSON object; anything else is damage, never a session.
-std::optional<JsonText> sessionObject(const QByteArray& bytes) {
-    try {
-        JsonText json = JsonText::parse(bytes);
-        if (json.root().isObject()) return json;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+// A session file has the members that every saved session has, whatever deck it is read for: any
+// other text is damage, never a session, and gives way to the backup.
+JsonText decodeSession(const QByteArray& bytes) {
+    JsonText json = JsonText::parse(bytes);
+    const JsonValue root = json.root();
+    bool shaped = root.isObject() && root.member("documentId").isString() && root.member("revision").isString() &&
+                  root.member("total").isInteger() && root.member("remaining").isArray() &&
+                  root.member("revealed").isBool() && root.member("attempts").isInteger();
+    if (shaped)
+        for (const JsonValue id : root.member("remaining")) shaped = shaped && id.isString();
+    if (!shaped) throw FormatError(QStringLiteral("Datoteka nije spremljeno učenje."));
+    return json;
 }
 
-std::optional<AiCardsProject> decodeDraft(const QByteArray& bytes) {
+// A deck's bytes that the listing would read: worth keeping as the deck's backup.
+bool deckDecodes(const QByteArray& bytes) {
     try {
-        return AiCardsProject::decode(bytes);
+        static_cast<void>(decodeSkribDocument(bytes, true, nullptr));
+        return true;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return false;
     }
+}
+
+// The temporary companions that the store's own writes leave when cut off: those of the files
+// the store writes, in its folder.
+bool isStoreTemporary(const QString& name) {
+    const QString tmp = QStringLiteral(".tmp");
+    if (!name.endsWith(tmp)) return false;
+    const QString file = name.chopped(tmp.size());
+    for (const QString& fixed : {QStringLiteral("library_index.json"), QStringLiteral("ai_cards_draft.json"),
+                                 QStringLiteral(".pack_import.json")})
+        if (file == fixed) return true;
+    for (const QString& ending : {QStringLiteral(".skribbet"), QStringLiteral(".session.json")})
+        if (file.endsWith(ending) && isValidId(file.chopped(ending.size()))) return true;
+    return false;
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The names of the folder's regular files (and links to them), hidden ones too, sorted. The
@@ -160,11 +185,11 @@ QFuture<void> FileLibraryRepository::importPack(const PackImportPlan& plan) {
 
 // ---- Decks ----
 
-SkribDocument FileLibraryRepository::readDocument(const QString& file, const QString& deckPath, ReadResult* read,
-                                                  const CheckedDeck* checked) {
+std::optional<SkribDocument> FileLibraryRepository::readDocument(const QString& file, const QString& deckPath,
+                                                                 ReadResult* read, const CheckedDeck* checked) {
     // The deck's media stay in the file, which stays open while they are in use.
     const std::shared_ptr<DeckFile> deck = DeckFile::open(file, deckPath);
-    if (!deck) throw FileSystemError(file, ENOENT);
+    if (!deck) return std::nullopt;
     std::optional<SkribDocument> document;
     qint64 size = 0;
     if (checked && checked->stamp.present && deck->stamp() == checked->stamp &&
@@ -185,6 +210,8 @@ SkribDocument FileLibraryRepository::readDocument(const QString& file, const QSt
         document = decodeStoredSkribDocument(bytes, deck, true);
         size = bytes.size();
     }
+    // Before anything uses the media: a damaged one names the deck by its title too.
+    deck->setTitle(document->title);
     if (read) {
         read->fileSize = size;
         read->file = deck;
@@ -193,7 +220,7 @@ SkribDocument FileLibraryRepository::readDocument(const QString& file, const QSt
         read->unread = mediaRanges(*document);
         read->fromRecord = fromRecord;
     }
-    return std::move(*document);
+    return document;
 }
 
 bool FileLibraryRepository::ReadResult::damaged() const {
@@ -226,30 +253,50 @@ QStringList FileLibraryRepository::deckPaths(QSet<QString>* allNames) const {
 
 FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path, const FileStamp& file,
                                                                       const CheckedDeck* checkedFile,
-                                                                      const CheckedDeck* checkedBackup) const {
-    const QString backup = AtomicFile::backupPath(path);
-    const bool hasFile = file.present;
-    try {
-        ReadResult read;
-        read.document =
-            hasFile ? readDocument(path, path, &read, checkedFile) : readDocument(backup, path, &read, checkedBackup);
+                                                                      const CheckedDeck* checkedBackup,
+                                                                      const QString& knownTitle) const {
+    auto found = AtomicFile::readWithBackup(path, [&](const QString& candidate, bool isBackup) {
+        std::optional<ReadResult> read;
+        // The listing found no file of that name: its backup alone holds the deck.
+        if (!isBackup && !file.present) return read;
+        ReadResult one;
+        if ((one.document = readDocument(candidate, path, &one, isBackup ? checkedBackup : checkedFile))) read = one;
         return read;
-    } catch (const std::exception&) {
+    });
+    using Found = AtomicFile::Found;
+    switch (found.found) {
+    case Found::File:
+        return std::move(*found.value);
+    case Found::BackupOfMissing:
+    case Found::BackupOfFailed:
+        // Said in both cases: a file that another program removed brings back the older copy, and
+        // the learner would otherwise miss the changes that went with it. It is not written back.
+        found.value->notice = noticeRestoredDeck(found.value->document->title);
+        return std::move(*found.value);
+    case Found::Failed:
+        break;
+    case Found::Nothing:
+        return {};
     }
-    if (hasFile) {
-        try {
-            ReadResult read;
-            read.document = readDocument(backup, path, &read, checkedBackup);
-            read.notice = noticeRestoredDeck(read.document->title);
-            return read;
-        } catch (const std::exception&) {
-        }
+    ReadResult damaged;
+    damaged.notice = DeckFile::damagedNotice(fileNameOf(path), knownTitle);
+    return damaged;
+}
+
+void FileLibraryRepository::prepareFolder() {
+    if (isFolder(directory_)) {
+        folderSeen_ = true;
+        return;
     }
-    return {std::nullopt, DeckFile::damagedNotice(fileNameOf(path)), 0, {}};
+    // Gone while the program runs (another program, or the learner, removed it): an empty folder
+    // in its place would be a new library that the next start takes for the first one.
+    if (folderSeen_) throw LibraryFolderGoneError(directory_);
+    AtomicFile::makeFolder(directory_);
+    folderSeen_ = true;
 }
 
 QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
-    AtomicFile::makeFolder(directory_);
+    prepareFolder();
     clearWarnings();
     recoverPackImport();
 
@@ -273,6 +320,13 @@ QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
     // is most of a listing.
     QSet<QString> names;
     const QStringList paths = deckPaths(&names);
+    // What a write that failed or was cut off left behind; a write under way keeps its own.
+    for (auto name = names.begin(); name != names.end();) {
+        if (isStoreTemporary(*name) && AtomicFile::removeUnusedTemporary(directory_ + QLatin1Char('/') + *name))
+            name = names.erase(name);
+        else
+            ++name;
+    }
     if (!checkedAtStart_) {
         const std::optional<QByteArray> kept = [&]() -> std::optional<QByteArray> {
             if (checkedDecksFile_.isEmpty()) return std::nullopt;
@@ -322,7 +376,9 @@ QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
         *entry = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
         const CheckedDeck* const checkedFile = wasDamaged ? nullptr : checkedOf(path);
         const CheckedDeck* const checkedBackup = wasDamaged ? nullptr : checkedOf(backupPath);
-        entry->read = readDeckPath(path, file, checkedFile, checkedBackup);
+        const QString knownTitle =
+            cached != deckCache_.constEnd() && cached->read.document ? cached->read.document->title : QString();
+        entry->read = readDeckPath(path, file, checkedFile, checkedBackup, knownTitle);
         if (!entry->read.document) return;
         const CheckedDeck* recorded = entry->read.fileName == fileNameOf(path) ? checkedFile : checkedBackup;
         if (entry->read.fromRecord && recorded && recorded->revision) {
@@ -436,8 +492,17 @@ QFuture<void> FileLibraryRepository::save(const SkribDocument& document) {
 void FileLibraryRepository::storeDocument(const SkribDocument& document) {
     document.validate(true);
     const QString file = documentFile(document.id);
+    const QByteArray bytes = encodeSkribArchive(document);
+    prepareFolder();
+    // The file that the last listing read whole and found good, unchanged since, is a good backup
+    // without decoding it again.
+    const auto known = deckCache_.constFind(file);
+    const bool knownGood = known != deckCache_.constEnd() && known->settled && known->read.document &&
+                           known->read.fileName == fileNameOf(file) && !known->read.damaged() &&
+                           known->file == FileStamp::of(file);
     deckCache_.remove(file);
-    AtomicFile::write(file, encodeSkribArchive(document));
+    AtomicFile::write(file, bytes,
+                      [knownGood](const QByteArray& current) { return knownGood || deckDecodes(current); });
 }
 
 void FileLibraryRepository::deleteDocumentFiles(const QString& documentId) {
@@ -482,32 +547,24 @@ QFuture<void> FileLibraryRepository::deleteDocument(const QString& documentId) {
 
 LibraryOrganization FileLibraryRepository::loadOrganization() {
     recoverPackImport();
-    const QString file = organizationFile();
-    const QString backup = AtomicFile::backupPath(file);
-    const bool hasFile = AtomicFile::isFile(file);
-    const bool hasBackup = AtomicFile::isFile(backup);
-    if (!hasFile && !hasBackup) return rebuildOrganization();
-
-    const auto decode = [](const QString& path) {
-        const auto bytes = AtomicFile::read(path);
-        if (!bytes) throw FileSystemError(path, ENOENT);
-        return LibraryOrganization::decode(*bytes);
-    };
-    try {
-        return decode(hasFile ? file : backup);
-    } catch (const std::exception&) {
+    auto read = AtomicFile::readDecoded(organizationFile(), &LibraryOrganization::decode);
+    using Found = AtomicFile::Found;
+    switch (read.found) {
+    case Found::File:
+    case Found::BackupOfMissing:
+        return std::move(*read.value);
+    case Found::BackupOfFailed:
+        // Written back, so the notice comes once; the good backup stays, as the damaged text
+        // fails the write's check.
+        storeOrganization(*read.value);
+        addWarning(kNoticeRestoredOrganization);
+        return std::move(*read.value);
+    case Found::Failed:
+        addWarning(kNoticeRebuiltOrganization);
+        break;
+    case Found::Nothing:
+        break;
     }
-    if (hasFile && hasBackup) {
-        try {
-            LibraryOrganization restored = decode(backup);
-            // Written back, so the damaged text becomes the backup and the notice comes once.
-            storeOrganization(restored);
-            addWarning(kNoticeRestoredOrganization);
-            return restored;
-        } catch (const std::exception&) {
-        }
-    }
-    addWarning(kNoticeRebuiltOrganization);
     return rebuildOrganization();
 }
 
@@ -534,7 +591,9 @@ LibraryOrganization FileLibraryRepository::rebuildOrganization() {
 }
 
 void FileLibraryRepository::storeOrganization(const LibraryOrganization& organization) {
-    AtomicFile::write(organizationFile(), organization.encode());
+    const QByteArray bytes = organization.encode();
+    prepareFolder();
+    AtomicFile::write(organizationFile(), bytes, AtomicFile::decodes(&LibraryOrganization::decode));
 }
 
 QFuture<LibraryOrganization> FileLibraryRepository::organization() {
@@ -549,20 +608,16 @@ QFuture<void> FileLibraryRepository::saveOrganization(const LibraryOrganization&
 
 std::optional<StudySession> FileLibraryRepository::readSession(const SkribDocument& document,
                                                                const QSet<QString>* names) {
-    const QString file = sessionFile(document.id);
     // A damaged file gives way to its backup, so finished runs survive a bad write.
-    std::optional<JsonText> saved;
-    for (const QString& candidate : {file, AtomicFile::backupPath(file)}) {
-        if (names && !names->contains(fileNameOf(candidate))) continue;
-        try {
-            if (const auto bytes = AtomicFile::read(candidate)) saved = sessionObject(*bytes);
-        } catch (const std::exception&) {
-        }
-        if (saved) break;
-    }
-    if (!saved) return std::nullopt;
+    const auto read = AtomicFile::readWithBackup(sessionFile(document.id), [names](const QString& candidate, bool) {
+        std::optional<JsonText> saved;
+        if (names && !names->contains(fileNameOf(candidate))) return saved;
+        if (const auto bytes = AtomicFile::read(candidate)) saved = decodeSession(*bytes);
+        return saved;
+    });
+    if (!read.value) return std::nullopt;
     try {
-        return StudySession::fromSaved(saved->root(), document, revisionOf(document));
+        return StudySession::fromSaved(read.value->root(), document, revisionOf(document));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -575,8 +630,9 @@ QFuture<std::optional<StudySession>> FileLibraryRepository::session(const SkribD
 QFuture<void> FileLibraryRepository::saveSession(const StudySession& session) {
     return worker_.run([this, session] {
         const QString file = sessionFile(session.documentId());
-        AtomicFile::write(file, compactJson(session.toJson()),
-                          [](const QByteArray& current) { return sessionObject(current).has_value(); });
+        const QByteArray bytes = compactJson(session.toJson());
+        prepareFolder();
+        AtomicFile::write(file, bytes, AtomicFile::decodes(decodeSession));
     });
 }
 
@@ -584,34 +640,33 @@ QFuture<void> FileLibraryRepository::saveSession(const StudySession& session) {
 
 QFuture<std::optional<AiCardsProject>> FileLibraryRepository::aiCardsProject() {
     return worker_.run([this]() -> std::optional<AiCardsProject> {
-        const QString file = aiCardsFile();
-        const QString backup = AtomicFile::backupPath(file);
-        const bool hasFile = AtomicFile::isFile(file);
-        const bool hasBackup = AtomicFile::isFile(backup);
-        if (!hasFile && !hasBackup) return std::nullopt;
-        for (const QString& candidate : {file, backup}) {
-            if (candidate == file && !hasFile) continue;
-            try {
-                if (const auto bytes = AtomicFile::read(candidate))
-                    if (auto project = decodeDraft(*bytes)) {
-                        // The user's last saved draft was damaged: say that this one is older.
-                        if (candidate == backup && hasFile) addWarning(kNoticeRestoredDraft);
-                        return project;
-                    }
-            } catch (const std::exception&) {
-            }
+        auto read = AtomicFile::readDecoded(aiCardsFile(), &AiCardsProject::decode);
+        std::optional<QString> notice;
+        using Found = AtomicFile::Found;
+        // The user's last saved draft was damaged: say that this one is older, or that there is none.
+        if (read.found == Found::BackupOfFailed) notice = kNoticeRestoredDraft;
+        else if (read.found == Found::Failed) notice = kNoticeDamagedDraft;
+        if (notice) addWarning(*notice);
+        {
+            QMutexLocker lock(&warningsMutex_);
+            aiCardsNotices_ = notice ? QStringList{*notice} : QStringList();
         }
-        addWarning(kNoticeDamagedDraft);
-        return std::nullopt;
+        return std::move(read.value);
     });
+}
+
+QStringList FileLibraryRepository::aiCardsNotices() const {
+    QMutexLocker lock(&warningsMutex_);
+    return aiCardsNotices_;
 }
 
 QFuture<void> FileLibraryRepository::saveAiCardsProject(AiCardsProject& project) {
     // Stamped on the caller's object before anything else, even when the write then fails.
     project.updatedAt = clock_();
     return worker_.run([this, project] {
-        AtomicFile::write(aiCardsFile(), project.encode(),
-                          [](const QByteArray& current) { return decodeDraft(current).has_value(); });
+        const QByteArray bytes = project.encode();
+        prepareFolder();
+        AtomicFile::write(aiCardsFile(), bytes, AtomicFile::decodes(&AiCardsProject::decode));
     });
 }
 

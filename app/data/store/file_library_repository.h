@@ -43,6 +43,7 @@ public:
 
     const QString& directory() const { return directory_; }
     QStringList warnings() const override;
+    QStringList aiCardsNotices() const override;
     // Set while a pack import writes its files or a cut-off import is rolled back.
     bool packImportActive() const { return packImportActive_; }
 
@@ -102,8 +103,9 @@ private:
     };
     // `file` is the stamp just taken of the path's file (absent when the folder holds none).
     // `checked` is what the last start recorded of the deck's file and of its backup, if anything.
+    // `knownTitle` is the deck's title when an earlier listing read it, for the damage notice.
     ReadResult readDeckPath(const QString& path, const FileStamp& file, const CheckedDeck* checkedFile = nullptr,
-                            const CheckedDeck* checkedBackup = nullptr) const;
+                            const CheckedDeck* checkedBackup = nullptr, const QString& knownTitle = {}) const;
 
     // What one deck path (a ".skribbet" name, with its backup) gave when last listed. Reused while
     // both files keep their stamps; every write of the store publishes a new file, so a stamp
@@ -127,8 +129,8 @@ private:
     // With the length of the bytes decoded and the file they were read from, when asked. The
     // media's damage notice names `deckPath`.
     // A file whose stamp is `checked`'s is read without its stored media; should it then fail, it
-    // is read whole.
-    static SkribDocument readDocument(const QString& file, const QString& deckPath, ReadResult* read = nullptr,
+    // is read whole. None when no regular file is there; a file that cannot be read raises.
+    static std::optional<SkribDocument> readDocument(const QString& file, const QString& deckPath, ReadResult* read = nullptr,
                                       const CheckedDeck* checked = nullptr);
     // Writes what the listed decks' files gave, when it changed: only a help to the next start,
     // so a failure is let go.
@@ -142,6 +144,10 @@ private:
     // organization are read. Does nothing while `packImportActive` is set.
     void recoverPackImport();
 
+    // Before anything is written into the folder: creates it when the store has not yet seen it,
+    // and raises LibraryFolderGoneError when it is gone since.
+    void prepareFolder();
+
     void addWarning(const QString& notice);
     void clearWarnings();
 
@@ -152,6 +158,10 @@ private:
 
     mutable QMutex warningsMutex_;
     QStringList warnings_;
+    QStringList aiCardsNotices_;  // under warningsMutex_ too
+
+    // Worker-only. The folder was there (or made) at an operation of this store.
+    bool folderSeen_ = false;
 
     // Worker-only. The decks of the last listing by path, so that a listing decodes only files
     // that changed, a session does not hash an unchanged deck again, and a delete finds every

@@ -2,6 +2,7 @@
 
 #include "data/store/library_snapshot.h"
 #include "domain/ai_cards_project.h"
+#include "domain/format_error.h"
 #include "domain/library_organization.h"
 #include "domain/pack_import_plan.h"
 #include "domain/skrib_document.h"
@@ -24,6 +25,18 @@ public:
     // Only inside a handler: the failure being handled becomes the nested one.
     DeckNotFiledError() = default;
     const char* what() const noexcept override { return "the deck was written but not filed"; }
+};
+
+// Raised by every operation that would write into the library folder, or list it, once the folder
+// has disappeared while the program runs: the store does not put an empty library in its place.
+// The learner chooses: the folder put back, the next attempt finds it; the program started
+// afresh, a new library begins.
+class LibraryFolderGoneError : public FormatError {
+public:
+    explicit LibraryFolderGoneError(const QString& folder)
+        : FormatError(QStringLiteral("Mapa biblioteke „") + folder +
+                      QStringLiteral("” nestala je dok je program radio. Vrati je pa pokušaj ponovno; "
+                                     "nova, prazna biblioteka počinje tek kad ponovno pokreneš program.")) {}
 };
 
 // The one store through which the screens read and write the library: decks, the category tree,
@@ -69,6 +82,10 @@ public:
 
     // The saved AI draft, or none (a damaged one gives none and a notice).
     virtual QFuture<std::optional<AiCardsProject>> aiCardsProject() = 0;
+    // The notices of the last read of the AI draft (an older copy restored, or a draft that could
+    // not be read), kept until the next read: the AI page shows them when its read has finished,
+    // as a listing clears `warnings` before the home screen would show them there.
+    virtual QStringList aiCardsNotices() const { return {}; }
     // Sets the caller's `updatedAt` to now at once, then writes the draft; a draft that breaks a
     // rule fails with its sentence and nothing is written.
     virtual QFuture<void> saveAiCardsProject(AiCardsProject& project) = 0;

@@ -40,8 +40,13 @@ AsyncTask<void> AiCardsController::load() {
     // The store gives none for a file it cannot read; a failure to read starts afresh too.
     const QFuture<std::optional<AiCardsProject>> stored = repository_.aiCardsProject();
     std::optional<AiCardsProject> project = co_await answerOr(this, stored, std::nullopt);
+    // A damaged draft is said here: the home screen's next listing clears the store's notices.
+    const QStringList notices = repository_.aiCardsNotices();
     loading_ = false;
+    QPointer<AiCardsController> self(this);
     replaceProject(project ? std::move(*project) : AiCardsProject());
+    for (const QString& text : notices)
+        if (self) emit notice(text);
 }
 
 AiCardDraft* AiCardsController::draft(const QString& id) {

@@ -1,5 +1,6 @@
 #include "ui/home/home_content.h"
 
+#include "data/library/library_state.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/busy_spinner.h"
 #include "ui/shell/empty_panel.h"
@@ -67,8 +68,11 @@ void HomeContent::showState(Mode mode, int destination, const QString& loadError
         delete errorPanel_;
         auto* retry = Theme::filledButton(QStringLiteral("Pokušaj ponovno"));
         retry->setObjectName(QStringLiteral("home-load-retry"));
+        // Only a library that cannot be read is still on this device: a folder that disappeared has
+        // its own sentence, and saying that the data stays saved would send the learner on unwarned.
+        const QString message = loadError == LibraryState::loadErrorText ? loadErrorMessage : QString();
         errorPanel_ = new EmptyPanel(Assets::icon(QStringLiteral("cloud_off"), Theme::scheme().primary), loadError,
-                                     loadErrorMessage, retry, errorBox_);
+                                     message, retry, errorBox_);
         // Between the two stretches, so the panel stays centred.
         static_cast<QVBoxLayout*>(errorBox_->layout())->insertWidget(1, errorPanel_, 0, Qt::AlignHCenter);
         connect(retry, &QPushButton::clicked, this, &HomeContent::retryRequested);

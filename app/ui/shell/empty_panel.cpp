@@ -29,11 +29,16 @@ EmptyPanel::EmptyPanel(const QIcon& icon, const QString& title, const QString& m
     title_->setWordWrap(true);
     title_->setFont(Theme::font(Theme::TextStyle::TitleLarge));
     column->addWidget(title_);
-    column->addSpacing(8);
     message_ = new QLabel(message, this);
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
-    column->addWidget(message_);
+    // A panel whose title says it all keeps no empty line below it.
+    if (!message.isEmpty()) {
+        column->addSpacing(8);
+        column->addWidget(message_);
+    } else {
+        message_->hide();
+    }
     if (action_) {
         column->addSpacing(20);
         action_->setParent(this);

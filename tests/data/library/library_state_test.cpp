@@ -4,6 +4,7 @@
 #include "domain/format_error.h"
 #include "support/document_samples.h"
 #include "support/library_folder.h"
+#include "support/memory_library_store.h"
 #include "support/pump_events.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QPromise>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -37,6 +39,19 @@ std::string whatOf(const std::exception_ptr& error) {
         return e.what();
     }
 }
+
+// A store in memory whose listings fail with `listingFailure` once it is set.
+class FailingListingStore : public MemoryLibraryStore {
+public:
+    std::exception_ptr listingFailure;
+
+    QFuture<LibrarySnapshot> snapshot() override {
+        if (listingFailure) return QtFuture::makeExceptionalFuture<LibrarySnapshot>(listingFailure);
+        LibrarySnapshot snapshot;
+        snapshot.documents = documents.values();
+        return QtFuture::makeReadyFuture(snapshot);
+    }
+};
 
 // The library's state on a library in a temporary folder.
 class LibraryStateTest : public ::testing::Test {
@@ -176,10 +191,38 @@ TEST_F(LibraryStateTest, AFailedReloadKeepsThePreviousLibrary) {
     QDir(blocker).removeRecursively();
     QFile(blocker).open(QIODevice::WriteOnly);  // the library folder now lies below a regular file
     ASSERT_TRUE(pumpUntilFinished(library->reload()));
-    EXPECT_EQ(library->loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
+    // The folder is gone: its own sentence says what the learner can do.
+    EXPECT_EQ(library->loadError(), LibraryFolderGoneError(blocker + "/library").message());
     EXPECT_EQ(titles(*library), QStringList{"Anatomija"});
     EXPECT_EQ(loads, 0) << "only a successful read is a load";
     QFile::remove(blocker);
+}
+
+// Only a missing folder has a sentence of its own: any other failure of the read, a sentence of the
+// store's or not, is the one sentence of a library that cannot be read.
+TEST_F(LibraryStateTest, AReloadFailingForAnotherReasonSaysTheLibraryCannotBeRead) {
+    const struct {
+        const char* name;
+        std::exception_ptr failure;
+    } cases[] = {
+        {"a sentence of the store's", std::make_exception_ptr(FormatError("Datoteka nije valjana."))},
+        {"an error without a sentence", std::make_exception_ptr(std::runtime_error("read failed"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingListingStore failing;
+        failing.documents.insert("deck-a", deck("deck-a", "Anatomija"));
+        start(&failing);
+        ASSERT_EQ(titles(*library), QStringList{"Anatomija"});
+        int loads = 0;
+        QObject::connect(library.get(), &LibraryState::loaded, [&] { ++loads; });
+        failing.listingFailure = c.failure;
+        ASSERT_TRUE(pumpUntilFinished(library->reload()));
+        EXPECT_EQ(library->loadError(), std::optional<QString>("Biblioteku nije moguće učitati."));
+        EXPECT_EQ(titles(*library), QStringList{"Anatomija"});
+        EXPECT_EQ(loads, 0);
+        library.reset();
+    }
 }
 
 }  // namespace

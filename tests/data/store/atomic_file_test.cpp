@@ -1,10 +1,16 @@
 #include "data/store/atomic_file.h"
 #include "data/file_system_error.h"
+#include "support/full_disk.h"
+#include "support/gate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -109,6 +115,150 @@ TEST_F(AtomicFileTest, RemoveTakesEveryCompanionAndToleratesMissingOnes) {
     EXPECT_FALSE(QFile::exists(file + ".bak"));
     EXPECT_FALSE(QFile::exists(file + ".tmp"));
     EXPECT_NO_THROW(AtomicFile::removeWithCompanions(file));
+}
+
+// A write that fails takes its temporary companion with it: on a full disk a leftover would keep
+// the room the user frees, and every later write would fail the same way.
+struct FailedWrite {
+    const char* name;
+    std::function<void(const QString& file, const QByteArray& bytes)> write;
+};
+void PrintTo(const FailedWrite& c, std::ostream* os) { *os << c.name; }
+
+class AtomicFileFailedWriteTest : public AtomicFileTest, public ::testing::WithParamInterface<FailedWrite> {};
+
+TEST_P(AtomicFileFailedWriteTest, LeavesTheFileAsItWasAndNoTemporary) {
+    const QString file = path("a.json");
+    AtomicFile::write(file, "first");
+    AtomicFile::write(file, "second");
+    const QByteArray tooLarge(2 * FullDisk::kRoom, 'x');
+    {
+        const FullDisk full;
+        ASSERT_TRUE(full.armed());
+        EXPECT_THROW(GetParam().write(file, tooLarge), FileSystemError);
+    }
+    EXPECT_EQ(contents(file), "second");
+    EXPECT_FALSE(QFile::exists(file + ".tmp")) << "the failed write left its temporary companion";
+    // With room again, the same write goes through.
+    GetParam().write(file, tooLarge);
+    EXPECT_EQ(contents(file), tooLarge);
+    EXPECT_FALSE(QFile::exists(file + ".tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, AtomicFileFailedWriteTest,
+    ::testing::Values(
+        FailedWrite{"write", [](const QString& f, const QByteArray& b) { AtomicFile::write(f, b); }},
+        FailedWrite{"writeChecked",
+                    [](const QString& f, const QByteArray& b) {
+                        AtomicFile::write(f, b, [](const QByteArray&) { return true; });
+                    }},
+        FailedWrite{"replace", [](const QString& f, const QByteArray& b) { AtomicFile::replace(f, b); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A backup copy that does not fit either: neither the backup nor the file is touched.
+TEST_F(AtomicFileTest, ABackupCopyThatFailsLeavesNoTemporary) {
+    const QString file = path("a.json");
+    const QByteArray large(2 * FullDisk::kRoom, 'a');
+    AtomicFile::write(file, "old");
+    put(file, large);
+    {
+        const FullDisk full;
+        ASSERT_TRUE(full.armed());
+        EXPECT_THROW(AtomicFile::write(file, "new"), FileSystemError);
+    }
+    EXPECT_EQ(contents(file), large);
+    EXPECT_FALSE(QFile::exists(file + ".bak"));
+    EXPECT_FALSE(QFile::exists(file + ".tmp"));
+}
+
+TEST_F(AtomicFileTest, ALeftoverTemporaryIsRemovedUnlessAWriteIsUsingIt) {
+    const QString file = path("a.json");
+    put(file + ".tmp", "left by a write that was cut off");
+    EXPECT_TRUE(AtomicFile::removeUnusedTemporary(file + ".tmp"));
+    EXPECT_FALSE(QFile::exists(file + ".tmp"));
+    EXPECT_FALSE(AtomicFile::removeUnusedTemporary(file + ".tmp"));
+
+    // A write under way on another thread, held while it checks the present file: its temporary stays.
+    AtomicFile::write(file, "old");
+    Gate checking;
+    Gate carryOn;
+    std::thread writer([&] {
+        AtomicFile::write(file, "new", [&](const QByteArray&) {
+            checking.open();
+            static_cast<void>(carryOn.wait());
+            return true;
+        });
+    });
+    const bool reached = checking.wait();
+    EXPECT_TRUE(reached);
+    if (reached) {
+        put(file + ".tmp", "in use");
+        EXPECT_FALSE(AtomicFile::removeUnusedTemporary(file + ".tmp"));
+        EXPECT_TRUE(QFile::exists(file + ".tmp"));
+    }
+    carryOn.open();
+    writer.join();
+    EXPECT_EQ(contents(file), "new");
+    EXPECT_EQ(contents(file + ".bak"), "old");
+    EXPECT_FALSE(QFile::exists(file + ".tmp"));
+}
+
+// What the reader of a file with its backup gives, for every state of the two.
+struct BackedRead {
+    const char* name;
+    const char* file;    // nullptr: missing; "bad": fails the check
+    const char* backup;  // the same
+    AtomicFile::Found found;
+    const char* value;   // nullptr: none
+};
+void PrintTo(const BackedRead& c, std::ostream* os) { *os << c.name; }
+
+class AtomicFileBackedReadTest : public AtomicFileTest, public ::testing::WithParamInterface<BackedRead> {};
+
+TEST_P(AtomicFileBackedReadTest, ReadsTheFileElseItsBackup) {
+    const BackedRead& c = GetParam();
+    const QString file = path("a.json");
+    if (c.file) put(file, c.file);
+    if (c.backup) put(file + ".bak", c.backup);
+    const auto decode = [](const QByteArray& bytes) {
+        if (!bytes.startsWith("ok")) throw std::runtime_error("damaged");
+        return QString::fromUtf8(bytes);
+    };
+    const AtomicFile::Read<QString> read = AtomicFile::readDecoded(file, decode);
+    EXPECT_EQ(read.found, c.found);
+    EXPECT_EQ(read.value, c.value ? std::optional<QString>(c.value) : std::nullopt);
+    EXPECT_EQ(read.fromBackup(), c.found == AtomicFile::Found::BackupOfMissing ||
+                                     c.found == AtomicFile::Found::BackupOfFailed);
+    // Reading changes nothing.
+    EXPECT_EQ(contents(file), c.file ? QByteArray(c.file) : QByteArray("<missing>"));
+}
+
+using Found = AtomicFile::Found;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtomicFileBackedReadTest,
+    ::testing::Values(BackedRead{"neither", nullptr, nullptr, Found::Nothing, nullptr},
+                      BackedRead{"good", "ok new", "ok old", Found::File, "ok new"},
+                      BackedRead{"goodWithoutBackup", "ok new", nullptr, Found::File, "ok new"},
+                      BackedRead{"goodBesideABadBackup", "ok new", "bad", Found::File, "ok new"},
+                      BackedRead{"missing", nullptr, "ok old", Found::BackupOfMissing, "ok old"},
+                      BackedRead{"bad", "bad", "ok old", Found::BackupOfFailed, "ok old"},
+                      BackedRead{"badAndBadBackup", "bad", "bad", Found::Failed, nullptr},
+                      BackedRead{"badWithoutBackup", "bad", nullptr, Found::Failed, nullptr},
+                      BackedRead{"missingAndBadBackup", nullptr, "bad", Found::Failed, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot even be read (a folder in its place) fails like a damaged one.
+TEST_F(AtomicFileTest, AFileThatCannotBeReadGivesWayToItsBackup) {
+    const QString file = path("a.json");
+    put(file + ".bak", "ok old");
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("a.json/inside"));
+    const auto read = AtomicFile::readWithBackup(file, [](const QString& candidate, bool isBackup) {
+        if (!isBackup) throw FileSystemError(candidate, EISDIR);
+        return AtomicFile::read(candidate);
+    });
+    EXPECT_EQ(read.found, Found::BackupOfFailed);
+    EXPECT_EQ(read.value, QByteArray("ok old"));
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST_F(LibraryStoreCheckedDecksTest, MediaDamagedUnderAFittingRecordFailOnUse) {
     EXPECT_THROW(listed[0].cards[0].question.image.checkedBytes(), FormatError);
     // The next listing checks the file whole and fails the deck with its notice.
     EXPECT_TRUE(await(store->list()).isEmpty());
-    EXPECT_EQ(store->warnings(), QStringList{kCheckedDeckDamaged});
+    // Listed before, so the notice names it by its title too.
+    EXPECT_EQ(store->warnings(), QStringList{"Oštećen skup: Slike (d.skribbet). Datoteka je sačuvana."});
 }
 
 struct StaleRecord {

@@ -67,6 +67,8 @@ void verify(LibraryFolder& folder, const Written& w, int kill) {
     auto store = folder.openStore();
     const QList<SkribDocument> decks = await(store->list());
     ASSERT_TRUE(store->warnings().isEmpty()) << store->warnings().join(" | ").toStdString();
+    // What a killed write left behind is gone with the first listing.
+    for (const QString& name : folder.names()) ASSERT_FALSE(name.endsWith(".tmp")) << name.toStdString();
     QHash<QString, SkribDocument> byId;
     for (const SkribDocument& d : decks) byId.insert(d.id, d);
     for (int i = 0; i < crash::kDecks; ++i) {

@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryStoreDamageTest,
     ::testing::Values(
         DamageCase{"good", true, true, true, true, "Nova", nullptr},
-        DamageCase{"missingFileGoodBackup", false, false, true, true, "Stara", nullptr},
+        // Removed by another program: the older copy comes back, and the learner hears of it.
+        DamageCase{"missingFileGoodBackup", false, false, true, true, "Stara", "Vraćena prethodna kopija skupa Stara."},
         DamageCase{"damagedFileGoodBackup", true, false, true, true, "Stara", "Vraćena prethodna kopija skupa Stara."},
         DamageCase{"damagedFileNoBackup", true, false, false, false, nullptr, "Oštećen skup: a.skribbet. Datoteka je sačuvana."},
         DamageCase{"bothDamaged", true, false, true, false, nullptr, "Oštećen skup: a.skribbet. Datoteka je sačuvana."},

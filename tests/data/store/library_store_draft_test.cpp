@@ -43,7 +43,7 @@ TEST_F(LibraryStoreDraftTest, InvalidDraftIsStampedButNotWritten) {
     EXPECT_FALSE(folder_.exists("ai_cards_draft.json"));
 }
 
-constexpr const char* kDamaged = "Oštećeni izrada kartica nacrt nije učitan.";
+constexpr const char* kDamaged = "Oštećeni nacrt izrade kartica nije učitan.";
 constexpr const char* kRestored = "Vraćen je ranije spremljeni nacrt izrade kartica.";
 
 // What `aiCardsProject` makes of the draft file and its backup.
@@ -71,7 +71,11 @@ TEST_P(LibraryStoreDraftDamageTest, DamagedDraftGivesWayToItsBackupOrAWarning) {
     const auto loaded = await(store_->aiCardsProject());
     EXPECT_EQ(loaded ? std::optional(loaded->title) : std::nullopt,
               c.loaded ? std::optional(QString::fromUtf8(c.loaded)) : std::nullopt);
-    EXPECT_EQ(store_->warnings(), c.notice ? QStringList{QString::fromUtf8(c.notice)} : QStringList{});
+    const QStringList notices = c.notice ? QStringList{QString::fromUtf8(c.notice)} : QStringList{};
+    EXPECT_EQ(store_->warnings(), notices);
+    // The AI page shows them once its read is done: a listing between clears the warnings but not these.
+    await(store_->list());
+    EXPECT_EQ(store_->aiCardsNotices(), notices);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LibraryStoreDraftDamageTest,
@@ -91,12 +95,26 @@ TEST_F(LibraryStoreDraftTest, DamagedDraftNeverReplacesAGoodBackup) {
     await(store_->saveAiCardsProject(second));
     folder_.put("ai_cards_draft.json", "{\"format\":\"skribbet-ai-dr");
 
-    AiCardsProject third = *await(store_->aiCardsProject());
+    const std::optional<AiCardsProject> restored = await(store_->aiCardsProject());
+    ASSERT_TRUE(restored) << "the backup is read in place of the damaged draft";
+    AiCardsProject third = *restored;
     EXPECT_EQ(third.title, "Prvi");
     third.title = "Treći";
     await(store_->saveAiCardsProject(third));
     EXPECT_EQ(AiCardsProject::decode(folder_.contents("ai_cards_draft.json.bak")).title, "Prvi");
     EXPECT_EQ(AiCardsProject::decode(folder_.contents("ai_cards_draft.json")).title, "Treći");
+}
+
+TEST_F(LibraryStoreDraftTest, TheNoticesOfADamagedDraftLastUntilTheNextRead) {
+    AiCardsProject older = project("Starija");
+    await(store_->saveAiCardsProject(older));
+    await(store_->saveAiCardsProject(older));
+    folder_.put("ai_cards_draft.json", "{");
+    ASSERT_TRUE(await(store_->aiCardsProject()).has_value());
+    EXPECT_EQ(store_->aiCardsNotices(), QStringList{kRestored});
+    await(store_->saveAiCardsProject(older));
+    ASSERT_TRUE(await(store_->aiCardsProject()).has_value());
+    EXPECT_TRUE(store_->aiCardsNotices().isEmpty());
 }
 
 TEST_F(LibraryStoreDraftTest, DeleteRemovesTheDraftWithItsCompanions) {

@@ -58,7 +58,8 @@ TEST_F(LibraryStoreOrganizationTest, DamagedIndexIsRestoredFromItsBackupAndWritt
     EXPECT_EQ(await(store->organization()), first);
     EXPECT_EQ(store->warnings(), QStringList{"Vraćena je prethodna organizacija biblioteke."});
     EXPECT_EQ(folder_.contents("library_index.json"), first.encode());
-    EXPECT_EQ(folder_.contents("library_index.json.bak"), "{\"format\":\"skribbet-libr");
+    // The damaged text fails the write's check: the good backup stays.
+    EXPECT_EQ(folder_.contents("library_index.json.bak"), first.encode());
 
     // Once written back, the index reads without a notice.
     await(store->list());
@@ -134,6 +135,15 @@ TEST_F(LibraryStoreOrganizationTest, RebuildKeepsTheNoticeBeforeItAndAddsTheList
     await(store_->organization());
     EXPECT_EQ(store_->warnings(), (QStringList{"Vraćena je osnovna organizacija biblioteke.",
                                                "Oštećen skup: x.skribbet. Datoteka je sačuvana."}));
+}
+
+// Written over by another program after a listing read it: the notice names the deck as the learner knows it.
+TEST_F(LibraryStoreOrganizationTest, ADeckDamagedSinceItWasListedIsNamedByItsTitle) {
+    await(store_->save(deck("a", "Povijest", "2025-01-01T00:00:00Z")));
+    ASSERT_EQ(await(store_->list()).size(), 1);
+    folder_.put("a.skribbet", "damaged");
+    EXPECT_TRUE(await(store_->list()).isEmpty());
+    EXPECT_EQ(store_->warnings(), QStringList{"Oštećen skup: a (a.skribbet). Datoteka je sačuvana."});
 }
 
 TEST_F(LibraryStoreOrganizationTest, InvalidOrganizationIsNotWritten) {
@@ -362,6 +372,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryStoreSessionDamageTest,
                                            SessionCase{"notJsonNoBackup", "{\"documentId\":", false, 0},
                                            SessionCase{"notJson", "{\"documentId\":", true, 1},
                                            SessionCase{"notAnObject", "[1,2]", true, 1},
+                                           // JSON of another shape: no session, whatever the deck.
+                                           SessionCase{"wrongShape", R"({"documentId":"deck-1","revision":7})", true, 1},
+                                           SessionCase{"anotherObject", R"({"format":"skribbet-library"})", true, 1},
+                                           SessionCase{"remainingNotTexts",
+                                                       R"({"documentId":"deck-1","revision":"r","total":3,)"
+                                                       R"("remaining":[1],"revealed":false,"attempts":0})",
+                                                       true, 1},
                                            SessionCase{"notUtf8", "{\"documentId\":\"\xff\"}", true, 1},
                                            SessionCase{"empty", "", true, 1},
                                            SessionCase{"missing", nullptr, true, 1}),

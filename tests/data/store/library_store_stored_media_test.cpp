@@ -27,7 +27,7 @@ SkribDocument deckWithMedia(const QString& title) {
     return d;
 }
 
-const QString kDamagedNotice = QStringLiteral("Oštećen skup: d.skribbet. Datoteka je sačuvana.");
+const QString kDamagedNotice = QStringLiteral("Oštećen skup: Prvi (d.skribbet). Datoteka je sačuvana.");
 
 class LibraryStoreStoredMediaTest : public LibraryStoreTest {
 protected:
@@ -106,7 +106,12 @@ TEST_P(LibraryStoreChangedFileTest, FailsTheDeckWithItsNoticeAndNothingElse) {
     EXPECT_EQ(plays().size(), 1);
     // A save of the deck that was listed fails with the notice and keeps the file as it is.
     const QByteArray changed = folder_.contents("d.skribbet");
-    EXPECT_THROW(await(store_->save(listed)), FormatError);
+    try {
+        await(store_->save(listed));
+        ADD_FAILURE() << "the save went through";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(e.message(), kDamagedNotice);
+    }
     EXPECT_EQ(folder_.contents("d.skribbet"), changed);
 
     // The next listing fails the deck with its notice.

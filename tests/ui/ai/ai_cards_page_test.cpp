@@ -154,6 +154,46 @@ TEST_F(AiCardsPageTest, AFirstStartShowsTheHeadingTheLocalCardAndThreeSourceButt
     EXPECT_FALSE(folder.exists("ai_cards_draft.json")) << "opening the page writes nothing";
 }
 
+// A draft file (and its backup) as a crash or another program left them.
+struct StoredDraftCase {
+    const char* name;
+    bool fileDamaged;
+    bool backup;
+    const char* loadedTitle;  // nullptr: an empty project
+    const char* bar;          // the one message bar as the page opens, or nullptr
+};
+void PrintTo(const StoredDraftCase& c, std::ostream* os) { *os << c.name; }
+
+class AiStoredDraftTest : public AiCardsPageTest, public ::testing::WithParamInterface<StoredDraftCase> {};
+
+// The store keeps a damaged draft's notice for the page: the home screen's listings clear its warnings.
+TEST_P(AiStoredDraftTest, ADamagedDraftIsSaidAsThePageLoadsIt) {
+    const StoredDraftCase& c = GetParam();
+    AiCardsProject newer = sampleProject();
+    newer.title = "Novija";
+    AiCardsProject older = sampleProject();
+    older.title = "Starija";
+    folder.put("ai_cards_draft.json", c.fileDamaged ? QByteArray(R"({"format":"skribbet-ai-draft","version":1,)")
+                                                    : newer.encode());
+    if (c.backup) folder.put("ai_cards_draft.json.bak", older.encode());
+
+    open();
+    EXPECT_EQ(controller().project().title, c.loadedTitle ? QString(c.loadedTitle) : AiCardsProject().title);
+    if (c.bar) EXPECT_TRUE(barShown(c.bar, 4000));
+    ASSERT_TRUE(idle());
+    QStringList expected;
+    if (c.bar) expected << QString(c.bar) + " @4000";
+    EXPECT_EQ(bars, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AiStoredDraftTest,
+    ::testing::Values(StoredDraftCase{"good", false, true, "Novija", nullptr},
+                      StoredDraftCase{"damagedWithBackup", true, true, "Starija",
+                                      "Vraćen je ranije spremljeni nacrt izrade kartica."},
+                      StoredDraftCase{"damagedAlone", true, false, nullptr, "Oštećeni nacrt izrade kartica nije učitan."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AiCardsPageTest, ThreePhotosTwoSlidesAndAPastedTextAreSummedUpAndStoredWithTheirPictures) {
     open();
     host.progress = {{1, QString("Čitam tekst fotografije…")}, {2, std::nullopt}};

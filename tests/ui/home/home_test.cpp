@@ -15,6 +15,7 @@
 #include "ui/study/study_controller.h"
 #include "ui/study/study_page.h"
 
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -370,6 +371,31 @@ TEST_F(HomeTest, AFailedFirstLoadKeepsTheStartUpPathAndTheHostQueueForTheFirstSu
     answer(true);
     ASSERT_TRUE(idle());
     EXPECT_EQ(deckTitles(home), QStringList({"Iz reda", "S naredbenog retka"}));
+}
+
+TEST_F(HomeTest, ALibraryFolderGoneWhileRunningSaysOnlyWhatTheLearnerCanDo) {
+    const QString folderPath = files.dir.filePath("library");
+    FileLibraryRepository removable(folderPath);
+    open(1280, 720, std::nullopt, &removable);
+    ASSERT_FALSE(home->library().loadError());
+    ASSERT_TRUE(QDir(folderPath).removeRecursively());
+    ASSERT_TRUE(pumpUntilFinished(home->library().reload()));
+
+    EmptyPanel* panel = content()->loadErrorPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->title(), LibraryFolderGoneError(folderPath).message());
+    EXPECT_EQ(panel->message(), "") << "nothing is saved on this device until the folder is back";
+    QStringList lines;
+    for (const QLabel* label : panel->findChildren<QLabel*>())
+        if (label->isVisibleTo(panel) && label->pixmap().isNull()) lines << label->text();
+    EXPECT_EQ(lines, QStringList{panel->title()}) << "no empty line below the sentence";
+    EXPECT_FALSE(QDir(folderPath).exists()) << "no empty library in its place";
+
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    QTest::mouseClick(panel->action(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !home->library().isBusy() && !home->library().loadError(); }));
+    EXPECT_FALSE(content()->loadErrorPanel() && content()->loadErrorPanel()->isVisible());
 }
 
 // ---- Back ----
