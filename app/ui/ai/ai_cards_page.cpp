@@ -244,13 +244,27 @@ void AiCardsPage::rebuildPanel() {
     AiCardsController* controller = controller_.get();
     AiGenerationPanel::PageHooks hooks{
         [controller] { return controller->persist(); },
-        [controller](const ChatGptCardResult& result) { return controller->importChatGptResult(result); },
+        [this, controller](const ChatGptCardResult& result) {
+            return controller->importChatGptResult(result).then(this, [this](bool taken) {
+                if (taken) focusFirstDraft();
+                return taken;
+            });
+        },
         [controller](bool busy) { controller->setPanelBusy(busy); },
         [controller](const QString& coverage, std::optional<qint64> maximum) {
             controller->setGenerationSettings(coverage, maximum);
         }};
     panel_ = panelFactory_(key, &project, std::move(hooks), sourceBox_);
     if (panel_) panelSlot_->addWidget(panel_);
+}
+
+// The accepted result is hidden with the button that accepted it: the learner goes on with the
+// drafts, so the focus that was on the page goes to the first of them rather than nowhere.
+void AiCardsPage::focusFirstDraft() {
+    QWidget* first = review_->firstControl();
+    if (!first || focusParking_.redirect(first)) return;
+    QWidget* focused = window()->focusWidget();
+    if (focused && content_->isAncestorOf(focused)) first->setFocus(Qt::OtherFocusReason);
 }
 
 void AiCardsPage::refresh() {

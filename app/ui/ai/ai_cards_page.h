@@ -73,6 +73,7 @@ private:
 
     void refresh();
     void rebuildPanel();
+    void focusFirstDraft();
 
     std::shared_ptr<FilePicker> picker_;
     std::unique_ptr<BookImportService> import_;

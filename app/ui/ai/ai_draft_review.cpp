@@ -5,6 +5,7 @@
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_card.h"
 #include "ui/shell/plain_label.h"
+#include "ui/shell/tab_order.h"
 #include "ui/shell/theme.h"
 
 #include <QComboBox>
@@ -126,6 +127,13 @@ QList<AiDraftCard*> AiDraftReview::cards() const {
     for (int i = 0; i < cardColumn_->count(); ++i)
         if (auto* card = qobject_cast<AiDraftCard*>(cardColumn_->itemAt(i)->widget())) list.append(card);
     return list;
+}
+
+QWidget* AiDraftReview::firstControl() const {
+    const QList<AiDraftCard*> list = cards();
+    if (list.isEmpty()) return nullptr;
+    const QList<QWidget*> stops = tab_order::stopsIn(list.first());
+    return stops.isEmpty() ? nullptr : stops.first();
 }
 
 void AiDraftReview::refresh() {

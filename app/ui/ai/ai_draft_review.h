@@ -34,6 +34,8 @@ public:
     static QList<std::pair<QString, QString>> categoryChoices(const LibraryOrganization& organization);
 
     QList<AiDraftCard*> cards() const;
+    // The first control of the first draft card; null without cards.
+    QWidget* firstControl() const;
 
 private:
     void fillCategories();

@@ -120,6 +120,13 @@ void LibraryPage::rebuild() {
     // The tiles kept have moved into the new body already; the rest go with the old one.
     delete oldPath;
     delete oldBody;
+    // A kept tile keeps its old place in the focus chain, after the controls made with the new
+    // body: Tab would leave the last of those for the sidebar. Each goes back where it reads.
+    QWidget* previous = nullptr;
+    for (DeckTile* tile : body_->findChildren<DeckTile*>(Qt::FindDirectChildrenOnly)) {
+        if (!previous) previous = tab_order::stopBefore(tile);
+        if (previous) previous = tab_order::placeAfter(previous, tile);
+    }
     const bool hadFocus = focus.isPending();
     const bool marked = focus.wasMarked();
     if (focus.restore(this) || !hadFocus) return;

@@ -83,6 +83,12 @@ void FocusParking::park(QWidget* holder) {
     holder->setFocus(Qt::OtherFocusReason);
 }
 
+bool FocusParking::redirect(QWidget* widget) {
+    if (!parked_) return false;
+    parked_ = widget;
+    return true;
+}
+
 void FocusParking::release(QWidget* holder) {
     const QPointer<QWidget> parked = std::exchange(parked_, nullptr);
     // Only while the focus still waits here: a control the user has gone to since keeps it.

@@ -44,6 +44,9 @@ public:
     void park(QWidget* holder);
     // After they are enabled again.
     void release(QWidget* holder);
+    // The focus waiting here goes to `widget` on release, as the parked control is gone with the
+    // step (a section it stood in is hidden); false when no focus waits.
+    bool redirect(QWidget* widget);
 
 private:
     QPointer<QWidget> parked_;

@@ -13,8 +13,13 @@
 #include "support/ui_test_support.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_cards_page.h"
+#include "ui/ai/ai_draft_card.h"
+#include "ui/ai/ai_draft_review.h"
 #include "ui/ai/ai_reply_dialog.h"
+#include "support/window_system_input.h"
 #include "ui/shell/elided_text.h"
+#include "ui/shell/focus_visibility.h"
+#include "ui/shell/tab_order.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -221,6 +226,39 @@ TEST_F(ChatGptPanelTest, AClickedPanelButtonKeepsTheFocusThroughItsAction) {
     const QWidget* focused = QApplication::focusWidget();
     EXPECT_EQ(focused, copy) << (focused ? focused->objectName().toStdString() : "(none)");
     EXPECT_EQ(scroll->verticalScrollBar()->value(), at) << "the page stays where it was";
+}
+
+// Accepting hides the result with its button: the learner goes on with the review's first draft,
+// with the mark the keyboard gave, and the next Tab stays in that card.
+TEST_F(ChatGptPanelTest, AcceptingByKeyPutsTheFocusOnTheFirstDraft) {
+    open("manual");
+    picker->openAnswer = writeFile("odgovor.json", reply(controller().project(), 4).toUtf8());
+    click("ai-load-reply");
+    ASSERT_TRUE(idle());
+    auto* accept = widget<QPushButton>("ai-accept");
+    scroll->ensureWidgetVisible(accept);
+    accept->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(FocusVisibility::shows(accept));
+    window_input::key(win.get(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ASSERT_TRUE(pumpUntil([&] { return controller().project().drafts.size() == 4; })) << "the key did not accept";
+    ASSERT_TRUE(idle());
+    ASSERT_FALSE(shown("ai-result"));
+
+    auto* review = widget<AiDraftReview>("ai-draft-review");
+    ASSERT_FALSE(review->cards().isEmpty());
+    AiDraftCard* first = review->cards().first();
+    const QList<QWidget*> stops = tab_order::stopsIn(first);
+    ASSERT_FALSE(stops.isEmpty());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, stops.first()) << "the focus is on "
+                                    << (focus ? focus->metaObject()->className() + std::string(" ") +
+                                                    focus->objectName().toStdString()
+                                              : std::string("nothing"));
+    EXPECT_TRUE(FocusVisibility::shows(stops.first()));
+    if (stops.size() > 1) {
+        window_input::key(win.get(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stops[1]);
+    }
 }
 
 TEST_F(ChatGptPanelTest, AStoredMaximumOffTheListIsShownInItsPlace) {

@@ -7,6 +7,10 @@
 #include "support/window_system_input.h"
 #include "ui/shell/focus_visibility.h"
 
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
 namespace {
 
 QString where(const QWidget* w) {
@@ -26,6 +30,27 @@ protected:
         store->saveOrganization(tree).waitForFinished();
         storeDeck(deck("deck-a", "Ratovi"));
         storeDeck(deck("deck-b", "Bitke"));
+    }
+    // Chooses `value` in the open choice dialog with the keyboard: its entry focused, then Space.
+    void chooseByKey(const QString& value) {
+        ASSERT_TRUE(waitForDialog<ChoiceDialog>());
+        auto* entry = dialog<ChoiceDialog>()->findChild<QPushButton*>(QStringLiteral("choice-") + value);
+        ASSERT_NE(entry, nullptr);
+        entry->setFocus(Qt::TabFocusReason);
+        window_input::key(win.get(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        ASSERT_TRUE(pumpUntil([&] { return dialog<ChoiceDialog>() == nullptr; })) << "the choice left the dialog open";
+        ASSERT_TRUE(settled());
+    }
+    // After the level is made anew, a control of the page has the focus with its mark, and Tab
+    // goes on in the page rather than to the sidebar.
+    void expectTheFocusOnThePage() {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the focus";
+        EXPECT_TRUE(page()->isAncestorOf(focus)) << "the focus is on " << where(focus).toStdString();
+        EXPECT_TRUE(FocusVisibility::shows(focus)) << where(focus).toStdString();
+        window_input::key(win.get(), Qt::Key_Tab);
+        EXPECT_TRUE(page()->isAncestorOf(QApplication::focusWidget()))
+            << "Tab from " << where(focus).toStdString() << " went to " << where(QApplication::focusWidget()).toStdString();
     }
     // The button of the tile of `title` as it is now.
     QPushButton* tileButton(const QString& title, const QString& name) const {
@@ -106,6 +131,48 @@ TEST_F(LibraryFocusReturnTest, ASortChosenByKeyKeepsTheFocusOnTheSortList) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), shown) << where(QApplication::focusWidget()).toStdString();
     EXPECT_TRUE(FocusVisibility::shows(shown));
+}
+
+// "Premjesti" takes the deck or the category out of this level: the level is made anew without the
+// control that started the move, and the focus stays on the page.
+TEST_F(LibraryFocusReturnTest, ADeckMovedByKeyLeavesTheFocusOnTheLevel) {
+    open();
+    const QStringList titles = deckTitles();
+    ASSERT_EQ(titles.size(), 2);
+    QPushButton* move = tileButton(titles.first(), "deck-move");
+    ASSERT_NE(move, nullptr);
+    move->setFocus(Qt::TabFocusReason);
+    window_input::key(win.get(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    chooseByKey("a1");
+    ASSERT_EQ(deckTitles(), QStringList{titles.last()});
+    expectTheFocusOnThePage();
+}
+
+TEST_F(LibraryFocusReturnTest, ACategoryMovedByKeyLeavesTheFocusOnTheLevel) {
+    open();
+    CategoryTile* moved = tile("Novi vijek");
+    ASSERT_NE(moved, nullptr);
+    auto* more = moved->findChild<QToolButton*>("category-menu");
+    ASSERT_NE(more, nullptr);
+    more->setFocus(Qt::TabFocusReason);
+    // The menu runs its own loop: its "Premjesti" entry is chosen by key from there.
+    QMenu* menu = moved->menu();
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toString() == "move") entry = a;
+    ASSERT_NE(entry, nullptr);
+    QTimer::singleShot(0, [&] {
+        if (!pumpUntil([&] { return QApplication::activePopupWidget() == menu; }, 2000)) return;
+        menu->setActiveAction(entry);
+        window_input::key(menu, Qt::Key_Return);
+        // The window system gives the window back its activation once the popup is gone; the
+        // offscreen platform leaves the hidden popup active.
+        window_input::activate(win.get());
+    });
+    window_input::key(win.get(), Qt::Key_Return);
+    chooseByKey("a1");
+    ASSERT_EQ(tileTitles(), QStringList{"Stari vijek"});
+    expectTheFocusOnThePage();
 }
 
 }  // namespace
