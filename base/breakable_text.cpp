@@ -7,9 +7,7 @@ namespace {
 constexpr qsizetype kLongestRun = 30;
 constexpr qsizetype kPiece = 12;
 
-bool endsRun(QChar c) {
-    return c.isSpace() || c == kBreakPoint || c == QLatin1Char('-');
-}
+bool endsRun(QChar c) { return c.isSpace() || c == kBreakPoint || c == QLatin1Char('-'); }
 
 }  // namespace
 

@@ -45,12 +45,9 @@ inline bool hasCardFileExtension(QStringView path) {
 // a card file extension. Returned as given.
 inline std::optional<QString> fileFromArguments(const QStringList& arguments) {
     QString candidate;
-    if (arguments.size() == 2 && arguments[0] == u"--open")
-        candidate = arguments[1];
-    else if (arguments.size() == 1)
-        candidate = arguments[0];
-    else
-        return std::nullopt;
+    if (arguments.size() == 2 && arguments[0] == u"--open") candidate = arguments[1];
+    else if (arguments.size() == 1) candidate = arguments[0];
+    else return std::nullopt;
     if (candidate.contains(QChar(u'\0')) || !hasCardFileExtension(candidate)) return std::nullopt;
     return candidate;
 }

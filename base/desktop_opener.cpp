@@ -30,8 +30,7 @@ struct RunEnd {
 
 }  // namespace
 
-OpenerRun runDesktopOpener(const QString& program, const QStringList& arguments,
-                           std::chrono::milliseconds settle) {
+OpenerRun runDesktopOpener(const QString& program, const QStringList& arguments, std::chrono::milliseconds settle) {
     std::vector<QByteArray> texts{QFile::encodeName(program)};
     for (const QString& argument : arguments) texts.push_back(argument.toUtf8());
     std::vector<char*> argv;

@@ -27,10 +27,19 @@ inline std::optional<QString> strictUtf8Text(const char* data, qsizetype size) {
         char32_t cp = 0;
         int extra = 0;
         char32_t min = 0;
-        if (b >= 0xC2 && b <= 0xDF) { cp = b & 0x1F; extra = 1; min = 0x80; }
-        else if (b >= 0xE0 && b <= 0xEF) { cp = b & 0x0F; extra = 2; min = 0x800; }
-        else if (b >= 0xF0 && b <= 0xF4) { cp = b & 0x07; extra = 3; min = 0x10000; }
-        else return std::nullopt;
+        if (b >= 0xC2 && b <= 0xDF) {
+            cp = b & 0x1F;
+            extra = 1;
+            min = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            cp = b & 0x0F;
+            extra = 2;
+            min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            cp = b & 0x07;
+            extra = 3;
+            min = 0x10000;
+        } else return std::nullopt;
         if (i + extra >= size) return std::nullopt;
         for (int k = 1; k <= extra; ++k) {
             const unsigned char c = p[i + k];
@@ -55,7 +64,10 @@ inline bool containsUnpairedSurrogate(QStringView s) {
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = s[i];
         if (c.isHighSurrogate()) {
-            if (i + 1 < n && s[i + 1].isLowSurrogate()) { ++i; continue; }
+            if (i + 1 < n && s[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
             return true;
         }
         if (c.isLowSurrogate()) return true;

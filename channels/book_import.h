@@ -36,9 +36,9 @@ inline const QString kEmptySources = QStringLiteral("empty_sources");
 inline const QString kOcrFailed = QStringLiteral("ocr_failed");
 
 // Limits both ends rely on.
-inline constexpr qsizetype kMaxPaths = 80;          // paths of one call
-inline constexpr qsizetype kMaxEntries = 80;        // page entries of one scan
+inline constexpr qsizetype kMaxPaths = 80;           // paths of one call
+inline constexpr qsizetype kMaxEntries = 80;         // page entries of one scan
 inline constexpr qint64 kMaxImageBytes = 5'242'880;  // a page picture or a candidate
-inline constexpr qsizetype kMaxCandidates = 3;      // candidates of one page
+inline constexpr qsizetype kMaxCandidates = 3;       // candidates of one page
 
 }  // namespace channels::book_import

@@ -13,9 +13,7 @@
 
 AppLoader::AppLoader(QObject* parent) : QObject(parent) {}
 
-AppLoader::~AppLoader() {
-    delete rootView_.data();
-}
+AppLoader::~AppLoader() { delete rootView_.data(); }
 
 QString AppLoader::dataFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/data"); }
 
@@ -53,8 +51,7 @@ bool AppLoader::start(const QString& libraryPath, const QStringList& arguments, 
     // The application may report its frame after this loader is gone; the guard outlives it
     // (one small object per started application, kept for the process).
     auto* guard = new QPointer<AppLoader>(this);
-    const SkribAppStartInfo info{kSkribAppAbiVersion, &arguments_, messenger, parent, &AppLoader::onFirstFrame,
-                                 guard};
+    const SkribAppStartInfo info{kSkribAppAbiVersion, &arguments_, messenger, parent, &AppLoader::onFirstFrame, guard};
     SkribAppInstance instance{0, nullptr};
     bool started = false;
     try {
@@ -64,7 +61,8 @@ bool AppLoader::start(const QString& libraryPath, const QStringList& arguments, 
         return false;
     }
     if (!started) {
-        error_ = QStringLiteral("application refused to start (interface version %1 expected)").arg(kSkribAppAbiVersion);
+        error_ =
+            QStringLiteral("application refused to start (interface version %1 expected)").arg(kSkribAppAbiVersion);
         return false;
     }
     if (instance.abiVersion != kSkribAppAbiVersion) {

@@ -28,8 +28,7 @@ public:
     // Loads `libraryPath`, checks the entry and its version and starts the application with the
     // arguments and the application's messenger end; the root view then fills `parent`. Returns
     // false with errorString() when anything fails (nothing of the application stays then).
-    bool start(const QString& libraryPath, const QStringList& arguments, BinaryMessenger* messenger,
-               QWidget* parent);
+    bool start(const QString& libraryPath, const QStringList& arguments, BinaryMessenger* messenger, QWidget* parent);
 
     QWidget* rootView() const { return rootView_; }
     bool isStarted() const { return !rootView_.isNull(); }

@@ -1,9 +1,7 @@
 #include "engine.h"
 
 Engine::Engine(EngineProject project, QObject* parent)
-    : QObject(parent),
-      project_(std::move(project)),
-      link_(std::make_unique<MessengerLink>()),
+    : QObject(parent), project_(std::move(project)), link_(std::make_unique<MessengerLink>()),
       loader_(std::make_unique<AppLoader>()) {
     connect(loader_.get(), &AppLoader::firstFrameReady, this, &Engine::firstFrameReady);
 }

@@ -33,10 +33,10 @@ QByteArray programSvg() {
     const QRectF box = fittedBox(mark.size(), 256);
     return QByteArray(R"svg(<?xml version="1.0" encoding="UTF-8"?>
 <svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="256" height="256" viewBox="0 0 256 256">
-  <image x=")svg") + QByteArray::number(box.x(), 'f', 2) + "\" y=\"" + QByteArray::number(box.y(), 'f', 2) +
-           "\" width=\"" + QByteArray::number(box.width(), 'f', 2) + "\" height=\"" +
-           QByteArray::number(box.height(), 'f', 2) + "\" xlink:href=\"data:image/png;base64," +
-           brandMarkPng().toBase64() + "\"/>\n</svg>\n";
+  <image x=")svg") +
+           QByteArray::number(box.x(), 'f', 2) + "\" y=\"" + QByteArray::number(box.y(), 'f', 2) + "\" width=\"" +
+           QByteArray::number(box.width(), 'f', 2) + "\" height=\"" + QByteArray::number(box.height(), 'f', 2) +
+           "\" xlink:href=\"data:image/png;base64," + brandMarkPng().toBase64() + "\"/>\n</svg>\n";
 }
 
 QByteArray documentSvg() {

@@ -93,15 +93,13 @@ struct AudioProcessingService::JobState {
 
 AudioProcessingService::AudioProcessingService(BinaryMessenger* messenger, QObject* window, WorkerStarter starter,
                                                Timing timing)
-    : window_(window),
-      channel_(std::make_unique<MethodChannel>(messenger, ap::kName)),
+    : window_(window), channel_(std::make_unique<MethodChannel>(messenger, ap::kName)),
       starter_(starter ? std::move(starter) : [](std::function<void()> body) { return std::thread(std::move(body)); }),
-      timing_(timing),
-      watchdog_(std::make_unique<QTimer>()) {
+      timing_(timing), watchdog_(std::make_unique<QTimer>()) {
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { handleMethodCall(call, result); });
     watchdog_->setInterval(std::clamp<std::chrono::milliseconds>(timing_.overrun / 4, std::chrono::milliseconds(10),
-                                                                  std::chrono::milliseconds(1000)));
+                                                                 std::chrono::milliseconds(1000)));
     QObject::connect(watchdog_.get(), &QTimer::timeout, [this] { checkOverrun(); });
 }
 
@@ -239,7 +237,8 @@ EncodableMap AudioProcessingService::runJob(const Job& job, JobState& state) {
     if (job.isProcess) {
         if (job.startMs < 0 || job.endMs > lengthMs || job.endMs - job.startMs < kMinSelectionMs)
             throw JobError(QStringLiteral("Odaberi barem 0,1 sekundu zvuka unutar snimke."));
-        const mt::EncodeProfile profile = job.musicProfile ? mt::EncodeProfile{2, 192'000} : mt::EncodeProfile{1, 96'000};
+        const mt::EncodeProfile profile =
+            job.musicProfile ? mt::EncodeProfile{2, 192'000} : mt::EncodeProfile{1, 96'000};
         if ((job.endMs - job.startMs) * profile.bitrate >= kSelectionBitBudget)
             throw JobError(QStringLiteral("Odabrani zvuk je predug. Izreži kraći dio snimke."));
         // The writer stops a little past the limit, so a result that is too large is told apart.
@@ -264,9 +263,7 @@ bool AudioProcessingService::handleWindowMessage(QEvent* message) {
     if (!pendingAudioReply_ || !job) return true;
     const MethodResult reply = *pendingAudioReply_;
     pendingAudioReply_.reset();
-    if (job->result)
-        reply.success(EncodableValue(std::move(*job->result)));
-    else
-        reply.error(ap::kFailed, job->errorText);
+    if (job->result) reply.success(EncodableValue(std::move(*job->result)));
+    else reply.error(ap::kFailed, job->errorText);
     return true;
 }

@@ -37,8 +37,7 @@ public:
 
     using Timing = AudioProcessingTiming;
 
-    AudioProcessingService(BinaryMessenger* messenger, QObject* window, WorkerStarter starter = {},
-                           Timing timing = {});
+    AudioProcessingService(BinaryMessenger* messenger, QObject* window, WorkerStarter starter = {}, Timing timing = {});
     ~AudioProcessingService();
     AudioProcessingService(const AudioProcessingService&) = delete;
     AudioProcessingService& operator=(const AudioProcessingService&) = delete;

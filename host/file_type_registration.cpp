@@ -32,15 +32,14 @@ const char* const kApplicationName = "Veltrimo";
 const char* const kApplicationDescription = "Učenje i dijeljenje skupova kartica i područja";
 
 QByteArray mimePackage() {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     for (const FileType& type : kFileTypes) {
         // Globs of shared-mime-info match without regard to letter case unless told otherwise.
-        xml += QByteArray("  <mime-type type=\"") + type.mimeType + "\">\n" +
-               "    <comment>" + type.description + "</comment>\n" +
-               "    <icon name=\"" + type.iconName + "\"/>\n" +
-               "    <glob pattern=\"*" + type.extension.toUtf8() + "\"/>\n" +
-               "  </mime-type>\n";
+        xml += QByteArray("  <mime-type type=\"") + type.mimeType + "\">\n" + "    <comment>" + type.description +
+               "</comment>\n" + "    <icon name=\"" + type.iconName + "\"/>\n" + "    <glob pattern=\"*" +
+               type.extension.toUtf8() + "\"/>\n" + "  </mime-type>\n";
     }
     return xml + "</mime-info>\n";
 }
@@ -48,15 +47,16 @@ QByteArray mimePackage() {
 QByteArray desktopEntry(const QString& quotedProgram) {
     QByteArray mimeTypes;
     for (const FileType& type : kFileTypes) mimeTypes += QByteArray(type.mimeType) + ';';
-    return QByteArray("[Desktop Entry]\n"
-                      "Type=Application\n"
-                      "Name=") + kApplicationName + "\n" +
-           "Comment=" + kApplicationDescription + "\n" +
-           "Exec=" + quotedProgram.toUtf8() + " --open %f\n" +
-           "Icon=" + kProgramIconName + "\n" +
+    return QByteArray(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=") +
+           kApplicationName + "\n" + "Comment=" + kApplicationDescription + "\n" + "Exec=" + quotedProgram.toUtf8() +
+           " --open %f\n" + "Icon=" + kProgramIconName + "\n" +
            "Terminal=false\n"
            "Categories=Education;\n"
-           "MimeType=" + mimeTypes + "\n";
+           "MimeType=" +
+           mimeTypes + "\n";
 }
 
 // One step of the registration; the first failing step ends it.

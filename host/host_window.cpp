@@ -58,10 +58,8 @@ bool HostWindow::onWindowCreated() {
     pageReader_ = std::make_unique<PageReaderService>(engine_->messenger(), this);
     setContentWindow(engine_->view());
     // Hidden until the application has drawn its first frame.
-    if (engine_->firstFrameReported())
-        showFirstFrame();
-    else
-        connect(engine_.get(), &Engine::firstFrameReady, this, &HostWindow::showFirstFrame);
+    if (engine_->firstFrameReported()) showFirstFrame();
+    else connect(engine_.get(), &Engine::firstFrameReady, this, &HostWindow::showFirstFrame);
     engine_->forceRedraw();
     return true;
 }

@@ -59,17 +59,17 @@ int main(int argc, char** argv) {
         QCoreApplication app(qtArgc, argv);
         return checkShareAttachment(arguments[1]) ? 0 : 1;
     }
-    case RunKind::Ordinary:
-        break;
+    case RunKind::Ordinary: break;
     }
 
     // Before any window exists, standard error is the only place a start can explain itself.
     const std::optional<SingleInstancePaths> paths = singleInstancePaths();
     if (!paths) {
-        std::fputs("skribbets: nema sigurne privatne mape za pokretanje. XDG_RUNTIME_DIR mora biti mapa "
-                   "ovog korisnika s pravima 0700, a mapa ~/.cache (XDG_CACHE_HOME) mapa ovog korisnika u koju "
-                   "drugi ne mogu pisati.\n",
-                   stderr);
+        std::fputs(
+            "skribbets: nema sigurne privatne mape za pokretanje. XDG_RUNTIME_DIR mora biti mapa "
+            "ovog korisnika s pravima 0700, a mapa ~/.cache (XDG_CACHE_HOME) mapa ovog korisnika u koju "
+            "drugi ne mogu pisati.\n",
+            stderr);
         return 1;
     }
     InstanceLock lock;
@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
         QCoreApplication app(qtArgc, argv);
         return runSecondInstance(paths->socketFile, arguments);
     }
-    case InstanceLock::State::Acquired:
-        break;
+    case InstanceLock::State::Acquired: break;
     }
     // The lock is held until the process ends, after the window has released everything.
     return runFirstInstance(argv, arguments, *paths);

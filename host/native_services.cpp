@@ -35,16 +35,13 @@ QString recorderErrorText(std::uint32_t errorNumber) {
         return QStringLiteral("Mikrofon nije moguće otvoriti: ne podržava snimanje govora (16 kHz, mono).");
     case WaveAudioDevice::kCannotRecord:
         return QStringLiteral("Mikrofon nije moguće otvoriti. Možda ga koristi drugi program ili nema dopuštenja.");
-    case WaveAudioDevice::kCannotSave:
-        return QStringLiteral("Snimku nije moguće spremiti u privremenu mapu.");
-    default:
-        return QStringLiteral("Pogreška obrade zvuka u sustavu (kôd %1).").arg(errorNumber);
+    case WaveAudioDevice::kCannotSave: return QStringLiteral("Snimku nije moguće spremiti u privremenu mapu.");
+    default: return QStringLiteral("Pogreška obrade zvuka u sustavu (kôd %1).").arg(errorNumber);
     }
 }
 
 NativeServices::NativeServices(BinaryMessenger* messenger, QObject* window)
-    : window_(window),
-      audioProcessing_(std::make_unique<AudioProcessingService>(messenger, window)),
+    : window_(window), audioProcessing_(std::make_unique<AudioProcessingService>(messenger, window)),
       audioPlayer_(std::make_unique<NativeAudioPlayer>(window)),
       audioChannel_(std::make_unique<MethodChannel>(messenger, audio::kName)),
       recorderChannel_(std::make_unique<MethodChannel>(messenger, recorder::kName)) {
@@ -83,10 +80,8 @@ bool NativeServices::handleWindowMessage(QEvent* message) {
         const std::uint64_t device = recorder_ ? recorder_->openDevice() : 0;
         if (device == 0 || std::uint64_t(notice->lParam) != device) return false;  // an earlier recording's
         const QByteArray bytes = stopAndReadRecording();
-        if (bytes.size() >= recorder::kMinRecordingBytes)
-            sendRecorderEvent(recorder::kFinished, recordingValue(bytes));
-        else
-            sendRecorderEvent(recorder::kInterrupted, EncodableValue());
+        if (bytes.size() >= recorder::kMinRecordingBytes) sendRecorderEvent(recorder::kFinished, recordingValue(bytes));
+        else sendRecorderEvent(recorder::kInterrupted, EncodableValue());
         return true;
     }
     return false;
@@ -216,10 +211,8 @@ QByteArray NativeServices::stopAndReadRecording() {
 
 void NativeServices::finishRecording(const MethodResult& result) {
     const QByteArray bytes = stopAndReadRecording();
-    if (bytes.size() >= recorder::kMinRecordingBytes)
-        result.success(recordingValue(bytes));
-    else
-        result.error(recorder::kRecordingFailed, QStringLiteral("Snimka je prekratka ili nije uspjela."));
+    if (bytes.size() >= recorder::kMinRecordingBytes) result.success(recordingValue(bytes));
+    else result.error(recorder::kRecordingFailed, QStringLiteral("Snimka je prekratka ili nije uspjela."));
 }
 
 void NativeServices::cancelRecording() {

@@ -74,29 +74,27 @@ public:
         });
         const QString type = QLatin1Char('.') + info.suffix().toLower();
         const QString label = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-        if (type == u".pdf")
-            readPdf(path, label, entries);
-        else
-            readPhoto(path, label, entries);
+        if (type == u".pdf") readPdf(path, label, entries);
+        else readPhoto(path, label, entries);
     }
 
 private:
     // A blocking step with its time-out; the wait gives up at once on a cancel or at shut-down.
     template <typename Work>
     std::invoke_result_t<Work> step(const char* name, int seconds, Work work) {
-        return host_.deadlineSteps().run(std::move(work), std::chrono::seconds(seconds),
-                                         [this] { return stopRequested(); }, QString::fromUtf8(name));
+        return host_.deadlineSteps().run(
+            std::move(work), std::chrono::seconds(seconds), [this] { return stopRequested(); },
+            QString::fromUtf8(name));
     }
 
     int largestSide() const { return std::min(engine_.maxImageDimension(), kLongSide); }
 
     void readPdf(const QString& path, const QString& label, EncodableList& entries) {
         host_.setScanProgress(QStringLiteral("Otvaram PDF dokument…"));
-        std::shared_ptr<PdfPages> document =
-            step("Otvaranje PDF-a", 30, [path] {
-                const NativeModule* module = NativeModule::get();
-                return std::shared_ptr<PdfPages>(module ? module->loadPdf(path) : nullptr);
-            });
+        std::shared_ptr<PdfPages> document = step("Otvaranje PDF-a", 30, [path] {
+            const NativeModule* module = NativeModule::get();
+            return std::shared_ptr<PdfPages>(module ? module->loadPdf(path) : nullptr);
+        });
         if (!document) throw StepFailure(QStringLiteral("PDF dokument je oštećen ili zaštićen lozinkom."));
         const qsizetype pages = std::min<qsizetype>(bi::kMaxEntries - qsizetype(entries.size()), document->pageCount());
         for (qsizetype i = 0; i < pages && !stopRequested(); ++i) {
@@ -143,7 +141,8 @@ private:
         const QSize stored = step("Otvaranje slike", 15, [path] {
             QImageReader reader(path);
             const QSize size = reader.size();
-            if (!size.isValid() && !reader.canRead()) throw StepFailure(QStringLiteral("Fotografiju nije moguće pročitati."));
+            if (!size.isValid() && !reader.canRead())
+                throw StepFailure(QStringLiteral("Fotografiju nije moguće pročitati."));
             return size;
         });
         QImage bitmap = step("Priprema slike", 30, [path, stored, side] {
@@ -172,7 +171,8 @@ private:
 
     Page recognizePage(const QImage& bitmap) {
         TextRecognizer::Result result;
-        const auto outcome = engine_.recognize(bitmap, [this] { return stopRequested(); }, 45'000, result);
+        const auto outcome = engine_.recognize(
+            bitmap, [this] { return stopRequested(); }, 45'000, result);
         if (outcome == TextRecognizer::Outcome::Cancelled) throw StepFailure(async_wait::cancelledText());
         if (outcome == TextRecognizer::Outcome::TimedOut)
             throw StepFailure(async_wait::timedOutText(QStringLiteral("Prepoznavanje teksta")));
@@ -236,7 +236,8 @@ void runOcrScan(OcrScanHost& host, QStringList paths) {
         const std::unique_ptr<TextRecognizer> engine = host.createRecognizer();
         if (!engine) {
             code = bi::kOcrUnavailable;
-            message = QStringLiteral("Prepoznavanje teksta nije dostupno. Instaliraj hrvatski ili engleski jezični paket.");
+            message =
+                QStringLiteral("Prepoznavanje teksta nije dostupno. Instaliraj hrvatski ili engleski jezični paket.");
         } else {
             host.setScanProgress(QStringLiteral("OCR jezik: ") + engine->languageTag() + QStringLiteral("…"));
             Scan scan(host, *engine);

@@ -21,8 +21,7 @@ std::unique_ptr<TextRecognizer> createModuleRecognizer() {
 }  // namespace
 
 PageReaderService::PageReaderService(BinaryMessenger* messenger, QObject* window, RecognizerFactory createRecognizer)
-    : channel_(std::make_unique<MethodChannel>(messenger, bi::kName)),
-      window_(window),
+    : channel_(std::make_unique<MethodChannel>(messenger, bi::kName)), window_(window),
       createRecognizer_(createRecognizer ? std::move(createRecognizer) : RecognizerFactory(&createModuleRecognizer)) {
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { onBookImportCall(call, result); });
@@ -81,11 +80,13 @@ void PageReaderService::scanFiles(const MethodCall& call, const MethodResult& re
     scanCancelRequested_ = false;
     scanBusy_ = true;
     try {
-        scanWorker_ = std::thread([this, usable = std::move(usable)]() mutable { runOcrScan(*this, std::move(usable)); });
+        scanWorker_ =
+            std::thread([this, usable = std::move(usable)]() mutable { runOcrScan(*this, std::move(usable)); });
     } catch (const std::system_error&) {
         scanBusy_ = false;
         pendingScanReply_.reset();
-        result.error(bi::kOcrFailed, QStringLiteral("Prepoznavanje teksta nije uspjelo: Nije moguće pokrenuti obradu."));
+        result.error(bi::kOcrFailed,
+                     QStringLiteral("Prepoznavanje teksta nije uspjelo: Nije moguće pokrenuti obradu."));
     }
 }
 
@@ -126,9 +127,9 @@ void PageReaderService::forwardProgress() {
         std::lock_guard guard(lock_);
         text = scanProgressText_;
     }
-    channel_->invokeMethod(bi::kProgress, EncodableValue(EncodableMap{
-                                              {EncodableValue(bi::kProcessed), EncodableValue(processed)},
-                                              {EncodableValue(bi::kMessage), EncodableValue(text)}}));
+    channel_->invokeMethod(bi::kProgress,
+                           EncodableValue(EncodableMap{{EncodableValue(bi::kProcessed), EncodableValue(processed)},
+                                                       {EncodableValue(bi::kMessage), EncodableValue(text)}}));
 }
 
 void PageReaderService::completeScan() {
@@ -149,8 +150,7 @@ void PageReaderService::completeScan() {
     if (pendingScanReply_) {
         const MethodResult reply = *pendingScanReply_;
         pendingScanReply_.reset();
-        if (entries)
-            reply.success(EncodableValue(std::move(*entries)));
+        if (entries) reply.success(EncodableValue(std::move(*entries)));
         else
             reply.error(code.isEmpty() ? bi::kOcrFailed : code,
                         message.isEmpty() ? QStringLiteral("Prepoznavanje teksta nije uspjelo.") : message);

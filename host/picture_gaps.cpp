@@ -37,10 +37,8 @@ QList<PictureGap> pictureGaps(std::uint32_t height, const QList<QList<QRectF>>& 
               [](const Band& a, const Band& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
     std::vector<Band> merged;
     for (const Band& band : bands) {
-        if (merged.empty() || band.start > merged.back().end)
-            merged.push_back(band);
-        else
-            merged.back().end = std::max(merged.back().end, band.end);  // touching bands merge too
+        if (merged.empty() || band.start > merged.back().end) merged.push_back(band);
+        else merged.back().end = std::max(merged.back().end, band.end);  // touching bands merge too
     }
 
     const std::uint32_t margin = height / 20;

@@ -26,7 +26,8 @@ inline const QString kMissingArgumentsText = QStringLiteral("Nedostaju podaci pr
 inline const QString kUnavailableText = QStringLiteral("Prilog nije dostupan.");
 inline const QString kTimedOutText = QStringLiteral("Priprema priloga je prekinuta ili traje predugo.");
 inline const QString kClosingText = QStringLiteral("Aplikacija se zatvara.");
-inline const QString kSheetFailureText = QStringLiteral("Prilog nije dostupan. Pokušajte ponovno u aplikaciji Veltrimo.");
+inline const QString kSheetFailureText =
+    QStringLiteral("Prilog nije dostupan. Pokušajte ponovno u aplikaciji Veltrimo.");
 // A host failure that is none of the sentences above (a worker that cannot start, any other error).
 inline const QString kUnexpectedText = QStringLiteral("Priprema priloga nije uspjela zbog pogreške sustava.");
 inline const QString kShareFailedText =

@@ -19,11 +19,12 @@ namespace wi = channels::windows_integration;
 namespace sp = share_preparation;
 
 ShellIntegration::ShellIntegration(BinaryMessenger* messenger, NativeWindow* window, ShareSheetFactory sheetFactory)
-    : window_(window),
-      channel_(std::make_unique<MethodChannel>(messenger, channels::windows_integration::kName)),
+    : window_(window), channel_(std::make_unique<MethodChannel>(messenger, channels::windows_integration::kName)),
       sheetFactory_(std::move(sheetFactory)) {
     if (!sheetFactory_)
-        sheetFactory_ = [](NativeWindow* w) -> std::unique_ptr<ShareSheet> { return std::make_unique<DesktopShareSheet>(w); };
+        sheetFactory_ = [](NativeWindow* w) -> std::unique_ptr<ShareSheet> {
+            return std::make_unique<DesktopShareSheet>(w);
+        };
     channel_->setMethodCallHandler(
         [this](const MethodCall& call, const MethodResult& result) { handleMethodCall(call, result); });
     // Only now may a later start hand over a path: the channel to announce it exists.
@@ -45,7 +46,8 @@ ShellIntegration::~ShellIntegration() {
     shareSheet_.reset();
     window_->setIntegrationReady(false);
     channel_->setMethodCallHandler({});
-    if (pendingShareResult_) std::exchange(pendingShareResult_, std::nullopt)->error(wi::kShareCancelled, sp::kClosingText);
+    if (pendingShareResult_)
+        std::exchange(pendingShareResult_, std::nullopt)->error(wi::kShareCancelled, sp::kClosingText);
     // Paths still queued are dropped: the application is going away with the window.
 }
 
@@ -165,8 +167,9 @@ void ShellIntegration::onShareFilePrepared() {
             shareSheet_ = sheetFactory_(window_);
             shareSheet_->setDataRequestedHandler([this](ShareDataRequest& request) { onDataRequested(request); });
             // A target whose program failed once the sheet had closed: the application says so.
-            shareSheet_->setTargetFailedHandler(
-                [this](const QString& sentence) { channel_->invokeMethod(wi::kShareFailed, EncodableValue(sentence)); });
+            shareSheet_->setTargetFailedHandler([this](const QString& sentence) {
+                channel_->invokeMethod(wi::kShareFailed, EncodableValue(sentence));
+            });
         }
         preparedShare_ = PreparedShare{file, shareTitle_};
         shareSheet_->show();

@@ -68,11 +68,11 @@ private:
     std::unique_ptr<ShareSheet> shareSheet_;
     DeadlineSteps shareSteps_;  // the worker's file resolution, which may outlast its wait
     std::thread shareWorker_;
-    std::mutex mutex_;                         // guards the worker's two results below
+    std::mutex mutex_;  // guards the worker's two results below
     std::atomic_bool closing_ = false;
     std::optional<StorageFile> workerFile_;
     QString shareErrorText_;
     std::optional<MethodResult> pendingShareResult_;
-    QString shareTitle_;                       // of the pending request
+    QString shareTitle_;                          // of the pending request
     std::optional<PreparedShare> preparedShare_;  // what the shown sheet offers
 };

@@ -24,7 +24,8 @@ QString fileSystemSentence(const FileSystemError& failure) {
     case EROFS:
         return QStringLiteral("Datoteku ") + quoted + QStringLiteral(" nije moguće zapisati: disk je samo za čitanje.");
     case ENOENT: return QStringLiteral("Datoteka ili mapa ") + quoted + QStringLiteral(" ne postoji.");
-    case ENOTDIR: return QStringLiteral("Mapa za ") + quoted + QStringLiteral(" ne postoji: na tom je mjestu datoteka.");
+    case ENOTDIR:
+        return QStringLiteral("Mapa za ") + quoted + QStringLiteral(" ne postoji: na tom je mjestu datoteka.");
     case EISDIR: return quoted + QStringLiteral(" je mapa, a ne datoteka.");
     case EMFILE:
     case ENFILE: return QStringLiteral("Previše je otvorenih datoteka. Zatvori druge programe pa pokušaj ponovno.");
@@ -60,8 +61,9 @@ QString failureSentence(const std::exception& failure, const QString& fallback) 
         return file->path().isEmpty() ? file->message() : fileSystemSentence(*file);
     // The keyring's own text is the library's (English): the sentence names the store.
     if (dynamic_cast<const SecureStoreError*>(&failure))
-        return QStringLiteral("Sigurna pohrana prijava nije dostupna. Provjeri upravitelja lozinki sustava pa pokušaj "
-                              "ponovno.");
+        return QStringLiteral(
+            "Sigurna pohrana prijava nije dostupna. Provjeri upravitelja lozinki sustava pa pokušaj "
+            "ponovno.");
     if (const auto* nested = dynamic_cast<const std::nested_exception*>(&failure)) {
         if (nested->nested_ptr()) return failureSentence(nested->nested_ptr(), fallback);
     }

@@ -19,10 +19,12 @@ public:
     const QString& sentence() const noexcept { return sentence_; }
 
     static QString generalSentence(bool timedOut) {
-        return timedOut ? QStringLiteral("Poslužitelj nije odgovorio na vrijeme. Provjeri vezu s internetom pa "
-                                         "pokušaj ponovno.")
-                        : QStringLiteral("Veza s poslužiteljem nije uspjela. Provjeri vezu s internetom pa "
-                                         "pokušaj ponovno.");
+        return timedOut ? QStringLiteral(
+                              "Poslužitelj nije odgovorio na vrijeme. Provjeri vezu s internetom pa "
+                              "pokušaj ponovno.")
+                        : QStringLiteral(
+                              "Veza s poslužiteljem nije uspjela. Provjeri vezu s internetom pa "
+                              "pokušaj ponovno.");
     }
 
 private:

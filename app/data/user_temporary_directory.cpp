@@ -14,8 +14,7 @@
 QString userTemporaryDirectory() {
     const QString path = QDir::tempPath() + QStringLiteral("/skribbets-") + QString::number(::geteuid());
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw FileSystemError(path, errno);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) throw FileSystemError(path, errno);
 
     // Whoever made it first: only a folder of ours, not a link, is taken, and it is closed to others.
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -5,13 +5,9 @@
 
 namespace audio_process {
 
-qint64 compactBitrate(AudioQuality quality) {
-    return quality == AudioQuality::music ? 208'000 : 104'000;
-}
+qint64 compactBitrate(AudioQuality quality) { return quality == AudioQuality::music ? 208'000 : 104'000; }
 
-qint64 profileBitrate(AudioQuality quality) {
-    return quality == AudioQuality::music ? 192'000 : 96'000;
-}
+qint64 profileBitrate(AudioQuality quality) { return quality == AudioQuality::music ? 192'000 : 96'000; }
 
 Plan planProcess(const SharedBytes& bytes, const QString& mime, qint64 durationMs, AudioQuality quality, qint64 startMs,
                  qint64 endMs) {
@@ -44,8 +40,7 @@ void checkProcessedBytes(const QByteArray* bytes, const QString* mime) {
 void checkProcessedDuration(qint64 newDurationMs, qint64 startMs, qint64 endMs) {
     const qint64 expected = endMs - startMs;
     const qint64 difference = newDurationMs > expected ? newDurationMs - expected : expected - newDurationMs;
-    if (difference > kDurationToleranceMs)
-        throw FormatError(QStringLiteral("Obrađeni zvuk nema očekivano trajanje."));
+    if (difference > kDurationToleranceMs) throw FormatError(QStringLiteral("Obrađeni zvuk nema očekivano trajanje."));
 }
 
 }  // namespace audio_process

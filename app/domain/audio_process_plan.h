@@ -11,9 +11,9 @@
 // times are 64-bit. Failures are FormatError with the sentence to show.
 namespace audio_process {
 
-inline constexpr qint64 kMaxInputBytes = 52'428'800;   // 50 MiB, what the processor accepts
-inline constexpr qint64 kMaxClipBytes = 10'485'760;    // 10 MiB, what a deck stores
-inline constexpr qint64 kCompactBytes = 524'288;       // a compressed clip this small is kept
+inline constexpr qint64 kMaxInputBytes = 52'428'800;     // 50 MiB, what the processor accepts
+inline constexpr qint64 kMaxClipBytes = 10'485'760;      // 10 MiB, what a deck stores
+inline constexpr qint64 kCompactBytes = 524'288;         // a compressed clip this small is kept
 inline constexpr qint64 kMaxEstimateBytes = 10'420'224;  // 10 MiB less 64 KiB
 inline constexpr qint64 kMinSelectionMs = 100;
 inline constexpr qint64 kDurationToleranceMs = 1500;

@@ -9,6 +9,4 @@ QString audioQualityName(AudioQuality quality) {
     return QString();
 }
 
-QString audioQualityText(AudioQuality quality) {
-    return QStringLiteral("AudioQuality.") + audioQualityName(quality);
-}
+QString audioQualityText(AudioQuality quality) { return QStringLiteral("AudioQuality.") + audioQualityName(quality); }

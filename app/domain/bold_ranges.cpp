@@ -25,14 +25,13 @@ BoldRanges mergeBoldRanges(const BoldRanges& ranges) {
     sorted.reserve(ranges.size());
     for (const BoldRange& r : ranges)
         if (r.start < r.end) sorted.append(r);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const BoldRange& a, const BoldRange& b) { return a.start < b.start; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const BoldRange& a, const BoldRange& b) { return a.start < b.start; });
     BoldRanges result;
     result.reserve(sorted.size());
     for (const BoldRange& r : sorted) {
-        if (!result.isEmpty() && result.last().end >= r.start)
-            result.last().end = std::max(result.last().end, r.end);
-        else
-            result.append(r);
+        if (!result.isEmpty() && result.last().end >= r.start) result.last().end = std::max(result.last().end, r.end);
+        else result.append(r);
     }
     return result;
 }

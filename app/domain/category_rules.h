@@ -13,12 +13,12 @@
 namespace category_rules {
 
 enum class Problem {
-    BlankName,       // nothing but white space
-    NameTooLong,     // longer than LibraryOrganization::kMaxNameLength once trimmed
-    DuplicateName,   // a sibling already has the name
-    CategoryMissing, // the category to change is not in the tree
-    ParentMissing,   // the chosen parent is not in the tree
-    ParentInside,    // the chosen parent is the category itself or below it
+    BlankName,        // nothing but white space
+    NameTooLong,      // longer than LibraryOrganization::kMaxNameLength once trimmed
+    DuplicateName,    // a sibling already has the name
+    CategoryMissing,  // the category to change is not in the tree
+    ParentMissing,    // the chosen parent is not in the tree
+    ParentInside,     // the chosen parent is the category itself or below it
 };
 
 // One past the largest sort order under the parent (none: the areas); 0 for an empty level.

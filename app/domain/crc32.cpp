@@ -24,7 +24,8 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i crc32Fold16(__m128i x, _
 }
 
 // `size` is at least 64 and a multiple of 16; `crc` is the inverted running value.
-__attribute__((target("pclmul,sse4.1"))) std::uint32_t crc32Fold(const unsigned char* p, qsizetype size, std::uint32_t crc) {
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t crc32Fold(const unsigned char* p, qsizetype size,
+                                                                 std::uint32_t crc) {
     const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
     const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
     const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);

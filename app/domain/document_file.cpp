@@ -79,7 +79,8 @@ void checkUnzippedSize(const Manifest& manifest) {
 QByteArray writeArchive(const Manifest& manifest) {
     ZipWriter writer;
     // Deflated at once, so the writer keeps no reference to the text and it need not be copied.
-    writer.add(kManifestName, QByteArray::fromRawData(manifest.text.data(), static_cast<qsizetype>(manifest.text.size())),
+    writer.add(kManifestName,
+               QByteArray::fromRawData(manifest.text.data(), static_cast<qsizetype>(manifest.text.size())),
                ZipWriter::Method::Deflated);
     // A stored deck's media are read from its file here, and a file changed under us fails the write.
     for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.checkedBytes(), ZipWriter::Method::Stored);
@@ -134,8 +135,8 @@ qint64 stringBound(const QString& s) {
 bool surelyFits(const SkribDocument& d, qint64 (*bound)(const QString&)) {
     // Generous room for the fixed member names, punctuation, numbers and times.
     constexpr qint64 kDeck = 400, kCard = 64, kSide = 128, kRange = 64, kMedium = 64 + 70, kHeaders = 2 * 70 + 76;
-    qint64 manifest = kDeck + bound(d.id) + bound(d.title) + bound(d.description) +
-                      bound(d.category) + bound(d.author) + bound(d.language);
+    qint64 manifest = kDeck + bound(d.id) + bound(d.title) + bound(d.description) + bound(d.category) +
+                      bound(d.author) + bound(d.language);
     qint64 media = 0, entries = 1;
     auto medium = [&](const SharedBytes& bytes, const std::optional<QString>& mime) {
         if (!bytes) return;
@@ -152,8 +153,8 @@ bool surelyFits(const SkribDocument& d, qint64 (*bound)(const QString&)) {
             medium(side->audio, side->audioType);
         }
     }
-    const qint64 archive = kEndRecord + entries * kHeaders + media +
-                           static_cast<qint64>(compressBound(static_cast<uLong>(manifest)));
+    const qint64 archive =
+        kEndRecord + entries * kHeaders + media + static_cast<qint64>(compressBound(static_cast<uLong>(manifest)));
     return manifest + media <= kMaxDocumentBytes && archive <= kMaxDocumentBytes;
 }
 
@@ -178,7 +179,8 @@ void checkReadArchiveSize(const SkribDocument& document, const SkribArchiveData&
         overhead += kLocalHeader + kCentralHeader + 2 * static_cast<qint64>(it.key().size()) + it->size();
     }
     const qint64 text = skribManifestLength(document);
-    if (text + media > kMaxDocumentBytes) fail(QStringLiteral("Skup je veći od 32 MB. Smanji broj slika ili zvučnih zapisa."));
+    if (text + media > kMaxDocumentBytes)
+        fail(QStringLiteral("Skup je veći od 32 MB. Smanji broj slika ili zvučnih zapisa."));
     if (overhead + static_cast<qint64>(compressBound(static_cast<uLong>(text))) <= kMaxDocumentBytes) return;
     const ZipEntry* own = archive.entries().find(kManifestName);
     if (own && own->method == 8 && own->size == text) {

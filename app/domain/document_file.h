@@ -29,5 +29,4 @@ SkribDocument decodeSkribDocument(const QByteArray& bytes, bool requireContent, 
 // SharedBytes::kLeadSize bytes: every other check runs as always, and every use of a medium still
 // checks its CRC-32.
 SkribDocument decodeStoredSkribDocument(const QByteArray& bytes, std::shared_ptr<const ByteSource> file,
-                                        bool requireContent, std::uint32_t* crc = nullptr,
-                                        bool mediaChecked = false);
+                                        bool requireContent, std::uint32_t* crc = nullptr, bool mediaChecked = false);

@@ -240,10 +240,8 @@ void JsonNestingScan::feedBytes(const unsigned char* p, const unsigned char* end
             }
             while (p < end && kScan.inside[*p] == kPlain) ++p;
             if (p == end) break;
-            if (*p++ == '"')
-                inString_ = false;
-            else
-                escaped_ = true;
+            if (*p++ == '"') inString_ = false;
+            else escaped_ = true;
             continue;
         }
         while (p < end && kScan.outside[*p] == kPlain) ++p;

@@ -48,8 +48,8 @@ private:
 };
 
 // A whole JSON text in strict UTF-8 without a byte-order mark. Malformed UTF-8 raises FormatError
-// "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis." (nesting deeper than kJsonMaxDepth too). An escaped unpaired
-// surrogate (\ud800, as earlier writers left them) reads as U+FFFD, so no string read here holds one.
+// "Neispravan UTF-8 zapis.", any other fault "Neispravan JSON zapis." (nesting deeper than kJsonMaxDepth too). An
+// escaped unpaired surrogate (\ud800, as earlier writers left them) reads as U+FFFD, so no string read here holds one.
 Json parseJsonText(const char* data, qsizetype size);
 inline Json parseJsonText(const QByteArray& utf8) { return parseJsonText(utf8.constData(), utf8.size()); }
 // Compact JSON text (no white space), UTF-8 without byte-order mark.

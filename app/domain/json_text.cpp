@@ -64,7 +64,8 @@ std::string withoutUnpairedSurrogateEscapes(const char* data, qsizetype size) {
 
 [[noreturn]] void syntaxError(const char* data, qsizetype size) {
     // The UTF-8 sentence wins when the text is not UTF-8 at all.
-    if (!simdjson::validate_utf8(data, static_cast<size_t>(size))) throw FormatError(QStringLiteral("Neispravan UTF-8 zapis."));
+    if (!simdjson::validate_utf8(data, static_cast<size_t>(size)))
+        throw FormatError(QStringLiteral("Neispravan UTF-8 zapis."));
     throw FormatError(QStringLiteral("Neispravan JSON zapis."));
 }
 
@@ -108,7 +109,8 @@ std::string withWideIntegersAsFloats(const char* data, qsizetype size) {
         out.append(data + i, static_cast<size_t>(end - i));
         const bool integer = end == size || (data[end] != '.' && data[end] != 'e' && data[end] != 'E');
         const std::string_view magnitude(data + digits, static_cast<size_t>(end - digits));
-        const std::string_view limit = c == '-' ? std::string_view("9223372036854775808") : std::string_view("18446744073709551615");
+        const std::string_view limit =
+            c == '-' ? std::string_view("9223372036854775808") : std::string_view("18446744073709551615");
         if (integer && (magnitude.size() > limit.size() || (magnitude.size() == limit.size() && magnitude > limit)))
             out.append(".0");
         i = end;
@@ -143,7 +145,8 @@ JsonText::~JsonText() {
 
 JsonText JsonText::parse(const char* data, qsizetype size) {
     // The system never writes a byte-order mark and refuses it.
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) throw FormatError(QStringLiteral("Neispravan JSON zapis."));
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        throw FormatError(QStringLiteral("Neispravan JSON zapis."));
     // Texts of ordinary size are read at once: one the parser takes nests no deeper than the limit
     // and holds no escaped unpaired surrogate (the parser refuses those), so the scan below would
     // find nothing in it. Whatever the parser refuses is read the careful way, with its own errors.
@@ -151,7 +154,8 @@ JsonText JsonText::parse(const char* data, qsizetype size) {
     if (size <= kJsonUnwatchedBytes) {
         JsonText result;
         result.parser_ = parserFor(capacityFor(static_cast<size_t>(size)));
-        if (result.parser_->parse(data, static_cast<size_t>(size)).get(result.root_) == simdjson::SUCCESS) return result;
+        if (result.parser_->parse(data, static_cast<size_t>(size)).get(result.root_) == simdjson::SUCCESS)
+            return result;
     }
     JsonNestingScan scan;
     scan.feed(data, size);
@@ -177,7 +181,8 @@ JsonText JsonText::parseScanned(const char* data, qsizetype size, bool unicodeEs
         // The scan has let the text through, so it nests no deeper than the limit: the parser
         // counted one level more than the scan, which it does for some shapes.
         result.parser_ = std::make_unique<simdjson::dom::parser>(capacityFor(length));
-        if (result.parser_->allocate(capacityFor(length), kJsonMaxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+        if (result.parser_->allocate(capacityFor(length), kJsonMaxDepth + 1) != simdjson::SUCCESS)
+            throw std::bad_alloc();
         error = result.parser_->parse(text, length).get(result.root_);
     }
     if (error == simdjson::NUMBER_ERROR) {

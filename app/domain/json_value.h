@@ -26,9 +26,7 @@ public:
     // Integers of either sign and floating-point numbers.
     bool isNumber() const { return present_ && element_.is_number(); }
     // A JSON integer ("5.0" is a float), of any width the text allows.
-    bool isInteger() const {
-        return is(simdjson::dom::element_type::INT64) || is(simdjson::dom::element_type::UINT64);
-    }
+    bool isInteger() const { return is(simdjson::dom::element_type::INT64) || is(simdjson::dom::element_type::UINT64); }
 
     // The value of the member named `key` of an object; of repeated keys the last counts, as in
     // every earlier reader. Absent for a missing member and for any value that is not an object.

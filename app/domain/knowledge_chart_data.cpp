@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-KnowledgeChartData::KnowledgeChartData(QList<StudyRun> runs, int total) : runs_(std::move(runs)), maxY_(std::max(total, 1)) {
+KnowledgeChartData::KnowledgeChartData(QList<StudyRun> runs, int total)
+    : runs_(std::move(runs)), maxY_(std::max(total, 1)) {
     for (const StudyRun& run : runs_) maxY_ = std::max(maxY_, run.total());
 }
 

@@ -21,10 +21,8 @@ void medium(JsonTextWriter& out, const Form& form, const SharedBytes& bytes, con
         out.raw(",\"file\":");
         out.string((*form.fileOf)(bytes));
     } else {
-        if (mime)
-            out.string(*mime);
-        else
-            out.raw("null");
+        if (mime) out.string(*mime);
+        else out.raw("null");
         out.raw(",\"base64\":");
         out.base64(bytes);
     }
@@ -48,7 +46,8 @@ void side(JsonTextWriter& out, const CardSide& side, const Form& form) {
         out.raw(']');
     }
     if (side.fontSize) {
-        if (!std::isfinite(*side.fontSize)) throw FormatError(QStringLiteral("Veličina slova mora biti između 12 i 64."));
+        if (!std::isfinite(*side.fontSize))
+            throw FormatError(QStringLiteral("Veličina slova mora biti između 12 i 64."));
         out.raw(",\"fontSize\":");
         out.number(*side.fontSize);
     }
@@ -76,8 +75,12 @@ void write(JsonTextWriter& out, const SkribDocument& document, const Form& form)
     out.raw("{\"format\":\"skribbet\",\"version\":");
     out.integer(form.fileOf ? 4 : legacyVersion(document));
     const std::pair<const char*, const QString*> fields[] = {
-        {",\"id\":", &document.id},           {",\"title\":", &document.title},   {",\"description\":", &document.description},
-        {",\"category\":", &document.category}, {",\"author\":", &document.author}, {",\"language\":", &document.language},
+        {",\"id\":", &document.id},
+        {",\"title\":", &document.title},
+        {",\"description\":", &document.description},
+        {",\"category\":", &document.category},
+        {",\"author\":", &document.author},
+        {",\"language\":", &document.language},
     };
     for (const auto& [key, value] : fields) {
         out.raw(key);
@@ -165,4 +168,3 @@ void writeSkribManifestText(const SkribDocument& document, const std::function<Q
     JsonTextWriter out(&text);
     write(out, document, Form{false, &fileOf});
 }
-

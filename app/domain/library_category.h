@@ -15,11 +15,11 @@ class LibraryCategory {
 public:
     // Members carry initializers so that designated initializers may leave any of them out.
     struct Fields {
-        std::optional<QString> id = std::nullopt;        // default: a new id
-        std::optional<QString> parentId = std::nullopt;  // none for an area
-        std::optional<UtcTime> createdAt = std::nullopt; // default: now
-        std::optional<UtcTime> updatedAt = std::nullopt; // default: now
-        SharedBytes thumbnail = {};                      // the cover, or none
+        std::optional<QString> id = std::nullopt;         // default: a new id
+        std::optional<QString> parentId = std::nullopt;   // none for an area
+        std::optional<UtcTime> createdAt = std::nullopt;  // default: now
+        std::optional<UtcTime> updatedAt = std::nullopt;  // default: now
+        SharedBytes thumbnail = {};                       // the cover, or none
         std::optional<QString> thumbnailMime = std::nullopt;
     };
     struct Changes {

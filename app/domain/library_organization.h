@@ -20,8 +20,8 @@ struct FlatCategory {
 // The library's category tree and the filing of decks into it. The holder may change both fields
 // and then saves the organization through the store.
 struct LibraryOrganization {
-    QList<LibraryCategory> categories;        // stored order; siblings are ordered by children()
-    DocumentCategories documentCategories;    // a deck without an entry is unfiled
+    QList<LibraryCategory> categories;      // stored order; siblings are ordered by children()
+    DocumentCategories documentCategories;  // a deck without an entry is unfiled
 
     static constexpr qsizetype kMaxCategories = 500;
     static constexpr qsizetype kMaxNameLength = 100;

@@ -86,7 +86,8 @@ LibraryPack read(const QByteArray& bytes) {
     const JsonText manifestJson = [&] {
         if (manifestEntry->size <= kJsonUnwatchedBytes) return JsonText::parse(SafeZip::unpack(*manifestEntry));
         JsonNestingScan nesting;
-        const QByteArray text = SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
+        const QByteArray text =
+            SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
         return JsonText::parse(text, nesting);
     }();
     const JsonValue manifest = manifestJson.root();

@@ -33,8 +33,7 @@ bool isWave(const Leading& b) {
 // Brands of ISO base media files that may hold MPEG-4 audio: iTunes audio and audiobooks, the
 // MPEG-4 and ISO base brands, and the 3GPP and 3GPP2 brands of phones' voice recorders. Brands of
 // video alone ("M4V ", "avc1") and unknown ones are not among them.
-constexpr const char* kAudioBrands[] = {"M4A ", "M4B ", "mp42", "mp41", "isom", "iso2",
-                                        "3gp4", "3gp5", "3gp6", "3g2a"};
+constexpr const char* kAudioBrands[] = {"M4A ", "M4B ", "mp42", "mp41", "isom", "iso2", "3gp4", "3gp5", "3gp6", "3g2a"};
 
 // The compatible brands looked at are those within the first SharedBytes::kLeadSize bytes, so a
 // stored clip, of which only those are at hand, is typed as its whole bytes are.

@@ -10,7 +10,7 @@
 namespace {
 constexpr qint64 kInflateSlice = 64 * 1024;
 constexpr qint64 kWatchedPiece = 256 * 1024;
-}
+}  // namespace
 
 RawInflate inflateRaw(QByteArrayView stored, char* out, qint64 capacity, const InflateWatch& watch) {
     z_stream z{};

@@ -61,8 +61,7 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
     if (r.u16(end + 4) != 0 || r.u16(end + 6) != 0 || r.u16(end + 8) != total) fail(u"Nepodržana ZIP struktura.");
     const qint64 directorySize = r.u32(end + 12);
     const qint64 directory = r.u32(end + 16);
-    if (total > limits.maxEntries || directory + directorySize != end)
-        fail(u"ZIP arhiva je prevelika ili neispravna.");
+    if (total > limits.maxEntries || directory + directorySize != end) fail(u"ZIP arhiva je prevelika ili neispravna.");
 
     ZipEntries result;
     qint64 at = directory;
@@ -98,8 +97,7 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
 
         // The local name lies before the data, which ends inside the input.
         const QString name = text::decodeUtf8Strict(input.constData() + at + kCentralHeaderSize, nameLength);
-        const QString localName =
-            text::decodeUtf8Strict(input.constData() + local + kLocalHeaderSize, localNameLength);
+        const QString localName = text::decodeUtf8Strict(input.constData() + local + kLocalHeaderSize, localNameLength);
         if (name != localName) fail(u"Nazivi ZIP zapisa se ne podudaraju.");
         if (result.contains(name)) fail(u"Ponovljeni ZIP zapis.");
 

@@ -13,11 +13,11 @@
 // archive's bytes (no copy); `offset` and `compressedSize` locate the stored data in it.
 struct ZipEntry {
     QString name;
-    QByteArray data;        // the whole archive, shared
-    qint64 offset = 0;      // start of the stored data in `data`
+    QByteArray data;    // the whole archive, shared
+    qint64 offset = 0;  // start of the stored data in `data`
     qint64 compressedSize = 0;
-    qint64 size = 0;        // declared uncompressed size
-    int method = 0;         // 0 stored, 8 deflated
+    qint64 size = 0;  // declared uncompressed size
+    int method = 0;   // 0 stored, 8 deflated
     std::uint32_t crc32 = 0;
 
     // The stored (possibly compressed) data, a view into `data`.

@@ -47,7 +47,8 @@ JsonText SkribArchiveData::readManifest(const QByteArray& input, ZipEntries& ent
     JsonText manifest = [&] {
         if (manifestEntry->size <= kJsonUnwatchedBytes) return JsonText::parse(SafeZip::unpack(*manifestEntry));
         JsonNestingScan nesting;
-        const QByteArray text = SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
+        const QByteArray text =
+            SafeZip::unpack(*manifestEntry, [&](const char* piece, qint64 length) { nesting.feed(piece, length); });
         return JsonText::parse(text, nesting);
     }();
     const JsonValue root = manifest.root();
@@ -112,8 +113,7 @@ std::uint32_t SkribArchiveData::inputCrc() const {
         const bool checked = entry->method == 0 && (entry->name == kManifestName || resolved_.contains(entry->name));
         if (checked && entry->compressedSize >= kJoinedFrom)
             crc = std::uint32_t(crc32_combine(crc, entry->crc32, z_off_t(entry->compressedSize)));
-        else
-            crc = crc32Of(data + entry->offset, entry->compressedSize, crc);
+        else crc = crc32Of(data + entry->offset, entry->compressedSize, crc);
         at = entry->offset + entry->compressedSize;
     }
     return crc32Of(data + at, size - at, crc);

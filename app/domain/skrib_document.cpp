@@ -38,8 +38,7 @@ void checkSide(const CardSide& side, bool requireContent) {
     if (side.text.size() > kMaxSideText) fail(QStringLiteral("Tekst je predugačak."));
     if (requireContent && text::isBlank(side.text) && !side.image && !side.audio)
         fail(QStringLiteral("Svako pitanje i odgovor treba tekst, sliku ili zvučni zapis."));
-    if (side.image && (!side.mime || imageMime(side.image) != side.mime))
-        fail(QStringLiteral("Neispravna slika."));
+    if (side.image && (!side.mime || imageMime(side.image) != side.mime)) fail(QStringLiteral("Neispravna slika."));
     if (side.audio && (!side.audioType || audioMime(side.audio) != side.audioType))
         fail(QStringLiteral("Neispravan zvučni zapis ili datoteka veća od 10 MB."));
 }
@@ -152,8 +151,8 @@ bool sideReadsBackAsItIs(const CardSide& side) {
     return keepsItsText(side.text) && keepsItsText(side.mime) && keepsItsText(side.audioType) &&
            side.image.size() <= kMaxImageBytes && side.audio.size() <= kMaxAudioBytes &&
            // A type is written only beside its medium.
-           (side.image || !side.mime) && (side.audio || !side.audioType) &&
-           side.boldRanges.size() <= kMaxBoldRanges && mergeBoldRanges(side.boldRanges) == side.boldRanges;
+           (side.image || !side.mime) && (side.audio || !side.audioType) && side.boldRanges.size() <= kMaxBoldRanges &&
+           mergeBoldRanges(side.boldRanges) == side.boldRanges;
 }
 
 // Whether writing the deck's file and reading it back gives the deck as it is: it passes

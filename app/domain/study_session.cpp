@@ -232,8 +232,7 @@ std::optional<StudySession> StudySession::fromSaved(const JsonValue& saved, cons
                                                     const QString& revision) {
     if (auto session = restore(saved, deck, revision)) return session;
     if (!saved.isObject()) return std::nullopt;
-    if (!isText(saved.member("documentId"), deck.id) || isText(saved.member("revision"), revision))
-        return std::nullopt;
+    if (!isText(saved.member("documentId"), deck.id) || isText(saved.member("revision"), revision)) return std::nullopt;
     QList<StudyRun> history = historyFromJson(saved);
     if (history.isEmpty()) return std::nullopt;
     return start(deck, revision, std::move(history));

@@ -63,8 +63,7 @@ public:
     // The saved session when it belongs to the deck in its current state, else none. Never raises.
     static std::optional<StudySession> restore(const JsonValue& saved, const SkribDocument& deck,
                                                const QString& revision);
-    static std::optional<StudySession> restore(const Json& saved, const SkribDocument& deck,
-                                               const QString& revision);
+    static std::optional<StudySession> restore(const Json& saved, const SkribDocument& deck, const QString& revision);
     static std::optional<StudySession> restore(const Json& saved, const SkribDocument& deck) {
         return restore(saved, deck, skribDocumentRevision(deck));
     }
@@ -76,8 +75,7 @@ public:
     // earlier state of the same deck with finished runs, a new run that keeps them; else none.
     static std::optional<StudySession> fromSaved(const JsonValue& saved, const SkribDocument& deck,
                                                  const QString& revision);
-    static std::optional<StudySession> fromSaved(const Json& saved, const SkribDocument& deck,
-                                                 const QString& revision);
+    static std::optional<StudySession> fromSaved(const Json& saved, const SkribDocument& deck, const QString& revision);
     static std::optional<StudySession> fromSaved(const Json& saved, const SkribDocument& deck) {
         return fromSaved(saved, deck, skribDocumentRevision(deck));
     }

@@ -7,12 +7,22 @@ namespace text {
 
 bool isTrimmable(char16_t c) {
     switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -47,7 +57,10 @@ QString sanitized(const QString& s) {
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = out[i];
         if (c.isHighSurrogate()) {
-            if (i + 1 < n && out[i + 1].isLowSurrogate()) { ++i; continue; }
+            if (i + 1 < n && out[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
             out[i] = QChar(0xFFFD);
         } else if (c.isLowSurrogate()) {
             out[i] = QChar(0xFFFD);

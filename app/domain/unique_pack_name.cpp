@@ -7,7 +7,8 @@
 
 QString uniquePackName(const QString& name, const QStringList& existing, qsizetype limit) {
     const QString trimmed = text::trim(name);
-    if (trimmed.isEmpty() || trimmed.size() > limit) throw FormatError(QStringLiteral("Naziv je prazan ili predugačak."));
+    if (trimmed.isEmpty() || trimmed.size() > limit)
+        throw FormatError(QStringLiteral("Naziv je prazan ili predugačak."));
 
     QSet<QString> taken;
     taken.reserve(existing.size());

@@ -1,6 +1,5 @@
 #include "domain/utc_time.h"
 
-
 #include <chrono>
 #include <mutex>
 
@@ -35,9 +34,7 @@ UtcTime UtcTime::now() {
     return fromMicros(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
-QDateTime UtcTime::toDateTime() const {
-    return QDateTime::fromMSecsSinceEpoch(millis(), Qt::UTC);
-}
+QDateTime UtcTime::toDateTime() const { return QDateTime::fromMSecsSinceEpoch(millis(), Qt::UTC); }
 
 QString UtcTime::toIso() const {
     const QDateTime dt = toDateTime();
@@ -103,8 +100,8 @@ std::optional<UtcTime> UtcTime::parseIso(const QString& text) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid()) return std::nullopt;
-    const QDateTime dt = offsetSeconds ? QDateTime(date, time, Qt::OffsetFromUTC, *offsetSeconds)
-                                       : QDateTime(date, time, Qt::LocalTime);
+    const QDateTime dt =
+        offsetSeconds ? QDateTime(date, time, Qt::OffsetFromUTC, *offsetSeconds) : QDateTime(date, time, Qt::LocalTime);
     if (!dt.isValid()) return std::nullopt;
     return fromMicros(dt.toMSecsSinceEpoch() * 1000 + fractionMicros);
 }

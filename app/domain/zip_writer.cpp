@@ -115,8 +115,8 @@ void ZipWriter::add(Compressed compressed) {
     entry.stored = std::move(compressed.stored);
     if (entry.stored.size() > kMax32) throw std::length_error("ZIP archive too large");
 
-    const qint64 grown = archiveSize_ + kLocalHeaderSize + kCentralHeaderSize + 2 * entry.name.size() +
-                         entry.stored.size();
+    const qint64 grown =
+        archiveSize_ + kLocalHeaderSize + kCentralHeaderSize + 2 * entry.name.size() + entry.stored.size();
     // Every offset and the directory's end must fit the 32-bit fields.
     if (grown > kMax32) throw std::length_error("ZIP archive too large");
     archiveSize_ = grown;

@@ -80,7 +80,8 @@ MessengerLink::~MessengerLink() {
 void MessengerLink::enqueue(Delivery delivery) {
     queue_.push_back(std::move(delivery));
     // One posted event per delivery keeps them interleaved with the other events in send order.
-    QMetaObject::invokeMethod(this, [this] { deliverOne(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deliverOne(); }, Qt::QueuedConnection);
 }
 
 void MessengerLink::deliverPending() {

@@ -101,12 +101,8 @@ void write(QByteArray& out, const EncodableValue& value, int depth) {
     using Type = EncodableValue::Type;
     const auto& v = value.variant();
     switch (value.type()) {
-    case Type::Null:
-        writeByte(out, kNull);
-        return;
-    case Type::Bool:
-        writeByte(out, std::get<bool>(v) ? kTrue : kFalse);
-        return;
+    case Type::Null: writeByte(out, kNull); return;
+    case Type::Bool: writeByte(out, std::get<bool>(v) ? kTrue : kFalse); return;
     case Type::Int32:
         writeByte(out, kInt32);
         writeRaw(out, qint32(std::get<std::int32_t>(v)));
@@ -142,12 +138,8 @@ void write(QByteArray& out, const EncodableValue& value, int depth) {
         writeTypedList(out, kInt64List, std::get<std::vector<std::int64_t>>(v),
                        [](QByteArray& o, std::int64_t x) { writeRaw(o, qint64(x)); });
         return;
-    case Type::Float32List:
-        writeTypedList(out, kFloat32List, std::get<std::vector<float>>(v), writeRawFloat);
-        return;
-    case Type::Float64List:
-        writeTypedList(out, kFloat64List, std::get<std::vector<double>>(v), writeRawDouble);
-        return;
+    case Type::Float32List: writeTypedList(out, kFloat32List, std::get<std::vector<float>>(v), writeRawFloat); return;
+    case Type::Float64List: writeTypedList(out, kFloat64List, std::get<std::vector<double>>(v), writeRawDouble); return;
     case Type::List:
     case Type::Map:
         // The reader refuses deeper nesting, so a message that deep is never sent.
@@ -253,19 +245,12 @@ std::vector<T> readTypedList(Reader& r, Read read) {
 EncodableValue read(Reader& r, int depth) {
     const quint8 type = r.byte();
     switch (type) {
-    case kNull:
-        return EncodableValue();
-    case kTrue:
-        return EncodableValue(true);
-    case kFalse:
-        return EncodableValue(false);
-    case kInt32:
-        return EncodableValue(int(r.raw<qint32>()));
-    case kInt64:
-        return EncodableValue(static_cast<long long>(r.raw<qint64>()));
-    case kFloat64:
-        r.align(8);
-        return EncodableValue(r.rawDouble());
+    case kNull: return EncodableValue();
+    case kTrue: return EncodableValue(true);
+    case kFalse: return EncodableValue(false);
+    case kInt32: return EncodableValue(int(r.raw<qint32>()));
+    case kInt64: return EncodableValue(static_cast<long long>(r.raw<qint64>()));
+    case kFloat64: r.align(8); return EncodableValue(r.rawDouble());
     case kString: {
         const qint64 count = r.size();
         const char* bytes = r.take(count);
@@ -284,10 +269,8 @@ EncodableValue read(Reader& r, int depth) {
         return EncodableValue(readTypedList<std::int32_t>(r, [](Reader& x) { return std::int32_t(x.raw<qint32>()); }));
     case kInt64List:
         return EncodableValue(readTypedList<std::int64_t>(r, [](Reader& x) { return std::int64_t(x.raw<qint64>()); }));
-    case kFloat32List:
-        return EncodableValue(readTypedList<float>(r, [](Reader& x) { return x.rawFloat(); }));
-    case kFloat64List:
-        return EncodableValue(readTypedList<double>(r, [](Reader& x) { return x.rawDouble(); }));
+    case kFloat32List: return EncodableValue(readTypedList<float>(r, [](Reader& x) { return x.rawFloat(); }));
+    case kFloat64List: return EncodableValue(readTypedList<double>(r, [](Reader& x) { return x.rawDouble(); }));
     case kList: {
         if (depth >= StandardMessageCodec::kMaxDepth) throw CodecError("message nested too deeply");
         const qint64 count = r.size();
@@ -309,8 +292,7 @@ EncodableValue read(Reader& r, int depth) {
         }
         return EncodableValue(std::move(map));
     }
-    default:
-        throw CodecError("unknown type byte " + std::to_string(type));
+    default: throw CodecError("unknown type byte " + std::to_string(type));
     }
 }
 

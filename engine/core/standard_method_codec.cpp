@@ -4,9 +4,7 @@ namespace {
 constexpr char kSuccess = 0;
 constexpr char kError = 1;
 
-const StandardMessageCodec& values() {
-    return StandardMessageCodec::instance();
-}
+const StandardMessageCodec& values() { return StandardMessageCodec::instance(); }
 }  // namespace
 
 const StandardMethodCodec& StandardMethodCodec::instance() {

@@ -111,21 +111,13 @@ void DesktopShareSheet::show() {
     (usable ? email_ : closeButton_)->setFocus(Qt::OtherFocusReason);
 }
 
-QString DesktopShareSheet::shownTitle() const {
-    return title_->text();
-}
+QString DesktopShareSheet::shownTitle() const { return title_->text(); }
 
-QString DesktopShareSheet::shownText() const {
-    return QString(text_->text()).remove(kBreakPoint);
-}
+QString DesktopShareSheet::shownText() const { return QString(text_->text()).remove(kBreakPoint); }
 
-QString DesktopShareSheet::shownFailure() const {
-    return QString(failure_->text()).remove(kBreakPoint);
-}
+QString DesktopShareSheet::shownFailure() const { return QString(failure_->text()).remove(kBreakPoint); }
 
-QPushButton* DesktopShareSheet::target(const QString& name) const {
-    return panel_->findChild<QPushButton*>(name);
-}
+QPushButton* DesktopShareSheet::target(const QString& name) const { return panel_->findChild<QPushButton*>(name); }
 
 void DesktopShareSheet::sendAsEmail() {
     const QStringList files = shared_.handedOnFiles();
@@ -136,8 +128,8 @@ void DesktopShareSheet::sendAsEmail() {
     const std::chrono::milliseconds settle = openerSettle_;
     handOn(
         [arguments, settle] {
-            return runDesktopOpenerFor(QStringLiteral("x-scheme-handler/mailto"), QStringLiteral("xdg-email"), arguments,
-                                       settle);
+            return runDesktopOpenerFor(QStringLiteral("x-scheme-handler/mailto"), QStringLiteral("xdg-email"),
+                                       arguments, settle);
         },
         kNoMailProgram);
 }
@@ -189,10 +181,10 @@ void DesktopShareSheet::handOn(std::function<OpenerRun()> open, const QString& f
     });
     // Qt asserts on a context gone before the future ends, and the window (with the sheet) may go
     // while the program is being started: the application is the context.
-    done.then(QCoreApplication::instance(), [sheet = QPointer<DesktopShareSheet>(this), run,
-                                             failure](const OpenerRun& opened) {
-        if (sheet) sheet->answered(run, opened, failure);
-    });
+    done.then(QCoreApplication::instance(),
+              [sheet = QPointer<DesktopShareSheet>(this), run, failure](const OpenerRun& opened) {
+                  if (sheet) sheet->answered(run, opened, failure);
+              });
 }
 
 void DesktopShareSheet::answered(quint64 run, const OpenerRun& opened, const QString& failure) {
@@ -229,9 +221,7 @@ void DesktopShareSheet::showFailure(const QString& text) {
     layoutPanel();
 }
 
-void DesktopShareSheet::close() {
-    hide();
-}
+void DesktopShareSheet::close() { hide(); }
 
 void DesktopShareSheet::layoutPanel() {
     const int w = std::min(420, std::max(0, width() - 48));

@@ -21,9 +21,9 @@ class QPushButton;
 class DesktopShareSheet : public QWidget, public ShareSheet {
     Q_OBJECT
 public:
-    static inline const QString kNoMailProgram =
-        QStringLiteral("E-poštu nije moguće otvoriti jer nije pronađen program za e-poštu. Kopirajte datoteku i "
-                       "priložite je poruci ručno.");
+    static inline const QString kNoMailProgram = QStringLiteral(
+        "E-poštu nije moguće otvoriti jer nije pronađen program za e-poštu. Kopirajte datoteku i "
+        "priložite je poruci ručno.");
     static inline const QString kNoFileManager =
         QStringLiteral("Mapu nije moguće otvoriti jer nije pronađen upravitelj datoteka. Datoteka se nalazi ovdje:");
 

@@ -35,7 +35,7 @@ struct Header {
 QByteArray encodeFrame(Kind kind, quint32 tag, const QByteArray& payload);
 Header decodeHeader(const char* bytes);  // kHeaderBytes bytes
 QByteArray encodeReply(qint64 result);
-qint64 decodeReply(const char* bytes);   // kReplyBytes bytes
+qint64 decodeReply(const char* bytes);  // kReplyBytes bytes
 
 // A path as the open-file payload: its UTF-16 units, little-endian, then one NUL unit.
 QByteArray openFilePayload(const QString& path);

@@ -29,7 +29,8 @@ inline std::uint64_t read64(const QByteArray& bytes, std::int64_t at) {
 }
 
 inline bool tagIs(const QByteArray& bytes, std::int64_t at, const char (&tag)[5]) {
-    return at >= 0 && bytes.size() - at >= 4 && QByteArrayView(bytes).sliced(qsizetype(at), 4) == QByteArrayView(tag, 4);
+    return at >= 0 && bytes.size() - at >= 4 &&
+           QByteArrayView(bytes).sliced(qsizetype(at), 4) == QByteArrayView(tag, 4);
 }
 
 // ID3v2 tags one after another from `at`, as the libraries read them: each must end by `end`.
@@ -99,8 +100,8 @@ inline bool mp4BoxesFit(const QByteArray& bytes, std::int64_t from, std::int64_t
 // One box of an MPEG-4 file, body [body, end): a sample table's entries must fit in it.
 inline bool mp4BoxFits(const QByteArray& bytes, std::int64_t type, std::int64_t body, std::int64_t end, int depth) {
     const auto is = [&](const char(&name)[5]) { return tagIs(bytes, type, name); };
-    if (is("moov") || is("trak") || is("mdia") || is("minf") || is("stbl") || is("dinf") || is("edts") ||
-        is("moof") || is("traf"))
+    if (is("moov") || is("trak") || is("mdia") || is("minf") || is("stbl") || is("dinf") || is("edts") || is("moof") ||
+        is("traf"))
         return depth >= 12 || mp4BoxesFit(bytes, body, end, depth + 1);  // deeper the demuxer refuses
     const std::int64_t fileSize = bytes.size();
     // A count at `at` of entries of `entryBytes` each that follow it; a table too short to hold

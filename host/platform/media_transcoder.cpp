@@ -73,8 +73,7 @@ std::int64_t seekTo(std::int64_t& position, std::int64_t size, std::int64_t offs
     case SEEK_END: base = size; break;
     default: return AVERROR(EINVAL);
     }
-    if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) ||
-        (offset < 0 && base + offset < 0))
+    if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) || (offset < 0 && base + offset < 0))
         return AVERROR(EINVAL);
     position = base + offset;
     return position;
@@ -252,7 +251,8 @@ AudioProperties countPackets(Input& input, const StepWait& wait) {
         if (read == AVERROR_EOF) break;
         check(read, wait);
         if (packet->stream_index == input.streamIndex()) {
-            std::int64_t end = packet->pts != AV_NOPTS_VALUE ? packet->pts + packet->duration : endTs + packet->duration;
+            std::int64_t end =
+                packet->pts != AV_NOPTS_VALUE ? packet->pts + packet->duration : endTs + packet->duration;
             endTs = std::max(endTs, end);
             bytes += packet->size;
             discarded += discardedAtEnd(packet.get());
@@ -262,9 +262,10 @@ AudioProperties countPackets(Input& input, const StepWait& wait) {
     AudioProperties properties;
     const int rate = stream->codecpar->sample_rate;
     const std::int64_t discardedUs = rate > 0 ? av_rescale(discarded, 1'000'000, rate) : 0;
-    properties.durationUs = std::max<std::int64_t>(0, av_rescale_q(endTs, stream->time_base, kMicroseconds) -
-                                                          startOffsetUs(stream) - discardedUs);
-    if (properties.durationUs > 0) properties.bitrate = clampBitrate(av_rescale(bytes, 8'000'000, properties.durationUs));
+    properties.durationUs = std::max<std::int64_t>(
+        0, av_rescale_q(endTs, stream->time_base, kMicroseconds) - startOffsetUs(stream) - discardedUs);
+    if (properties.durationUs > 0)
+        properties.bitrate = clampBitrate(av_rescale(bytes, 8'000'000, properties.durationUs));
     return properties;
 }
 
@@ -425,8 +426,7 @@ public:
         ChannelLayout layout;
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || !av_channel_layout_check(&frame->ch_layout))
             av_channel_layout_default(&layout.value, channels);
-        else
-            check(av_channel_layout_copy(&layout.value, &frame->ch_layout));
+        else check(av_channel_layout_copy(&layout.value, &frame->ch_layout));
         if (resampler_ && format == inputFormat_ && frame->sample_rate == inputRate_ &&
             av_channel_layout_compare(&layout.value, &inputLayout_.value) == 0)
             return;

@@ -46,9 +46,7 @@ class StepWait {
 public:
     StepWait(const std::atomic_bool* cancel, std::chrono::steady_clock::duration timeout)
         : cancel_(cancel), deadline_(std::chrono::steady_clock::now() + timeout) {}
-    bool expired() const {
-        return (cancel_ && cancel_->load()) || std::chrono::steady_clock::now() > deadline_;
-    }
+    bool expired() const { return (cancel_ && cancel_->load()) || std::chrono::steady_clock::now() > deadline_; }
     void check() const {
         if (expired()) throw WaitAborted();
     }

@@ -66,7 +66,8 @@ bool NativeWindow::createNativeWindow(const QString& title, QPoint origin, QSize
 QRect NativeWindow::fitFrame(const QRect& frame, const QRect& available, QSize minimumFrame) {
     if (available.isEmpty() || available.contains(frame)) return frame;
     const auto [x, width] = fitSpan(frame.x(), frame.width(), available.x(), available.width(), minimumFrame.width());
-    const auto [y, height] = fitSpan(frame.y(), frame.height(), available.y(), available.height(), minimumFrame.height());
+    const auto [y, height] =
+        fitSpan(frame.y(), frame.height(), available.y(), available.height(), minimumFrame.height());
     return QRect(x, y, width, height);
 }
 

@@ -45,9 +45,9 @@ QImage PopplerPages::render(int index, QSize pixels, const std::function<bool()>
     if (points.width() <= 0 || points.height() <= 0) return {};
     const double xres = 72.0 * pixels.width() / points.width();
     const double yres = 72.0 * pixels.height() / points.height();
-    QImage image = page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height(), Poppler::Page::Rotate0,
-                                       nullptr, nullptr, &abortCallback,
-                                       QVariant::fromValue(reinterpret_cast<quintptr>(&shouldAbort)));
+    QImage image =
+        page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height(), Poppler::Page::Rotate0, nullptr, nullptr,
+                            &abortCallback, QVariant::fromValue(reinterpret_cast<quintptr>(&shouldAbort)));
     if (shouldAbort && shouldAbort()) return {};
     return image;
 }

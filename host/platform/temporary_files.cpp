@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 QString hostTemporaryFolder() {
     const QString folder = QDir::tempPath() + QStringLiteral("/skribbets-host-%1").arg(::geteuid());
     return ensurePrivateFolder(folder) ? folder : QString();
@@ -22,10 +21,10 @@ QString makeTempPath(const QString& prefix, const QString& extension) {
     if (folder.isEmpty()) return {};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const quint32 number = QRandomGenerator::system()->generate();
-        const QString path = QStringLiteral("%1/%2%3.TMP%4")
-                                 .arg(folder, prefix, QString::number(number, 16).toUpper(), extension);
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QString path =
+            QStringLiteral("%1/%2%3.TMP%4").arg(folder, prefix, QString::number(number, 16).toUpper(), extension);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;

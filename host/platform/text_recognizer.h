@@ -14,7 +14,7 @@
 class TextRecognizer {
 public:
     struct Result {
-        QString text;                   // the recognised text, lines in reading order
+        QString text;                    // the recognised text, lines in reading order
         QList<QList<QRectF>> lineWords;  // per line with words, the words' boxes in pixels
     };
     // Failed: the engine refused the picture; nothing was recognised.

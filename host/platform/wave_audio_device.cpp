@@ -25,7 +25,8 @@ void appendLittleEndian16(QByteArray& out, std::uint16_t value) {
 
 class QtWaveAudioDevice final : public WaveAudioDevice {
 public:
-    QtWaveAudioDevice(QObject* notifyWindow, QEvent::Type notifyType) : window_(notifyWindow), notifyType_(notifyType) {}
+    QtWaveAudioDevice(QObject* notifyWindow, QEvent::Type notifyType)
+        : window_(notifyWindow), notifyType_(notifyType) {}
     ~QtWaveAudioDevice() override { close(); }
 
     std::uint32_t open() override;
@@ -82,7 +83,8 @@ std::uint32_t QtWaveAudioDevice::record(std::int64_t toMs, bool notify) {
     // Qt does not follow the sound server's own default input everywhere: take its default,
     // else the first microphone it lists.
     QAudioDevice microphone = QMediaDevices::defaultAudioInput();
-    if (microphone.isNull() && !QMediaDevices::audioInputs().isEmpty()) microphone = QMediaDevices::audioInputs().first();
+    if (microphone.isNull() && !QMediaDevices::audioInputs().isEmpty())
+        microphone = QMediaDevices::audioInputs().first();
     if (microphone.isNull()) return kNoInputDevice;
     if (!microphone.isFormatSupported(format_)) return kBadFormat;
     limitBytes_ = format_.bytesForDuration(toMs * 1000);
@@ -114,8 +116,7 @@ void QtWaveAudioDevice::endBySelf() {
     const bool notify = notify_;
     stop();
     if (notify)
-        QCoreApplication::postEvent(window_, new AppMessageEvent(notifyType_, 0,
-                                                                 static_cast<qintptr>(device_)));
+        QCoreApplication::postEvent(window_, new AppMessageEvent(notifyType_, 0, static_cast<qintptr>(device_)));
 }
 
 std::uint32_t QtWaveAudioDevice::stop() {

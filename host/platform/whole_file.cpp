@@ -31,8 +31,8 @@ private:
 }  // namespace
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes) {
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                         0600));
+    Descriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) return false;
     const char* data = bytes.constData();
     qint64 left = bytes.size();

@@ -29,15 +29,14 @@ bool setFrame(QWidget* window, const QImage& frame) {
     free(geometry);
     // 24- and 32-bit windows take 32-bit pixels in the order QImage keeps them on this machine.
     const xcb_setup_t* setup = xcb_get_setup(c);
-    if ((depth != 24 && depth != 32) || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
-        frame.size() != size)
+    if ((depth != 24 && depth != 32) || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || frame.size() != size)
         return false;
     bool fourBytes = false;
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
         if (it.data->depth == depth) fourBytes = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
     if (!fourBytes) return false;
-    const QImage pixels = frame.convertToFormat(depth == 32 ? QImage::Format_ARGB32_Premultiplied
-                                                            : QImage::Format_RGB32);
+    const QImage pixels =
+        frame.convertToFormat(depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     xcb_create_pixmap(c, uint8_t(depth), pixmap, id, uint16_t(size.width()), uint16_t(size.height()));
@@ -49,8 +48,8 @@ bool setFrame(QWidget* window, const QImage& frame) {
     const int rowsPerBand = int(std::max<qsizetype>(1, maxBytes / rowBytes));
     for (int y = 0; y < size.height(); y += rowsPerBand) {
         const int rows = std::min(rowsPerBand, size.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(size.width()), uint16_t(rows), 0,
-                      int16_t(y), 0, uint8_t(depth), uint32_t(rowBytes * rows), pixels.constScanLine(y));
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(size.width()), uint16_t(rows), 0, int16_t(y),
+                      0, uint8_t(depth), uint32_t(rowBytes * rows), pixels.constScanLine(y));
     }
     const uint32_t background = pixmap;
     xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &background);

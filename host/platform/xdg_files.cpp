@@ -18,7 +18,8 @@ constexpr qint64 kCompareLimit = 1 << 20;
 WriteResult writeFileIfChanged(const QString& path, const QByteArray& bytes) {
     QFile current(path);
     const QFileInfo info(path);
-    if (info.isFile() && info.size() == bytes.size() && info.size() <= kCompareLimit && current.open(QIODevice::ReadOnly)) {
+    if (info.isFile() && info.size() == bytes.size() && info.size() <= kCompareLimit &&
+        current.open(QIODevice::ReadOnly)) {
         if (current.readAll() == bytes) return WriteResult::Unchanged;
         current.close();
     }

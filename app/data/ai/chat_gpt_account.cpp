@@ -45,8 +45,8 @@ Json ChatGptAccount::toJson() const {
 std::optional<ChatGptAccount> ChatGptAccount::fromJson(const Json& json) {
     if (!json.is_object()) return std::nullopt;
     ChatGptAccount account;
-    const auto clientId = stringOf(json, "clientId"), subject = stringOf(json, "subject"), label = stringOf(json, "label"),
-               expiresAt = stringOf(json, "expiresAt");
+    const auto clientId = stringOf(json, "clientId"), subject = stringOf(json, "subject"),
+               label = stringOf(json, "label"), expiresAt = stringOf(json, "expiresAt");
     if (!clientId || !subject || !label || !expiresAt) return std::nullopt;
     const auto expiry = UtcTime::parseIso(*expiresAt);
     if (!expiry) return std::nullopt;

@@ -107,19 +107,20 @@ AsyncTask<ChatGptAccount> ChatGptAuth::signInTask(bool newAccount) {
                                           {QStringLiteral("resource"), settings_.apiBase()}},
                                std::nullopt};
     const Json tokens = co_await epochChecked(
-        transport_->json(settings_.authUrl(QStringLiteral("/api/accounts/oauth/token")), std::nullopt, exchange).future(),
+        transport_->json(settings_.authUrl(QStringLiteral("/api/accounts/oauth/token")), std::nullopt, exchange)
+            .future(),
         epoch_, noted, abortedSignInStep());
-    const Json keySet = co_await epochChecked(
-        transport_->json(settings_.authUrl(QStringLiteral("/.well-known/jwks.json"))).future(), epoch_, noted,
-        abortedSignInStep());
+    const Json keySet =
+        co_await epochChecked(transport_->json(settings_.authUrl(QStringLiteral("/.well-known/jwks.json"))).future(),
+                              epoch_, noted, abortedSignInStep());
 
     const auto idToken = tokenMember(tokens, "id_token");
     if (!idToken)
-        throw FormatError(QStringLiteral("Identitet ChatGPT računa nije moguće sigurno potvrditi. Ponovno pokreni prijavu."));
-    const Json claims = validateChatGptIdToken(
-        *idToken, keySet,
-        IdTokenExpectation{callback.clientId, settings_.authOrigin, nonce, renewedSubject,
-                           UtcTime::now().millis() / 1000});
+        throw FormatError(
+            QStringLiteral("Identitet ChatGPT računa nije moguće sigurno potvrditi. Ponovno pokreni prijavu."));
+    const Json claims = validateChatGptIdToken(*idToken, keySet,
+                                               IdTokenExpectation{callback.clientId, settings_.authOrigin, nonce,
+                                                                  renewedSubject, UtcTime::now().millis() / 1000});
     if (epoch_ != noted) throw signInAborted();
 
     ChatGptAccount account;
@@ -180,8 +181,7 @@ AsyncTask<void> ChatGptAuth::ensureTokenTask() {
         co_await QFuture<void>(*refreshInFlight_);
     }
     const ChatGptAccount* after = book_->active();
-    if (!after || !after->hasPlan())
-        throw FormatError(QStringLiteral("Koristenje ChatGPT plana više nije odobreno."));
+    if (!after || !after->hasPlan()) throw FormatError(QStringLiteral("Koristenje ChatGPT plana više nije odobreno."));
 }
 
 AsyncTask<void> ChatGptAuth::refreshTask(QString clientId) {
@@ -199,7 +199,8 @@ AsyncTask<void> ChatGptAuth::refreshTask(QString clientId) {
                                           {QStringLiteral("resource"), settings_.apiBase()}},
                                std::nullopt};
         const Json response = co_await epochChecked(
-            transport_->json(settings_.authUrl(QStringLiteral("/api/accounts/oauth/token")), std::nullopt, form).future(),
+            transport_->json(settings_.authUrl(QStringLiteral("/api/accounts/oauth/token")), std::nullopt, form)
+                .future(),
             epoch_, noted, abortedSignInStep());
         refreshed = book_->account(clientId);
         if (!refreshed) throw signInAborted();

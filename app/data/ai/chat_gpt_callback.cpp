@@ -23,7 +23,8 @@ bool validClientId(const QString& id) {
     if (id.size() < 3 || id.size() > 200) return false;
     for (const QChar c : id) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+        const bool ok =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
         if (!ok) return false;
     }
     return true;
@@ -47,11 +48,12 @@ LoopbackResponse answerChatGptCallback(const LoopbackRequest& request, const QSt
     response.status = 200;
     if (accept(request.target)) {
         response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
-        response.body = QStringLiteral(
-                            "<!DOCTYPE html><html lang=\"hr\"><head><meta charset=\"utf-8\"><title>Veltrimo</title></head>"
-                            "<body><p>Odgovor prijave je zaprimljen. Vrati se u aplikaciju Veltrimo za provjeru "
-                            "računa.</p></body></html>")
-                            .toUtf8();
+        response.body =
+            QStringLiteral(
+                "<!DOCTYPE html><html lang=\"hr\"><head><meta charset=\"utf-8\"><title>Veltrimo</title></head>"
+                "<body><p>Odgovor prijave je zaprimljen. Vrati se u aplikaciju Veltrimo za provjeru "
+                "računa.</p></body></html>")
+                .toUtf8();
     }
     return response;
 }

@@ -126,8 +126,8 @@ AsyncTask<void> ChatGptConnection::checkAvailabilityTask() {
     const ChatGptAccount* current = active();
     if (!current || !current->accessToken) throw noPlan();
     const Json reply = co_await epochChecked(
-        transport_.json(auth_.settings().apiUrl(QStringLiteral("/v1/models")), *current->accessToken).future(), epoch_, noted,
-        abortedStep());
+        transport_.json(auth_.settings().apiUrl(QStringLiteral("/v1/models")), *current->accessToken).future(), epoch_,
+        noted, abortedStep());
     const auto list = reply.find("models");
     if (list == reply.end() || !list->is_array())
         throw FormatError(QStringLiteral("Račun nije vratio podrzani popis modela. Koristi ručni prijenos."));
@@ -150,7 +150,8 @@ QFuture<QString> ChatGptConnection::generate(const QString& input, const QString
 }
 
 AsyncTask<QString> ChatGptConnection::generateTask(QString input, QString instructions, QString model) {
-    const bool known = std::any_of(models_.begin(), models_.end(), [&](const ChatGptModel& m) { return m.slug == model; });
+    const bool known =
+        std::any_of(models_.begin(), models_.end(), [&](const ChatGptModel& m) { return m.slug == model; });
     if (!canGenerate() || !known)
         throw FormatError(QStringLiteral("Najprije provjeri dostupnost računa i odaberi model."));
     const int noted = epoch_;
@@ -193,8 +194,9 @@ AsyncTask<QString> ChatGptConnection::generateTask(QString input, QString instru
 }
 
 AsyncTask<QString> ChatGptConnection::streamReply(QString accessToken, Json body) {
-    ScopedHttpExchange exchange = transport_.request(auth_.settings().apiUrl(QStringLiteral("/v1/responses")), accessToken,
-                                                     ChatGptBody{std::nullopt, std::move(body)}, transport_.limits().stream);
+    ScopedHttpExchange exchange =
+        transport_.request(auth_.settings().apiUrl(QStringLiteral("/v1/responses")), accessToken,
+                           ChatGptBody{std::nullopt, std::move(body)}, transport_.limits().stream);
     const int status = co_await exchange->status();
     // Any other status fails by itself; its body is not read.
     if (status != 200) throw chatGptFailure(status, Json());

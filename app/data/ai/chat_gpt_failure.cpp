@@ -17,8 +17,9 @@ FormatError chatGptFailure(int status, const Json& error) {
     const std::string code = codeOf(error);
     if (status == 429 || code == "subscription_sharing_usage_limit_exceeded" ||
         code == "subscription_sharing_usage_unavailable" || code == "rate_limit_exceeded")
-        return FormatError(QStringLiteral("Dosegnut je ograničenje ili potrošnja ChatGPT plana nije dostupna. Provjeri "
-                                          "ChatGPT postavke potrošnje ili koristi ručni prijenos."));
+        return FormatError(
+            QStringLiteral("Dosegnut je ograničenje ili potrošnja ChatGPT plana nije dostupna. Provjeri "
+                           "ChatGPT postavke potrošnje ili koristi ručni prijenos."));
     if (status == 401 || code == "invalid_grant")
         return FormatError(QStringLiteral("Prijava je istekla ili opozvana. Ponovno poveži ChatGPT račun."));
     if (status == 403 || code == "access_denied")

@@ -16,7 +16,9 @@ const Json* member(const Json& object, const char* name) {
     return it == object.end() ? nullptr : &*it;
 }
 
-bool isString(const Json* value, const char* text) { return value && value->is_string() && value->get<std::string>() == text; }
+bool isString(const Json* value, const char* text) {
+    return value && value->is_string() && value->get<std::string>() == text;
+}
 
 }  // namespace
 

@@ -9,7 +9,8 @@ ScopedHttpExchange ChatGptTransport::request(const QUrl& url, const std::optiona
                                              const ChatGptBody& body, const HttpLimits& limits) {
     HttpRequest request;
     request.url = url;
-    if (bearer) request.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + bearer->toLatin1())));
+    if (bearer)
+        request.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + bearer->toLatin1())));
     if (body.form) {
         request.method = "POST";
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));

@@ -14,10 +14,18 @@
 
 // The time and size limits of the ChatGPT connection. Tests shorten them.
 struct ChatGptLimits {
-    HttpLimits json{std::chrono::seconds(20), std::chrono::seconds(20), std::chrono::seconds(45),
-                    std::chrono::seconds(30), 2'097'152, QStringLiteral("Odgovor servisa je prevelik.")};
-    HttpLimits stream{std::chrono::seconds(20), std::chrono::seconds(20), std::chrono::seconds(45),
-                      std::chrono::seconds(60), 4'194'304, QStringLiteral("Odgovor modela je prevelik.")};
+    HttpLimits json{std::chrono::seconds(20),
+                    std::chrono::seconds(20),
+                    std::chrono::seconds(45),
+                    std::chrono::seconds(30),
+                    2'097'152,
+                    QStringLiteral("Odgovor servisa je prevelik.")};
+    HttpLimits stream{std::chrono::seconds(20),
+                      std::chrono::seconds(20),
+                      std::chrono::seconds(45),
+                      std::chrono::seconds(60),
+                      4'194'304,
+                      QStringLiteral("Odgovor modela je prevelik.")};
     std::chrono::milliseconds callbackWait{180'000};
     std::chrono::milliseconds generation{240'000};
     std::chrono::milliseconds revocationRetry{500};

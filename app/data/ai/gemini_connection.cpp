@@ -43,7 +43,8 @@ GeminiConnection::Launcher& sharedLauncher() {
 
 GeminiConnection::GeminiConnection(GeminiGoogleConfig config, GeminiSettings settings, Launcher launcher,
                                    GeminiLimits limits)
-    : config_(config), transport_(std::move(settings), std::move(limits)), auth_(config, transport_, std::move(launcher)) {}
+    : config_(config), transport_(std::move(settings), std::move(limits)),
+      auth_(config, transport_, std::move(launcher)) {}
 
 GeminiConnection::~GeminiConnection() { cancel(); }
 
@@ -147,7 +148,8 @@ AsyncTask<void> GeminiConnection::checkAvailabilityTask() {
             if (std::find(methods.begin(), methods.end(), Json("generateContent")) == methods.end()) continue;
             const GeminiModel model{*name, stringMember(entry, "displayName").value_or(*name)};
             // A later entry of a name seen before replaces it in its earlier place.
-            const auto seen = std::find_if(found.begin(), found.end(), [&](const GeminiModel& m) { return m.name == *name; });
+            const auto seen =
+                std::find_if(found.begin(), found.end(), [&](const GeminiModel& m) { return m.name == *name; });
             if (seen != found.end()) *seen = model;
             else found.append(model);
         }
@@ -169,7 +171,8 @@ AsyncTask<void> GeminiConnection::checkAvailabilityTask() {
 }
 
 AsyncTask<QString> GeminiConnection::generateTask(QString input, QString instructions, QString model) {
-    const bool known = std::any_of(models_.begin(), models_.end(), [&](const GeminiModel& m) { return m.name == model; });
+    const bool known =
+        std::any_of(models_.begin(), models_.end(), [&](const GeminiModel& m) { return m.name == model; });
     if (!canGenerate() || !known)
         throw FormatError(QStringLiteral("Poveži Google račun i provjeri dostupnost modela."));
     const int noted = epoch_;
@@ -197,7 +200,8 @@ QString parseGeminiResponse(const Json& answer) {
             throw FormatError(QStringLiteral("Gemini nije izradio kartice za ovaj sadržaj."));
     }
     const auto candidates = answer.find("candidates");
-    if (candidates == answer.end() || !candidates->is_array() || candidates->empty() || !candidates->front().is_object())
+    if (candidates == answer.end() || !candidates->is_array() || candidates->empty() ||
+        !candidates->front().is_object())
         throw FormatError(QStringLiteral("Gemini je vratio prazan odgovor."));
     const Json& candidate = candidates->front();
     if (stringMember(candidate, "finishReason") != QLatin1String("STOP"))

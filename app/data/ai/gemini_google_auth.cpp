@@ -30,7 +30,8 @@ auto cancelledStep() {
 DesktopGeminiGoogleAuth::DesktopGeminiGoogleAuth(GeminiGoogleConfig config, GeminiTransport& transport,
                                                  Launcher launcher)
     : config_(std::move(config)), transport_(&transport), launcher_(std::move(launcher)),
-      browser_(QStringLiteral("Google sign-in"), QStringLiteral("Preglednik za Google prijavu nije moguće otvoriti.")) {}
+      browser_(QStringLiteral("Google sign-in"), QStringLiteral("Preglednik za Google prijavu nije moguće otvoriti.")) {
+}
 
 DesktopGeminiGoogleAuth::~DesktopGeminiGoogleAuth() { cancel(); }
 
@@ -74,7 +75,8 @@ AsyncTask<void> DesktopGeminiGoogleAuth::signInTask() {
                 if (open) open->end(code);
             },
             [open] {
-                if (open) open->fail(std::make_exception_ptr(FormatError(QStringLiteral("Google prijava nije odobrena."))));
+                if (open)
+                    open->fail(std::make_exception_ptr(FormatError(QStringLiteral("Google prijava nije odobrena."))));
             });
     });
 
@@ -84,8 +86,7 @@ AsyncTask<void> DesktopGeminiGoogleAuth::signInTask() {
             {QStringLiteral("client_id"), config_.clientId},
             {QStringLiteral("redirect_uri"), redirect.toString(QUrl::FullyEncoded)},
             {QStringLiteral("response_type"), QStringLiteral("code")},
-            {QStringLiteral("scope"),
-             QStringLiteral("openid email ") + transport_->settings().retrieverScope},
+            {QStringLiteral("scope"), QStringLiteral("openid email ") + transport_->settings().retrieverScope},
             {QStringLiteral("state"), state},
             {QStringLiteral("code_challenge"), pkceChallenge(verifier)},
             {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},

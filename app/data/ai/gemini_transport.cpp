@@ -65,7 +65,8 @@ AsyncTask<Json> GeminiTransport::json(QUrl url, GeminiRequest request) {
     HttpRequest http;
     http.url = url;
     if (request.token) http.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + request.token->toUtf8()));
-    if (request.projectId) http.headers.append(qMakePair(QByteArray("x-goog-user-project"), request.projectId->toUtf8()));
+    if (request.projectId)
+        http.headers.append(qMakePair(QByteArray("x-goog-user-project"), request.projectId->toUtf8()));
     if (request.form) {
         http.method = "POST";
         http.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));

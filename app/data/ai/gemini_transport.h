@@ -15,8 +15,11 @@
 
 // The time and size limits of the Gemini connection. Tests shorten them.
 struct GeminiLimits {
-    HttpLimits request{std::chrono::seconds(20), std::chrono::seconds(20), std::chrono::seconds(120),
-                       std::chrono::seconds(45), 4'194'304,
+    HttpLimits request{std::chrono::seconds(20),
+                       std::chrono::seconds(20),
+                       std::chrono::seconds(120),
+                       std::chrono::seconds(45),
+                       4'194'304,
                        QStringLiteral("Google je vratio neispravan ili prevelik odgovor.")};
     std::chrono::milliseconds callbackWait{600'000};
 };

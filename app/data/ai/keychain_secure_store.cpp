@@ -51,7 +51,8 @@ QFuture<void> KeychainSecureStore::write(const QString& key, const QString& valu
     auto* job = newJob<QKeychain::WritePasswordJob>(service_, key);
     job->setTextData(value);
     QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* finished) {
-        if (finished->error() != QKeychain::NoError) promise->setException(std::make_exception_ptr(storeError(finished)));
+        if (finished->error() != QKeychain::NoError)
+            promise->setException(std::make_exception_ptr(storeError(finished)));
         promise->finish();
     });
     job->start();

@@ -92,7 +92,8 @@ void LoopbackHttpServer::read(QTcpSocket* socket) {
         request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
         for (const QByteArray& field : head.left(end).split('\n').mid(1)) {
             const qsizetype colon = field.indexOf(':');
-            if (colon > 0 && field.left(colon).trimmed().toLower() == "host") request.host = field.mid(colon + 1).trimmed();
+            if (colon > 0 && field.left(colon).trimmed().toLower() == "host")
+                request.host = field.mid(colon + 1).trimmed();
         }
     }
     const LoopbackResponse response = handler_ ? handler_(request) : LoopbackResponse{404, {}, {}};

@@ -30,12 +30,10 @@ public:
     LoopbackCallbackWait(std::chrono::milliseconds limit, const QString& timeoutText) {
         promise_.start();
         timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this, timeoutText] {
-                             fail(std::make_exception_ptr(NetworkError(
-                                 timeoutText, true,
-                                 QStringLiteral("Prijava nije dovršena na vrijeme. Pokušaj ponovno."))));
-                         });
+        QObject::connect(&timer_, &QTimer::timeout, [this, timeoutText] {
+            fail(std::make_exception_ptr(
+                NetworkError(timeoutText, true, QStringLiteral("Prijava nije dovršena na vrijeme. Pokušaj ponovno."))));
+        });
         timer_.start(limit);
     }
     // False when the wait had already ended.

@@ -24,7 +24,8 @@ void readWord(const ZipEntries& entries, const QString& fileName, QList<OfficeTe
 
     QString current;
     const auto close = [&] {
-        sources.append(OfficeTextSource{fileName + QStringLiteral(" · tekst ") + QString::number(sources.size() + 1), current});
+        sources.append(
+            OfficeTextSource{fileName + QStringLiteral(" · tekst ") + QString::number(sources.size() + 1), current});
         current.clear();
     };
     // Paragraphs at any depth (tables, content controls, text boxes), in document order.
@@ -55,7 +56,8 @@ void readPowerPoint(const ZipEntries& entries, const QString& fileName, QList<Of
         if (slideText->size() > kMaxSourceText) fail(u"Slajd je predugačak za izradu kartica.");
         budget.charge(slideText->size());
         if (!slideText->isEmpty())
-            sources.append(OfficeTextSource{fileName + QStringLiteral(" · slajd ") + QString::number(number), *slideText});
+            sources.append(
+                OfficeTextSource{fileName + QStringLiteral(" · slajd ") + QString::number(number), *slideText});
         if (sources.size() > kMaxSources) fail(u"Najviše 80 slajdova po uvozu.");
     }
 }
@@ -69,12 +71,9 @@ QList<OfficeTextSource> extractOfficeText(const OfficeFile& file) {
         OfficeWorkBudget budget(entries);
         const QString fileName = officeFileName(file.name);
         const QString lower = fileName.toLower();
-        if (lower.endsWith(QLatin1String(".docx")))
-            readWord(entries, fileName, sources, budget);
-        else if (lower.endsWith(QLatin1String(".pptx")))
-            readPowerPoint(entries, fileName, sources, budget);
-        else
-            fail(u"Podržani su moderni .docx i .pptx dokumenti.");
+        if (lower.endsWith(QLatin1String(".docx"))) readWord(entries, fileName, sources, budget);
+        else if (lower.endsWith(QLatin1String(".pptx"))) readPowerPoint(entries, fileName, sources, budget);
+        else fail(u"Podržani su moderni .docx i .pptx dokumenti.");
     } catch (const FormatError&) {
         throw;
     } catch (...) {

@@ -18,4 +18,3 @@ public:
     virtual QFuture<void> write(const QString& key, const QString& value) = 0;
     virtual QFuture<void> remove(const QString& key) = 0;
 };
-

@@ -154,13 +154,13 @@ struct OwnedAwaiter {
         });
         QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
                          [watcher, handle, alive, relayDrop = relayDrop] {
-            // The owner still lives here (its end would have deleted the watcher); from now on the
-            // step runs, and an end of the owner during it concerns only the next wait.
-            QObject::disconnect(alive, &QObject::destroyed, watcher, nullptr);
-            watcher->deleteLater();
-            if (relayDrop && endedWithoutValue(watcher->future())) handle.destroy();
-            else handle.resume();
-        });
+                             // The owner still lives here (its end would have deleted the watcher); from now on the
+                             // step runs, and an end of the owner during it concerns only the next wait.
+                             QObject::disconnect(alive, &QObject::destroyed, watcher, nullptr);
+                             watcher->deleteLater();
+                             if (relayDrop && endedWithoutValue(watcher->future())) handle.destroy();
+                             else handle.resume();
+                         });
         watcher->setFuture(future);
     }
     T await_resume() { return FutureAwaiter<T>{future}.await_resume(); }

@@ -19,9 +19,7 @@ namespace {
     throw FormatError(QStringLiteral("Sliku nije moguće otvoriti. Odaberi drugu sliku."));
 }
 
-int heldSide(double value, int high) {
-    return int(std::clamp<long>(std::lround(value), 1L, long(high)));
-}
+int heldSide(double value, int high) { return int(std::clamp<long>(std::lround(value), 1L, long(high))); }
 
 }  // namespace
 

@@ -188,10 +188,8 @@ struct ImageOptimizer::State {
             std::lock_guard lock(mutex);
             const auto it = hashCache.constFind(hash);
             found = it != hashCache.constEnd();
-            if (found)
-                earlier = *it;
-            else
-                hashCache.insert(hash, identityCache.at(bytes.identity()).result);
+            if (found) earlier = *it;
+            else hashCache.insert(hash, identityCache.at(bytes.identity()).result);
         }
         return found ? take(earlier) : optimize(bytes);
     }

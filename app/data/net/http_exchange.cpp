@@ -56,7 +56,8 @@ HttpExchange::HttpExchange(HttpClientSet& clients, const HttpRequest& request, c
     };
     for (const auto& t : timers) {
         t.timer->setSingleShot(true);
-        connect(t.timer, &QTimer::timeout, this, [this, reason = t.reason, what = t.what] { fail(reason, timedOut(what)); });
+        connect(t.timer, &QTimer::timeout, this,
+                [this, reason = t.reason, what = t.what] { fail(reason, timedOut(what)); });
     }
 
     manager_ = new QNetworkAccessManager(this);
@@ -93,7 +94,9 @@ HttpExchange::HttpExchange(HttpClientSet& clients, const HttpRequest& request, c
 }
 
 HttpExchange::~HttpExchange() {
-    if (!done_) fail(HttpAbort::ClosedFromOutside, std::make_exception_ptr(NetworkError(QStringLiteral("HTTP: closed"), false)));
+    if (!done_)
+        fail(HttpAbort::ClosedFromOutside,
+             std::make_exception_ptr(NetworkError(QStringLiteral("HTTP: closed"), false)));
     dropClient();
 }
 
@@ -108,7 +111,9 @@ void HttpExchange::setChunkHandler(std::function<void(const QByteArray&)> handle
 }
 
 void HttpExchange::close() {
-    if (!done_) fail(HttpAbort::ClosedFromOutside, std::make_exception_ptr(NetworkError(QStringLiteral("HTTP: closed"), false)));
+    if (!done_)
+        fail(HttpAbort::ClosedFromOutside,
+             std::make_exception_ptr(NetworkError(QStringLiteral("HTTP: closed"), false)));
     dropClient();
 }
 

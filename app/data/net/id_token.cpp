@@ -23,7 +23,8 @@ constexpr int kMinModulusBits = 2048;
 constexpr int kMaxModulusBits = 8192;
 
 [[noreturn]] void refuse() {
-    throw FormatError(QStringLiteral("Identitet ChatGPT računa nije moguće sigurno potvrditi. Ponovno pokreni prijavu."));
+    throw FormatError(
+        QStringLiteral("Identitet ChatGPT računa nije moguće sigurno potvrditi. Ponovno pokreni prijavu."));
 }
 
 struct PkeyFree {
@@ -90,9 +91,9 @@ bool verifies(EVP_PKEY* key, const QByteArray& signingInput, const QByteArray& s
     if (signature.size() != EVP_PKEY_get_size(key)) return false;
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool ok = context && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-              EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
-                               reinterpret_cast<const unsigned char*>(signingInput.constData()),
-                               size_t(signingInput.size())) == 1;
+              EVP_DigestVerify(
+                  context, reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
+                  reinterpret_cast<const unsigned char*>(signingInput.constData()), size_t(signingInput.size())) == 1;
     EVP_MD_CTX_free(context);
     return ok;
 }
@@ -141,7 +142,9 @@ QByteArray verifiedPayload(const QByteArray& token, const std::vector<SigningKey
     return *payload;
 }
 
-bool isNumber(const Json& value) { return value.is_number() && !(value.is_number_float() && !std::isfinite(value.get<double>())); }
+bool isNumber(const Json& value) {
+    return value.is_number() && !(value.is_number_float() && !std::isfinite(value.get<double>()));
+}
 
 bool greaterThan(const Json& value, qint64 bound) {
     if (value.is_number_integer() || value.is_number_unsigned()) {
@@ -155,12 +158,13 @@ bool greaterThan(const Json& value, qint64 bound) {
 
 std::optional<QByteArray> decodeBase64Url(QByteArrayView text) {
     for (const char c : text) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        const bool allowed =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!allowed) return std::nullopt;
     }
     if (text.size() % 4 == 1) return std::nullopt;
-    auto result = QByteArray::fromBase64Encoding(text.toByteArray(),
-                                                 QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(
+        text.toByteArray(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result) return std::nullopt;
     // Only the canonical spelling: unused low bits must be zero, so a token has one form only.
     if (result.decoded.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) != text)
@@ -180,7 +184,8 @@ Json validateChatGptIdToken(const QString& idToken, const Json& keySet, const Id
     if (aud->is_string()) {
         audienceOk = aud->get<std::string>() == clientId;
     } else if (aud->is_array()) {
-        for (const Json& entry : *aud) audienceOk = audienceOk || (entry.is_string() && entry.get<std::string>() == clientId);
+        for (const Json& entry : *aud)
+            audienceOk = audienceOk || (entry.is_string() && entry.get<std::string>() == clientId);
         if (audienceOk && aud->size() >= 2 && stringOf(claims, "azp") != clientId) refuse();
     }
     if (!audienceOk) refuse();

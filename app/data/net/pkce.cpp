@@ -21,6 +21,4 @@ QString oauthRandom() {
     return base64Url(QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)));
 }
 
-QString pkceChallenge(const QString& verifier) {
-    return base64Url(sha256(verifier.toLatin1()));
-}
+QString pkceChallenge(const QString& verifier) { return base64Url(sha256(verifier.toLatin1())); }

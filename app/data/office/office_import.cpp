@@ -31,8 +31,9 @@ public:
         // A name of only spaces would make a deck that fails validation for its title.
         deck_.title = text::isBlank(base) ? QStringLiteral("Uvezeni skup") : text::cut(base, kMaxTitle);
         deck_.description = QStringLiteral("Uvezen tekst iz ") + fileName +
-                            QStringLiteral(". Pregledaj kartice prije učenja. Slike, bilješke i oblikovanje "
-                                           "izvornika nisu uvezeni.");
+                            QStringLiteral(
+                                ". Pregledaj kartice prije učenja. Slike, bilješke i oblikovanje "
+                                "izvornika nisu uvezeni.");
     }
 
     void add(const QString& question, const QString& answer) {
@@ -125,10 +126,8 @@ SlideText readSlide(OfficeXml& slide) {
     for (pugi::xml_node shape : OfficeXml::elements(slide.root(), "sp")) {
         const QString text = slide.paragraphText(shape);
         if (text.isEmpty()) continue;
-        if (read.title.isEmpty() && slide.hasTitlePlaceholder(shape))
-            read.title = text;
-        else
-            lines << text;
+        if (read.title.isEmpty() && slide.hasTitlePlaceholder(shape)) read.title = text;
+        else lines << text;
     }
     for (pugi::xml_node cell : OfficeXml::elements(slide.root(), "tc"))
         if (QString text = slide.paragraphText(cell); !text.isEmpty()) lines << text;
@@ -138,10 +137,8 @@ SlideText readSlide(OfficeXml& slide) {
 
 void addSlide(const SlideText& slide, int number, DeckBuilder& deck) {
     const QString slideLabel = QStringLiteral("Slajd ") + QString::number(number);
-    if (!slide.lines.isEmpty())
-        deck.add(slide.title.isEmpty() ? slideLabel : slide.title, slide.lines);
-    else if (!slide.title.isEmpty())
-        deck.add(slideLabel, slide.title);
+    if (!slide.lines.isEmpty()) deck.add(slide.title.isEmpty() ? slideLabel : slide.title, slide.lines);
+    else if (!slide.title.isEmpty()) deck.add(slideLabel, slide.title);
 }
 
 void readPowerPoint(const ZipEntries& entries, DeckBuilder& deck, OfficeWorkBudget& budget) {
@@ -169,12 +166,9 @@ SkribDocument OfficeImport::decode(const QString& name, const QByteArray& bytes)
         const QString fileName = officeFileName(name);
         DeckBuilder deck(fileName);
         const QString lower = fileName.toLower();
-        if (lower.endsWith(QLatin1String(".docx")))
-            readWord(entries, deck, budget);
-        else if (lower.endsWith(QLatin1String(".pptx")))
-            readPowerPoint(entries, deck, budget);
-        else
-            fail(u"Podržani su moderni .docx i .pptx dokumenti.");
+        if (lower.endsWith(QLatin1String(".docx"))) readWord(entries, deck, budget);
+        else if (lower.endsWith(QLatin1String(".pptx"))) readPowerPoint(entries, deck, budget);
+        else fail(u"Podržani su moderni .docx i .pptx dokumenti.");
         return deck.finish();
     } catch (const FormatError&) {
         throw;

@@ -143,13 +143,9 @@ AsyncTask<CardSide> processed(QFuture<EncodableMap> arguments, qint64 startMs, q
 
 }  // namespace
 
-int AudioProcessor::pendingCalls() {
-    return state().calls.waiting();
-}
+int AudioProcessor::pendingCalls() { return state().calls.waiting(); }
 
-bool AudioProcessor::callInFlight() {
-    return state().calls.busy();
-}
+bool AudioProcessor::callInFlight() { return state().calls.busy(); }
 
 QFuture<AudioInfo> AudioProcessor::inspect(const SharedBytes& bytes, const QString& mime) {
     // Known from the clip's first bytes, which even a stored clip holds in memory.

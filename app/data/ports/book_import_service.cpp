@@ -181,7 +181,8 @@ QFuture<QList<AiSourcePage>> BookImportService::readOfficeText(const QString& pa
         return QtFuture::makeExceptionalFuture<QList<AiSourcePage>>(std::make_exception_ptr(FormatError(sentence)));
     };
     if (extension != u"docx" && extension != u"pptx")
-        return refused(QStringLiteral("Podržani su .docx i .pptx. Stari .doc i .ppt moraju se spremiti u moderni format."));
+        return refused(
+            QStringLiteral("Podržani su .docx i .pptx. Stari .doc i .ppt moraju se spremiti u moderni format."));
     if (info.size() > kMaxOfficeBytes) return refused(QStringLiteral("Datoteka je veća od 32 MB."));
     return runInBackground([path, name] {
         // Only a regular file is read: a pipe of that name would block the worker for ever.

@@ -45,9 +45,7 @@ void handleHostCall(const MethodCall& call, const MethodResult& result) {
     result.success();
 }
 
-QFuture<void> doneFuture() {
-    return QtFuture::makeReadyFuture();
-}
+QFuture<void> doneFuture() { return QtFuture::makeReadyFuture(); }
 
 // Hands the clip to the host. A stored deck's clip is read from its file first, on a worker, so
 // a file changed or cut short under the program fails the play instead of handing the host other
@@ -66,9 +64,7 @@ AsyncTask<void> playClip(QString id, SharedBytes bytes, QString mime, quint64 re
 
 // The steps after a call to the host belong to no screen: they resume from the event loop (never
 // inside the caller's play or stop) while the application runs.
-QObject* application() {
-    return QCoreApplication::instance();
-}
+QObject* application() { return QCoreApplication::instance(); }
 
 // Never fails: a play that failed or was dropped marks its id while it is still the active one.
 AsyncTask<void> notePlayed(QString id, QFuture<void> call) {
@@ -97,17 +93,11 @@ AsyncTask<void> noteStopped(QString id, QFuture<void> call) {
 
 }  // namespace
 
-ObservableId& CardAudio::active() {
-    return state().active;
-}
+ObservableId& CardAudio::active() { return state().active; }
 
-ObservableId& CardAudio::error() {
-    return state().error;
-}
+ObservableId& CardAudio::error() { return state().error; }
 
-QString CardAudio::nextId() {
-    return QStringLiteral("audio-%1").arg(state().counter++);
-}
+QString CardAudio::nextId() { return QStringLiteral("audio-%1").arg(state().counter++); }
 
 void CardAudio::initialize() {
     State& s = state();

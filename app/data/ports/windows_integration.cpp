@@ -33,7 +33,8 @@ void WindowsIntegration::handleHostCall(const MethodCall& call, const MethodResu
 }
 
 QFuture<QStringList> WindowsIntegration::takeOpenFiles() {
-    return channel_.invoke(wi::kTakeOpenFiles)
+    return channel_
+        .invoke(wi::kTakeOpenFiles)
         // One continuation over the whole call: Qt's onFailed would read a result from a call the
         // messenger dropped unanswered (a cancelled future), which holds none.
         .then([](QFuture<EncodableValue> call) {
@@ -46,7 +47,8 @@ QFuture<QStringList> WindowsIntegration::takeOpenFiles() {
             }
             if (reply.isNull()) return paths;
             const EncodableList* list = reply.list();
-            if (!list) throw ChannelError(QStringLiteral("invalid_reply"), QStringLiteral("Odgovor kanala nije valjan."));
+            if (!list)
+                throw ChannelError(QStringLiteral("invalid_reply"), QStringLiteral("Odgovor kanala nije valjan."));
             for (const EncodableValue& item : *list) {
                 const QString* path = item.string();
                 if (!path)
@@ -65,7 +67,8 @@ QFuture<void> WindowsIntegration::shareFile(const QString& path, const QString& 
     // Paths keep their "/" here: the host is on the same system and opens them as they are.
     EncodableMap arguments{{EncodableValue(wi::kPath), EncodableValue(path)},
                            {EncodableValue(wi::kTitle), EncodableValue(title)}};
-    return channel_.invoke(wi::kShareFile, EncodableValue(std::move(arguments)))
+    return channel_
+        .invoke(wi::kShareFile, EncodableValue(std::move(arguments)))
         // Over the whole call, as in takeOpenFiles: a call the messenger dropped stays cancelled.
         .then([](QFuture<EncodableValue> call) {
             try {

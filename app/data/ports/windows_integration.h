@@ -16,7 +16,6 @@ class BinaryMessenger;
 class WindowsIntegration : public QObject, public FileActivationSource {
     Q_OBJECT
 public:
-
     // The one instance of the application, made on first use on hostMessenger(), never disposed.
     static WindowsIntegration& instance();
 

@@ -24,12 +24,9 @@ namespace {
 
 constexpr qint64 kChunk = 1024 * 1024;
 
-[[noreturn]] void fail(const QString& path, int error) {
-    throw FileSystemError(path, error);
-}
+[[noreturn]] void fail(const QString& path, int error) { throw FileSystemError(path, error); }
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
-
 
 int openForReading(const QString& path) {
     int fd;
@@ -148,8 +145,7 @@ private:
 
 // The new bytes through the temporary companion, on the disk before they take the file's name.
 void publish(const QString& path, const QByteArray& bytes, TemporaryInUse& temporary) {
-    writeFile(temporary.path(), true,
-              [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary.path()); });
+    writeFile(temporary.path(), true, [&](int fd) { writeAll(fd, bytes.constData(), bytes.size(), temporary.path()); });
     renameOver(temporary.path(), path);
     temporary.done();
     syncFolder(QFileInfo(path).absolutePath());
@@ -157,16 +153,15 @@ void publish(const QString& path, const QByteArray& bytes, TemporaryInUse& tempo
 
 }  // namespace
 
-void AtomicFile::makeFolder(const QString& folder) {
-    private_files::makeFolders(folder);
-}
+void AtomicFile::makeFolder(const QString& folder) { private_files::makeFolders(folder); }
 
 bool AtomicFile::isFile(const QString& path) {
     struct stat info {};
     return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes, const std::function<void()>& tooLarge) {
+std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes,
+                                           const std::function<void()>& tooLarge) {
     const int fd = openForReading(path);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
@@ -223,7 +218,8 @@ void AtomicFile::write(const QString& path, const QByteArray& bytes, const Backu
     // before they are published.
     if (keepAsBackup) {
         if (const auto current = read(path); current && keepAsBackup(*current)) {
-            writeFile(temporary, false, [&](int fd) { writeAll(fd, current->constData(), current->size(), temporary); });
+            writeFile(temporary, false,
+                      [&](int fd) { writeAll(fd, current->constData(), current->size(), temporary); });
             renameOver(temporary, backupPath(path));
         }
     } else if (copyFile(path, temporary)) {

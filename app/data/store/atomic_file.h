@@ -44,8 +44,7 @@ public:
 
     // The bytes of a regular file, or none when no regular file is there. A file longer than
     // `maxBytes` raises `tooLarge` (checked before reading and while reading).
-    static std::optional<QByteArray> read(const QString& path, qint64 maxBytes,
-                                          const std::function<void()>& tooLarge);
+    static std::optional<QByteArray> read(const QString& path, qint64 maxBytes, const std::function<void()>& tooLarge);
     static std::optional<QByteArray> read(const QString& path);
     // The whole content of the open file `fd` (named `path` in failures), read from its start
     // whatever its position, under the same limit.
@@ -53,11 +52,11 @@ public:
 
     // Where a read of a file with its backup found its value.
     enum class Found {
-        Nothing,         // neither file is there
-        File,            // the file itself
-        BackupOfMissing, // the file is gone: its backup, the version before the last write
-        BackupOfFailed,  // the file failed its check: its backup
-        Failed,          // what is there fails its check, the backup too or there is no backup
+        Nothing,          // neither file is there
+        File,             // the file itself
+        BackupOfMissing,  // the file is gone: its backup, the version before the last write
+        BackupOfFailed,   // the file failed its check: its backup
+        Failed,           // what is there fails its check, the backup too or there is no backup
     };
     template <typename T>
     struct Read {

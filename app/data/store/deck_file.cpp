@@ -34,7 +34,8 @@ void allowManyOpenFiles() {
 }  // namespace
 
 DeckFile::DeckFile(FileDescriptor fd, QString path, QString deckPath)
-    : fd_(std::move(fd)), stamp_(FileStamp::ofOpened(fd_.get())), path_(std::move(path)), deckPath_(std::move(deckPath)) {}
+    : fd_(std::move(fd)), stamp_(FileStamp::ofOpened(fd_.get())), path_(std::move(path)),
+      deckPath_(std::move(deckPath)) {}
 
 std::shared_ptr<DeckFile> DeckFile::open(const QString& path, const QString& deckPath) {
     allowManyOpenFiles();

@@ -265,18 +265,15 @@ FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QStr
     });
     using Found = AtomicFile::Found;
     switch (found.found) {
-    case Found::File:
-        return std::move(*found.value);
+    case Found::File: return std::move(*found.value);
     case Found::BackupOfMissing:
     case Found::BackupOfFailed:
         // Said in both cases: a file that another program removed brings back the older copy, and
         // the learner would otherwise miss the changes that went with it. It is not written back.
         found.value->notice = noticeRestoredDeck(found.value->document->title);
         return std::move(*found.value);
-    case Found::Failed:
-        break;
-    case Found::Nothing:
-        return {};
+    case Found::Failed: break;
+    case Found::Nothing: return {};
     }
     ReadResult damaged;
     damaged.notice = DeckFile::damagedNotice(fileNameOf(path), knownTitle);
@@ -300,7 +297,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
     clearWarnings();
     recoverPackImport();
 
-    timespec clock {};
+    timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
     const qint64 nowNs = qint64(clock.tv_sec) * 1'000'000'000 + clock.tv_nsec;
     // File times advance in steps of a few milliseconds: a stamp taken within that step of a
@@ -324,8 +321,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
     for (auto name = names.begin(); name != names.end();) {
         if (isStoreTemporary(*name) && AtomicFile::removeUnusedTemporary(directory_ + QLatin1Char('/') + *name))
             name = names.erase(name);
-        else
-            ++name;
+        else ++name;
     }
     if (!checkedAtStart_) {
         const std::optional<QByteArray> kept = [&]() -> std::optional<QByteArray> {
@@ -551,19 +547,15 @@ LibraryOrganization FileLibraryRepository::loadOrganization() {
     using Found = AtomicFile::Found;
     switch (read.found) {
     case Found::File:
-    case Found::BackupOfMissing:
-        return std::move(*read.value);
+    case Found::BackupOfMissing: return std::move(*read.value);
     case Found::BackupOfFailed:
         // Written back, so the notice comes once; the good backup stays, as the damaged text
         // fails the write's check.
         storeOrganization(*read.value);
         addWarning(kNoticeRestoredOrganization);
         return std::move(*read.value);
-    case Found::Failed:
-        addWarning(kNoticeRebuiltOrganization);
-        break;
-    case Found::Nothing:
-        break;
+    case Found::Failed: addWarning(kNoticeRebuiltOrganization); break;
+    case Found::Nothing: break;
     }
     return rebuildOrganization();
 }

@@ -130,8 +130,8 @@ private:
     // media's damage notice names `deckPath`.
     // A file whose stamp is `checked`'s is read without its stored media; should it then fail, it
     // is read whole. None when no regular file is there; a file that cannot be read raises.
-    static std::optional<SkribDocument> readDocument(const QString& file, const QString& deckPath, ReadResult* read = nullptr,
-                                      const CheckedDeck* checked = nullptr);
+    static std::optional<SkribDocument> readDocument(const QString& file, const QString& deckPath,
+                                                     ReadResult* read = nullptr, const CheckedDeck* checked = nullptr);
     // Writes what the listed decks' files gave, when it changed: only a help to the next start,
     // so a failure is let go.
     void keepCheckedDecks();

@@ -140,7 +140,8 @@ QString setAside(const QString& file, UtcTime now) {
     QString target;
     for (int n = 1;; ++n) {
         const QString suffix = n == 1 ? QString() : QStringLiteral("-%1").arg(n);
-        target = info.absolutePath() + QStringLiteral("/.pack_import.damaged-") + stamp + suffix + QStringLiteral(".json");
+        target =
+            info.absolutePath() + QStringLiteral("/.pack_import.damaged-") + stamp + suffix + QStringLiteral(".json");
         if (!pathExists(target) && !pathExists(AtomicFile::backupPath(target))) break;
     }
     const auto move = [](const QString& from, const QString& to) {
@@ -155,8 +156,7 @@ QString setAside(const QString& file, UtcTime now) {
 }
 
 void removeIfPresent(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        throw FileSystemError(path, errno);
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) throw FileSystemError(path, errno);
 }
 
 // True when the regular file at `path` holds the bytes with that digest.
@@ -259,7 +259,8 @@ void recoverPackImport(const PackImportSteps& steps) {
         removeImportedFile(steps.documentFile(journal.newIds[i]), journal.newDigests[i]);
     // Unless the import got as far as the index, it holds the old organization still; writing it
     // again would only push the index's backup aside.
-    if (!indexHolds(steps.organizationFile, journal.organizationBefore)) steps.storeOrganization(journal.organizationBefore);
+    if (!indexHolds(steps.organizationFile, journal.organizationBefore))
+        steps.storeOrganization(journal.organizationBefore);
     clearJournal(steps.journalFile);
     steps.addWarning(kRolledBack);
 }

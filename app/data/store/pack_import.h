@@ -14,16 +14,16 @@
 // The library store's steps that a pack import is made of. Every one runs inside a single operation
 // of the store, on its worker.
 struct PackImportSteps {
-    QString journalFile;                                   // ".pack_import.json" in the library folder
-    QString organizationFile;                              // "library_index.json"
-    std::function<QString(const QString&)> documentFile;   // a deck's file; checks the id
-    std::function<QList<SkribDocument>()> listDocuments;   // clears the notices and runs the recovery
+    QString journalFile;                                  // ".pack_import.json" in the library folder
+    QString organizationFile;                             // "library_index.json"
+    std::function<QString(const QString&)> documentFile;  // a deck's file; checks the id
+    std::function<QList<SkribDocument>()> listDocuments;  // clears the notices and runs the recovery
     std::function<LibraryOrganization()> loadOrganization;
     std::function<void(const SkribDocument&)> saveDocument;  // validated and written to its file
     std::function<void(const LibraryOrganization&)> storeOrganization;
     std::function<void(const QString&)> addWarning;
     std::function<UtcTime()> clock;
-    std::atomic<bool>* active = nullptr;                   // the store's packImportActive
+    std::atomic<bool>* active = nullptr;  // the store's packImportActive
 };
 
 // Writes the plan's decks and organization under the journal. When a write fails the import is

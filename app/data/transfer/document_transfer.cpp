@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // The path the user chose in a file dialog; none when they chose nothing or the dialog went away
 // with its window.
 AsyncTask<std::optional<QString>> chosenPath(QFuture<std::optional<QString>> dialog) {
@@ -123,8 +122,7 @@ ImportedContent decodePickedFileNow(const PickedFile& file) {
 
 ImportedContent importPathNow(const QString& path) {
     // The host hands over only paths that pass this rule; one that does not is refused alike.
-    if (!hasCardFileExtension(path))
-        throw FormatError(QStringLiteral("Odaberi .skribbet ili .skribbetpack datoteku."));
+    if (!hasCardFileExtension(path)) throw FormatError(QStringLiteral("Odaberi .skribbet ili .skribbetpack datoteku."));
     return decodePickedFileNow(PickedFile::at(path));
 }
 
@@ -132,9 +130,7 @@ ImportedContent importPathNow(const QString& path) {
 
 DocumentTransfer::DocumentTransfer(WindowsIntegration& integration, std::function<QString()> temporaryDirectory,
                                    std::shared_ptr<FilePicker> picker, DownloadTimeouts downloadTimeouts)
-    : integration_(&integration),
-      temporaryDirectory_(std::move(temporaryDirectory)),
-      picker_(std::move(picker)),
+    : integration_(&integration), temporaryDirectory_(std::move(temporaryDirectory)), picker_(std::move(picker)),
       downloadTimeouts_(downloadTimeouts) {}
 
 QFuture<std::optional<CardSide>> DocumentTransfer::pickImage() { return pickMedia(picker_, true); }
@@ -152,7 +148,8 @@ AsyncTask<std::optional<ImportedContent>> pickAndImport(std::shared_ptr<FilePick
     QFuture<std::optional<QString>> choosing = chosenPath(dialog);
     const std::optional<QString> path = co_await choosing;
     if (!path) co_return std::nullopt;
-    QFuture<ImportedContent> decoded = runInBackground([path = *path] { return decodePickedFileNow(PickedFile::at(path)); });
+    QFuture<ImportedContent> decoded =
+        runInBackground([path = *path] { return decodePickedFileNow(PickedFile::at(path)); });
     co_return co_await decoded;
 }
 
@@ -166,7 +163,8 @@ AsyncTask<std::optional<QString>> encodeAndSave(std::shared_ptr<FilePicker> pick
 AsyncTask<void> encodeAndShare(WindowsIntegration* integration, QFuture<QByteArray> encoding, QString temporary,
                                QString name, QString title) {
     const QByteArray bytes = co_await encoding;
-    QFuture<QString> prepared = runInBackground([temporary, name, bytes] { return ShareFolder::prepare(temporary, bytes, name); });
+    QFuture<QString> prepared =
+        runInBackground([temporary, name, bytes] { return ShareFolder::prepare(temporary, bytes, name); });
     const QString path = co_await prepared;
     QFuture<void> shared = integration->shareFile(path, title);
     co_await shared;
@@ -198,9 +196,7 @@ QFuture<std::optional<QString>> DocumentTransfer::saveDocumentFile(const SkribDo
     return encodeAndSave(picker_, encoding, QStringLiteral("Izvezi skup kartica"), filename(document), kDeckFileEnding);
 }
 
-QFuture<bool> DocumentTransfer::exportPack(const LibraryPack& pack) {
-    return savedAtAll(savePackFile(pack));
-}
+QFuture<bool> DocumentTransfer::exportPack(const LibraryPack& pack) { return savedAtAll(savePackFile(pack)); }
 
 QFuture<std::optional<QString>> DocumentTransfer::savePackFile(const LibraryPack& pack) {
     return futureOf([&]() -> QFuture<std::optional<QString>> {
@@ -262,7 +258,8 @@ QFuture<void> DocumentTransfer::sharePack(const LibraryPack& pack) {
 QFuture<QString> DocumentTransfer::prepareSharedFile(const QByteArray& bytes, const QString& fileName) {
     return futureOf([&] {
         const QString temporary = temporaryDirectory_();
-        return runInBackground([temporary, bytes, fileName] { return ShareFolder::prepare(temporary, bytes, fileName); });
+        return runInBackground(
+            [temporary, bytes, fileName] { return ShareFolder::prepare(temporary, bytes, fileName); });
     });
 }
 

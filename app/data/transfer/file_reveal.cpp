@@ -22,9 +22,7 @@ bool showItemInFileManager(const QString& path) {
 }
 
 // The opener's failure, as told when it ends with one.
-[[noreturn]] void noFileManager() {
-    throw std::runtime_error("no file manager could show the folder");
-}
+[[noreturn]] void noFileManager() { throw std::runtime_error("no file manager could show the folder"); }
 
 }  // namespace
 
@@ -35,8 +33,8 @@ QFuture<void> revealInFileManager(const QString& path, std::chrono::milliseconds
     const std::optional<bool> handler = desktopHandlerRegistered(QStringLiteral("inode/directory"));
     if (handler && !*handler) throw std::runtime_error("no program is set up for folders");
     const QString folder = QFileInfo(path).absolutePath();
-    const OpenerRun run =
-        runDesktopOpener(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}, settle);
+    const OpenerRun run = runDesktopOpener(QStringLiteral("xdg-open"),
+                                           {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}, settle);
     if (!run.took) noFileManager();
     QFuture<bool> ended = run.ended;
     return ended.then(QtFuture::Launch::Sync, [](bool succeeded) {

@@ -104,9 +104,9 @@ private:
         if (done_) return;
         if (reply_->error() != QNetworkReply::NoError) {
             // A status outside 2xx was answered in takeHead; what is left failed on the way.
-            return fail(std::make_exception_ptr(NetworkError(
-                reply_->errorString(), false,
-                QStringLiteral("Sliku nije moguće preuzeti. Provjeri adresu i vezu s internetom."))));
+            return fail(std::make_exception_ptr(
+                NetworkError(reply_->errorString(), false,
+                             QStringLiteral("Sliku nije moguće preuzeti. Provjeri adresu i vezu s internetom."))));
         }
         if (!headReceived_) return fail(std::make_exception_ptr(FormatError(badStatus())));
         const auto mime = imageMime(bytes_, kMaxImageBytes);
@@ -150,8 +150,7 @@ private:
 QFuture<DownloadedImage> downloadImage(const QString& address, const DownloadTimeouts& timeouts) {
     QUrl url(text::trim(address), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QtFuture::makeExceptionalFuture<DownloadedImage>(std::make_exception_ptr(FormatError(badAddress())));
     url.setScheme(scheme);
     return (new ImageDownload(url, timeouts))->future();

@@ -17,9 +17,7 @@ namespace {
 
 constexpr qint64 kPiece = 1024 * 1024;
 
-[[noreturn]] void failWithErrno(const QString& path, int error) {
-    throw FileSystemError(path, error);
-}
+[[noreturn]] void failWithErrno(const QString& path, int error) { throw FileSystemError(path, error); }
 
 [[noreturn]] void notARegularFile(const QString& path) {
     throw FileSystemError(path + QStringLiteral(": nije obična datoteka."), std::errc::invalid_argument);

@@ -23,14 +23,13 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString& path, int error) {
-    throw FileSystemError(path, error);
+[[noreturn]] void fail(const QString& path, int error) { throw FileSystemError(path, error); }
+
+[[noreturn]] void unsafe() {
+    throw FileSystemError(QStringLiteral("Mapa za dijeljenje nije sigurna."), std::errc::permission_denied);
 }
 
-[[noreturn]] void unsafe() { throw FileSystemError(QStringLiteral("Mapa za dijeljenje nije sigurna."), std::errc::permission_denied); }
-
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
 
 // Makes the share root (its missing parents too) and opens it without following a link. Only a
 // folder of this user is used, and nobody else may enter it.
@@ -89,7 +88,8 @@ void purge(int rootFd, const QString& root, UtcTime limit) {
     for (const QString& name : stale) {
         // remove_all deletes links themselves, never what they point at.
         std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(native(root + QLatin1Char('/') + name).toStdString()), ignored);
+        std::filesystem::remove_all(std::filesystem::path(native(root + QLatin1Char('/') + name).toStdString()),
+                                    ignored);
     }
 }
 
@@ -112,9 +112,8 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path) {
 bool ShareFolder::isShareFolderName(const QString& name) {
     static const QString prefix = QStringLiteral("share-");
     if (name.size() != prefix.size() + 36 || !name.startsWith(prefix)) return false;
-    return std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'f') || (c >= u'0' && c <= u'9') || c == u'-';
-    });
+    return std::all_of(name.begin() + prefix.size(), name.end(),
+                       [](QChar c) { return (c >= u'a' && c <= u'f') || (c >= u'0' && c <= u'9') || c == u'-'; });
 }
 
 QString ShareFolder::prepare(const QString& temporaryDirectory, const QByteArray& bytes, const QString& fileName,
@@ -136,7 +135,7 @@ QString ShareFolder::prepare(const QString& temporaryDirectory, const QByteArray
             ::openat(rootFd.get(), native(folderName).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folderFd.get() < 0) fail(folder, errno);
         FileDescriptor file(::openat(folderFd.get(), native(fileName).constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.get() < 0) fail(path, errno);
         writeAll(file.get(), bytes, path);
         if (::fsync(file.get()) != 0) fail(path, errno);

@@ -24,7 +24,8 @@ std::exception_ptr formatError(const QString& sentence) { return std::make_excep
 // The pages of a scan whose text came back blank, by their labels; `none` when no page had text.
 QString noTextFound(const QStringList& labels, bool none) {
     if (labels.size() == 1)
-        return QStringLiteral("Na stranici „") + labels.first() + QStringLiteral("” nije pronađen tekst pa nije dodana.");
+        return QStringLiteral("Na stranici „") + labels.first() +
+               QStringLiteral("” nije pronađen tekst pa nije dodana.");
     if (none) return QStringLiteral("Ni na jednoj odabranoj stranici nije pronađen tekst.");
     return QStringLiteral("Na nekim odabranim stranicama nije pronađen tekst pa nisu dodane.");
 }
@@ -146,7 +147,7 @@ AsyncTask<void> AiCardsController::importPages() {
         // A scan the user stopped is no failure.
         message_ = QStringLiteral("Obrada je prekinuta.");
     } catch (const std::exception&) {
-        message_.clear();  // the failure says what happened; nothing is being read any more
+        message_.clear();                       // the failure says what happened; nothing is being read any more
         emit failed(std::current_exception());  // shown to the user
     }
     setBusy(false);
@@ -182,7 +183,7 @@ AsyncTask<void> AiCardsController::importOfficeText() {
             message_.clear();  // the dialog was cancelled: nothing is being read
         }
     } catch (const std::exception&) {
-        message_.clear();  // the failure says what happened; nothing is being read any more
+        message_.clear();                       // the failure says what happened; nothing is being read any more
         emit failed(std::current_exception());  // shown to the user
     }
     setBusy(false);
@@ -444,7 +445,8 @@ AsyncTask<void> AiCardsController::saveDeck() {
         if (categoryId) {
             const QFuture<LibraryOrganization> reading = repository_.organization();
             const LibraryOrganization organization = co_await whileAlive(this, reading);
-            if (!organization.category(categoryId)) throw FormatError(QStringLiteral("Odabrana kategorija ne postoji."));
+            if (!organization.category(categoryId))
+                throw FormatError(QStringLiteral("Odabrana kategorija ne postoji."));
         }
         try {
             const QFuture<SkribDocument> shrunk = ImageOptimizer().document(deck);

@@ -56,8 +56,8 @@ public:
     // ---- Leaving ----
     // Runs `leave` at once when nothing would be lost. Otherwise asks: "Save" runs it once the
     // project is saved (a failed save is reported and nothing is left), "Discard" runs it at once
-    // and, when the controller is still there, reads the stored project back; "Stay" does nothing. While one question or its save runs, another request does nothing.
-    // `leave` may destroy the controller.
+    // and, when the controller is still there, reads the stored project back; "Stay" does nothing. While one question
+    // or its save runs, another request does nothing. `leave` may destroy the controller.
     AsyncTask<void> requestLeave(std::function<void()> leave);
     bool isLeaving() const { return leaving_; }
 

@@ -85,16 +85,19 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
 
     column->addWidget(boldTitle(QStringLiteral("Izrada kartica"), content_, Theme::TextStyle::HeadlineSmall));
     column->addWidget(plainLabel(QStringLiteral("Pripremi tekst poglavlja, izradi pitanja uz ChatGPT ili Gemini i "
-                                                "pregledaj nacrte prije spremanja u biblioteku."), content_, Theme::TextStyle::BodyMedium));
+                                                "pregledaj nacrte prije spremanja u biblioteku."),
+                                 content_, Theme::TextStyle::BodyMedium));
 
     QFrame* local = card(content_);
     local->setObjectName(QStringLiteral("ai-local-card"));
     auto* localColumn = new QVBoxLayout(local);
     localColumn->setContentsMargins(20, 16, 20, 16);
     localColumn->addWidget(boldTitle(QStringLiteral("Lokalna obrada"), local, Theme::TextStyle::TitleMedium));
-    localColumn->addWidget(plainLabel(QStringLiteral("Računalo lokalno prepoznaje tekst fotografija i PDF-a. AI obradu "
-                                                     "odabireš zasebno; tekst se dijeli tek ručnim slanjem ili klikom na "
-                                                     "Generiraj."), local, Theme::TextStyle::BodyMedium));
+    localColumn->addWidget(
+        plainLabel(QStringLiteral("Računalo lokalno prepoznaje tekst fotografija i PDF-a. AI obradu "
+                                  "odabireš zasebno; tekst se dijeli tek ručnim slanjem ili klikom na "
+                                  "Generiraj."),
+                   local, Theme::TextStyle::BodyMedium));
     column->addWidget(local);
 
     // The buttons wrap onto further lines in a narrow window.
@@ -149,7 +152,8 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     connect(wholeTextToggle_, &QPushButton::toggled, wholeText_, &QWidget::setVisible);
     sourceColumn->addWidget(summaryCard);
 
-    sourceColumn->addWidget(plainLabel(QStringLiteral("Način izrade pitanja"), sourceBox_, Theme::TextStyle::LabelLarge));
+    sourceColumn->addWidget(
+        plainLabel(QStringLiteral("Način izrade pitanja"), sourceBox_, Theme::TextStyle::LabelLarge));
     mode_ = new QComboBox(sourceBox_);
     mode_->setObjectName(QStringLiteral("ai-mode"));
     for (const auto& [label, value] : kModes) mode_->addItem(QString::fromUtf8(label), QString::fromLatin1(value));
@@ -175,7 +179,8 @@ AiCardsPage::AiCardsPage(LibraryRepository& repository, const LibraryOrganizatio
     });
     connect(controller_.get(), &AiCardsController::failed, this,
             [this](const std::exception_ptr& error) { showError(this, error); });
-    connect(controller_.get(), &AiCardsController::notice, this, [this](const QString& text) { showMessage(this, text); });
+    connect(controller_.get(), &AiCardsController::notice, this,
+            [this](const QString& text) { showMessage(this, text); });
     connect(controller_.get(), &AiCardsController::titleNeeded, review_, &AiDraftReview::focusTitle);
 
     if (scroll) {
@@ -242,18 +247,18 @@ void AiCardsPage::rebuildPanel() {
     delete panel_;
     panelKey_ = key;
     AiCardsController* controller = controller_.get();
-    AiGenerationPanel::PageHooks hooks{
-        [controller] { return controller->persist(); },
-        [this, controller](const ChatGptCardResult& result) {
-            return controller->importChatGptResult(result).then(this, [this](bool taken) {
-                if (taken) focusFirstDraft();
-                return taken;
-            });
-        },
-        [controller](bool busy) { controller->setPanelBusy(busy); },
-        [controller](const QString& coverage, std::optional<qint64> maximum) {
-            controller->setGenerationSettings(coverage, maximum);
-        }};
+    AiGenerationPanel::PageHooks hooks{[controller] { return controller->persist(); },
+                                       [this, controller](const ChatGptCardResult& result) {
+                                           return controller->importChatGptResult(result).then(
+                                               this, [this](bool taken) {
+                                                   if (taken) focusFirstDraft();
+                                                   return taken;
+                                               });
+                                       },
+                                       [controller](bool busy) { controller->setPanelBusy(busy); },
+                                       [controller](const QString& coverage, std::optional<qint64> maximum) {
+                                           controller->setGenerationSettings(coverage, maximum);
+                                       }};
     panel_ = panelFactory_(key, &project, std::move(hooks), sourceBox_);
     if (panel_) panelSlot_->addWidget(panel_);
 }

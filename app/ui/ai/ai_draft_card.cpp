@@ -40,8 +40,8 @@ protected:
 private:
     void fit() {
         const int chrome = field_->height() - field_->viewport()->height();
-        const int text = lines_ * field_->fontMetrics().lineSpacing() +
-                         2 * int(std::ceil(field_->document()->documentMargin()));
+        const int text =
+            lines_ * field_->fontMetrics().lineSpacing() + 2 * int(std::ceil(field_->document()->documentMargin()));
         if (field_->height() != text + chrome) field_->setFixedHeight(text + chrome);
     }
 
@@ -61,7 +61,9 @@ QPlainTextEdit* textField(const QString& placeholder, int lines, QWidget* parent
 }
 
 // Outside text in a tooltip: forced to rich text and escaped, so nothing in it is read as markup.
-QString plainToolTip(const QString& text) { return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"); }
+QString plainToolTip(const QString& text) {
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
 
 }  // namespace
 
@@ -148,7 +150,8 @@ AiDraftCard::AiDraftCard(AiCardsController& controller, const QString& draftId, 
     connect(evidenceToggle_, &QPushButton::toggled, evidence_, &QWidget::setVisible);
     connect(question_, &QPlainTextEdit::textChanged, this,
             [this] { controller_.setQuestion(draftId_, question_->toPlainText()); });
-    connect(answer_, &QPlainTextEdit::textChanged, this, [this] { controller_.setAnswer(draftId_, answer_->toPlainText()); });
+    connect(answer_, &QPlainTextEdit::textChanged, this,
+            [this] { controller_.setAnswer(draftId_, answer_->toPlainText()); });
 }
 
 QString AiDraftCard::importanceLabel(const std::optional<QString>& importance) {
@@ -189,7 +192,8 @@ void AiDraftCard::refresh(const AiCardDraft& draft, qsizetype index, const AiSou
     }
     pictureBox_->setVisible(picture_ != nullptr);
 
-    const bool chooser = draft.image.isNull() && source && (!source->image.isNull() || !source->imageCandidates.isEmpty());
+    const bool chooser =
+        draft.image.isNull() && source && (!source->image.isNull() || !source->imageCandidates.isEmpty());
     rebuildChooser(chooser ? source : nullptr, chooser);
     for (QPushButton* chip : std::as_const(chips_)) {
         const QSignalBlocker block(chip);

@@ -24,7 +24,8 @@ constexpr int kMaxTitle = 200;
 
 }  // namespace
 
-AiDraftReview::AiDraftReview(AiCardsController& controller, QWidget* parent) : QWidget(parent), controller_(controller) {
+AiDraftReview::AiDraftReview(AiCardsController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("ai-draft-review"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +36,9 @@ AiDraftReview::AiDraftReview(AiCardsController& controller, QWidget* parent) : Q
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
-    column->addWidget(plainLabel(QStringLiteral("Pregledaj pitanje, odgovor i izvorni citat. Označi kartice koje želiš spremiti."), this, Theme::TextStyle::BodyMedium));
+    column->addWidget(
+        plainLabel(QStringLiteral("Pregledaj pitanje, odgovor i izvorni citat. Označi kartice koje želiš spremiti."),
+                   this, Theme::TextStyle::BodyMedium));
     count_ = plainLabel(QString(), this, Theme::TextStyle::TitleSmall);
     count_->setObjectName(QStringLiteral("ai-review-count"));
     column->addWidget(count_);
@@ -67,7 +70,9 @@ AiDraftReview::AiDraftReview(AiCardsController& controller, QWidget* parent) : Q
     save_ = Theme::filledButton(QStringLiteral("Spremi odobrene kartice u biblioteku"), this);
     save_->setObjectName(QStringLiteral("ai-review-save"));
     column->addWidget(save_, 0, Qt::AlignLeft);
-    hint_ = plainLabel(QStringLiteral("Za spremanje označi barem jednu karticu ili klikni Odobri sve pregledane kartice."), this, Theme::TextStyle::BodyMedium);
+    hint_ =
+        plainLabel(QStringLiteral("Za spremanje označi barem jednu karticu ili klikni Odobri sve pregledane kartice."),
+                   this, Theme::TextStyle::BodyMedium);
     hint_->setObjectName(QStringLiteral("ai-review-hint"));
     column->addWidget(hint_);
     saveLater_ = Theme::textButton(QStringLiteral("Spremi i nastavi kasnije"), this);

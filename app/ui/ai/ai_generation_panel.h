@@ -19,9 +19,9 @@ class AiGenerationPanel : public QWidget {
 public:
     // What the panel calls on the page.
     struct PageHooks {
-        std::function<QFuture<void>()> persist;                            // saves the project
-        std::function<QFuture<bool>(const ChatGptCardResult&)> accept;     // takes a checked result
-        std::function<void(bool)> busy;                                    // a panel action starts or ends
+        std::function<QFuture<void>()> persist;                         // saves the project
+        std::function<QFuture<bool>(const ChatGptCardResult&)> accept;  // takes a checked result
+        std::function<void(bool)> busy;                                 // a panel action starts or ends
         // Sets the coverage and the card count (none: not chosen) of the project, as a change of it.
         std::function<void(const QString& coverage, std::optional<qint64> maximum)> settings;
     };
@@ -40,6 +40,5 @@ public:
 };
 
 // Makes the panel for a provider key.
-using AiGenerationPanelFactory =
-    std::function<AiGenerationPanel*(const QString& key, const AiCardsProject* project, AiGenerationPanel::PageHooks hooks,
-                                     QWidget* parent)>;
+using AiGenerationPanelFactory = std::function<AiGenerationPanel*(const QString& key, const AiCardsProject* project,
+                                                                  AiGenerationPanel::PageHooks hooks, QWidget* parent)>;

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-
 namespace ai_transfer_files {
 
 namespace {

@@ -118,7 +118,8 @@ ChatGptPanel::~ChatGptPanel() {
 }
 
 AiGenerationPanelFactory ChatGptPanel::factory(Services services) {
-    return [services](const QString&, const AiCardsProject* project, PageHooks hooks, QWidget* parent) -> AiGenerationPanel* {
+    return [services](const QString&, const AiCardsProject* project, PageHooks hooks,
+                      QWidget* parent) -> AiGenerationPanel* {
         return new ChatGptPanel(project, std::move(hooks), services, parent);
     };
 }
@@ -149,14 +150,16 @@ void ChatGptPanel::build() {
     layout->addWidget(note_);
 
     coverage_ = comboBox("ai-coverage", card);
-    for (const auto& [value, label] : kCoverages) coverage_->addItem(QString::fromUtf8(label), QString::fromLatin1(value));
+    for (const auto& [value, label] : kCoverages)
+        coverage_->addItem(QString::fromUtf8(label), QString::fromLatin1(value));
     maximum_ = comboBox("ai-maximum", card);
     auto* settings = new FlowLayout(nullptr, 16, 8);
     settings->addWidget(labelled(QStringLiteral("Obuhvat gradiva"), coverage_, card));
     settings->addWidget(labelled(QStringLiteral("Najviše kartica (nije cilj)"), maximum_, card));
     layout->addLayout(settings);
     layout->addWidget(namedLabel(QStringLiteral("Broj pitanja određuje sadržaj poglavlja. Svaka kartica ima izvorni "
-                                                "citat za provjeru. Model može pogriješiti; pregledaj nacrte."), card, "ai-panel-hint", Theme::TextStyle::BodySmall));
+                                                "citat za provjeru. Model može pogriješiti; pregledaj nacrte."),
+                                 card, "ai-panel-hint", Theme::TextStyle::BodySmall));
 
     // Manual transfer.
     manual_ = new QWidget(card);
@@ -180,16 +183,19 @@ void ChatGptPanel::build() {
     connected_->setObjectName(QStringLiteral("ai-connected-controls"));
     QVBoxLayout* connected = column(connected_, 10);
     notReady_ = namedLabel(QStringLiteral("Google prijava za Gemini još nije omogućena u ovoj verziji aplikacije. "
-                                          "Odaberi Gemini - ručni prijenos dok se povezivanje ne aktivira."), connected_, "ai-gemini-not-ready");
+                                          "Odaberi Gemini - ručni prijenos dok se povezivanje ne aktivira."),
+                           connected_, "ai-gemini-not-ready");
     email_ = namedLabel(QString(), connected_, "ai-gemini-email");
-    showAccounts_ = named(Theme::outlinedButton(QStringLiteral("Prikaži povezane račune"), connected_), "ai-show-accounts");
+    showAccounts_ =
+        named(Theme::outlinedButton(QStringLiteral("Prikaži povezane račune"), connected_), "ai-show-accounts");
     account_ = comboBox("ai-account", connected_);
     account_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     account_->setMinimumContentsLength(28);
     accountBox_ = labelled(QStringLiteral("ChatGPT račun"), account_, connected_);
     continueChatGpt_ =
         named(Theme::filledButton(QStringLiteral("Nastavi s ChatGPT-om"), connected_), "ai-chatgpt-continue");
-    continueGoogle_ = named(Theme::filledButton(QStringLiteral("Nastavi s Googleom"), connected_), "ai-google-continue");
+    continueGoogle_ =
+        named(Theme::filledButton(QStringLiteral("Nastavi s Googleom"), connected_), "ai-google-continue");
     addAccount_ = named(Theme::outlinedButton(QStringLiteral("Dodaj drugi račun"), connected_), "ai-add-account");
     check_ = named(Theme::outlinedButton(QStringLiteral("Provjeri dostupnost"), connected_), "ai-check-availability");
     signOut_ = named(Theme::textButton(QStringLiteral("Odjavi se"), connected_), "ai-sign-out");
@@ -199,8 +205,9 @@ void ChatGptPanel::build() {
     model_->setMinimumContentsLength(28);
     modelBox_ = labelled(QStringLiteral("Model dostupan tvojem računu"), model_, connected_);
     connectedNote_ = namedLabel(QString(), connected_, "ai-connected-note", Theme::TextStyle::BodySmall);
-    generate_ = withIcon(named(Theme::filledButton(QStringLiteral("Generiraj pitanja i odgovore"), connected_), "ai-generate"),
-                         "spark", scheme.onPrimary);
+    generate_ =
+        withIcon(named(Theme::filledButton(QStringLiteral("Generiraj pitanja i odgovore"), connected_), "ai-generate"),
+                 "spark", scheme.onPrimary);
     connected->addWidget(notReady_);
     connected->addWidget(email_);
     connected->addWidget(showAccounts_, 0, Qt::AlignLeft);
@@ -222,7 +229,8 @@ void ChatGptPanel::build() {
     progress_->setFixedHeight(4);
     busy->addWidget(progress_);
     busy->addWidget(namedLabel(QStringLiteral("Obrada je u tijeku. Pričekaj…"), busyBox_, "ai-panel-busy-text"));
-    cancel_ = named(Theme::textButton(QStringLiteral("Prekini povezivanje / generiranje"), busyBox_), "ai-panel-cancel");
+    cancel_ =
+        named(Theme::textButton(QStringLiteral("Prekini povezivanje / generiranje"), busyBox_), "ai-panel-cancel");
     busy->addWidget(cancel_, 0, Qt::AlignLeft);
     layout->addWidget(busyBox_);
     error_ = namedLabel(QString(), card, "ai-panel-error");
@@ -320,14 +328,17 @@ void ChatGptPanel::present() {
     const QString provider = c.providerName();
 
     if (connectedMode)
-        title_->setText(gemini ? QStringLiteral("Generiranje Google računom") : QStringLiteral("Generiranje povezanim računom"));
+        title_->setText(gemini ? QStringLiteral("Generiranje Google računom")
+                               : QStringLiteral("Generiranje povezanim računom"));
     else title_->setText(provider + QStringLiteral(" uz ručni prijenos"));
     if (connectedMode && gemini)
-        note_->setText(QStringLiteral("Google prijava koristi pristup i kvote Gemini API-ja. Kvote i pretplata iz "
-                                      "aplikacije Gemini ne prenose se automatski."));
+        note_->setText(
+            QStringLiteral("Google prijava koristi pristup i kvote Gemini API-ja. Kvote i pretplata iz "
+                           "aplikacije Gemini ne prenose se automatski."));
     else if (connectedMode)
-        note_->setText(QStringLiteral("Povezivanje je dostupno samo računima i aplikacijama kojima je odobreno "
-                                      "korištenje ChatGPT plana. Besplatni račun koristi ručni prijenos."));
+        note_->setText(
+            QStringLiteral("Povezivanje je dostupno samo računima i aplikacijama kojima je odobreno "
+                           "korištenje ChatGPT plana. Besplatni račun koristi ručni prijenos."));
     else
         note_->setText(QStringLiteral("Radi i uz besplatni ") + provider +
                        QStringLiteral(" račun, unutar njegovih ograničenja. Kopiraj upute i tekst, pošalji ih u ") +
@@ -347,8 +358,9 @@ void ChatGptPanel::present() {
     connected_->setVisible(connectedMode);
     if (!connectedMode) {
         openProvider_->setText(QStringLiteral("Otvori ") + provider);
-        manualNote_->setText(QStringLiteral("Priprema uputa ne šalje tekst na internet. Tekst dijeliš kada ga pošalješ u ") +
-                             provider + QStringLiteral("."));
+        manualNote_->setText(
+            QStringLiteral("Priprema uputa ne šalje tekst na internet. Tekst dijeliš kada ga pošalješ u ") + provider +
+            QStringLiteral("."));
         for (QPushButton* b : {copy_, openProvider_, savePrompt_, paste_, load_}) b->setEnabled(enabled);
     } else if (gemini) {
         // The connection is the panel's own (taken at its start) only in the Gemini modes.
@@ -371,8 +383,9 @@ void ChatGptPanel::present() {
         modelBox_->setVisible(connection.canGenerate());
         fillCombo(model_, models, c.selectedModel().value_or(QString()));
         connectedNote_->setVisible(true);
-        connectedNote_->setText(QStringLiteral("Klikom na Generiraj šalješ tekst svih izvora Googleu. Slike se ne šalju. "
-                                               "Primjenjuju se kvote i moguća naplata postavljenog Gemini API projekta."));
+        connectedNote_->setText(
+            QStringLiteral("Klikom na Generiraj šalješ tekst svih izvora Googleu. Slike se ne šalju. "
+                           "Primjenjuju se kvote i moguća naplata postavljenog Gemini API projekta."));
         generate_->setEnabled(enabled && connection.canGenerate());
     } else {
         ChatGptConnection& connection = controller_->chatGpt();
@@ -401,14 +414,15 @@ void ChatGptPanel::present() {
         modelBox_->setVisible(connection.canGenerate());
         fillCombo(model_, models, c.selectedModel().value_or(QString()));
         connectedNote_->setVisible(connection.canGenerate());
-        connectedNote_->setText(QStringLiteral("Koristi se tvoj ChatGPT plan. Klikom na Generiraj šalješ tekst svih "
-                                               "izvora OpenAI-ju; slike se ne šalju."));
+        connectedNote_->setText(
+            QStringLiteral("Koristi se tvoj ChatGPT plan. Klikom na Generiraj šalješ tekst svih "
+                           "izvora OpenAI-ju; slike se ne šalju."));
         generate_->setEnabled(enabled && connection.canGenerate());
     }
-    for (QWidget* w : {static_cast<QWidget*>(showAccounts_), static_cast<QWidget*>(account_),
-                       static_cast<QWidget*>(continueChatGpt_), static_cast<QWidget*>(addAccount_),
-                       static_cast<QWidget*>(check_), static_cast<QWidget*>(signOut_), static_cast<QWidget*>(usage_),
-                       static_cast<QWidget*>(model_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(showAccounts_), static_cast<QWidget*>(account_),
+          static_cast<QWidget*>(continueChatGpt_), static_cast<QWidget*>(addAccount_), static_cast<QWidget*>(check_),
+          static_cast<QWidget*>(signOut_), static_cast<QWidget*>(usage_), static_cast<QWidget*>(model_)})
         w->setEnabled(enabled);
 
     busyBox_->setVisible(busy);
@@ -438,7 +452,8 @@ void ChatGptPanel::showResult() {
     heading_->setText(result->title + QStringLiteral(" · ") +
                       croatianCount(result->drafts.size(), u"kartica", u"kartice", u"kartica"));
     QStringList questions;
-    for (qsizetype i = 0; i < std::min<qsizetype>(3, result->drafts.size()); ++i) questions << result->drafts[i].question;
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, result->drafts.size()); ++i)
+        questions << result->drafts[i].question;
     if (questions != shownQuestions_) {
         shownQuestions_ = questions;
         clearLayout(questionRows_);

@@ -16,8 +16,8 @@ ChatGptPanelController::ChatGptPanelController(const AiCardsProject* project, Ai
       addresses_(services_.addresses.value_or(AiWebAddresses::fromBuild())), startedGemini_(project->usesGemini()) {
     if (startedGemini_) {
         GeminiConnection& connection = geminiConnection();
-        subscription_ = connect(&connection, &GeminiConnection::changed, this,
-                                &ChatGptPanelController::geminiConnectionChanged);
+        subscription_ =
+            connect(&connection, &GeminiConnection::changed, this, &ChatGptPanelController::geminiConnectionChanged);
         if (!connection.models().isEmpty()) selectedModel_ = connection.models().first().name;
     } else {
         // The model stays unchosen until the connection tells of its list: a list shown before
@@ -219,7 +219,8 @@ AsyncTask<void> ChatGptPanelController::openUrlTask(QString address) {
         opened = co_await whileAlive(this, launched);
     }
     if (!opened)
-        throw FormatError(QStringLiteral("Preglednik nije moguće otvoriti. Otvori ") + named + QStringLiteral(" ručno."));
+        throw FormatError(QStringLiteral("Preglednik nije moguće otvoriti. Otvori ") + named +
+                          QStringLiteral(" ručno."));
 }
 
 // ---- The parts' actions ----

@@ -16,6 +16,7 @@ void showAiPage(const LibraryState& library, LibraryRepository& repository, std:
 }
 
 void leaveAiPage(QScrollArea* scroll, std::function<void()> leave) {
-    if (auto* page = scroll ? qobject_cast<AiCardsPage*>(scroll->widget()) : nullptr) page->requestLeave(std::move(leave));
+    if (auto* page = scroll ? qobject_cast<AiCardsPage*>(scroll->widget()) : nullptr)
+        page->requestLeave(std::move(leave));
     else leave();
 }

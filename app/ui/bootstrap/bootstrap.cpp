@@ -63,7 +63,8 @@ Bootstrap::Bootstrap(std::optional<QString> openPath, Services services, QWidget
     stack_ = new PageStack(this);
     layout->addWidget(stack_);
     // The logo is decoded while the window is made; the splash is the first frame.
-    Assets::prefetch(LaunchSplash::logoAsset, QSize(LaunchSplash::logoBox, LaunchSplash::logoBox), qApp->devicePixelRatio());
+    Assets::prefetch(LaunchSplash::logoAsset, QSize(LaunchSplash::logoBox, LaunchSplash::logoBox),
+                     qApp->devicePixelRatio());
     stack_->setRoot(new LaunchSplash());
     // Watched application-wide until the first frame only.
     qApp->installEventFilter(this);
@@ -87,9 +88,7 @@ bool Bootstrap::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-IntroductionGate* Bootstrap::gate() const {
-    return qobject_cast<IntroductionGate*>(stack_->root());
-}
+IntroductionGate* Bootstrap::gate() const { return qobject_cast<IntroductionGate*>(stack_->root()); }
 
 AsyncTask<void> Bootstrap::load() {
     if (ready_) co_return;
@@ -101,7 +100,8 @@ AsyncTask<void> Bootstrap::load() {
         // Closed to other users, an older folder of ours too: it holds every deck and draft.
         private_files::makePrivateFolder(folder);
         // A new selection every attempt, written back for the next launch.
-        return LoadedFolder{folder, FileMascotStore(folder + QStringLiteral("/mascot_selection.json")).drawNextLaunch()};
+        return LoadedFolder{folder,
+                            FileMascotStore(folder + QStringLiteral("/mascot_selection.json")).drawNextLaunch()};
     });
     // Whatever failed, the failure view offers another attempt.
     const LoadedFolder loaded = co_await answerOr(this, step, LoadedFolder{});
@@ -125,7 +125,8 @@ void Bootstrap::showReady(const QString& folder, const MascotSelection& selectio
     introductionStore_ = std::make_unique<FileIntroductionStore>(folder + QStringLiteral("/introduction.json"));
     mascotSelection_ = selection;
     repository_ = std::make_unique<FileLibraryRepository>(
-        folder + QStringLiteral("/library"), [] { return UtcTime::now(); }, folder + QStringLiteral("/checked_decks.json"));
+        folder + QStringLiteral("/library"), [] { return UtcTime::now(); },
+        folder + QStringLiteral("/checked_decks.json"));
     // The library is read while the introduction flag is asked and the home screen is built; a home
     // screen that comes only after the introduction reads it anew.
     const QFuture<LibrarySnapshot> firstRead = futureOf([this] { return repository_->snapshot(); });
@@ -134,7 +135,8 @@ void Bootstrap::showReady(const QString& folder, const MascotSelection& selectio
         *introductionStore_,
         [this, firstRead] {
             HomeServices services = services_.home;
-            if (const IntroductionGate* shown = this->gate(); shown && !shown->introduction()) services.firstRead = firstRead;
+            if (const IntroductionGate* shown = this->gate(); shown && !shown->introduction())
+                services.firstRead = firstRead;
             return new Home(*repository_, *mascotSelection_, openPath_, std::move(services));
         },
         nullptr, services_.home.settings);
@@ -154,8 +156,7 @@ void prepareToolkit() {
     if (translator->load(QLocale(QLocale::Croatian, QLocale::Croatia), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    else delete translator;
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) Theme::apply(*app);
 }
 

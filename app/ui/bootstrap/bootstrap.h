@@ -74,7 +74,6 @@ private:
 
 // The application's entry: makes the toolkit ready (Croatian locale and texts, the light theme),
 // picks the file to open from the host's arguments and starts the root under parent.
-Bootstrap* startApplication(const QStringList& arguments, QWidget* parent,
-                                            Bootstrap::Services services = {});
+Bootstrap* startApplication(const QStringList& arguments, QWidget* parent, Bootstrap::Services services = {});
 // The toolkit part of it, once per process.
 void prepareToolkit();

@@ -44,8 +44,7 @@ DocumentForm documentForm(const QString& stored) {
 }  // namespace
 
 BoldEditingController::BoldEditingController(const CardSide& side)
-    : document_(std::make_unique<QTextDocument>()),
-      highlighter_(std::make_unique<BoldHighlighter>(document_.get())) {
+    : document_(std::make_unique<QTextDocument>()), highlighter_(std::make_unique<BoldHighlighter>(document_.get())) {
     document_->setDocumentLayout(new QPlainTextDocumentLayout(document_.get()));
     // The side keeps its stored text until it is edited; the spans are shown, and edited, on the
     // document's text.
@@ -60,9 +59,7 @@ BoldEditingController::BoldEditingController(const CardSide& side)
 
 BoldEditingController::~BoldEditingController() = default;
 
-QString BoldEditingController::text() const {
-    return text_;
-}
+QString BoldEditingController::text() const { return text_; }
 
 void BoldEditingController::setText(const QString& text) {
     QTextCursor cursor(document_.get());
@@ -110,6 +107,4 @@ void BoldEditingController::toggleBold(int start, int end) {
     if (onChanged) onChanged(text_, ranges_);
 }
 
-void BoldEditingController::rehighlight() {
-    highlighter_->apply(text_, ranges_);
-}
+void BoldEditingController::rehighlight() { highlighter_->apply(text_, ranges_); }

@@ -51,9 +51,7 @@ BoundedImage::Decode BoundedImage::decode(const SharedBytes& bytes, int cacheWid
     return image;
 }
 
-int BoundedImage::decodesStarted() {
-    return started();
-}
+int BoundedImage::decodesStarted() { return started(); }
 
 BoundedImage::BoundedImage(const SharedBytes& bytes, ImageFit fit, BoundedImageOptions options, QWidget* parent)
     : QWidget(parent), fit_(fit), options_(std::move(options)) {

@@ -15,7 +15,7 @@
 enum class ImageFit { contain, cover };
 
 struct BoundedImageOptions {
-    int cacheWidth = 1200;  // the bound in physical pixels, on either side
+    int cacheWidth = 1200;             // the bound in physical pixels, on either side
     std::optional<int> width, height;  // the element's size in logical pixels
     // What shows when the bytes cannot be decoded; a short default text without it.
     std::function<QWidget*(QWidget* parent)> errorBuilder;

@@ -31,8 +31,8 @@ QList<SideTextPiece> sideTextPieces(const QString& text, const BoldRanges& range
     return pieces;
 }
 
-void formattedSideText(QTextCursor& cursor, const QString& text, const BoldRanges& ranges,
-                       const QTextCharFormat& style, int composingStart, int composingEnd) {
+void formattedSideText(QTextCursor& cursor, const QString& text, const BoldRanges& ranges, const QTextCharFormat& style,
+                       int composingStart, int composingEnd) {
     for (const SideTextPiece& piece : sideTextPieces(text, ranges, composingStart, composingEnd)) {
         QTextCharFormat format = style;
         if (piece.bold) format.setFontWeight(700);

@@ -20,11 +20,10 @@ struct SideTextPiece {
 // The text cut at 0, its length, every span's ends and, when it is not collapsed, the composing
 // range's ends; each piece bold when a span covers it, underlined when it lies in the composing
 // range. An empty text gives no pieces. A composing range with a negative end is none.
-QList<SideTextPiece> sideTextPieces(const QString& text, const BoldRanges& ranges,
-                                                    int composingStart = -1, int composingEnd = -1);
+QList<SideTextPiece> sideTextPieces(const QString& text, const BoldRanges& ranges, int composingStart = -1,
+                                    int composingEnd = -1);
 
 // Inserts the text at the cursor as those pieces, each in `style` with weight 700 or an underline
 // added; pieces inherit everything else from `style`. Never parses markup.
-void formattedSideText(QTextCursor& cursor, const QString& text, const BoldRanges& ranges,
-                                       const QTextCharFormat& style, int composingStart = -1,
-                                       int composingEnd = -1);
+void formattedSideText(QTextCursor& cursor, const QString& text, const BoldRanges& ranges, const QTextCharFormat& style,
+                       int composingStart = -1, int composingEnd = -1);

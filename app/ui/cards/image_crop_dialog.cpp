@@ -65,9 +65,7 @@ private:
     QRectF region_;
 };
 
-QString percent(double value) {
-    return QString::number(std::lround(value * 100)) + QLatin1Char('%');
-}
+QString percent(double value) { return QString::number(std::lround(value * 100)) + QLatin1Char('%'); }
 
 const QString kUnreadable = QStringLiteral("Sliku nije moguće otvoriti. Odaberi drugu sliku.");
 const QString kCropFailed = QStringLiteral("Izrezivanje nije uspjelo.");
@@ -147,13 +145,9 @@ AsyncTask<void> ImageCropDialog::loadPreview() {
     else previewLoaded(*preview, QString());
 }
 
-QRectF ImageCropDialog::region() const {
-    return QRectF(QPointF(h0_, v0_), QPointF(h1_, v1_));
-}
+QRectF ImageCropDialog::region() const { return QRectF(QPointF(h0_, v0_), QPointF(h1_, v1_)); }
 
-QString ImageCropDialog::errorText() const {
-    return error_;
-}
+QString ImageCropDialog::errorText() const { return error_; }
 
 void ImageCropDialog::previewLoaded(const QImage& preview, const QString& error) {
     preview_ = preview;
@@ -186,9 +180,9 @@ void ImageCropDialog::requestVertical(double start, double end) {
 void ImageCropDialog::refresh() {
     const bool shown = !preview_.isNull();
     loading_->setVisible(!shown && error_.isEmpty());
-    for (QWidget* w : {view_, static_cast<QWidget*>(horizontalLabel_), static_cast<QWidget*>(horizontal_),
-                       static_cast<QWidget*>(verticalLabel_), static_cast<QWidget*>(vertical_),
-                       static_cast<QWidget*>(whole_)})
+    for (QWidget* w :
+         {view_, static_cast<QWidget*>(horizontalLabel_), static_cast<QWidget*>(horizontal_),
+          static_cast<QWidget*>(verticalLabel_), static_cast<QWidget*>(vertical_), static_cast<QWidget*>(whole_)})
         w->setVisible(shown);
     static_cast<CropPainter*>(view_)->set(&preview_, region());
     horizontal_->setValues(h0_, h1_);

@@ -90,12 +90,9 @@ private:
 
 }  // namespace
 
-void SideContent::setAudioControlFactory(AudioControlFactory factory) {
-    audioFactory() = std::move(factory);
-}
+void SideContent::setAudioControlFactory(AudioControlFactory factory) { audioFactory() = std::move(factory); }
 
-SideContent::SideContent(const CardSide& side, const QString& label, QWidget* parent)
-    : QWidget(parent), label_(label) {
+SideContent::SideContent(const CardSide& side, const QString& label, QWidget* parent) : QWidget(parent), label_(label) {
     setObjectName(QStringLiteral("side-content"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +100,8 @@ SideContent::SideContent(const CardSide& side, const QString& label, QWidget* pa
 
     if (side.audio) {
         const QString type = side.audioType.value_or(QString());
-        audio_ = audioFactory() ? audioFactory()(side.audio, type, label, this) : new AudioControl(side.audio, type, label, this);
+        audio_ = audioFactory() ? audioFactory()(side.audio, type, label, this)
+                                : new AudioControl(side.audio, type, label, this);
         if (audio_) {
             column->addWidget(audio_);
             column->addSpacing(16);
@@ -156,10 +154,11 @@ AnswerPanel::AnswerPanel(SideContent* content, int insets, QWidget* parent) : QF
     setAttribute(Qt::WA_StyledBackground, true);
     const QString green = QColor::fromRgba(AnswerPanel::green).name();
     // White text on green: every text of the side, and outlined buttons such as the audio control's.
-    setStyleSheet(QStringLiteral("#answer-panel { background: %1; border: 1px solid %1; border-radius: 20px; }"
-                                 "#answer-panel QLabel, #answer-panel QTextEdit { color: white; }"
-                                 "#answer-panel QPushButton[variant=\"outlined\"] { color: white; border: 1px solid white; }")
-                      .arg(green));
+    setStyleSheet(
+        QStringLiteral("#answer-panel { background: %1; border: 1px solid %1; border-radius: 20px; }"
+                       "#answer-panel QLabel, #answer-panel QTextEdit { color: white; }"
+                       "#answer-panel QPushButton[variant=\"outlined\"] { color: white; border: 1px solid white; }")
+            .arg(green));
     QPalette p = palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, Qt::white);
     setPalette(p);

@@ -59,10 +59,13 @@ CardImageDialog::CardImageDialog(QWidget* context, const QList<CardImage>& image
     constexpr int columns = 3;
     for (qsizetype i = 0; i < images.size(); ++i) {
         const CardImage image = images[i];
-        auto* tile = new ImageTile(image, [this, image] {
-            result_ = image;
-            done(true);
-        }, nullptr);
+        auto* tile = new ImageTile(
+            image,
+            [this, image] {
+                result_ = image;
+                done(true);
+            },
+            nullptr);
         tiles_.append(tile);
         grid->addWidget(tile, int(i / columns), int(i % columns));
     }

@@ -82,6 +82,4 @@ void CardPanel::setBusy(bool busy) {
     answer_->setBusy(busy);
 }
 
-void CardPanel::refreshSide(bool answer) {
-    side(answer)->refresh();
-}
+void CardPanel::refreshSide(bool answer) { side(answer)->refresh(); }

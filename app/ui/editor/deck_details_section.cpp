@@ -60,7 +60,8 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
     column->addSpacing(8);
     column->addWidget(plainLabel(QStringLiteral("Organizacija skupa"), this, Theme::TextStyle::TitleMedium));
     column->addWidget(plainLabel(QStringLiteral("Odaberi područje, temu ili podtemu za ovaj skup. Sve kartice koje "
-                                                "uređuješ pripadaju ovom skupu."), this, Theme::TextStyle::BodySmall));
+                                                "uređuješ pripadaju ovom skupu."),
+                                 this, Theme::TextStyle::BodySmall));
     loading_ = new QProgressBar(this);
     loading_->setObjectName(QStringLiteral("editor-category-loading"));
     loading_->setRange(0, 0);
@@ -96,7 +97,9 @@ DeckDetailsSection::DeckDetailsSection(EditorController& controller, QWidget* pa
 
     column->addSpacing(8);
     column->addWidget(plainLabel(QStringLiteral("Naslovna slika"), this, Theme::TextStyle::TitleMedium));
-    column->addWidget(plainLabel(QStringLiteral("Odaberi naslovnu sliku skupa. Slika se ugrađuje u .skribbet dokument."), this, Theme::TextStyle::BodySmall));
+    column->addWidget(
+        plainLabel(QStringLiteral("Odaberi naslovnu sliku skupa. Slika se ugrađuje u .skribbet dokument."), this,
+                   Theme::TextStyle::BodySmall));
     coverBox_ = new QWidget(this);
     coverColumn_ = new QVBoxLayout(coverBox_);
     coverColumn_->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +137,8 @@ QLineEdit* DeckDetailsSection::addLine(QVBoxLayout* column, const QString& label
     edit->setText(controller_.field(field));
     column->addWidget(edit);
     lines_.insert(field, edit);
-    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) { controller_.setField(field, text); });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, field](const QString& text) { controller_.setField(field, text); });
     static const char* const names[] = {"field-title", "field-description", "field-category", "field-author",
                                         "field-language"};
     edit->setObjectName(QString::fromLatin1(names[int(field)]));

@@ -57,16 +57,12 @@ std::optional<QString> EditorCategories::newCategoryError(const LibraryOrganizat
         category_rules::newCategoryProblem(organization, parentId, name);
     if (!problem) return std::nullopt;
     switch (*problem) {
-    case category_rules::Problem::BlankName:
-        return QStringLiteral("Upiši naziv.");
-    case category_rules::Problem::NameTooLong:
-        return QStringLiteral("Naziv kategorije mora imati 1–100 znakova.");
-    case category_rules::Problem::DuplicateName:
-        return QStringLiteral("Ovaj naziv već postoji na odabranoj razini.");
+    case category_rules::Problem::BlankName: return QStringLiteral("Upiši naziv.");
+    case category_rules::Problem::NameTooLong: return QStringLiteral("Naziv kategorije mora imati 1–100 znakova.");
+    case category_rules::Problem::DuplicateName: return QStringLiteral("Ovaj naziv već postoji na odabranoj razini.");
     case category_rules::Problem::ParentMissing:
     case category_rules::Problem::CategoryMissing:
-    case category_rules::Problem::ParentInside:
-        return QStringLiteral("Nadređena kategorija više ne postoji.");
+    case category_rules::Problem::ParentInside: return QStringLiteral("Nadređena kategorija više ne postoji.");
     }
     return std::nullopt;
 }

@@ -94,9 +94,7 @@ void EditorController::fail(const std::exception_ptr& error) {
     prompts_.showError(error);
 }
 
-void EditorController::closed() {
-    prompts_.closeAfterFrame();
-}
+void EditorController::closed() { prompts_.closeAfterFrame(); }
 
 SkribCard* EditorController::editable(const SkribCard* card) const {
     const int index = indexOf(card);
@@ -220,7 +218,8 @@ AsyncTask<void> EditorController::removeCard(const SkribCard* card) {
     const QString message =
         QStringLiteral("Kartica ") + QString::number(index + 1) + QStringLiteral(" uklonit će se iz ovog skupa.");
     const std::weak_ptr<SkribCard> target = settledCards()[index];
-    const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Obrisati karticu?"), message, QStringLiteral("Obriši"));
+    const QFuture<bool> asked =
+        prompts_.confirm(QStringLiteral("Obrisati karticu?"), message, QStringLiteral("Obriši"));
     const bool yes = (co_await unlessDropped(this, asked)).value_or(false);
     const std::shared_ptr<SkribCard> held = target.lock();
     if (!yes || !held || busy_) co_return;

@@ -94,9 +94,11 @@ EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocumen
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(plainLabel(QStringLiteral("Pripremi svoj sljedeći uspjeh."), content, Theme::TextStyle::HeadlineSmall));
+    column->addWidget(
+        plainLabel(QStringLiteral("Pripremi svoj sljedeći uspjeh."), content, Theme::TextStyle::HeadlineSmall));
     if (existing) {
-        studyNote_ = plainLabel(QStringLiteral("Spremanje promjena započinje novu sesiju učenja za ovaj skup."), content, Theme::TextStyle::BodyMedium);
+        studyNote_ = plainLabel(QStringLiteral("Spremanje promjena započinje novu sesiju učenja za ovaj skup."),
+                                content, Theme::TextStyle::BodyMedium);
         studyNote_->setObjectName(QStringLiteral("editor-study-note"));
         column->addWidget(studyNote_);
     }
@@ -194,9 +196,7 @@ EditorPage::~EditorPage() {
     controller_.reset();
 }
 
-QString EditorPage::title() const {
-    return title_->text();
-}
+QString EditorPage::title() const { return title_->text(); }
 
 void EditorPage::refresh() {
     const EditorController& c = *controller_;
@@ -255,9 +255,7 @@ void EditorPage::showFocusSoon(int turns, int lastTop) {
     });
 }
 
-void EditorPage::requestBack() {
-    controller_->requestClose();
-}
+void EditorPage::requestBack() { controller_->requestClose(); }
 
 // ---- The window ----
 
@@ -305,30 +303,22 @@ QFuture<bool> EditorPage::confirm(const QString& title, const QString& message, 
     return ::confirm(this, title, message, action);
 }
 
-void EditorPage::showError(const std::exception_ptr& error) {
-    ::showError(this, error);
-}
+void EditorPage::showError(const std::exception_ptr& error) { ::showError(this, error); }
 
-QFuture<std::optional<CardSide>> EditorPage::crop(const CardSide& picture) {
-    return cropImage(this, picture);
-}
+QFuture<std::optional<CardSide>> EditorPage::crop(const CardSide& picture) { return cropImage(this, picture); }
 
 QFuture<std::optional<CardSide>> EditorPage::editAudio(const CardSide& clip) {
     return ::editAudio(this, clip.audio, clip.audioType.value_or(QString()));
 }
 
-QFuture<std::optional<CardSide>> EditorPage::record() {
-    return recordAudio(this);
-}
+QFuture<std::optional<CardSide>> EditorPage::record() { return recordAudio(this); }
 
 QFuture<std::optional<NewCategoryAnswer>> EditorPage::askNewCategory(int level, const QList<FlatCategory>& candidates,
                                                                      const std::optional<QString>& presetParent) {
     return ::askNewCategory(this, level, candidates, presetParent, controller_->categories().organization());
 }
 
-QFuture<std::optional<QString>> EditorPage::askImageUrl() {
-    return imageUrlDialog(this);
-}
+QFuture<std::optional<QString>> EditorPage::askImageUrl() { return imageUrlDialog(this); }
 
 QFuture<std::optional<CardImage>> EditorPage::chooseCardImage(const QList<CardImage>& images) {
     return ::chooseCardImage(this, images);

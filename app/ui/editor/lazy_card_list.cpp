@@ -234,6 +234,4 @@ void LazyCardList::resizeEvent(QResizeEvent* event) {
     scheduleBuild();
 }
 
-QSize LazyCardList::sizeHint() const {
-    return QSize(200, total_);
-}
+QSize LazyCardList::sizeHint() const { return QSize(200, total_); }

@@ -47,8 +47,8 @@ SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool
     auto* audioButtons = new QHBoxLayout();
     editAudio_ = withIcon(Theme::textButton(QStringLiteral("Uredi zvuk"), audioRow_), editor_icons::icon("cut", ink));
     editAudio_->setObjectName(QStringLiteral("edit-audio"));
-    removeAudio_ = withIcon(Theme::textButton(QStringLiteral("Ukloni zvučni zapis"), audioRow_),
-                            editor_icons::icon("close", ink));
+    removeAudio_ =
+        withIcon(Theme::textButton(QStringLiteral("Ukloni zvučni zapis"), audioRow_), editor_icons::icon("close", ink));
     removeAudio_->setObjectName(QStringLiteral("remove-audio"));
     audioButtons->addWidget(editAudio_);
     audioButtons->addWidget(removeAudio_);
@@ -62,9 +62,12 @@ SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool
 
     const QString label = this->label();
     const SkribCard* const target = card_;
-    field_ = new BoldSideField(side(), label, true, [this, target](const QString& text, const BoldRanges& ranges) {
-        controller_.setSideText(target, answer_, text, ranges);
-    }, this);
+    field_ = new BoldSideField(
+        side(), label, true,
+        [this, target](const QString& text, const BoldRanges& ranges) {
+            controller_.setSideText(target, answer_, text, ranges);
+        },
+        this);
     field_->setProperty("key", card->id + (answer ? QStringLiteral("-ANSWER") : QStringLiteral("-QUESTION")));
     column->addWidget(field_);
 
@@ -85,7 +88,8 @@ SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool
     pictureColumn_ = new QVBoxLayout(pictureBox_);
     pictureColumn_->setContentsMargins(0, 0, 0, 0);
     pictureColumn_->setSpacing(4);
-    removeImage_ = withIcon(Theme::textButton(QStringLiteral("Ukloni sliku"), pictureBox_), editor_icons::icon("close", ink));
+    removeImage_ =
+        withIcon(Theme::textButton(QStringLiteral("Ukloni sliku"), pictureBox_), editor_icons::icon("close", ink));
     removeImage_->setObjectName(QStringLiteral("remove-image"));
     pictureColumn_->addWidget(removeImage_, 0, Qt::AlignLeft);
     column->addWidget(pictureBox_);
@@ -97,10 +101,12 @@ SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool
     connect(record_, &QPushButton::clicked, this, [this, target] { controller_.sideMedia().record(target, answer_); });
     connect(editAudio_, &QPushButton::clicked, this,
             [this, target] { controller_.sideMedia().editAudio(target, answer_); });
-    connect(removeAudio_, &QPushButton::clicked, this, [this, target] { controller_.removeSideAudio(target, answer_); });
+    connect(removeAudio_, &QPushButton::clicked, this,
+            [this, target] { controller_.removeSideAudio(target, answer_); });
     connect(pickAudio_, &QPushButton::clicked, this,
             [this, target] { controller_.sideMedia().pickAudio(target, answer_); });
-    connect(removeImage_, &QPushButton::clicked, this, [this, target] { controller_.removeSideImage(target, answer_); });
+    connect(removeImage_, &QPushButton::clicked, this,
+            [this, target] { controller_.removeSideImage(target, answer_); });
     connect(pickImage_, &QPushButton::clicked, this,
             [this, target] { controller_.sideMedia().pickImage(target, answer_); });
     connect(defaultFont_, &QPushButton::clicked, this,
@@ -111,9 +117,7 @@ SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool
     refresh();
 }
 
-QString SideEditor::label() const {
-    return answer_ ? QStringLiteral("ODGOVOR") : QStringLiteral("PITANJE");
-}
+QString SideEditor::label() const { return answer_ ? QStringLiteral("ODGOVOR") : QStringLiteral("PITANJE"); }
 
 void SideEditor::refresh() {
     refreshing_ = true;
@@ -133,7 +137,8 @@ void SideEditor::refresh() {
         audio_->setClip(s.audio, s.audioType.value_or(QString()));
     }
     audioRow_->setVisible(hasAudio);
-    pickAudio_->setText(hasAudio ? QStringLiteral("Promijeni zvučni zapis") : QStringLiteral("Dodaj zvučni zapis (neobvezno)"));
+    pickAudio_->setText(hasAudio ? QStringLiteral("Promijeni zvučni zapis")
+                                 : QStringLiteral("Dodaj zvučni zapis (neobvezno)"));
 
     const double size = EditorController::effectiveSize(s);
     if (size != shownSize_) {
@@ -174,7 +179,7 @@ void SideEditor::setBusy(bool busy) {
     busy_ = busy;
     if (busy) focusParking_.park(this);
     for (QWidget* w : std::initializer_list<QWidget*>{record_, editAudio_, removeAudio_, pickAudio_, slider_,
-                                                       defaultFont_, removeImage_, pickImage_})
+                                                      defaultFont_, removeImage_, pickImage_})
         w->setEnabled(!busy);
     field_->setFieldEnabled(!busy);
     if (!busy) focusParking_.release(this);

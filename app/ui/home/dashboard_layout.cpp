@@ -13,17 +13,11 @@ double heroVisible(double heroHeight, double offset) {
     return std::clamp(heroHeight - std::max(0.0, offset), 0.0, std::max(0.0, heroHeight));
 }
 
-double heroTextWidth(double innerWidth, double mascotWidth) {
-    return std::max(0.0, innerWidth - 16 - mascotWidth);
-}
+double heroTextWidth(double innerWidth, double mascotWidth) { return std::max(0.0, innerWidth - 16 - mascotWidth); }
 
-double heroButtonWidth(double textWidth) {
-    return std::max(0.0, std::min(textWidth, 230.0));
-}
+double heroButtonWidth(double textWidth) { return std::max(0.0, std::min(textWidth, 230.0)); }
 
-bool heroButtonHasArrow(double buttonWidth) {
-    return buttonWidth >= 160;
-}
+bool heroButtonHasArrow(double buttonWidth) { return buttonWidth >= 160; }
 
 int quickActionColumns(double width, double textPixels) {
     if (textPixels > 22 || width < 340) return 1;
@@ -35,8 +29,6 @@ double quickActionWidth(double width, int columns) {
     return std::max(0.0, (width - (columns - 1) * quickGap) / columns);
 }
 
-double knowledgeChartHeight(double textScale) {
-    return 5 * (12 * textScale) + 64;
-}
+double knowledgeChartHeight(double textScale) { return 5 * (12 * textScale) + 64; }
 
 }  // namespace dashboard_layout

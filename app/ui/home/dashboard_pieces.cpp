@@ -53,7 +53,8 @@ protected:
         const auto direction = needed > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (box_->direction() != direction) {
             box_->setDirection(direction);
-            box_->setAlignment(action_, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::AlignRight | Qt::AlignVCenter);
+            box_->setAlignment(
+                action_, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::AlignRight | Qt::AlignVCenter);
         }
     }
 
@@ -69,19 +70,19 @@ QFrame* containerCard(QWidget* parent) {
     const Theme::Scheme& s = Theme::scheme();
     const QColor fill = s.primaryContainer.isValid() ? s.primaryContainer : s.primary;
     frame->setObjectName(QStringLiteral("continue-card"));
-    frame->setStyleSheet(QStringLiteral("QFrame#continue-card { background: %1; border-radius: 20px; }").arg(fill.name()));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#continue-card { background: %1; border-radius: 20px; }").arg(fill.name()));
     return frame;
 }
 
-int learned(const StudySession& session) {
-    return session.total() - int(session.remaining().size());
-}
+int learned(const StudySession& session) { return session.total() - int(session.remaining().size()); }
 
 QProgressBar* learnedBar(const StudySession& session, QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(QStringLiteral("continue-progress"));
     bar->setRange(0, 1000);
-    const double fraction = session.total() <= 0 ? 1.0 : std::clamp(double(learned(session)) / session.total(), 0.0, 1.0);
+    const double fraction =
+        session.total() <= 0 ? 1.0 : std::clamp(double(learned(session)) / session.total(), 0.0, 1.0);
     bar->setValue(int(std::lround(fraction * 1000)));
     bar->setTextVisible(false);
     return bar;
@@ -140,8 +141,8 @@ QString finishedText(const StudySession& session) {
     return QStringLiteral("%1 / %1 naučeno · Završeno").arg(session.total());
 }
 
-QWidget* continueCard(const SkribDocument& deck, const StudySession& session, bool showKnowledgeChart,
-                      double textScale, const CardActions& actions, QWidget* parent) {
+QWidget* continueCard(const SkribDocument& deck, const StudySession& session, bool showKnowledgeChart, double textScale,
+                      const CardActions& actions, QWidget* parent) {
     QFrame* card = containerCard(nullptr);
     card->setAccessibleName(deck.title);
     auto* column = new QVBoxLayout(card);
@@ -255,15 +256,14 @@ TapCard::TapCard(const QString& icon, const QString& title, const QString& subti
     row->addLayout(text, 1);
     if (chevron) {
         auto* arrow = new QLabel(this);
-        arrow->setPixmap(Assets::icon(QStringLiteral("chevron_right"), Theme::scheme().onSurfaceVariant).pixmap(24, 24));
+        arrow->setPixmap(
+            Assets::icon(QStringLiteral("chevron_right"), Theme::scheme().onSurfaceVariant).pixmap(24, 24));
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(arrow, 0, Qt::AlignVCenter);
     }
 }
 
-QSize TapCard::sizeHint() const {
-    return layout() ? layout()->sizeHint() : QPushButton::sizeHint();
-}
+QSize TapCard::sizeHint() const { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
 
 // ---- Quick actions ----
 
@@ -293,9 +293,7 @@ QuickActionGrid::QuickActionGrid(const QuickActions& actions, double textScale, 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-int QuickActionGrid::columns() const {
-    return dashboard_layout::quickActionColumns(width(), textPixels_);
-}
+int QuickActionGrid::columns() const { return dashboard_layout::quickActionColumns(width(), textPixels_); }
 
 int QuickActionGrid::heightForWidth(int width) const {
     const int c = dashboard_layout::quickActionColumns(width, textPixels_);
@@ -312,9 +310,7 @@ int QuickActionGrid::heightForWidth(int width) const {
     return total;
 }
 
-QSize QuickActionGrid::sizeHint() const {
-    return QSize(400, heightForWidth(std::max(1, width())));
-}
+QSize QuickActionGrid::sizeHint() const { return QSize(400, heightForWidth(std::max(1, width()))); }
 
 void QuickActionGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -31,8 +31,8 @@ struct CardActions {
     std::function<void(const SkribDocument&)> study;
 };
 // A deck in progress: picture, title, counts, bar, optionally the knowledge chart, and "Nastavi".
-QWidget* continueCard(const SkribDocument& deck, const StudySession& session, bool showKnowledgeChart,
-                      double textScale, const CardActions& actions, QWidget* parent = nullptr);
+QWidget* continueCard(const SkribDocument& deck, const StudySession& session, bool showKnowledgeChart, double textScale,
+                      const CardActions& actions, QWidget* parent = nullptr);
 // A deck whose run is finished, on the progress destination.
 QWidget* finishedCard(const SkribDocument& deck, const StudySession& session, double textScale,
                       const CardActions& actions, QWidget* parent = nullptr);

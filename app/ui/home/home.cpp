@@ -90,7 +90,8 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
     sidebar_ = new HomeSidebar(HomeDestinations::labels(), forward, this);
     appBar_ = new HomeAppBar(this);
     bottomBar_ = new HomeBottomBar(HomeDestinations::labels(), this);
-    content_ = new HomeContent(destinations_->pages(), forward, [this](int i) { destinations_->build(i); }, this);
+    content_ = new HomeContent(
+        destinations_->pages(), forward, [this](int i) { destinations_->build(i); }, this);
     HomeController* controller = controller_.get();
     LibraryState* library = library_.get();
     connect(sidebar_, &HomeSidebar::selected, this, &Home::choose);
@@ -131,9 +132,7 @@ void Home::prefetchFirstFrame(const MascotSelection& mascotSelection, int window
     Assets::prefetch(mascot, fitted.toSize(), dpr);
 }
 
-QScrollArea* Home::tabScroll(int destination) const {
-    return destinations_->scroll(destination);
-}
+QScrollArea* Home::tabScroll(int destination) const { return destinations_->scroll(destination); }
 
 // ---- Start ----
 
@@ -148,9 +147,7 @@ void Home::showEvent(QShowEvent* event) {
     }
 }
 
-QFuture<void> Home::import(std::optional<QString> path) {
-    return importer_->import(std::move(path));
-}
+QFuture<void> Home::import(std::optional<QString> path) { return importer_->import(std::move(path)); }
 
 bool Home::isTopPage() const {
     if (!isVisible()) return false;

@@ -34,9 +34,7 @@ HomeAppBar::HomeAppBar(QWidget* parent) : QWidget(parent) {
     connect(back_, &QPushButton::clicked, this, &HomeAppBar::backClicked);
 }
 
-void HomeAppBar::setBackVisible(bool on) {
-    back_->setVisible(on);
-}
+void HomeAppBar::setBackVisible(bool on) { back_->setVisible(on); }
 
 HomeBottomBarItem::HomeBottomBarItem(int index, const QString& label, QWidget* parent)
     : QAbstractButton(parent), index_(index) {
@@ -55,13 +53,9 @@ void HomeBottomBarItem::setSelected(bool on) {
     update();
 }
 
-QSize HomeBottomBarItem::sizeHint() const {
-    return QSize(72, HomeBottomBar::height);
-}
+QSize HomeBottomBarItem::sizeHint() const { return QSize(72, HomeBottomBar::height); }
 
-QSize HomeBottomBarItem::minimumSizeHint() const {
-    return QSize(40, HomeBottomBar::height);
-}
+QSize HomeBottomBarItem::minimumSizeHint() const { return QSize(40, HomeBottomBar::height); }
 
 void HomeBottomBarItem::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -35,7 +35,8 @@ private:
 
 HomeContent::HomeContent(const QList<QWidget*>& destinations, std::function<void(QWheelEvent*)> forwardWheel,
                          std::function<void(int)> prepare, QWidget* parent)
-    : QWidget(parent), destinations_(destinations), forwardWheel_(std::move(forwardWheel)), prepare_(std::move(prepare)) {
+    : QWidget(parent), destinations_(destinations), forwardWheel_(std::move(forwardWheel)),
+      prepare_(std::move(prepare)) {
     setObjectName(QStringLiteral("home-content"));
     for (QWidget* page : destinations_) {
         page->setParent(this);
@@ -88,8 +89,7 @@ void HomeContent::resizeEvent(QResizeEvent* event) {
 void HomeContent::place() {
     spinner_->setVisible(mode_ == Mode::Loading);
     errorBox_->setVisible(mode_ == Mode::LoadError);
-    if (mode_ == Mode::Loading)
-        spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+    if (mode_ == Mode::Loading) spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
     if (mode_ == Mode::LoadError) {
         // As wide as there is room for, up to a comfortable line length; wrapped text then gets its height.
         if (errorPanel_) errorPanel_->setFixedWidth(std::max(0, std::min(560, width() - 40)));

@@ -58,16 +58,15 @@ HomeDashboards::HomeDashboards(Home& home, const LibraryState& library, DeckActi
 
 HomeDashboards::~HomeDashboards() = default;
 
-HeroOverlay* HomeDashboards::hero() const {
-    return hero_.data();
-}
+HeroOverlay* HomeDashboards::hero() const { return hero_.data(); }
 
 bool HomeDashboards::eventFilter(QObject* watched, QEvent* event) {
     // The page mascots follow the window's width.
     if (watched == &home_ && event->type() == QEvent::Resize) {
         const double height = pageMascotSize(&home_).height();
         for (const QPointer<QWidget>& view : std::as_const(mascots_))
-            if (auto* mascot = qobject_cast<AxolMascot*>(view.data()); mascot && std::abs(mascot->boxHeight() - height) > 0.01)
+            if (auto* mascot = qobject_cast<AxolMascot*>(view.data());
+                mascot && std::abs(mascot->boxHeight() - height) > 0.01)
                 mascot->setBoxHeight(height);
     }
     return QObject::eventFilter(watched, event);
@@ -201,7 +200,8 @@ QWidget* HomeDashboards::homeView(QScrollArea* page) {
     for (const SkribDocument& deck : c.documents()) {
         if (active == 2) break;
         if (!isActive(c.sessions(), deck.id)) continue;
-        continueCards << dashboard::continueCard(deck, *c.sessions().constFind(deck.id), false, scale, cardActions, body);
+        continueCards << dashboard::continueCard(deck, *c.sessions().constFind(deck.id), false, scale, cardActions,
+                                                 body);
         ++active;
     }
     if (!continueCards.isEmpty()) {
@@ -209,10 +209,16 @@ QWidget* HomeDashboards::homeView(QScrollArea* page) {
         for (QWidget* card : continueCards) column->addWidget(card);
     }
     column->addWidget(dashboard::heading(QStringLiteral("Brze radnje"), nullptr, body));
-    column->addWidget(new dashboard::QuickActionGrid(
-        {[home] { if (home) home->edit(); }, [home] { if (home) home->import(); },
-         [home] { if (home) dashboard::showFindCardsNotice(home); }},
-        scale, body));
+    column->addWidget(new dashboard::QuickActionGrid({[home] {
+                                                          if (home) home->edit();
+                                                      },
+                                                      [home] {
+                                                          if (home) home->import();
+                                                      },
+                                                      [home] {
+                                                          if (home) dashboard::showFindCardsNotice(home);
+                                                      }},
+                                                     scale, body));
     outer->addWidget(body);
     outer->addStretch(1);
 
@@ -247,7 +253,8 @@ QWidget* HomeDashboards::learnView() {
         if (!isActive(c.sessions(), deck.id)) continue;
         if (!headed) column->addWidget(dashboard::heading(QStringLiteral("Nastavi učiti"), nullptr, content));
         headed = true;
-        column->addWidget(dashboard::continueCard(deck, *c.sessions().constFind(deck.id), false, textScale(), cardActions, content));
+        column->addWidget(
+            dashboard::continueCard(deck, *c.sessions().constFind(deck.id), false, textScale(), cardActions, content));
     }
     column->addWidget(mascot(learnIndex, content));
     column->addSpacing(12);
@@ -285,10 +292,9 @@ QWidget* HomeDashboards::progressView() {
         connect(start, &QPushButton::clicked, this, [home] {
             if (home) home->controller().select(Destination::Learning);
         });
-        auto* panel = new EmptyPanel(Assets::icon(QStringLiteral("bar_chart"), Theme::scheme().primary),
-                                     QStringLiteral("Spremno za prvi korak"),
-                                     QStringLiteral("Kad započneš učenje, ovdje ćeš vidjeti naučene i preostale kartice."),
-                                     start, content);
+        auto* panel = new EmptyPanel(
+            Assets::icon(QStringLiteral("bar_chart"), Theme::scheme().primary), QStringLiteral("Spremno za prvi korak"),
+            QStringLiteral("Kad započneš učenje, ovdje ćeš vidjeti naučene i preostale kartice."), start, content);
         panel->setObjectName(QStringLiteral("progress-empty"));
         column->addWidget(panel);
     }
@@ -301,8 +307,9 @@ QWidget* HomeDashboards::moreView() {
     auto* column = pageColumn(content, 20, 20, 20, 20);
     column->addWidget(dashboard::heading(QStringLiteral("Više"), nullptr, content));
     QPointer<Home> home(&home_);
-    auto* intro = new dashboard::TapCard(QStringLiteral("school"), QStringLiteral("Kako učiti uz Veltrimo"),
-                                         QStringLiteral("Ponovno prikaži uvod i istraživanja o učenju."), true, content);
+    auto* intro =
+        new dashboard::TapCard(QStringLiteral("school"), QStringLiteral("Kako učiti uz Veltrimo"),
+                               QStringLiteral("Ponovno prikaži uvod i istraživanja o učenju."), true, content);
     intro->setObjectName(QStringLiteral("destination-introduction"));
     connect(intro, &QPushButton::clicked, this, [home] {
         if (home) home->showIntroductionAgain();
@@ -312,10 +319,16 @@ QWidget* HomeDashboards::moreView() {
     column->addWidget(mascot(moreIndex, content));
     column->addSpacing(12);
     column->addWidget(dashboard::heading(QStringLiteral("Uvoz i izvoz"), nullptr, content));
-    column->addWidget(new dashboard::QuickActionGrid(
-        {[home] { if (home) home->edit(); }, [home] { if (home) home->import(); },
-         [home] { if (home) dashboard::showFindCardsNotice(home); }},
-        textScale(), content));
+    column->addWidget(new dashboard::QuickActionGrid({[home] {
+                                                          if (home) home->edit();
+                                                      },
+                                                      [home] {
+                                                          if (home) home->import();
+                                                      },
+                                                      [home] {
+                                                          if (home) dashboard::showFindCardsNotice(home);
+                                                      }},
+                                                     textScale(), content));
     column->addSpacing(12);
     auto* share = new dashboard::TapCard(
         QStringLiteral("share"), QStringLiteral("Izvoz i dijeljenje"),
@@ -326,11 +339,12 @@ QWidget* HomeDashboards::moreView() {
     });
     column->addWidget(share);
     column->addSpacing(12);
-    auto* about = new EmptyPanel(Assets::icon(QStringLiteral("bolt"), Theme::scheme().primary),
-                                 QStringLiteral("Učite što želite, svojim tempom."),
-                                 QStringLiteral("Skupovi i napredak spremaju se lokalno. Dijeli znanje pomoću .skribbet "
-                                                "datoteke, zajedno sa slikama i zvukom."),
-                                 nullptr, content);
+    auto* about =
+        new EmptyPanel(Assets::icon(QStringLiteral("bolt"), Theme::scheme().primary),
+                       QStringLiteral("Učite što želite, svojim tempom."),
+                       QStringLiteral("Skupovi i napredak spremaju se lokalno. Dijeli znanje pomoću .skribbet "
+                                      "datoteke, zajedno sa slikama i zvukom."),
+                       nullptr, content);
     about->setObjectName(QStringLiteral("more-about"));
     column->addWidget(about);
     column->addStretch(1);

@@ -66,9 +66,7 @@ HomeDestinations::HomeDestinations(const MascotSelection& mascotSelection, Actio
     }
 }
 
-bool HomeDestinations::isBuilt(int index) const {
-    return mascots_.value(index) != nullptr;
-}
+bool HomeDestinations::isBuilt(int index) const { return mascots_.value(index) != nullptr; }
 
 void HomeDestinations::build(int index) {
     if (index < 0 || index >= 6) return;

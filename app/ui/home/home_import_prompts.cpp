@@ -14,6 +14,4 @@ QFuture<std::optional<PackImportOptions>> HomeImportPrompts::askPackTarget(const
     return packImportDialog(&page_, pack, organization);
 }
 
-void HomeImportPrompts::showMessage(const QString& text) {
-    ::showMessage(&page_, text);
-}
+void HomeImportPrompts::showMessage(const QString& text) { ::showMessage(&page_, text); }

@@ -35,7 +35,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QString asset = HomeSidebar::leafAsset;
-        const QRectF target = Assets::fitRect(Assets::imageSize(asset), QRectF(rect()), Qt::AlignLeft | Qt::AlignBottom);
+        const QRectF target =
+            Assets::fitRect(Assets::imageSize(asset), QRectF(rect()), Qt::AlignLeft | Qt::AlignBottom);
         const QPixmap pm = Assets::fitted(asset, target.size().toSize(), devicePixelRatioF());
         p.drawPixmap(target, pm, QRectF(pm.rect()));
     }
@@ -69,9 +70,7 @@ void HomeNavigationEntry::setSelected(bool on) {
     update();
 }
 
-QSize HomeNavigationEntry::sizeHint() const {
-    return QSize(HomeSidebar::width - 2 * sideMargin, entryHeight);
-}
+QSize HomeNavigationEntry::sizeHint() const { return QSize(HomeSidebar::width - 2 * sideMargin, entryHeight); }
 
 void HomeNavigationEntry::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -113,8 +112,9 @@ HomeSidebar::HomeSidebar(const QStringList& labels, std::function<void(QWheelEve
     setFixedWidth(width);
     // One sheet for the whole sidebar: white text (the three dots of "Više" are drawn in the text
     // colour too) on a list that lets the blue through. A sheet per child would cost a parse each.
-    setStyleSheet(QStringLiteral("#home-sidebar QLabel, #home-sidebar AppNavigationIcon { color: white; }"
-                                 "#home-sidebar QScrollArea, #sidebar-list > QWidget > QWidget { background: transparent; }"));
+    setStyleSheet(
+        QStringLiteral("#home-sidebar QLabel, #home-sidebar AppNavigationIcon { color: white; }"
+                       "#home-sidebar QScrollArea, #sidebar-list > QWidget > QWidget { background: transparent; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 24, 0, footSpace);
     column->setSpacing(0);

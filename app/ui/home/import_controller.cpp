@@ -107,6 +107,6 @@ AsyncTask<void> ImportController::importPack(LibraryPack pack) {
     const std::optional<LibraryCategory> root = plan->organization.category(plan->rootCategoryId);
     home_.openLibraryAfterReload(plan->rootCategoryId);
     prompts_.showMessage(QStringLiteral("Uvezeno je ") +
-                         croatianCount(plan->documents.size(), u"skup", u"skupa", u"skupova") +
-                         QStringLiteral(" u „") + (root ? root->name() : QString()) + QStringLiteral("”."));
+                         croatianCount(plan->documents.size(), u"skup", u"skupa", u"skupova") + QStringLiteral(" u „") +
+                         (root ? root->name() : QString()) + QStringLiteral("”."));
 }

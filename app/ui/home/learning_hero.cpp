@@ -112,8 +112,7 @@ namespace {
 // The picture cut to cover `pixels` and scaled to them: centred when wide, held at the right edge
 // otherwise.
 QPixmap coverPixmap(const QImage& picture, QSize pixels, bool wide) {
-    const double scale =
-        std::max(double(pixels.width()) / picture.width(), double(pixels.height()) / picture.height());
+    const double scale = std::max(double(pixels.width()) / picture.width(), double(pixels.height()) / picture.height());
     const QSizeF shown(pixels.width() / scale, pixels.height() / scale);
     const double x = wide ? (picture.width() - shown.width()) / 2 : picture.width() - shown.width();
     const QRect source = QRectF(QPointF(x, (picture.height() - shown.height()) / 2), shown).toAlignedRect();

@@ -32,13 +32,9 @@ AsyncTask<void> IntroductionGate::askSeen() {
     showPage(new IntroductionScreen([this] { return finish(); }, false, this, settings_));
 }
 
-IntroductionScreen* IntroductionGate::introduction() const {
-    return qobject_cast<IntroductionScreen*>(current());
-}
+IntroductionScreen* IntroductionGate::introduction() const { return qobject_cast<IntroductionScreen*>(current()); }
 
-QWidget* IntroductionGate::current() const {
-    return layout_->currentWidget();
-}
+QWidget* IntroductionGate::current() const { return layout_->currentWidget(); }
 
 void IntroductionGate::showPage(QWidget* page) {
     QWidget* old = layout_->currentWidget();

@@ -34,13 +34,9 @@ void IntroductionPager::addPage(QWidget* page) {
     layoutPages();
 }
 
-int IntroductionPager::currentPage() const {
-    return int(std::lround(position_));
-}
+int IntroductionPager::currentPage() const { return int(std::lround(position_)); }
 
-bool IntroductionPager::isSliding() const {
-    return slide_->state() == QAbstractAnimation::Running;
-}
+bool IntroductionPager::isSliding() const { return slide_->state() == QAbstractAnimation::Running; }
 
 void IntroductionPager::jumpTo(int page) {
     slide_->stop();
@@ -80,9 +76,7 @@ void IntroductionPager::layoutPages() {
     }
 }
 
-void IntroductionPager::resizeEvent(QResizeEvent*) {
-    layoutPages();
-}
+void IntroductionPager::resizeEvent(QResizeEvent*) { layoutPages(); }
 
 void IntroductionPager::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || count() == 0) {

@@ -36,9 +36,7 @@ const QStringList pictureAssets = {
     QString(), QStringLiteral("assets/images/Axol 4.png"), QStringLiteral("assets/images/Axol 9.png"),
     QStringLiteral("assets/images/Axol 1.png"), QStringLiteral("assets/images/Axol 7.png")};
 
-QColor rgb(QRgb value) {
-    return QColor::fromRgba(value);
-}
+QColor rgb(QRgb value) { return QColor::fromRgba(value); }
 
 QString cssColour(QColor c, double opacity = 1.0) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity);
@@ -55,9 +53,7 @@ public:
         current_ = page;
         update();
     }
-    QSize sizeHint() const override {
-        return QSize((IntroductionScreen::pageCount - 1) * (8 + 6) + 22 + 6, 8);
-    }
+    QSize sizeHint() const override { return QSize((IntroductionScreen::pageCount - 1) * (8 + 6) + 22 + 6, 8); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -128,9 +124,7 @@ const QList<IntroductionPage>& introductionPages() {
 
 IntroductionScreen::IntroductionScreen(Completion onComplete, bool allowBack, QWidget* parent,
                                        PlatformSettings* settings)
-    : QWidget(parent),
-      onComplete_(std::move(onComplete)),
-      allowBack_(allowBack),
+    : QWidget(parent), onComplete_(std::move(onComplete)), allowBack_(allowBack),
       settings_(settings ? settings : PlatformSettings::current()) {
     setObjectName(QStringLiteral("introduction"));
     setAutoFillBackground(true);
@@ -245,17 +239,11 @@ IntroductionScreen::IntroductionScreen(Completion onComplete, bool allowBack, QW
     setFocusProxy(next_);
 }
 
-IntroductionScreen::~IntroductionScreen() {
-    brainMotion_->stop();
-}
+IntroductionScreen::~IntroductionScreen() { brainMotion_->stop(); }
 
-double IntroductionScreen::textScale() const {
-    return settings_ ? settings_->textScaleFactor() : 1.0;
-}
+double IntroductionScreen::textScale() const { return settings_ ? settings_->textScaleFactor() : 1.0; }
 
-int IntroductionScreen::topBarHeight() const {
-    return std::max(56, int(std::lround(24 + 2 * 14 * textScale())));
-}
+int IntroductionScreen::topBarHeight() const { return std::max(56, int(std::lround(24 + 2 * 14 * textScale()))); }
 
 QWidget* IntroductionScreen::buildPage(int index) {
     const IntroductionPage& data = introductionPages().at(index);

@@ -45,9 +45,7 @@ const QList<ResearchSource>& researchSources() {
     return sources;
 }
 
-void ResearchSheet::setUrlOpener(UrlOpener o) {
-    opener() = std::move(o);
-}
+void ResearchSheet::setUrlOpener(UrlOpener o) { opener() = std::move(o); }
 
 ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(context) {
     setObjectName(QStringLiteral("research-sheet"));
@@ -55,8 +53,9 @@ ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(cont
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("research-panel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(QStringLiteral("#research-panel { background: white; border-top-left-radius: 28px;"
-                                        " border-top-right-radius: 28px; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#research-panel { background: white; border-top-left-radius: 28px;"
+                       " border-top-right-radius: 28px; }"));
     auto* outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 16, 0, 0);
 
@@ -72,7 +71,8 @@ ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(cont
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout();
-    auto* heading = plainLabel(QStringLiteral("Istraživanja o učenju"), content, Theme::font(Theme::TextStyle::TitleLarge));
+    auto* heading =
+        plainLabel(QStringLiteral("Istraživanja o učenju"), content, Theme::font(Theme::TextStyle::TitleLarge));
     header->addWidget(heading, 1);
     auto* close = new QToolButton(content);
     close->setObjectName(QStringLiteral("research-close"));
@@ -88,7 +88,8 @@ ResearchSheet::ResearchSheet(QWidget* context, bool animate) : ModalOverlay(cont
     column->addLayout(header);
     column->addSpacing(12);
     column->addWidget(plainLabel(QStringLiteral("Odabrani radovi objašnjavaju zašto pokušaj prisjećanja i učenje kroz "
-                                                "vrijeme mogu pomoći dugoročnom pamćenju."), content, Theme::font(Theme::TextStyle::BodyMedium)));
+                                                "vrijeme mogu pomoći dugoročnom pamćenju."),
+                                 content, Theme::font(Theme::TextStyle::BodyMedium)));
     column->addSpacing(16);
 
     const QList<ResearchSource>& sources = researchSources();

@@ -102,10 +102,13 @@ public:
         layout->setSpacing(12);
         for (qsizetype i = 0; i < choices.size(); ++i) {
             const ThumbnailChoice choice = choices[i];
-            auto* cell = new ChoiceCell(choice, [this, choice] {
-                chosen = choice;
-                done(true);
-            }, grid);
+            auto* cell = new ChoiceCell(
+                choice,
+                [this, choice] {
+                    chosen = choice;
+                    done(true);
+                },
+                grid);
             cell->setObjectName(QStringLiteral("thumbnail-choice-%1").arg(i));
             layout->addWidget(cell, int(i / 3), int(i % 3));
         }

@@ -21,9 +21,7 @@
 CategoryDialog::CategoryDialog(QWidget* context, const QString& title, DocumentTransfer& transfer,
                                std::function<QList<ThumbnailChoice>()> contentChoices, const QString& initialName,
                                Cover initialCover)
-    : LibraryDialog(context, title, 460),
-      transfer_(transfer),
-      contentChoices_(std::move(contentChoices)),
+    : LibraryDialog(context, title, 460), transfer_(transfer), contentChoices_(std::move(contentChoices)),
       cover_(std::move(initialCover)) {
     setObjectName(QStringLiteral("category-dialog"));
     content()->addWidget(plainLabel(QStringLiteral("Naziv")));
@@ -172,7 +170,7 @@ void CategoryDialog::removeCover() {
 QFuture<std::optional<CategoryDraft>> categoryDialog(QWidget* context, const QString& title, DocumentTransfer& transfer,
                                                      std::function<QList<ThumbnailChoice>()> contentChoices,
                                                      const QString& initialName, CategoryDialog::Cover initialCover) {
-    auto* dialog = new CategoryDialog(context, title, transfer, std::move(contentChoices), initialName,
-                                      std::move(initialCover));
+    auto* dialog =
+        new CategoryDialog(context, title, transfer, std::move(contentChoices), initialName, std::move(initialCover));
     return runDialog<CategoryDraft>(dialog, [dialog] { return dialog->draft(); });
 }

@@ -92,13 +92,9 @@ CategoryTile::CategoryTile(const LibraryCategory& category, qsizetype subcategor
     row->addWidget(more);
 }
 
-QString CategoryTile::title() const {
-    return title_;
-}
+QString CategoryTile::title() const { return title_; }
 
-QString CategoryTile::subtitle() const {
-    return subtitle_;
-}
+QString CategoryTile::subtitle() const { return subtitle_; }
 
 bool CategoryTile::trigger(const QString& value) {
     for (QAction* action : menu_->actions()) {

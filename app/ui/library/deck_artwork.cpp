@@ -61,8 +61,8 @@ void DeckArtwork::paintEvent(QPaintEvent*) {
         const QSizeF source = image_.size();
         const double scale = std::max(box.width() / source.width(), box.height() / source.height());
         const QSizeF shown(box.width() / scale, box.height() / scale);
-        const QRectF part((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2,
-                          shown.width(), shown.height());
+        const QRectF part((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                          shown.height());
         p.drawImage(box, image_, part);
         return;
     }

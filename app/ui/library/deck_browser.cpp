@@ -68,8 +68,8 @@ DeckBrowser::DeckBrowser(const QString& name, DeckLibrary library, DeckBrowserSt
     segmentsRow->setContentsMargins(0, 0, 0, 0);
     segmentsRow->setSpacing(0);
     // The chosen segment is filled; no extra check mark.
-    modes_->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; }")
-                              .arg(Theme::scheme().primaryContainer.name()));
+    modes_->setStyleSheet(
+        QStringLiteral("QPushButton:checked { background: %1; }").arg(Theme::scheme().primaryContainer.name()));
     modeGroup_ = new QButtonGroup(this);
     modeGroup_->setExclusive(true);
     for (const ModeSegment& segment : segments) {
@@ -127,9 +127,9 @@ void DeckBrowser::rebuild() {
     sorted_ = sortedDecks(library_.documents, state_.sort(), [this](const QString& id) { return sizes_.size(id); });
 
     DeckViewport* old = viewport_;
-    viewport_ = new DeckViewport(int(sorted_.size()), state_.mode(), largeText_, *position_,
-                                 [this](int index, double width, QWidget* parent) { return buildCard(index, width, parent); },
-                                 this);
+    viewport_ = new DeckViewport(
+        int(sorted_.size()), state_.mode(), largeText_, *position_,
+        [this](int index, double width, QWidget* parent) { return buildCard(index, width, parent); }, this);
     viewport_->setObjectName(name_ + QStringLiteral("-deck-scroll"));
     static_cast<QVBoxLayout*>(layout())->addWidget(viewport_);
     builtWidth_ = -1;
@@ -191,10 +191,9 @@ QWidget* emptyDecksPanel(const std::function<void()>& createDeck, QWidget* paren
     auto* create = Theme::filledButton(QStringLiteral("Stvori novi skup kartica"));
     create->setObjectName(QStringLiteral("empty-decks-create"));
     create->setIcon(Assets::icon(QStringLiteral("add"), Theme::scheme().onPrimary));
-    auto* panel = new EmptyPanel(Assets::icon(QStringLiteral("layers"), Theme::scheme().primary),
-                                 QStringLiteral("Tvoje učenje počinje ovdje"),
-                                 QStringLiteral("Napravi prvi skup ili otvori .skribbet dokument koji ti je netko poslao."),
-                                 create, parent);
+    auto* panel = new EmptyPanel(
+        Assets::icon(QStringLiteral("layers"), Theme::scheme().primary), QStringLiteral("Tvoje učenje počinje ovdje"),
+        QStringLiteral("Napravi prvi skup ili otvori .skribbet dokument koji ti je netko poslao."), create, parent);
     panel->setObjectName(QStringLiteral("empty-decks"));
     QObject::connect(create, &QPushButton::clicked, panel, [createDeck] {
         if (createDeck) createDeck();

@@ -21,9 +21,7 @@ namespace deck_cards {
 
 namespace {
 
-int learnedOf(const StudySession& session) {
-    return session.total() - int(session.remaining().size());
-}
+int learnedOf(const StudySession& session) { return session.total() - int(session.remaining().size()); }
 
 QFrame* cardFrame(const SkribDocument& deck, QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -33,14 +31,12 @@ QFrame* cardFrame(const SkribDocument& deck, QWidget* parent) {
     return frame;
 }
 
-QIcon icon(const char* name, const QColor& colour) {
-    return Assets::icon(QString::fromLatin1(name), colour);
-}
+QIcon icon(const char* name, const QColor& colour) { return Assets::icon(QString::fromLatin1(name), colour); }
 
 // A small icon button with its tooltip, which calls `action` with the deck.
 QPushButton* iconButton(const char* iconName, const QString& tooltip, const char* objectName,
-                        const std::function<void(const SkribDocument&)>& action, const SkribDocument& deck,
-                        int edge, QWidget* parent) {
+                        const std::function<void(const SkribDocument&)>& action, const SkribDocument& deck, int edge,
+                        QWidget* parent) {
     auto* button = Theme::textButton(QString(), parent);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setIcon(icon(iconName, Theme::scheme().primary));

@@ -22,9 +22,7 @@ QString diagnosticName(DeckSort sort) {
 
 namespace deck_grid {
 
-bool isLargeText(double textScale) {
-    return 16.0 * textScale > 22.0;
-}
+bool isLargeText(double textScale) { return 16.0 * textScale > 22.0; }
 
 int columns(DeckViewMode mode, double width) {
     switch (mode) {
@@ -49,9 +47,7 @@ int totalRows(int decks, int columns) {
     return (decks + columns - 1) / columns;
 }
 
-int visibleRows(int decks, int columns) {
-    return std::clamp(totalRows(decks, columns), 1, 2);
-}
+int visibleRows(int decks, int columns) { return std::clamp(totalRows(decks, columns), 1, 2); }
 
 double viewportHeight(DeckViewMode mode, int decks, double width, bool largeText) {
     const int rows = visibleRows(decks, columns(mode, width));
@@ -77,8 +73,6 @@ QRectF cardRect(int index, DeckViewMode mode, double width, bool largeText) {
     return QRectF(column * (w + gap), row * (h + gap), w, h);
 }
 
-bool scrollbarAlwaysShown(int decks, int columns) {
-    return decks > 2 * columns;
-}
+bool scrollbarAlwaysShown(int decks, int columns) { return decks > 2 * columns; }
 
 }  // namespace deck_grid

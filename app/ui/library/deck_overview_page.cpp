@@ -80,9 +80,7 @@ void DeckOverviewPage::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-int DeckOverviewPage::builtCards() const {
-    return std::max(0, rows_->builtCount() - 1);
-}
+int DeckOverviewPage::builtCards() const { return std::max(0, rows_->builtCount() - 1); }
 
 QWidget* DeckOverviewPage::buildHeader(QWidget* parent) {
     auto* header = new QWidget(parent);
@@ -93,7 +91,8 @@ QWidget* DeckOverviewPage::buildHeader(QWidget* parent) {
     headerColumn->addWidget(
         plainLabel(QStringLiteral("Pregled pitanja i odgovora"), header, Theme::font(Theme::TextStyle::HeadlineSmall)));
     auto* count = plainLabel(croatianCount(document_.cards.size(), u"kartica", u"kartice", u"kartica") +
-                            QStringLiteral(" · Pitanja i odgovori prikazani su zajedno."), header, Theme::font(Theme::TextStyle::BodyMedium));
+                                 QStringLiteral(" · Pitanja i odgovori prikazani su zajedno."),
+                             header, Theme::font(Theme::TextStyle::BodyMedium));
     count->setObjectName(QStringLiteral("overview-count"));
     headerColumn->addWidget(count);
     if (!document_.description.isEmpty()) {
@@ -117,7 +116,8 @@ QWidget* DeckOverviewPage::buildCard(int index, QWidget* parent) {
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    column->addWidget(plainLabel(QStringLiteral("Kartica ") + QString::number(index + 1), frame, Theme::font(Theme::TextStyle::TitleMedium)));
+    column->addWidget(plainLabel(QStringLiteral("Kartica ") + QString::number(index + 1), frame,
+                                 Theme::font(Theme::TextStyle::TitleMedium)));
     column->addWidget(plainLabel(QStringLiteral("Pitanje"), frame, Theme::font(Theme::TextStyle::LabelLarge)));
     column->addWidget(new SideContent(card.question, QStringLiteral("Pitanje"), frame));
     auto* divider = new QFrame(frame);

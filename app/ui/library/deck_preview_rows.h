@@ -53,7 +53,7 @@ private:
     struct Row {
         QWidget* widget = nullptr;  // null while destroyed
         int height = 0;
-        int width = -1;  // the width the height was measured for
+        int width = -1;      // the width the height was measured for
         bool dirty = false;  // asked to be laid out again since it was measured
     };
 

@@ -66,7 +66,8 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
     if (session) {
         const qsizetype known = session->total() - session->remaining().size();
         lines_ << QString::number(known) + QStringLiteral(" / ") + QString::number(session->total()) +
-                      QStringLiteral(" naučeno") + (session->remaining().isEmpty() ? QStringLiteral(" • Završeno") : QString());
+                      QStringLiteral(" naučeno") +
+                      (session->remaining().isEmpty() ? QStringLiteral(" • Završeno") : QString());
     }
     for (const QString& line : std::as_const(lines_)) {
         QLabel* label = plainLabel(line, this);
@@ -86,12 +87,13 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
         });
     };
     const bool going = session && !session->remaining().isEmpty();
-    add(Theme::filledButton(going ? QStringLiteral("Nastavi učiti") : QStringLiteral("Uči")), QStringLiteral("deck-study"),
-        actions.study);
+    add(Theme::filledButton(going ? QStringLiteral("Nastavi učiti") : QStringLiteral("Uči")),
+        QStringLiteral("deck-study"), actions.study);
     add(Theme::outlinedButton(QStringLiteral("Pregled pitanja i odgovora")), QStringLiteral("deck-overview-") + deck.id,
         actions.preview);
     add(Theme::outlinedButton(QStringLiteral("Uredi")), QStringLiteral("deck-edit"), actions.edit);
-    add(Theme::outlinedButton(QStringLiteral("Poništi napredak")), QStringLiteral("deck-reset-") + deck.id, actions.reset);
+    add(Theme::outlinedButton(QStringLiteral("Poništi napredak")), QStringLiteral("deck-reset-") + deck.id,
+        actions.reset);
     const auto icon = [&](const QString& tooltip, const QString& picture, const QString& name,
                           const std::function<void()>& run) {
         QPushButton* b = Theme::textButton(QString());
@@ -101,14 +103,14 @@ DeckTile::DeckTile(const SkribDocument& deck, const std::optional<StudySession>&
         b->setAccessibleName(tooltip);
         add(b, name, run);
     };
-    icon(QStringLiteral("Izradi kopiju skupa"), QStringLiteral("content_copy"), QStringLiteral("deck-copy"), actions.duplicate);
+    icon(QStringLiteral("Izradi kopiju skupa"), QStringLiteral("content_copy"), QStringLiteral("deck-copy"),
+         actions.duplicate);
     icon(QStringLiteral("Premjesti skup"), QStringLiteral("arrow_forward"), QStringLiteral("deck-move"), actions.move);
     icon(QStringLiteral("Podijeli"), QStringLiteral("share"), QStringLiteral("deck-share"), actions.share);
-    icon(QStringLiteral("Izvezi .skribbet"), QStringLiteral("download"), QStringLiteral("deck-export"), actions.exportFile);
+    icon(QStringLiteral("Izvezi .skribbet"), QStringLiteral("download"), QStringLiteral("deck-export"),
+         actions.exportFile);
     icon(QStringLiteral("Obriši skup"), QStringLiteral("delete"), QStringLiteral("deck-delete"), actions.remove);
     column->addLayout(row);
 }
 
-QPushButton* DeckTile::button(const QString& name) const {
-    return findChild<QPushButton*>(name);
-}
+QPushButton* DeckTile::button(const QString& name) const { return findChild<QPushButton*>(name); }

@@ -59,17 +59,11 @@ void DeckViewport::showCard(int index) {
     else if (bottom > offset() + height()) setOffset(bottom - height());
 }
 
-int DeckViewport::offset() const {
-    return bar_->value();
-}
+int DeckViewport::offset() const { return bar_->value(); }
 
-int DeckViewport::maximumOffset() const {
-    return bar_->maximum();
-}
+int DeckViewport::maximumOffset() const { return bar_->maximum(); }
 
-void DeckViewport::setOffset(int offset) {
-    bar_->setValue(std::clamp(offset, 0, bar_->maximum()));
-}
+void DeckViewport::setOffset(int offset) { bar_->setValue(std::clamp(offset, 0, bar_->maximum())); }
 
 bool DeckViewport::scrollbarAlwaysShown() const {
     return deck_grid::scrollbarAlwaysShown(decks_, deck_grid::columns(mode_, width()));

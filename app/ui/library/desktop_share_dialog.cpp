@@ -18,9 +18,7 @@ namespace {
 
 int shareTimeoutMs = DesktopShareDialog::kShareTimeoutMs;
 
-bool isHexDigit(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 }  // namespace
 
@@ -34,9 +32,7 @@ std::optional<QString> errorCodeIn(const QString& text) {
     return std::nullopt;
 }
 
-void DesktopShareDialog::setShareTimeoutForTests(int ms) {
-    shareTimeoutMs = ms;
-}
+void DesktopShareDialog::setShareTimeoutForTests(int ms) { shareTimeoutMs = ms; }
 
 DesktopShareDialog::DesktopShareDialog(QWidget* context, Actions dialogActions)
     : LibraryDialog(context, QStringLiteral("Podijeli datoteku"), 480), actions_(std::move(dialogActions)) {
@@ -93,13 +89,9 @@ DesktopShareDialog::DesktopShareDialog(QWidget* context, Actions dialogActions)
     refresh();
 }
 
-std::optional<QString> DesktopShareDialog::errorText() const {
-    return error_;
-}
+std::optional<QString> DesktopShareDialog::errorText() const { return error_; }
 
-QString DesktopShareDialog::hintText() const {
-    return hint_->text();
-}
+QString DesktopShareDialog::hintText() const { return hint_->text(); }
 
 void DesktopShareDialog::showEvent(QShowEvent* event) {
     LibraryDialog::showEvent(event);
@@ -127,10 +119,11 @@ void DesktopShareDialog::setError(const std::optional<QString>& error) {
 
 void DesktopShareDialog::refresh() {
     const bool saved = savedPath_.has_value();
-    hint_->setText(saved ? QStringLiteral("Datoteka je spremna za slanje. Priložite je poruci u aplikaciji koju koristite. "
-                                          "Primatelj je može uvesti u aplikaciju Veltrimo.")
-                         : QStringLiteral("Odaberite aplikaciju i primatelja u prozoru za dijeljenje. Ako aplikacija nije "
-                                          "ponuđena ili ne prihvaća prilog, koristite Spremi za slanje."));
+    hint_->setText(
+        saved ? QStringLiteral("Datoteka je spremna za slanje. Priložite je poruci u aplikaciji koju koristite. "
+                               "Primatelj je može uvesti u aplikaciju Veltrimo.")
+              : QStringLiteral("Odaberite aplikaciju i primatelja u prozoru za dijeljenje. Ako aplikacija nije "
+                               "ponuđena ili ne prihvaća prilog, koristite Spremi za slanje."));
     path_->setText(savedPath_.value_or(QString()));
     path_->setVisible(saved);
     error_label_->setText(error_.value_or(QString()));

@@ -117,8 +117,9 @@ AsyncTask<void> LibraryActions::deleteCategory(QString categoryId) {
     const QString message = QStringLiteral("Kategorija „") + category->name() + QStringLiteral("”") +
                             (subtree.size() > 1 ? QStringLiteral(" i njezine podkategorije") : QString()) +
                             QStringLiteral(" bit će obrisana. ") + croatianCount(decks, u"skup", u"skupa", u"skupova") +
-                            QStringLiteral(" bit će premješteno u Nerazvrstano; kartice i napredak neće biti "
-                                           "obrisani.");
+                            QStringLiteral(
+                                " bit će premješteno u Nerazvrstano; kartice i napredak neće biti "
+                                "obrisani.");
     const QFuture<bool> asked =
         prompts_.confirm(QStringLiteral("Obrisati kategoriju?"), message, QStringLiteral("Obriši"));
     if (!(co_await unlessDropped(this, asked)).value_or(false)) co_return;
@@ -220,8 +221,8 @@ AsyncTask<void> LibraryActions::writeDocumentFile(SkribDocument deck) {
 
 AsyncTask<void> LibraryActions::deleteDocument(SkribDocument deck) {
     if (library_.isBusy()) co_return;
-    const QString message =
-        QStringLiteral("Skup „") + deck.title + QStringLiteral("” i njegov napredak bit će obrisani iz ove aplikacije.");
+    const QString message = QStringLiteral("Skup „") + deck.title +
+                            QStringLiteral("” i njegov napredak bit će obrisani iz ove aplikacije.");
     const QFuture<bool> asked = prompts_.confirm(QStringLiteral("Obrisati skup?"), message, QStringLiteral("Obriši"));
     if (!(co_await unlessDropped(this, asked)).value_or(false)) co_return;
     const QFuture<void> deleted = library_.guarded([this, id = deck.id] { return repository_.deleteDocument(id); });

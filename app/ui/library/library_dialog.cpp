@@ -9,8 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LibraryDialog::LibraryDialog(QWidget* context, const QString& title, int width)
-    : ModalOverlay(context), width_(width) {
+LibraryDialog::LibraryDialog(QWidget* context, const QString& title, int width) : ModalOverlay(context), width_(width) {
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("library-dialog-panel"));
     card_->setAttribute(Qt::WA_StyledBackground, true);
@@ -38,9 +37,7 @@ bool LibraryDialog::eventFilter(QObject* watched, QEvent* event) {
     return ModalOverlay::eventFilter(watched, event);
 }
 
-QString LibraryDialog::title() const {
-    return title_->text();
-}
+QString LibraryDialog::title() const { return title_->text(); }
 
 QPushButton* LibraryDialog::addCancel(const QString& text) {
     QPushButton* cancel = Theme::textButton(text, card_);
@@ -58,4 +55,3 @@ QRect LibraryDialog::panelGeometry() const {
     h = std::min(h, std::max(0, height() - 2 * margin));
     return QRect((width() - w) / 2, (height() - h) / 2, w, h);
 }
-

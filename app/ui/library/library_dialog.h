@@ -58,4 +58,3 @@ QFuture<std::optional<T>> runDialog(ModalOverlay* dialog, std::function<std::opt
     dialog->open();
     return answer.future();
 }
-

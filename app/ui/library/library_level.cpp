@@ -21,9 +21,7 @@ QString nameKey(const QString& name) {
 
 namespace {
 
-int compareUnits(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseSensitive);
-}
+int compareUnits(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive); }
 
 template <typename T>
 int compareValues(const T& a, const T& b) {
@@ -110,7 +108,8 @@ QList<FlatCategory> flattenedCategories(const LibraryOrganization& organization,
     QList<FlatCategory> rows;
     // Depth first, each category followed at once by its own subtree; a cycle cannot recur.
     QSet<QString> visited;
-    std::function<void(const std::optional<QString>&, int)> walk = [&](const std::optional<QString>& parent, int depth) {
+    std::function<void(const std::optional<QString>&, int)> walk = [&](const std::optional<QString>& parent,
+                                                                       int depth) {
         for (const LibraryCategory& c : organization.children(parent)) {
             if (excluded.contains(c.id()) || visited.contains(c.id())) continue;
             visited.insert(c.id());

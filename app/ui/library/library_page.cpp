@@ -177,8 +177,8 @@ QWidget* LibraryPage::body() {
     QFont headingFont = Theme::font(Theme::TextStyle::TitleLarge);
     headingFont.setBold(true);
     // A long category name takes further lines rather than widening the page.
-    auto* heading = new ElidedText(current ? current->name() : QStringLiteral("Moja biblioteka"), headingFont,
-                                   kHeadingLines, body);
+    auto* heading =
+        new ElidedText(current ? current->name() : QStringLiteral("Moja biblioteka"), headingFont, kHeadingLines, body);
     heading->setObjectName(QStringLiteral("library-heading"));
     column->addWidget(heading);
 
@@ -211,7 +211,8 @@ QWidget* LibraryPage::body() {
     const QList<LibraryCategory> categories = library_level::sortedCategories(organization, level, sort_);
     if (!categories.isEmpty()) {
         auto* sortRow = new QHBoxLayout();
-        sortRow->addWidget(plainLabel(level ? QStringLiteral("Sortiranje podkategorija") : QStringLiteral("Sortiranje područja"), body));
+        sortRow->addWidget(plainLabel(
+            level ? QStringLiteral("Sortiranje podkategorija") : QStringLiteral("Sortiranje područja"), body));
         auto* sort = new QComboBox(body);
         sort->setObjectName(QStringLiteral("category-sort"));
         sort->addItem(QStringLiteral("Datum · najnovije prvo"), int(CategorySort::Newest));

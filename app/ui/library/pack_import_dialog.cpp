@@ -29,10 +29,10 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     QLabel* rootName = plainLabel(root.name(), nullptr, Theme::TextStyle::TitleLarge);
     rootName->setObjectName(QStringLiteral("pack-import-root"));
     column->addWidget(rootName);
-    summary_ = plainLabel(croatianCount(pack.organization.categories.size(), u"kategorija", u"kategorije",
-                                       u"kategorija") +
-                          QStringLiteral(" · ") + croatianCount(pack.documents.size(), u"skup", u"skupa", u"skupova") +
-                          QStringLiteral(" · ") + croatianCount(pack.cardCount(), u"kartica", u"kartice", u"kartica"));
+    summary_ =
+        plainLabel(croatianCount(pack.organization.categories.size(), u"kategorija", u"kategorije", u"kategorija") +
+                   QStringLiteral(" · ") + croatianCount(pack.documents.size(), u"skup", u"skupa", u"skupova") +
+                   QStringLiteral(" · ") + croatianCount(pack.cardCount(), u"kartica", u"kartice", u"kartica"));
     summary_->setObjectName(QStringLiteral("pack-import-summary"));
     summary_->setWordWrap(true);
     column->addWidget(summary_);
@@ -71,7 +71,8 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     nameColumn->addWidget(nameError_);
     column->addWidget(nameBox_);
 
-    QLabel* note = plainLabel(QStringLiteral("Skupovi se uvoze kao nove kopije. Jednaki nazivi dobit će broj u zagradi."));
+    QLabel* note =
+        plainLabel(QStringLiteral("Skupovi se uvoze kao nove kopije. Jednaki nazivi dobit će broj u zagradi."));
     note->setWordWrap(true);
     column->addWidget(note);
 
@@ -89,8 +90,7 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
         // A title of one long word breaks across lines instead of widening the dialog.
         QLabel* title = plainLabel(d.title, nullptr, Theme::TextStyle::TitleSmall);
         title->setObjectName(QStringLiteral("pack-content-title"));
-        const QString line = croatianCount(d.cards.size(), u"kartica", u"kartice", u"kartica") +
-                             QStringLiteral(" · ") +
+        const QString line = croatianCount(d.cards.size(), u"kartica", u"kartice", u"kartica") + QStringLiteral(" · ") +
                              pack.path(pack.organization.documentCategories.value(d.id).value_or(QString()));
         QLabel* facts = plainLabel(line, nullptr, LabelLines::wrapped);
         facts->setObjectName(QStringLiteral("pack-content-line"));
@@ -122,13 +122,9 @@ PackImportDialog::PackImportDialog(QWidget* context, const LibraryPack& pack, co
     setInitialFocus(target_);
 }
 
-QString PackImportDialog::nameError() const {
-    return nameError_->isHidden() ? QString() : nameError_->text();
-}
+QString PackImportDialog::nameError() const { return nameError_->isHidden() ? QString() : nameError_->text(); }
 
-QString PackImportDialog::summary() const {
-    return summary_->text();
-}
+QString PackImportDialog::summary() const { return summary_->text(); }
 
 void PackImportDialog::importPack() {
     const QString target = target_->currentData().toString();

@@ -35,7 +35,8 @@ QString titleFor(const LibraryOrganization& organization, const QString& categor
 
 PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& organization,
                                  const QList<SkribDocument>& documents, const QString& categoryId)
-    : LibraryDialog(context, titleFor(organization, categoryId), 520), organization_(organization), categoryId_(categoryId) {
+    : LibraryDialog(context, titleFor(organization, categoryId), 520), organization_(organization),
+      categoryId_(categoryId) {
     setObjectName(QStringLiteral("pack-share-dialog"));
     const QSet<QString> subtree = organization.subtree(categoryId);
     categoryCount_ = subtree.size();
@@ -50,7 +51,8 @@ PackShareDialog::PackShareDialog(QWidget* context, const LibraryOrganization& or
     summary_ = plainLabel(QString());
     summary_->setObjectName(QStringLiteral("pack-share-summary"));
     content()->addWidget(summary_);
-    QLabel* note = plainLabel(QStringLiteral("Paket uključuje područje s temama, podtemama i prilozima odabranih skupova."));
+    QLabel* note =
+        plainLabel(QStringLiteral("Paket uključuje područje s temama, podtemama i prilozima odabranih skupova."));
     note->setWordWrap(true);
     content()->addWidget(note);
     limit_ = plainLabel(QStringLiteral("Odaberi najviše 100 skupova."));
@@ -141,9 +143,7 @@ QString PackShareDialog::subtitleOf(const QString& documentId) const {
     return {};
 }
 
-QString PackShareDialog::summary() const {
-    return summary_->text();
-}
+QString PackShareDialog::summary() const { return summary_->text(); }
 
 void PackShareDialog::setTicked(const QString& id, bool ticked) {
     if (ticked) selected_.insert(id);
@@ -165,7 +165,8 @@ void PackShareDialog::refresh() {
 }
 
 QFuture<std::optional<PackShareChoice>> packShareDialog(QWidget* context, const LibraryOrganization& organization,
-                                                        const QList<SkribDocument>& documents, const QString& categoryId) {
+                                                        const QList<SkribDocument>& documents,
+                                                        const QString& categoryId) {
     auto* dialog = new PackShareDialog(context, organization, documents, categoryId);
     return runDialog<PackShareChoice>(dialog, [dialog] { return dialog->choice(); });
 }

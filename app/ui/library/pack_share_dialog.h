@@ -45,4 +45,5 @@ private:
 };
 
 QFuture<std::optional<PackShareChoice>> packShareDialog(QWidget* context, const LibraryOrganization& organization,
-                                                        const QList<SkribDocument>& documents, const QString& categoryId);
+                                                        const QList<SkribDocument>& documents,
+                                                        const QString& categoryId);

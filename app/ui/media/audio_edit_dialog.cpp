@@ -68,9 +68,8 @@ AudioEditDialog::AudioEditDialog(QWidget* context, const SharedBytes& bytes, con
     note_->setObjectName(QStringLiteral("audio-note"));
     audio_ = new AudioControl(bytes, mime, QStringLiteral("Izvorni zapis"), ready_);
     for (QWidget* w : {static_cast<QWidget*>(duration_), static_cast<QWidget*>(purposeLabel_),
-                       static_cast<QWidget*>(purpose_), static_cast<QWidget*>(caption_),
-                       static_cast<QWidget*>(slider_), static_cast<QWidget*>(selection_),
-                       static_cast<QWidget*>(note_), static_cast<QWidget*>(audio_)})
+                       static_cast<QWidget*>(purpose_), static_cast<QWidget*>(caption_), static_cast<QWidget*>(slider_),
+                       static_cast<QWidget*>(selection_), static_cast<QWidget*>(note_), static_cast<QWidget*>(audio_)})
         readyColumn->addWidget(w);
     column->addWidget(ready_);
 
@@ -91,9 +90,8 @@ AudioEditDialog::AudioEditDialog(QWidget* context, const SharedBytes& bytes, con
         result_ = side;
         done(true);
     });
-    connect(purpose_, &QComboBox::activated, this, [this](int index) {
-        controller_->setQuality(AudioQuality(purpose_->itemData(index).toInt()));
-    });
+    connect(purpose_, &QComboBox::activated, this,
+            [this](int index) { controller_->setQuality(AudioQuality(purpose_->itemData(index).toInt())); });
     connect(slider_, &RangeSlider::requested, controller_, &AudioEditController::setRange);
     connect(cancel_, &QPushButton::clicked, this, [this] { done(false); });
     connect(save_, &QPushButton::clicked, controller_, &AudioEditController::save);

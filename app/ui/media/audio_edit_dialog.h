@@ -64,5 +64,4 @@ private:
 
 // Stops the playing clip, then opens the dialog over context's window; gives the side holding
 // only `audio` and `audioType`, or none when cancelled or when context has gone.
-QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& bytes,
-                                                           const QString& mime);
+QFuture<std::optional<CardSide>> editAudio(QWidget* context, const SharedBytes& bytes, const QString& mime);

@@ -45,9 +45,7 @@ MediaDialog::MediaDialog(QWidget* context, const QString& title, int bodyWidth)
     setPanel(panel);
 }
 
-QString MediaDialog::title() const {
-    return title_->text();
-}
+QString MediaDialog::title() const { return title_->text(); }
 
 void MediaDialog::setBlocking(bool blocking) {
     blocking_ = blocking;

@@ -12,8 +12,8 @@
 #include <cmath>
 
 namespace {
-constexpr int kHandle = 10;   // radius
-constexpr int kLabels = 20;   // height of the value labels over the track
+constexpr int kHandle = 10;  // radius
+constexpr int kLabels = 20;  // height of the value labels over the track
 }  // namespace
 
 RangeSlider::RangeSlider(QWidget* parent) : QWidget(parent) {
@@ -29,13 +29,9 @@ void RangeSlider::setRange(double minimum, double maximum) {
     update();
 }
 
-void RangeSlider::setDivisions(int divisions) {
-    divisions_ = std::max(0, divisions);
-}
+void RangeSlider::setDivisions(int divisions) { divisions_ = std::max(0, divisions); }
 
-void RangeSlider::setSingleStep(double step) {
-    singleStep_ = std::max(0.0, step);
-}
+void RangeSlider::setSingleStep(double step) { singleStep_ = std::max(0.0, step); }
 
 void RangeSlider::setValues(double start, double end) {
     start_ = start;
@@ -48,21 +44,13 @@ void RangeSlider::setLabelText(std::function<QString(double)> text) {
     update();
 }
 
-QString RangeSlider::startLabel() const {
-    return text_(start_);
-}
+QString RangeSlider::startLabel() const { return text_(start_); }
 
-QString RangeSlider::endLabel() const {
-    return text_(end_);
-}
+QString RangeSlider::endLabel() const { return text_(end_); }
 
-QSize RangeSlider::sizeHint() const {
-    return QSize(240, kLabels + 2 * kHandle + 8);
-}
+QSize RangeSlider::sizeHint() const { return QSize(240, kLabels + 2 * kHandle + 8); }
 
-QSize RangeSlider::minimumSizeHint() const {
-    return QSize(4 * kHandle, kLabels + 2 * kHandle + 8);
-}
+QSize RangeSlider::minimumSizeHint() const { return QSize(4 * kHandle, kLabels + 2 * kHandle + 8); }
 
 QRect RangeSlider::track() const {
     return QRect(kHandle + 2, kLabels + kHandle + 2, std::max(1, width() - 2 * kHandle - 4), 4);
@@ -116,9 +104,7 @@ void RangeSlider::mouseMoveEvent(QMouseEvent* event) {
     ask(dragging_ == 1, valueAt(event->position().toPoint().x()));
 }
 
-void RangeSlider::mouseReleaseEvent(QMouseEvent*) {
-    dragging_ = -1;
-}
+void RangeSlider::mouseReleaseEvent(QMouseEvent*) { dragging_ = -1; }
 
 double RangeSlider::stepped(double value, int direction) const {
     if (singleStep_ <= 0) {

@@ -58,9 +58,7 @@ RecordAudioDialog::RecordAudioDialog(QWidget* context, RecordingClock::Factory c
     refresh();
 }
 
-RecordAudioDialog::~RecordAudioDialog() {
-    controller_->close();
-}
+RecordAudioDialog::~RecordAudioDialog() { controller_->close(); }
 
 void RecordAudioDialog::refresh() {
     const RecordingController& c = *controller_;

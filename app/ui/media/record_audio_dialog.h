@@ -53,5 +53,4 @@ private:
 
 // Opens the dialog over context's window; gives a side holding only `audio` and `audioType`, or
 // none when cancelled or when the window goes away.
-QFuture<std::optional<CardSide>> recordAudio(QWidget* context,
-                                                             RecordingClock::Factory clock = RecordingClock::system);
+QFuture<std::optional<CardSide>> recordAudio(QWidget* context, RecordingClock::Factory clock = RecordingClock::system);

@@ -23,6 +23,4 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecordingClock> RecordingClock::system() {
-    return std::make_unique<TimerClock>();
-}
+std::unique_ptr<RecordingClock> RecordingClock::system() { return std::make_unique<TimerClock>(); }

@@ -24,9 +24,7 @@ RecordingController::RecordingController(RecordingClock::Factory clock, QObject*
     listening_ = PlatformPorts::recorder().listen(std::move(listener));
 }
 
-RecordingController::~RecordingController() {
-    close();
-}
+RecordingController::~RecordingController() { close(); }
 
 QString RecordingController::clockText() const {
     return QStringLiteral("● Snimanje %1:%2").arg(seconds_ / 60).arg(seconds_ % 60, 2, 10, QLatin1Char('0'));

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "ui/shell/assets.h"
 
 #include <QPixmap>

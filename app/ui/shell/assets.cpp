@@ -19,9 +19,7 @@
 
 namespace {
 
-QString resourcePath(const QString& asset) {
-    return QStringLiteral(":/") + asset;
-}
+QString resourcePath(const QString& asset) { return QStringLiteral(":/") + asset; }
 
 // The pictures are PNG files: read by Qt's own decoder at once, without first loading every picture
 // plug-in to ask whether it wants the file (tens of milliseconds in front of the first frame).
@@ -83,7 +81,6 @@ private:
 };
 
 }  // namespace
-
 
 namespace {
 
@@ -232,9 +229,7 @@ QPixmap Assets::fitted(const QString& asset, QSize size, qreal dpr) {
     return pm;
 }
 
-void Assets::prefetch(const QString& asset, QSize size, qreal dpr) {
-    prefetch({Picture{asset, size}}, dpr);
-}
+void Assets::prefetch(const QString& asset, QSize size, qreal dpr) { prefetch({Picture{asset, size}}, dpr); }
 
 void Assets::prefetch(const QList<Picture>& pictures, qreal dpr) {
     QList<Picture> wanted;

@@ -22,9 +22,7 @@ void AxolMascot::setBoxHeight(double height) {
     update();
 }
 
-QSize AxolMascot::sizeHint() const {
-    return QSize(int(std::lround(height_ * aspect)), int(std::lround(height_)));
-}
+QSize AxolMascot::sizeHint() const { return QSize(int(std::lround(height_ * aspect)), int(std::lround(height_))); }
 
 QRectF AxolMascot::pictureRect() const {
     const QSize source = Assets::imageSize(asset_);

@@ -23,7 +23,8 @@ class PopupKeyGuard : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget() &&
-            backSequences(BackKeys::BackAndEscape).contains(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination())))
+            backSequences(BackKeys::BackAndEscape)
+                .contains(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination())))
             event->accept();
         return false;
     }

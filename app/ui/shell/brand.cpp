@@ -18,13 +18,9 @@ Brand::Brand(bool onDark, QWidget* parent) : QWidget(parent), onDark_(onDark) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-Assets::Picture Brand::logo() {
-    return {logoAsset, QSize(logoWidth, logoHeight)};
-}
+Assets::Picture Brand::logo() { return {logoAsset, QSize(logoWidth, logoHeight)}; }
 
-QString Brand::name() const {
-    return productName;
-}
+QString Brand::name() const { return productName; }
 
 QFont Brand::nameFont() const {
     QFont f = font();
@@ -34,9 +30,7 @@ QFont Brand::nameFont() const {
     return f;
 }
 
-double Brand::naturalNameWidth() const {
-    return QFontMetricsF(nameFont()).horizontalAdvance(productName);
-}
+double Brand::naturalNameWidth() const { return QFontMetricsF(nameFont()).horizontalAdvance(productName); }
 
 QRectF Brand::nameArea() const {
     const double left = logoWidth + gap;
@@ -49,18 +43,15 @@ double Brand::nameScale() const {
     return std::min(1.0, nameArea().width() / natural);
 }
 
-double Brand::nameWidth() const {
-    return naturalNameWidth() * nameScale();
-}
+double Brand::nameWidth() const { return naturalNameWidth() * nameScale(); }
 
 QSize Brand::sizeHint() const {
     const QFontMetricsF fm(nameFont());
-    return QSize(logoWidth + gap + int(std::ceil(naturalNameWidth())), std::max(logoHeight, int(std::ceil(fm.height()))));
+    return QSize(logoWidth + gap + int(std::ceil(naturalNameWidth())),
+                 std::max(logoHeight, int(std::ceil(fm.height()))));
 }
 
-QSize Brand::minimumSizeHint() const {
-    return QSize(logoWidth + gap, sizeHint().height());
-}
+QSize Brand::minimumSizeHint() const { return QSize(logoWidth + gap, sizeHint().height()); }
 
 void Brand::paintEvent(QPaintEvent*) {
     QPainter p(this);

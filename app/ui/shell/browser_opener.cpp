@@ -47,8 +47,8 @@ QFuture<bool> open(const QUrl& url, QWidget* context, const QString& lateFailure
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return QtFuture::makeReadyFuture(false);
     const QPointer<QWidget> window(context ? context->window() : nullptr);
-    QFuture<OpenerRun> started = runInBackground(
-        [name = program(), address = QString::fromLatin1(url.toEncoded()), time = settle()] {
+    QFuture<OpenerRun> started =
+        runInBackground([name = program(), address = QString::fromLatin1(url.toEncoded()), time = settle()] {
             try {
                 return runDesktopOpener(name, {address}, time);
             } catch (const std::system_error&) {

@@ -73,13 +73,9 @@ QPushButton* ConfirmDialog::addButton(const QString& text) {
     return button;
 }
 
-QString ConfirmDialog::title() const {
-    return title_->text();
-}
+QString ConfirmDialog::title() const { return title_->text(); }
 
-QString ConfirmDialog::message() const {
-    return message_->text();
-}
+QString ConfirmDialog::message() const { return message_->text(); }
 
 QFuture<bool> confirm(QWidget* context, const QString& title, const QString& message, const QString& action,
                       ConfirmAction kind) {

@@ -4,9 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-DialogDefaultButton::DialogDefaultButton(QWidget* dialog) : QObject(dialog) {
-    dialog->installEventFilter(this);
-}
+DialogDefaultButton::DialogDefaultButton(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
 
 void DialogDefaultButton::set(QWidget* dialog, QAbstractButton* button) {
     if (!dialog) return;

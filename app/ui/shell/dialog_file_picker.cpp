@@ -65,8 +65,8 @@ QFileDialog* prepared(QFileDialog* dialog, QFileDialog::AcceptMode mode) {
     dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Mapa:"));
     dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Naziv datoteke:"));
     dialog->setLabelText(QFileDialog::FileType, QStringLiteral("Vrsta datoteke:"));
-    dialog->setLabelText(QFileDialog::Accept, mode == QFileDialog::AcceptSave ? QStringLiteral("Spremi")
-                                                                              : QStringLiteral("Otvori"));
+    dialog->setLabelText(QFileDialog::Accept,
+                         mode == QFileDialog::AcceptSave ? QStringLiteral("Spremi") : QStringLiteral("Otvori"));
     dialog->setLabelText(QFileDialog::Reject, QStringLiteral("Odustani"));
     return dialog;
 }

@@ -45,9 +45,7 @@ QStringList ElidedText::layoutLines(int width) const {
     return lines;
 }
 
-QStringList ElidedText::shownLines() const {
-    return layoutLines(width());
-}
+QStringList ElidedText::shownLines() const { return layoutLines(width()); }
 
 int ElidedText::heightForWidth(int width) const {
     const int lines = std::max<int>(1, int(layoutLines(width).size()));
@@ -58,9 +56,7 @@ QSize ElidedText::sizeHint() const {
     return QSize(QFontMetrics(font()).horizontalAdvance(text_.left(40)), heightForWidth(std::max(1, width())));
 }
 
-QSize ElidedText::minimumSizeHint() const {
-    return QSize(0, QFontMetrics(font()).lineSpacing());
-}
+QSize ElidedText::minimumSizeHint() const { return QSize(0, QFontMetrics(font()).lineSpacing()); }
 
 void ElidedText::paintEvent(QPaintEvent*) {
     QPainter p(this);

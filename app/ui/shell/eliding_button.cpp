@@ -13,8 +13,8 @@ ElidingButton::ElidingButton(const QString& text, QWidget* parent) : QPushButton
 
 QSize ElidingButton::minimumSizeHint() const {
     const QSize full = sizeHint();
-    const int few = full.width() - fontMetrics().horizontalAdvance(text()) +
-                    fontMetrics().horizontalAdvance(QStringLiteral("Mm…"));
+    const int few =
+        full.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(QStringLiteral("Mm…"));
     return {std::min(full.width(), few), full.height()};
 }
 

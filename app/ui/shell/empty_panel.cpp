@@ -46,10 +46,6 @@ EmptyPanel::EmptyPanel(const QIcon& icon, const QString& title, const QString& m
     }
 }
 
-QString EmptyPanel::title() const {
-    return title_->text();
-}
+QString EmptyPanel::title() const { return title_->text(); }
 
-QString EmptyPanel::message() const {
-    return message_->text();
-}
+QString EmptyPanel::message() const { return message_->text(); }

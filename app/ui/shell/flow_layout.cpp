@@ -25,33 +25,21 @@ void FlowLayout::insertWidget(int index, QWidget* widget) {
     invalidate();
 }
 
-void FlowLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-}
+void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
 
-int FlowLayout::count() const {
-    return int(items_.size());
-}
+int FlowLayout::count() const { return int(items_.size()); }
 
-QLayoutItem* FlowLayout::itemAt(int index) const {
-    return items_.value(index);
-}
+QLayoutItem* FlowLayout::itemAt(int index) const { return items_.value(index); }
 
 QLayoutItem* FlowLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-Qt::Orientations FlowLayout::expandingDirections() const {
-    return {};
-}
+Qt::Orientations FlowLayout::expandingDirections() const { return {}; }
 
-bool FlowLayout::hasHeightForWidth() const {
-    return true;
-}
+bool FlowLayout::hasHeightForWidth() const { return true; }
 
-int FlowLayout::heightForWidth(int width) const {
-    return arrange(QRect(0, 0, width, 0), false);
-}
+int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
 QSize FlowLayout::minimumSize() const {
     // As narrow as the widest item: everything else goes onto lines of its own.

@@ -24,8 +24,8 @@ public:
 
 private:
     QPointer<QWidget> widget_;
-    QStringList names_;  // object names from below the area down to the control, empty ones left out
-    bool named_ = false;  // the control has an object name of its own
+    QStringList names_;    // object names from below the area down to the control, empty ones left out
+    bool named_ = false;   // the control has an object name of its own
     qsizetype index_ = 0;  // its place among the controls of the area with that name
     bool marked_ = false;
     bool pending_ = false;

@@ -20,9 +20,7 @@ bool FocusVisibility::shows(const QWidget* widget) {
     return widget && widget->hasFocus() && widget->property(kProperty).toBool();
 }
 
-bool FocusVisibility::isMarked(const QWidget* widget) {
-    return widget && widget->property(kProperty).toBool();
-}
+bool FocusVisibility::isMarked(const QWidget* widget) { return widget && widget->property(kProperty).toBool(); }
 
 void FocusVisibility::giveFocus(QWidget* widget, bool marked) {
     widget->setFocus(Qt::OtherFocusReason);
@@ -70,8 +68,7 @@ bool FocusVisibility::eventFilter(QObject* watched, QEvent* event) {
         if (watched->metaObject() == &QScrollArea::staticMetaObject)
             static_cast<QWidget*>(watched)->setFocusPolicy(Qt::NoFocus);
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 
-
 LaunchSplash::LaunchSplash(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Veltrimo se pokreću"));
     setAutoFillBackground(true);

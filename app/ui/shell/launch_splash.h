@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QWidget>
 
 // The page shown while storage and the introduction flag load: the launch logo on light blue.

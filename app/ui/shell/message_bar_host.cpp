@@ -48,22 +48,16 @@ MessageBarHost* MessageBarHost::of(QWidget* context) {
     return new MessageBarHost(window);
 }
 
-void MessageBarHost::setTimeScale(double factor) {
-    timeScale = factor;
-}
+void MessageBarHost::setTimeScale(double factor) { timeScale = factor; }
 
 void MessageBarHost::showBar(const QString& text, int durationMs) {
     queue_.enqueue({text, durationMs});
     if (!showing_) showNext();
 }
 
-QString MessageBarHost::currentText() const {
-    return showing_ ? current_.text : QString();
-}
+QString MessageBarHost::currentText() const { return showing_ ? current_.text : QString(); }
 
-int MessageBarHost::currentDurationMs() const {
-    return showing_ ? current_.durationMs : 0;
-}
+int MessageBarHost::currentDurationMs() const { return showing_ ? current_.durationMs : 0; }
 
 void MessageBarHost::showNext() {
     if (queue_.isEmpty()) return;
@@ -74,7 +68,9 @@ void MessageBarHost::showNext() {
     show();
     raise();
     // The bars of a layout that is not settled yet (a window just made) move once it is.
-    QTimer::singleShot(0, this, [this] { if (showing_) place(); });
+    QTimer::singleShot(0, this, [this] {
+        if (showing_) place();
+    });
     timer_->start(std::max(1, int(std::lround(current_.durationMs * timeScale))));
     QAccessibleEvent alert(label_, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
@@ -107,8 +103,8 @@ void MessageBarHost::place() {
     QWidget* window = parentWidget();
     const int w = window->width();
     const int bottom = bottomEdge();
-    const int h = std::min(bottom, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
-                                                                 : sizeHint().height());
+    const int h =
+        std::min(bottom, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : sizeHint().height());
     setGeometry(0, bottom - h, w, h);
 }
 
@@ -117,10 +113,15 @@ bool MessageBarHost::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Resize && showing_) {
             place();
             // Again once the window's layout has placed its bars for the new size.
-            QTimer::singleShot(0, this, [this] { if (showing_) place(); });
+            QTimer::singleShot(0, this, [this] {
+                if (showing_) place();
+            });
         }
         // A page or dialog added later must not cover the bar.
-        if (event->type() == QEvent::ChildAdded && showing_) QTimer::singleShot(0, this, [this] { if (showing_) raise(); });
+        if (event->type() == QEvent::ChildAdded && showing_)
+            QTimer::singleShot(0, this, [this] {
+                if (showing_) raise();
+            });
     }
     return QWidget::eventFilter(watched, event);
 }

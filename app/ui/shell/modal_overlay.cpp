@@ -17,9 +17,7 @@ std::vector<ModalOverlay*>& openOverlays() {
     return list;
 }
 
-bool isDismissKey(const QKeyEvent* e) {
-    return e->key() == Qt::Key_Escape;
-}
+bool isDismissKey(const QKeyEvent* e) { return e->key() == Qt::Key_Escape; }
 
 bool inside(const QObject* object, const QWidget* overlay) {
     for (; object; object = object->parent())
@@ -54,16 +52,14 @@ public:
         if (!top) return false;
         switch (event->type()) {
         case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            return beneath(watched, top);
+        case QEvent::ShortcutOverride: return beneath(watched, top);
         case QEvent::FocusIn:
             if (watched->isWidgetType() && beneath(watched, top) &&
                 static_cast<QWidget*>(watched)->window() == top->window()) {
                 QTimer::singleShot(0, top, [top] { top->takeFocus(); });
             }
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 };
@@ -169,9 +165,7 @@ void ModalOverlay::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void ModalOverlay::wheelEvent(QWheelEvent* event) {
-    event->accept();
-}
+void ModalOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 void ModalOverlay::keyPressEvent(QKeyEvent* event) {
     if (isDismissKey(event)) {

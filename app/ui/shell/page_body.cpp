@@ -20,9 +20,7 @@ QSize MaxWidthBox::minimumSizeHint() const {
     return s;
 }
 
-void MaxWidthBox::resizeEvent(QResizeEvent*) {
-    place();
-}
+void MaxWidthBox::resizeEvent(QResizeEvent*) { place(); }
 
 bool MaxWidthBox::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) place();

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QWidget>
 
 // Holds one child at the top centre, no wider than a maximum; narrower spaces give it their full width.

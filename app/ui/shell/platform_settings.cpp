@@ -58,9 +58,7 @@ PlatformSettings* PlatformSettings::current() {
     return desktop;
 }
 
-void PlatformSettings::setCurrent(PlatformSettings* settings) {
-    installed = settings;
-}
+void PlatformSettings::setCurrent(PlatformSettings* settings) { installed = settings; }
 
 DesktopPlatformSettings::DesktopPlatformSettings(QObject* parent) : PlatformSettings(parent) {
     watcher_ = new QFileSystemWatcher(this);
@@ -101,17 +99,11 @@ void accessibilityChanged(bool) {
 
 }  // namespace
 
-bool DesktopPlatformSettings::disableAnimations() const {
-    return disableAnimations_;
-}
+bool DesktopPlatformSettings::disableAnimations() const { return disableAnimations_; }
 
-bool DesktopPlatformSettings::accessibleNavigation() const {
-    return QAccessible::isActive();
-}
+bool DesktopPlatformSettings::accessibleNavigation() const { return QAccessible::isActive(); }
 
-double DesktopPlatformSettings::textScaleFactor() const {
-    return textScale_;
-}
+double DesktopPlatformSettings::textScaleFactor() const { return textScale_; }
 
 void DesktopPlatformSettings::followScreen() {
     disconnect(screenDpi_);

@@ -6,9 +6,7 @@ namespace tab_order {
 
 namespace {
 
-bool isStop(const QWidget* widget) {
-    return widget->focusPolicy() & Qt::TabFocus;
-}
+bool isStop(const QWidget* widget) { return widget->focusPolicy() & Qt::TabFocus; }
 
 }  // namespace
 

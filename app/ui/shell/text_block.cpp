@@ -64,9 +64,7 @@ void TextBlock::setLineHeight(double factor) {
     rebuild();
 }
 
-void TextBlock::setHeading(bool heading) {
-    heading_ = heading;
-}
+void TextBlock::setHeading(bool heading) { heading_ = heading; }
 
 void TextBlock::rebuild() {
     doc_.setDefaultFont(font_);
@@ -101,13 +99,9 @@ QSize TextBlock::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-QSize TextBlock::minimumSizeHint() const {
-    return QSize(0, QFontMetrics(font_).height());
-}
+QSize TextBlock::minimumSizeHint() const { return QSize(0, QFontMetrics(font_).height()); }
 
-void TextBlock::resizeEvent(QResizeEvent*) {
-    doc_.setTextWidth(width());
-}
+void TextBlock::resizeEvent(QResizeEvent*) { doc_.setTextWidth(width()); }
 
 void TextBlock::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QTextDocument>
 #include <QWidget>
 

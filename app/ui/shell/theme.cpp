@@ -19,13 +19,9 @@ struct Lab {
     double l, a, b;
 };
 
-double linearize(double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+double linearize(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-double delinearize(double c) {
-    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
+double delinearize(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055; }
 
 constexpr double whiteX = 0.95047, whiteY = 1.0, whiteZ = 1.08883;
 
@@ -98,9 +94,7 @@ QColor opaqueMix(const QColor& c, double opacity) {
     return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
 }
 
-QString px(double value, double scale) {
-    return QString::number(std::lround(value * scale)) + QStringLiteral("px");
-}
+QString px(double value, double scale) { return QString::number(std::lround(value * scale)) + QStringLiteral("px"); }
 
 }  // namespace
 
@@ -217,7 +211,8 @@ QString Theme::styleSheet(double k) {
                  " font-weight: 500; }"
                  "QPushButton[variant=\"outlined\"]:hover { background: %5; }"
                  "QPushButton[variant=\"outlined\"]:pressed { background: %6; }"
-                 "QPushButton[variant=\"outlined\"][focusVisible=\"true\"]:focus { border: 2px solid %2; padding: 10px 14px; }"
+                 "QPushButton[variant=\"outlined\"][focusVisible=\"true\"]:focus { border: 2px solid %2; padding: 10px "
+                 "14px; }"
                  "QPushButton[variant=\"outlined\"]:disabled { color: %7; border-color: %8; }")
                  .arg(primary, css(s.outline), px(24, 1.0), px(14, k), css(withAlpha(s.primary, 0.08)),
                       css(withAlpha(s.primary, 0.14)), disabledText, css(opaqueMix(s.onSurface, 0.12)));
@@ -237,16 +232,18 @@ QString Theme::styleSheet(double k) {
                  .arg(css(s.surface), css(s.onSurface));
     sheet += QStringLiteral("QLabel[role=\"appBarTitle\"] { font-size: %1; font-weight: 700; color: %2; }")
                  .arg(px(22, k), css(s.onSurface));
-    sheet += QStringLiteral(
-                 "QProgressBar { background: %1; border: none; border-radius: 8px; min-height: 7px; color: transparent; }"
-                 "QProgressBar::chunk { background: %2; border-radius: 8px; }")
-                 .arg(css(s.progressTrack), primary);
-    sheet += QStringLiteral(
-                 "QLineEdit, QTextEdit[field=\"true\"], QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-                 " border-radius: 14px; padding: 8px 12px; selection-background-color: %4; }"
-                 "QLineEdit:focus, QTextEdit[field=\"true\"]:focus, QPlainTextEdit:focus { border: 2px solid %4;"
-                 " padding: 7px 11px; }")
-                 .arg(css(s.surface), css(s.onSurface), css(s.outlineVariant), primary);
+    sheet +=
+        QStringLiteral(
+            "QProgressBar { background: %1; border: none; border-radius: 8px; min-height: 7px; color: transparent; }"
+            "QProgressBar::chunk { background: %2; border-radius: 8px; }")
+            .arg(css(s.progressTrack), primary);
+    sheet +=
+        QStringLiteral(
+            "QLineEdit, QTextEdit[field=\"true\"], QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
+            " border-radius: 14px; padding: 8px 12px; selection-background-color: %4; }"
+            "QLineEdit:focus, QTextEdit[field=\"true\"]:focus, QPlainTextEdit:focus { border: 2px solid %4;"
+            " padding: 7px 11px; }")
+            .arg(css(s.surface), css(s.onSurface), css(s.outlineVariant), primary);
     // Thin scroll bars without arrows, as the pages' own scrolling is by wheel and drag.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
@@ -263,9 +260,7 @@ QString Theme::styleSheet(double k) {
     return sheet;
 }
 
-void Theme::apply(QApplication& app) {
-    apply(app, 1.0);
-}
+void Theme::apply(QApplication& app) { apply(app, 1.0); }
 
 void Theme::apply(QApplication& app, double textScale) {
     FocusVisibility::install(app);

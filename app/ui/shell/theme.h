@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -28,7 +27,7 @@ public:
         QColor outline, outlineVariant, surfaceTint;
         QColor inverseSurface, onInverseSurface, inversePrimary;
         QColor error, onError;
-        QColor background;      // page background
+        QColor background;  // page background
         QColor cardBorder;
         QColor progressTrack;
     };

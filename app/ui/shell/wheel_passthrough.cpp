@@ -41,6 +41,4 @@ private:
 
 }  // namespace
 
-void passWheelAtEnd(QAbstractScrollArea* field) {
-    field->viewport()->installEventFilter(new WheelPassthrough(field));
-}
+void passWheelAtEnd(QAbstractScrollArea* field) { field->viewport()->installEventFilter(new WheelPassthrough(field)); }

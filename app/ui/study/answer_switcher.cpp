@@ -115,17 +115,11 @@ void AnswerSwitcher::setContent(QWidget* content, bool animate) {
     place();
 }
 
-AnswerSwitcher::~AnswerSwitcher() {
-    qDeleteAll(std::exchange(boxes_, {}));
-}
+AnswerSwitcher::~AnswerSwitcher() { qDeleteAll(std::exchange(boxes_, {})); }
 
-QWidget* AnswerSwitcher::content() const {
-    return boxes_.isEmpty() ? nullptr : boxes_.last()->content();
-}
+QWidget* AnswerSwitcher::content() const { return boxes_.isEmpty() ? nullptr : boxes_.last()->content(); }
 
-double AnswerSwitcher::currentFactor() const {
-    return boxes_.isEmpty() ? 1.0 : boxes_.last()->factor();
-}
+double AnswerSwitcher::currentFactor() const { return boxes_.isEmpty() ? 1.0 : boxes_.last()->factor(); }
 
 void AnswerSwitcher::finish() {
     const QList<Box*> all = boxes_;
@@ -151,13 +145,9 @@ QSize AnswerSwitcher::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-QSize AnswerSwitcher::minimumSizeHint() const {
-    return QSize(0, 0);
-}
+QSize AnswerSwitcher::minimumSizeHint() const { return QSize(0, 0); }
 
-void AnswerSwitcher::resizeEvent(QResizeEvent*) {
-    place();
-}
+void AnswerSwitcher::resizeEvent(QResizeEvent*) { place(); }
 
 void AnswerSwitcher::place() {
     int y = 0;

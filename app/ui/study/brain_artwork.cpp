@@ -28,9 +28,18 @@ QPainterPath connectionPath(const BrainArtworkData::Connection& connection) {
     const double* c = connection.coords;
     for (const char* op = connection.ops; *op; ++op) {
         switch (*op) {
-        case 'M': path.moveTo(c[0], c[1]); c += 2; break;
-        case 'L': path.lineTo(c[0], c[1]); c += 2; break;
-        case 'C': path.cubicTo(c[0], c[1], c[2], c[3], c[4], c[5]); c += 6; break;
+        case 'M':
+            path.moveTo(c[0], c[1]);
+            c += 2;
+            break;
+        case 'L':
+            path.lineTo(c[0], c[1]);
+            c += 2;
+            break;
+        case 'C':
+            path.cubicTo(c[0], c[1], c[2], c[3], c[4], c[5]);
+            c += 6;
+            break;
         case 'Z': path.closeSubpath(); break;
         }
     }

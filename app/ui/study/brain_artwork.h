@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QPainterPath>
 #include <QPointF>
 #include <QRgb>

@@ -33,14 +33,13 @@ void BrainPicture::setAnimate(bool animate) {
     update();
 }
 
-QSize BrainPicture::sizeHint() const {
-    return QSize(std::min(maximumWidth(), 4096), height());
-}
+QSize BrainPicture::sizeHint() const { return QSize(std::min(maximumWidth(), 4096), height()); }
 
 QRectF BrainPicture::pictureRect() const {
     const QSizeF size = this->size();
     const double s = BrainSvgPainter::scaleFor(size);
-    return QRectF(BrainSvgPainter::offsetFor(size), QSizeF(BrainArtwork::frameWidth * s, BrainArtwork::frameHeight * s));
+    return QRectF(BrainSvgPainter::offsetFor(size),
+                  QSizeF(BrainArtwork::frameWidth * s, BrainArtwork::frameHeight * s));
 }
 
 void BrainPicture::paintEvent(QPaintEvent*) {

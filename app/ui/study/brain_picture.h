@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QPointer>
 #include <QWidget>
 
@@ -38,5 +37,4 @@ private:
     QPointer<QVariantAnimation> motion_;
     bool animate_;
     int shownMs_ = -1;  // the clock's time at the last repaint asked for
-
 };

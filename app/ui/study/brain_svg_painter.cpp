@@ -35,15 +35,13 @@ Hsl toHsl(QRgb c) {
 
 QColor lerp(QRgb a, QRgb b, double t) {
     auto ch = [t](int x, int y) { return (x / 255.0) + ((y / 255.0) - (x / 255.0)) * t; };
-    return QColor::fromRgbF(float(ch(qRed(a), qRed(b))), float(ch(qGreen(a), qGreen(b))),
-                            float(ch(qBlue(a), qBlue(b))), float(ch(qAlpha(a), qAlpha(b))));
+    return QColor::fromRgbF(float(ch(qRed(a), qRed(b))), float(ch(qGreen(a), qGreen(b))), float(ch(qBlue(a), qBlue(b))),
+                            float(ch(qAlpha(a), qAlpha(b))));
 }
 
 std::uint32_t hashStep(int i) { return 1664525u * std::uint32_t(i + 1) + 1013904223u; }
 
-double clockValue(const QVariantAnimation* animation) {
-    return animation ? animation->currentValue().toDouble() : 0.0;
-}
+double clockValue(const QVariantAnimation* animation) { return animation ? animation->currentValue().toDouble() : 0.0; }
 
 // The grey networks never move: they are rasterised once per scale and sub-pixel position and then
 // copied onto each frame pixel for pixel. UI thread only, like every painter.
@@ -60,8 +58,10 @@ public:
         const QPoint origin(int(std::floor(area.left())), int(std::floor(area.top())));
         const double fx = device.dx() - origin.x(), fy = device.dy() - origin.y();
         if (image_.isNull() || device.m11() != m11_ || device.m22() != m22_ || fx != fx_ || fy != fy_) {
-            const QSize size(int(std::ceil(area.right())) - origin.x() + 1, int(std::ceil(area.bottom())) - origin.y() + 1);
-            if (size.width() <= 0 || size.height() <= 0 || qint64(size.width()) * size.height() > 16'000'000) return false;
+            const QSize size(int(std::ceil(area.right())) - origin.x() + 1,
+                             int(std::ceil(area.bottom())) - origin.y() + 1);
+            if (size.width() <= 0 || size.height() <= 0 || qint64(size.width()) * size.height() > 16'000'000)
+                return false;
             image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
             image_.fill(Qt::transparent);
             QPainter p(&image_);
@@ -136,16 +136,16 @@ const std::vector<QRgb>& BrainSvgPainter::colorTargets() {
                 continue;
             }
             auto difference = [own](QRgb x) {
-                return std::abs(qRed(x) / 255.0 - qRed(own) / 255.0) + std::abs(qGreen(x) / 255.0 - qGreen(own) / 255.0) +
+                return std::abs(qRed(x) / 255.0 - qRed(own) / 255.0) +
+                       std::abs(qGreen(x) / 255.0 - qGreen(own) / 255.0) +
                        std::abs(qBlue(x) / 255.0 - qBlue(own) / 255.0);
             };
             QRgb best = own;
             double bestDifference = -1;
             for (const QRgb candidate : distinct) {
                 const Hsl h = toHsl(candidate);
-                const bool similar = candidate == own ||
-                                     (h.s >= 0.15 && hueDistance(h.h, o.h) <= 18 && std::abs(h.s - o.s) <= 0.3 &&
-                                      std::abs(h.l - o.l) <= 0.16);
+                const bool similar = candidate == own || (h.s >= 0.15 && hueDistance(h.h, o.h) <= 18 &&
+                                                          std::abs(h.s - o.s) <= 0.3 && std::abs(h.l - o.l) <= 0.16);
                 // Strictly larger (beyond rounding): equal differences keep the order of first occurrence.
                 if (similar && difference(candidate) > bestDifference + 1e-12) {
                     best = candidate;
@@ -171,13 +171,12 @@ QColor BrainSvgPainter::circleColor(int i, double t) {
     return lerp(own, target, 0.5 - 0.5 * std::cos(theta));
 }
 
-double BrainSvgPainter::scaleFor(QSizeF size) {
-    return std::min(size.width() / fitWidth, size.height() / fitHeight);
-}
+double BrainSvgPainter::scaleFor(QSizeF size) { return std::min(size.width() / fitWidth, size.height() / fitHeight); }
 
 QPointF BrainSvgPainter::offsetFor(QSizeF size) {
     const double s = scaleFor(size);
-    return QPointF((size.width() - BrainArtwork::frameWidth * s) / 2, (size.height() - BrainArtwork::frameHeight * s) / 2);
+    return QPointF((size.width() - BrainArtwork::frameWidth * s) / 2,
+                   (size.height() - BrainArtwork::frameHeight * s) / 2);
 }
 
 void BrainSvgPainter::paint(QPainter& painter, QSizeF size) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QColor>
 #include <QPointer>
 #include <QSizeF>
@@ -15,7 +14,7 @@ class QPainter;
 // driven by a repeating clock running from 0 to 1.
 class BrainSvgPainter {
 public:
-    static constexpr double fitWidth = 809.41;   // the frame with 24 units free on every side
+    static constexpr double fitWidth = 809.41;  // the frame with 24 units free on every side
     static constexpr double fitHeight = 671.67;
 
     BrainSvgPainter(QVariantAnimation* animation, bool animate) : animation_(animation), animate_(animate) {}

@@ -96,13 +96,13 @@ void KnowledgeChart::rebuild() {
     for (const StudyRun& run : runs) recorded += run.unknownQuestions().has_value();
     const std::optional<int> last = runs.isEmpty() ? std::nullopt : runs.last().unknownQuestions();
 
-    summary_ = recorded > 0
-                   ? QStringLiteral("Zabilježeno je %1. Posljednje ponavljanje: %2.")
-                         .arg(croatianCount(recorded, u"rezultat", u"rezultata", u"rezultata"))
-                         .arg(last ? croatianCount(*last, u"nepoznato pitanje", u"nepoznata pitanja",
-                                                   u"nepoznatih pitanja")
-                                   : QStringLiteral("nije zabilježeno nepoznatih pitanja"))
-                   : QStringLiteral("Još nema zabilježenih rezultata.");
+    summary_ =
+        recorded > 0
+            ? QStringLiteral("Zabilježeno je %1. Posljednje ponavljanje: %2.")
+                  .arg(croatianCount(recorded, u"rezultat", u"rezultata", u"rezultata"))
+                  .arg(last ? croatianCount(*last, u"nepoznato pitanje", u"nepoznata pitanja", u"nepoznatih pitanja")
+                            : QStringLiteral("nije zabilježeno nepoznatih pitanja"))
+            : QStringLiteral("Još nema zabilježenih rezultata.");
     setAccessibleName(QStringLiteral("Graf znanja. Os Y: broj nepoznatih pitanja, od 0 do %1. Os X: redni broj "
                                      "ponavljanja, od 1 do %2. %3")
                           .arg(data_->maxY())

@@ -94,16 +94,15 @@ void KnowledgeChartPainter::paint(QPainter& painter, QSizeF size) const {
     for (qsizetype j : tickIndexes(n)) {
         const double x = n > 1 ? left + double(j) / double(n - 1) * (right - left) : left + (right - left) / 2;
         Label text = label(QString::number(j + 1));
-        text.paint(painter, QPointF(std::clamp(x - text.width() / 2, 0.0, std::max(0.0, W - text.width())), bottom + 3));
+        text.paint(painter,
+                   QPointF(std::clamp(x - text.width() / 2, 0.0, std::max(0.0, W - text.width())), bottom + 3));
     }
 
     Label axisTitle = label(QStringLiteral("Ponavljanje"));
     axisTitle.paint(painter, QPointF(std::max(0.0, (left + right - axisTitle.width()) / 2), H - axisTitle.height()));
 
     const auto points = data_->points();
-    auto place = [&](QPointF p) {
-        return QPointF(left + p.x() * (right - left), bottom - p.y() * (bottom - top));
-    };
+    auto place = [&](QPointF p) { return QPointF(left + p.x() * (right - left), bottom - p.y() * (bottom - top)); };
     QPainterPath line;
     bool penDown = false;
     for (const auto& p : points) {

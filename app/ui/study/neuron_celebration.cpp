@@ -136,13 +136,9 @@ void NeuronCelebration::setActive(bool active) {
     rebuild();
 }
 
-bool NeuronCelebration::motionReduced() const {
-    return ReducedMotion::studyMotionReduced(settings_);
-}
+bool NeuronCelebration::motionReduced() const { return ReducedMotion::studyMotionReduced(settings_); }
 
-double NeuronCelebration::elapsedMs() const {
-    return controller_ ? controller_->progress() * durationMs : 0.0;
-}
+double NeuronCelebration::elapsedMs() const { return controller_ ? controller_->progress() * durationMs : 0.0; }
 
 void NeuronCelebration::sync() {
     if (!controller_) return;

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QPointF>
 #include <QRgb>
 #include <QString>
@@ -10,11 +9,11 @@
 
 // One body of the celebration's tree. Times are growth progress from 0 to 1.
 struct NeuronNode {
-    QPointF position;    // unit coordinates of the canvas
-    double radius;       // share of the canvas's shortest side
-    double linkStart;    // the link from the parent starts to grow
-    double arrival;      // the link reaches this node; its body starts to grow
-    double fullSizeAt;   // the body is full grown
+    QPointF position;   // unit coordinates of the canvas
+    double radius;      // share of the canvas's shortest side
+    double linkStart;   // the link from the parent starts to grow
+    double arrival;     // the link reaches this node; its body starts to grow
+    double fullSizeAt;  // the body is full grown
     QRgb color;
     std::optional<int> parent;  // index in the same list; none for the root
 

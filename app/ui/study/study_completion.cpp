@@ -89,8 +89,9 @@ StudyCompletion::StudyCompletion(const StudySession& session, QWidget* parent)
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
     // The view stands on the page's own background (white once the run is done).
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                          "QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("study-result-column"));
     content_->setAutoFillBackground(false);
@@ -131,8 +132,9 @@ StudyCompletion::StudyCompletion(const StudySession& session, QWidget* parent)
     }
     for (const StudyRun& run : session.history())
         if (!run.unknownQuestions()) hasUnrecorded_ = true;
-    stripText_ = centredText(any ? QString() : QStringLiteral("Za ovo učenje ponavljanja nisu bila bilježena. Nova se "
-                                                              "bilježe od sljedećeg učenja."),
+    stripText_ = centredText(any ? QString()
+                                 : QStringLiteral("Za ovo učenje ponavljanja nisu bila bilježena. Nova se "
+                                                  "bilježe od sljedećeg učenja."),
                              QStringLiteral("study-strip-text"), content_);
     if (hasUnrecorded_)
         note_ = centredText(QStringLiteral("Znak ? znači da broj nepoznatih pitanja u tom starijem učenju nije u "
@@ -151,9 +153,7 @@ StudyCompletion::StudyCompletion(const StudySession& session, QWidget* parent)
     syncMotion();
 }
 
-StudyCompletion::~StudyCompletion() {
-    disconnect(motion_, nullptr, nullptr, nullptr);
-}
+StudyCompletion::~StudyCompletion() { disconnect(motion_, nullptr, nullptr, nullptr); }
 
 void StudyCompletion::resizeEvent(QResizeEvent*) {
     scroll_->setGeometry(rect());

@@ -44,9 +44,7 @@ StudyActionButton::StudyActionButton(const QString& label, bool filled, QWidget*
     restyle();
 }
 
-QString StudyActionButton::label() const {
-    return text_->text();
-}
+QString StudyActionButton::label() const { return text_->text(); }
 
 int StudyActionButton::heightForWidth(int width) const {
     return std::max(minButtonHeight, text_->heightForWidth(std::max(1, width - 2 * padX)) + 2 * padY);
@@ -57,9 +55,7 @@ QSize StudyActionButton::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-QSize StudyActionButton::minimumSizeHint() const {
-    return QSize(2 * padX, minButtonHeight);
-}
+QSize StudyActionButton::minimumSizeHint() const { return QSize(2 * padX, minButtonHeight); }
 
 void StudyActionButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
@@ -84,12 +80,13 @@ void StudyActionButton::restyle() {
                                QColor::fromRgba(disabledBlue).name(), QColor::fromRgba(focusRing).name()));
         text_->setColor(Qt::white);
     } else {
-        setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 16px; }"
-                                     "QPushButton:hover { background: %2; }"
-                                     "QPushButton[focusVisible=\"true\"]:focus { border: 2px solid %4; }"
-                                     "QPushButton:disabled { border-color: %3; }")
-                          .arg(Theme::scheme().outline.name(), QColor(0x08, 0x7C, 0xB8, 20).name(QColor::HexArgb),
-                               Theme::scheme().outlineVariant.name(), blueColour.name()));
+        setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 16px; }"
+                           "QPushButton:hover { background: %2; }"
+                           "QPushButton[focusVisible=\"true\"]:focus { border: 2px solid %4; }"
+                           "QPushButton:disabled { border-color: %3; }")
+                .arg(Theme::scheme().outline.name(), QColor(0x08, 0x7C, 0xB8, 20).name(QColor::HexArgb),
+                     Theme::scheme().outlineVariant.name(), blueColour.name()));
         text_->setColor(isEnabled() ? blueColour : Theme::scheme().outline);
     }
 }
@@ -127,13 +124,9 @@ int StudyCompletionActions::heightForWidth(int width) const {
     return rowHeight(width) + 4 + std::max(clearHeight, clear_->sizeHint().height());
 }
 
-QSize StudyCompletionActions::sizeHint() const {
-    return QSize(maxWidth, heightForWidth(maxWidth));
-}
+QSize StudyCompletionActions::sizeHint() const { return QSize(maxWidth, heightForWidth(maxWidth)); }
 
-QSize StudyCompletionActions::minimumSizeHint() const {
-    return QSize(0, heightForWidth(maxWidth));
-}
+QSize StudyCompletionActions::minimumSizeHint() const { return QSize(0, heightForWidth(maxWidth)); }
 
 void StudyCompletionActions::resizeEvent(QResizeEvent*) {
     const int w = std::min(width(), maxWidth);

@@ -52,7 +52,10 @@ const SkribCard* StudyController::currentCard() const {
 
 QString StudyController::progressText() const {
     const qsizetype left = session_.remaining().size();
-    return QStringLiteral("%1 / %2 naučeno • %3 preostalo").arg(session_.total() - left).arg(session_.total()).arg(left);
+    return QStringLiteral("%1 / %2 naučeno • %3 preostalo")
+        .arg(session_.total() - left)
+        .arg(session_.total())
+        .arg(left);
 }
 
 double StudyController::progressValue() const {
@@ -159,8 +162,8 @@ AsyncTask<void> StudyController::saveAndShow(StudySession next, std::optional<bo
 }
 
 void StudyController::apply(const StudySession& next, std::optional<bool> exitKnown) {
-    const bool cardChanges = exitKnown.has_value() || next.attempts() < session_.attempts() ||
-                             (session_.finished() && !next.finished());
+    const bool cardChanges =
+        exitKnown.has_value() || next.attempts() < session_.attempts() || (session_.finished() && !next.finished());
     celebrating_ = !session_.finished() && next.finished();
     session_ = next;
     if (cardChanges) exitDirection_ = 0;

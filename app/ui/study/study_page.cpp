@@ -164,9 +164,7 @@ StudyPage::~StudyPage() {
     controller_.reset();
 }
 
-bool StudyPage::reducedMotion() const {
-    return ReducedMotion::studyMotionReduced(PlatformSettings::current());
-}
+bool StudyPage::reducedMotion() const { return ReducedMotion::studyMotionReduced(PlatformSettings::current()); }
 
 void StudyPage::buildBar(QWidget* scaffold) {
     const PageAppBar appBar = makePageAppBar(controller_->document().title, scaffold, 8);
@@ -255,13 +253,13 @@ QWidget* StudyPage::buildQuestionList() {
 void StudyPage::refresh() {
     const StudyController& c = *controller_;
     const bool saving = c.saving();
-    if (c.finished() != shownFinished_ || (!completionBody_ && c.finished()) || (!block_ && !c.finished()))
-        showState();
+    if (c.finished() != shownFinished_ || (!completionBody_ && c.finished()) || (!block_ && !c.finished())) showState();
     if (!c.finished()) {
         progress_->setText(c.progressText());
         progressBar_->setValue(int(std::lround(c.progressValue() * 1000)));
         const SkribCard* card = c.currentCard();
-        const QString key = card ? QStringLiteral("study-card-%1-%2").arg(card->id).arg(c.session().attempts()) : QString();
+        const QString key =
+            card ? QStringLiteral("study-card-%1-%2").arg(card->id).arg(c.session().attempts()) : QString();
         if (key != shownBlockKey_) rebuildCardBlock();
         else if (c.session().revealed() != shownRevealed_) showAnswer(!reducedMotion() && isVisible());
         if (reveal_) reveal_->setEnabled(!saving);
@@ -309,9 +307,10 @@ void StudyPage::showState() {
         completionBody_->show();
         // A white page with dark ink and no tint while the run is done.
         const QString ink = QColor::fromRgba(completionInk).name();
-        scaffold_->setStyleSheet(QStringLiteral("#study-scaffold, #study-bar, #study-completion-body { background: white; }"
-                                                "#study-bar QLabel { color: %1; }")
-                                     .arg(ink));
+        scaffold_->setStyleSheet(
+            QStringLiteral("#study-scaffold, #study-bar, #study-completion-body { background: white; }"
+                           "#study-bar QLabel { color: %1; }")
+                .arg(ink));
         back_->setIcon(Assets::icon(QStringLiteral("arrow_back"), QColor::fromRgba(completionInk)));
         shownBlockKey_.clear();
         discard(block_);
@@ -403,7 +402,8 @@ void StudyPage::fitReveal() {
     // down to the button.
     auto* column = static_cast<QBoxLayout*>(list_->widget()->layout());
     const QMargins margins = column->contentsMargins();
-    const int width = std::min(list_->viewport()->width(), int(PageBody::maxContentWidth)) - margins.left() - margins.right();
+    const int width =
+        std::min(list_->viewport()->width(), int(PageBody::maxContentWidth)) - margins.left() - margins.right();
     const auto heightOf = [width](QLayoutItem* item) {
         return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
     };
@@ -525,8 +525,8 @@ void StudyPage::showEvent(QShowEvent* event) {
 void StudyPage::applyMotion() {
     if (!motionItem_) return;
     const QWidget* win = window();
-    const QPointF offset = StudyMotion::cardOffset(movement_->progress(), controller_->exitDirection(),
-                                                   win ? win->size() : size());
+    const QPointF offset =
+        StudyMotion::cardOffset(movement_->progress(), controller_->exitDirection(), win ? win->size() : size());
     motionItem_->setOffset(QPoint(int(std::lround(offset.x())), int(std::lround(offset.y()))));
 }
 
@@ -572,9 +572,7 @@ void StudyPage::followSettings() {
 
 // ---- Actions ----
 
-void StudyPage::resetProgress() {
-    controller_->resetProgress();
-}
+void StudyPage::resetProgress() { controller_->resetProgress(); }
 
 void StudyPage::clearAllProgress() { controller_->clearAllProgress(); }
 

@@ -39,9 +39,7 @@ QSize VerdictButtons::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-QSize VerdictButtons::minimumSizeHint() const {
-    return QSize(0, heightForWidth(0));
-}
+QSize VerdictButtons::minimumSizeHint() const { return QSize(0, heightForWidth(0)); }
 
 void VerdictButtons::resizeEvent(QResizeEvent*) {
     const int w = width();

@@ -35,23 +35,21 @@ void AnimationClock::setTickerOwner(QWidget* owner) {
     followSwitch();
 }
 
-bool AnimationClock::tickersEnabled() const {
-    return !owner_ || TickerSwitch::isEnabled(owner_);
-}
+bool AnimationClock::tickersEnabled() const { return !owner_ || TickerSwitch::isEnabled(owner_); }
 
 QFuture<void> AnimationClock::whenEnded() {
     if (state() == Stopped) return QtFuture::makeReadyFuture();
     auto ended = std::make_shared<QPromise<void>>();
     ended->start();
-    connect(this, &AnimationClock::ended, this, [ended] { ended->finish(); }, Qt::SingleShotConnection);
+    connect(
+        this, &AnimationClock::ended, this, [ended] { ended->finish(); }, Qt::SingleShotConnection);
     return ended->future();
 }
 
 void AnimationClock::updateState(State newState, State oldState) {
     QVariantAnimation::updateState(newState, oldState);
     if (newState == Stopped && oldState != Stopped) {
-        const bool completed =
-            loopCount() > 0 && currentLoop() == loopCount() - 1 && currentLoopTime() == duration();
+        const bool completed = loopCount() > 0 && currentLoop() == loopCount() - 1 && currentLoopTime() == duration();
         wantsRunning_ = false;
         pausedBySwitch_ = false;
         emit ended(completed);

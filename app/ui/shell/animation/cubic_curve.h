@@ -1,6 +1,5 @@
 #pragma once
 
-
 // A timing curve: the cubic Bézier from (0, 0) to (1, 1) through two control points, solved for x.
 // Qt's preset cubic easing curves have other shapes, so the screens use these.
 class CubicCurve {

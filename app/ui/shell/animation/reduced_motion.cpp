@@ -4,9 +4,7 @@
 
 namespace ReducedMotion {
 
-bool animationsDisabled(const PlatformSettings* settings) {
-    return settings && settings->disableAnimations();
-}
+bool animationsDisabled(const PlatformSettings* settings) { return settings && settings->disableAnimations(); }
 
 bool studyMotionReduced(const PlatformSettings* settings) {
     return settings && (settings->disableAnimations() || settings->accessibleNavigation());

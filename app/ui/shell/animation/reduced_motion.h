@@ -1,6 +1,5 @@
 #pragma once
 
-
 class PlatformSettings;
 
 // The two reduced-motion rules. Ordinary animations jump to their end when the desktop asks to
