@@ -6,7 +6,7 @@ set -euo pipefail
 # Real package names only: dpkg never reports a virtual name (one that another package
 # provides) as installed, so such a name would send every run to apt-get.
 packages=(
-  build-essential cmake ninja-build pkg-config git python3
+  build-essential cmake ninja-build pkg-config git python3 clang-format
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
   qt6-l10n-tools libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libsimdjson-dev libpugixml-dev libssl-dev zlib1g-dev

@@ -17,6 +17,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # An include against the layering (scripts/check_layers.py says which) fails here, before the build.
 python3 scripts/check_layers.py
+# So does a source file that clang-format would lay out otherwise (bash scripts/check_format.sh --fix).
+bash scripts/check_format.sh
 jobs=$(nproc)
 
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DSKRIB_UNITY=ON)
