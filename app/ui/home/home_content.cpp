@@ -92,7 +92,13 @@ void HomeContent::place() {
     if (mode_ == Mode::Loading) spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
     if (mode_ == Mode::LoadError) {
         // As wide as there is room for, up to a comfortable line length; wrapped text then gets its height.
-        if (errorPanel_) errorPanel_->setFixedWidth(std::max(0, std::min(560, width() - 40)));
+        if (errorPanel_) {
+            const int panelWidth = std::max(0, std::min(560, width() - 40));
+            errorPanel_->setFixedWidth(panelWidth);
+            // The layout centring it asks only for its size hint, which wraps for another width.
+            errorPanel_->setFixedHeight(
+                std::max(errorPanel_->minimumSizeHint().height(), errorPanel_->heightForWidth(panelWidth)));
+        }
         errorBox_->setGeometry(rect());
     }
 

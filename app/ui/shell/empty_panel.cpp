@@ -1,5 +1,7 @@
 #include "ui/shell/empty_panel.h"
 
+#include "base/breakable_text.h"
+
 #include "ui/shell/assets.h"
 #include "ui/shell/theme.h"
 
@@ -23,13 +25,14 @@ EmptyPanel::EmptyPanel(const QIcon& icon, const QString& title, const QString& m
     column->addWidget(iconLabel, 0, Qt::AlignLeft);
     column->addSpacing(16);
 
-    // Titles can be failure texts from outside; plain text only.
-    title_ = new QLabel(title, this);
+    // Titles can be failure texts from outside, with a path that has no space to wrap at: plain
+    // text only, and long runs break.
+    title_ = new QLabel(breakableText(title), this);
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setFont(Theme::font(Theme::TextStyle::TitleLarge));
     column->addWidget(title_);
-    message_ = new QLabel(message, this);
+    message_ = new QLabel(breakableText(message), this);
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     // A panel whose title says it all keeps no empty line below it.
@@ -46,6 +49,6 @@ EmptyPanel::EmptyPanel(const QIcon& icon, const QString& title, const QString& m
     }
 }
 
-QString EmptyPanel::title() const { return title_->text(); }
+QString EmptyPanel::title() const { return QString(title_->text()).remove(kBreakPoint); }
 
-QString EmptyPanel::message() const { return message_->text(); }
+QString EmptyPanel::message() const { return QString(message_->text()).remove(kBreakPoint); }

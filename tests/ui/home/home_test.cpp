@@ -1,5 +1,6 @@
 #include "ui/home/home_test_support.h"
 
+#include "base/breakable_text.h"
 #include "data/store/file_library_repository.h"
 #include "domain/format_error.h"
 #include "support/library_folder.h"
@@ -374,7 +375,9 @@ TEST_F(HomeTest, AFailedFirstLoadKeepsTheStartUpPathAndTheHostQueueForTheFirstSu
 }
 
 TEST_F(HomeTest, ALibraryFolderGoneWhileRunningSaysOnlyWhatTheLearnerCanDo) {
-    const QString folderPath = files.dir.filePath("library");
+    // A folder path with no space to wrap at, as a learner's support folder often is.
+    const QString folderPath = files.dir.filePath("Skribbets-podaci-ucenika-na-ovom-racunalu-bez-razmaka/library");
+    ASSERT_TRUE(QDir().mkpath(folderPath));
     FileLibraryRepository removable(folderPath);
     open(1280, 720, std::nullopt, &removable);
     ASSERT_FALSE(home->library().loadError());
@@ -388,7 +391,12 @@ TEST_F(HomeTest, ALibraryFolderGoneWhileRunningSaysOnlyWhatTheLearnerCanDo) {
     EXPECT_EQ(panel->message(), "") << "nothing is saved on this device until the folder is back";
     QStringList lines;
     for (const QLabel* label : panel->findChildren<QLabel*>())
-        if (label->isVisibleTo(panel) && label->pixmap().isNull()) lines << label->text();
+        if (label->isVisibleTo(panel) && label->pixmap().isNull()) {
+            lines << QString(label->text()).remove(kBreakPoint);
+            // The whole sentence shows: the label is no wider than the panel and as tall as its text.
+            EXPECT_LE(label->minimumSizeHint().width(), panel->contentsRect().width()) << label->text().toStdString();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
     EXPECT_EQ(lines, QStringList{panel->title()}) << "no empty line below the sentence";
     EXPECT_FALSE(QDir(folderPath).exists()) << "no empty library in its place";
 
