@@ -1,6 +1,7 @@
 #include "data/store/file_library_repository.h"
 
 #include "base/card_file_path.h"
+#include "data/async/background_task.h"
 #include "data/store/atomic_file.h"
 #include "data/store/deck_file.h"
 #include "data/store/thread_heap_pad.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <numeric>
@@ -382,7 +382,7 @@ QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
         } else if (hasSavedSession(names, entry->read.document->id)) {
             // Only a saved session asks for the revision, which hashes every medium once more;
             // a deck without one is hashed when something first asks.
-            entry->revision = QtConcurrent::run([deck = *entry->read.document] { return skribDocumentRevision(deck); });
+            entry->revision = runInBackground([deck = *entry->read.document] { return skribDocumentRevision(deck); });
         }
     });
     for (qsizetype i = 0; i < paths.size(); ++i)
