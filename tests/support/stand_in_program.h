@@ -119,7 +119,10 @@ public:
         QList<QStringList> result;
         QFile log(logPath());
         if (!log.open(QIODevice::ReadOnly)) return result;
-        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
+        QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
+        // What follows the last line break is a line the run is still writing: a run counts once
+        // every line of it is whole.
+        lines.removeLast();
         for (qsizetype i = 0; i < lines.size();) {
             bool ok = false;
             const int count = lines[i].toInt(&ok);
