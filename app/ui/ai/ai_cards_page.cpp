@@ -12,6 +12,7 @@
 #include "ui/shell/confirm_dialog.h"
 #include "ui/shell/dialog_file_picker.h"
 #include "ui/shell/flow_layout.h"
+#include "ui/shell/focus_in_view.h"
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/theme.h"
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -265,11 +268,18 @@ void AiCardsPage::rebuildPanel() {
 
 // The accepted result is hidden with the button that accepted it: the learner goes on with the
 // drafts, so the focus that was on the page goes to the first of them rather than nowhere.
+// It is brought into view too, as a Tab to it would be.
 void AiCardsPage::focusFirstDraft() {
     QWidget* first = review_->firstControl();
-    if (!first || focusParking_.redirect(first)) return;
+    if (!first) return;
+    if (focusParking_.redirect(first)) {
+        showFocusOnRelease_ = true;  // it takes the focus when the page is enabled again
+        return;
+    }
     QWidget* focused = window()->focusWidget();
-    if (focused && content_->isAncestorOf(focused)) first->setFocus(Qt::OtherFocusReason);
+    if (!focused || !content_->isAncestorOf(focused)) return;
+    first->setFocus(Qt::OtherFocusReason);
+    focus_in_view::showSoon(first);
 }
 
 void AiCardsPage::refresh() {
@@ -307,6 +317,11 @@ void AiCardsPage::refresh() {
     }
     review_->setVisible(!project.drafts.isEmpty());
     if (!project.drafts.isEmpty()) review_->refresh();
-    if (!busy && shownBusy_) focusParking_.release(content_);
+    if (!busy && shownBusy_) {
+        focusParking_.release(content_);
+        QWidget* focused = window()->focusWidget();
+        if (std::exchange(showFocusOnRelease_, false) && focused && review_->isAncestorOf(focused))
+            focus_in_view::showSoon(focused);
+    }
     shownBusy_ = busy;
 }

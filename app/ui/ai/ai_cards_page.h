@@ -104,6 +104,7 @@ private:
     // While busy the focus waits on the page, not on the next control still enabled.
     FocusParking focusParking_;
     bool shownBusy_ = false;
+    bool showFocusOnRelease_ = false;  // the focus waiting on the page goes to a draft: shown then
     QPointer<QWidget> guardedWindow_;
     bool closingWindow_ = false;  // the close the user agreed to, let through
 };

@@ -4,6 +4,7 @@
 #include "data/ai/ai_draft_deck.h"
 #include "ui/ai/ai_cards_controller.h"
 #include "ui/ai/ai_draft_card.h"
+#include "ui/shell/focus_in_view.h"
 #include "ui/shell/plain_label.h"
 #include "ui/shell/tab_order.h"
 #include "ui/shell/theme.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -119,12 +119,7 @@ void AiDraftReview::resetTitle() {
 
 void AiDraftReview::focusTitle() {
     title_->setFocus(Qt::OtherFocusReason);
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-            scroll->ensureWidgetVisible(title_);
-            return;
-        }
-    }
+    focus_in_view::show(title_);
 }
 
 QList<AiDraftCard*> AiDraftReview::cards() const {

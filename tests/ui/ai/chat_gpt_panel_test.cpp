@@ -255,6 +255,12 @@ TEST_F(ChatGptPanelTest, AcceptingByKeyPutsTheFocusOnTheFirstDraft) {
                                                     focus->objectName().toStdString()
                                               : std::string("nothing"));
     EXPECT_TRUE(FocusVisibility::shows(stops.first()));
+    // Seen where it is, once the layouts have taken the review in.
+    const auto inView = [&] {
+        const QRect box(stops.first()->mapTo(scroll->viewport(), QPoint(0, 0)), stops.first()->size());
+        return scroll->viewport()->rect().contains(box);
+    };
+    EXPECT_TRUE(pumpUntil(inView)) << "the first draft is out of view";
     if (stops.size() > 1) {
         window_input::key(win.get(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), stops[1]);
