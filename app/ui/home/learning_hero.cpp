@@ -162,11 +162,15 @@ std::optional<Background> takeBackground(QSize pixels, bool wide) {
 
 }  // namespace
 
+bool LearningHero::isBackgroundPrefetched(QSize pixels, bool wide) {
+    for (const PendingBackground& p : std::as_const(pendingBackgrounds()))
+        if (p.pixels == pixels && p.wide == wide) return true;
+    return false;
+}
+
 void LearningHero::prefetchBackground(QSize pixels, bool wide) {
-    if (pixels.isEmpty()) return;
+    if (pixels.isEmpty() || isBackgroundPrefetched(pixels, wide)) return;
     QList<PendingBackground>& pending = pendingBackgrounds();
-    for (const PendingBackground& p : std::as_const(pending))
-        if (p.pixels == pixels && p.wide == wide) return;
     if (pending.size() >= 4) pending.removeFirst();
     pending.append({pixels, wide, runInBackground([pixels, wide] {
                         const QSize full = Assets::imageSize(backgroundAsset);

@@ -23,6 +23,8 @@ public:
     // first paint of a hero that size finds it made rather than decoding the picture itself.
     // Harmless when no hero of that size comes: a paint of another size decodes its own.
     static void prefetchBackground(QSize pixels, bool wide);
+    // Whether such a prefetch is waiting for its paint.
+    static bool isBackgroundPrefetched(QSize pixels, bool wide);
     QPushButton* startButton() const { return start_; }
     AxolMascot* mascot() const { return mascot_; }
 
