@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 // Calls `painted` once, after the window's first expose on screen (Qt paints it while handling it).
@@ -72,11 +74,25 @@ void HostWindow::showFirstFrame() {
     grab();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage frame = grab().toImage();
-    if (window_background::setFrame(this, frame)) {
-        const QRgb colour = frame.pixel(0, 0);
-        new FirstExposeWatch(windowHandle(), [this, colour] { window_background::setColour(this, colour); });
-    }
+    const bool framed = window_background::setFrame(this, frame);
+    const QRgb colour = frame.isNull() ? QRgb() : frame.pixel(0, 0);
+    if (!firstFramePainted_ || framed)
+        new FirstExposeWatch(windowHandle(), [this, framed, colour] {
+            if (framed) window_background::setColour(this, colour);
+            firstFramePainted();
+        });
     showNativeWindow();
+}
+
+void HostWindow::afterFirstFrame(std::function<void()> work) {
+    if (firstFramePainted_) QTimer::singleShot(0, this, std::move(work));
+    else afterFirstFrame_.push_back(std::move(work));
+}
+
+void HostWindow::firstFramePainted() {
+    if (firstFramePainted_) return;
+    firstFramePainted_ = true;
+    for (std::function<void()>& work : std::exchange(afterFirstFrame_, {})) work();
 }
 
 void HostWindow::onWindowDestroying() { releaseServices(); }

@@ -3,7 +3,9 @@
 #include "engine.h"
 #include "platform/native_window.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class NativeServices;
 class PageReaderService;
@@ -25,6 +27,11 @@ public:
     explicit HostWindow(EngineProject project);
     ~HostWindow() override;
 
+    // Runs `work` once the window has been shown with the application's first frame and Qt has
+    // painted it (queued at once when that has happened already): work the first frame does not
+    // need waits for it here rather than delaying it.
+    void afterFirstFrame(std::function<void()> work);
+
 protected:
     bool processMessage(QEvent* message) override;
     bool onWindowCreated() override;
@@ -32,6 +39,7 @@ protected:
 
 private:
     void showFirstFrame();
+    void firstFramePainted();
     void releaseServices();
 
     EngineProject project_;
@@ -39,4 +47,6 @@ private:
     std::unique_ptr<ShellIntegration> shellIntegration_;
     std::unique_ptr<NativeServices> nativeServices_;
     std::unique_ptr<PageReaderService> pageReader_;
+    bool firstFramePainted_ = false;
+    std::vector<std::function<void()>> afterFirstFrame_;
 };

@@ -11,6 +11,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -32,12 +34,25 @@ int runFirstInstance(char** argv, const QStringList& arguments, const SingleInst
     QGuiApplication::setDesktopFileName(QStringLiteral(SKRIB_PRODUCT_NAME));
     QApplication::setWindowIcon(app_icons::programIcon());
 
-    registerFileTypes();  // best effort on every start
+    // The registration (best effort on every start, its result ignored) runs beside the window once
+    // the first frame is on screen: on a first start it rebuilds the desktop's databases with child
+    // programs, which the window need not wait for. Declared before the window, the worker is
+    // joined after the window has gone and before the application object goes.
+    std::jthread registration;
+    // Read here once: the worker then finds the program's path cached rather than reading it itself.
+    QCoreApplication::applicationFilePath();
 
     EngineProject project;
     project.arguments = arguments;  // all of them, "--open" too: the application picks its path
     HostWindow window(project);
     window.setHandoffSocketPath(paths.socketFile);
+    window.afterFirstFrame([&registration] {
+        try {
+            registration = std::jthread([] { registerFileTypes(); });
+        } catch (const std::system_error&) {
+            registerFileTypes();  // no thread to spare: here, then
+        }
+    });
     if (!window.createNativeWindow(HostWindow::kTitle, HostWindow::kOrigin, HostWindow::kSize)) return 1;
     window.setQuitWhenClosed(true);
     QApplication::exec();

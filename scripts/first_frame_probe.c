@@ -1,7 +1,8 @@
 /* Watches an X display for the first top-level window that maps and grabs the screen at the
  * given offsets (milliseconds after the map), as binary PPM files OUT_PREFIX-<ms>ms.ppm. For
  * each grab it prints the offset it was taken at and the share of the window's pixels that
- * are pure black, so a frame shown before the first paint stands out.
+ * are pure black, so a frame shown before the first paint stands out. It prints first how long
+ * after its "ready" line the window mapped: started right after that line, the program's own start.
  *   first_frame_probe OUT_PREFIX MS...                                                   */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     XSync(display, False);
     printf("ready\n");
     fflush(stdout);
+    const double readyTime = nowMs();
 
     Window mapped = 0;
     double mapTime = 0;
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
         mapped = event.xmap.window;
         mapTime = nowMs();
     }
+    printf("mapped %.1f ms after ready\n", mapTime - readyTime);
+    fflush(stdout);
     XWindowAttributes window;
     XGetWindowAttributes(display, mapped, &window);
     const int screenWidth = DisplayWidth(display, DefaultScreen(display));

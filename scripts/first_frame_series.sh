@@ -2,7 +2,7 @@
 # The first start as a new user sees it: starts the built program in a virtual X display with
 # empty home and data folders, and grabs the screen 0, 50, 100 and 200 ms after its window maps
 # (more offsets may follow the output folder). Writes OUT_DIR/first-start-<ms>ms.png and prints
-# the share of black pixels in the window for each grab.
+# the share of black pixels in the window for each grab, after how long the window mapped.
 #   scripts/first_frame_series.sh [OUT_DIR] [MS...]       (OUT_DIR defaults to build/first-start)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

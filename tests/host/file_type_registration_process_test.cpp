@@ -1,4 +1,6 @@
 #include "host_fixture.h"
+#include "support/pump_events.h"
+#include "support/stand_in_program.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -122,10 +124,40 @@ TEST_F(FileTypes, AFolderThatCannotBeWrittenFailsTheSwitch) {
 }
 
 TEST_F(FileTypes, EveryFirstStartRegistersAndTheSwitchRunsBesideIt) {
+    // Stand-ins for the desktop's tools: the last one's run tells that the instance's registration,
+    // which runs beside its window, is over (two at once could rebuild one database together).
+    StandInPath tools;
+    StandInProgram mime("update-mime-database", tools);
+    StandInProgram desktop("update-desktop-database", tools);
+    ASSERT_TRUE(mime.isValid() && desktop.isValid());
     startFirstInstance();
+    ASSERT_TRUE(pumpUntil([&] { return desktop.runs().size() == 1; }));
     EXPECT_FALSE(read("data/applications/skribbets.desktop").isEmpty());
     // The switch takes no lock, so it runs while an instance runs.
     EXPECT_EQ(registerTypes().exitCode, 0);
+    EXPECT_EQ(first_.state(), QProcess::Running);
+}
+
+// A first start rebuilds the desktop's databases with child programs: the window does not wait for
+// them, and they still run, in order, once each.
+TEST_F(FileTypes, TheFirstStartsWindowAnswersWhileTheDatabasesAreRebuilt) {
+    StandInPath tools;
+    StandInProgram mime("update-mime-database", tools);
+    StandInProgram desktop("update-desktop-database", tools);
+    ASSERT_TRUE(mime.isValid() && desktop.isValid());
+    mime.holdRuns();
+    startFirstInstance();
+    ASSERT_TRUE(pumpUntil([&] { return mime.runs().size() == 1; }));
+
+    const QString deck = path("decks/a.skribbet");
+    EXPECT_EQ(run({"--open", deck}).exitCode, 0);
+    EXPECT_EQ(takenPaths(1), QStringList{deck});
+    EXPECT_TRUE(desktop.runs().isEmpty()) << "the entry's database comes after the types'";
+
+    mime.releaseRuns();
+    ASSERT_TRUE(pumpUntil([&] { return desktop.runs().size() == 1; }));
+    EXPECT_EQ(mime.runs(), (QList<QStringList>{{path("data/mime")}}));
+    EXPECT_EQ(desktop.runs(), (QList<QStringList>{{path("data/applications")}}));
     EXPECT_EQ(first_.state(), QProcess::Running);
 }
 

@@ -3,11 +3,26 @@
 #include "support/pump_events.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 
 #include <sys/stat.h>
+
+namespace {
+
+// Whether the process has children of its own, as /proc lists them for each of its threads.
+bool hasChildren(qint64 pid) {
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile children(tasks.next() + QStringLiteral("/children"));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty()) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void HostFixture::SetUp() {
     ASSERT_TRUE(root_.isValid());
@@ -54,6 +69,8 @@ bool HostFixture::waitUntilReady(int timeoutMs) const {
 
 void HostFixture::stopFirstInstance() {
     if (first_.state() == QProcess::NotRunning) return;
+    // The desktop's tools that its registration runs beside the window would run on without it.
+    static_cast<void>(pumpUntil([&] { return !hasChildren(first_.processId()); }));
     first_.terminate();
     if (!first_.waitForFinished(5000)) {
         first_.kill();

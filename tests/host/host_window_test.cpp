@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,28 @@ TEST_F(HostWindowTest, StaysHiddenUntilTheApplicationsFirstFrame) {
     QFile arguments(dir_.filePath("arguments.log"));
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(arguments.readAll(), "--open\n/home/ana/a.skribbet\n");  // all of them, "--open" too
+}
+
+TEST_F(HostWindowTest, WorkAfterTheFirstFrameWaitsUntilItIsOnScreen) {
+    auto window = makeWindow();
+    int runs = 0;
+    bool onScreen = false;
+    window->afterFirstFrame([&] {
+        ++runs;
+        onScreen = window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+    });
+    ASSERT_TRUE(create(*window));
+    EXPECT_EQ(runs, 0) << "ran before the window was shown";
+    ASSERT_TRUE(pumpUntil([&] { return runs > 0; }));
+    EXPECT_TRUE(onScreen);
+
+    // Given once the frame is on screen, work runs all the same, and the earlier work not again.
+    int later = 0;
+    window->afterFirstFrame([&] { ++later; });
+    EXPECT_EQ(later, 0) << "run inside the call rather than queued";
+    ASSERT_TRUE(pumpUntil([&] { return later > 0; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(later, 1);
 }
 
 TEST_F(HostWindowTest, AnApplicationThatCannotStartFailsTheWindow) {

@@ -16,6 +16,7 @@
 #include "ui/shell/dialog_file_picker.h"
 #include "ui/shell/focus_visibility.h"
 #include "ui/editor/editor_page.h"
+#include "ui/home/dashboard_layout.h"
 #include "ui/home/home_bars.h"
 #include "ui/home/home_content.h"
 #include "ui/home/home_dashboards.h"
@@ -23,6 +24,7 @@
 #include "ui/home/home_import_prompts.h"
 #include "ui/home/home_sidebar.h"
 #include "ui/home/import_controller.h"
+#include "ui/home/learning_hero.h"
 #include "ui/ai/show_ai_page.h"
 #include "ui/introduction/introduction_screen.h"
 #include "ui/library/deck_actions.h"
@@ -32,6 +34,7 @@
 #include "ui/shell/message_bar_host.h"
 #include "ui/shell/modal_overlay.h"
 #include "ui/shell/page_stack.h"
+#include "ui/shell/platform_settings.h"
 #include "ui/study/study_page.h"
 
 #include <QApplication>
@@ -122,6 +125,17 @@ Home::Home(LibraryRepository& repository, MascotSelection mascotSelection, std::
 Home::~Home() = default;
 
 void Home::prefetchFirstFrame(const MascotSelection& mascotSelection, int windowWidth, qreal dpr) {
+    // The hero's background, the largest picture of the frame, as HeroOverlay lays the hero out: across
+    // the home destination's page less its scroll bar (the list is taller than the window), as tall
+    // as the band for that page width.
+    const int page = windowWidth - (windowWidth >= wideWidth ? HomeSidebar::width : 0);
+    const QScrollBar bar(Qt::Vertical);
+    const int heroWidth = page - bar.sizeHint().width();
+    const PlatformSettings* settings = PlatformSettings::current();
+    const double textPixels = 16 * (settings ? settings->textScaleFactor() : 1.0);
+    const int heroHeight = int(std::lround(dashboard_layout::heroHeight(page, textPixels)));
+    LearningHero::prefetchBackground((QSizeF(heroWidth, heroHeight) * dpr).toSize(),
+                                     heroWidth >= dashboard_layout::heroWideWidth);
     if (windowWidth >= wideWidth) Assets::prefetch(HomeSidebar::leafAsset, QSize(295, 370), dpr);
     // The sidebar's outlined pictures have the bottom bar's size (28 px) too.
     Assets::prefetch(AppNavigationIcon::pictures(true) << Brand::logo(), dpr);

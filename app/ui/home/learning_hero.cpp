@@ -1,5 +1,6 @@
 #include "ui/home/learning_hero.h"
 
+#include "data/async/background_task.h"
 #include "ui/home/dashboard_layout.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/axol_mascot.h"
@@ -7,6 +8,8 @@
 #include "ui/shell/theme.h"
 
 #include <QFile>
+#include <QFuture>
+#include <QList>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -77,6 +82,9 @@ LearningHero::LearningHero(std::function<void()> onStart, const QString& mascotA
 void LearningHero::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     place();
+    // The first background is made on a worker from here on, while the rest of the frame is laid
+    // out and painted; later ones come from the picture already decoded.
+    if (picture_.isNull()) prefetchBackground(pixelSize(), isWide());
 }
 
 void LearningHero::place() {
@@ -109,18 +117,72 @@ void LearningHero::place() {
 
 namespace {
 
+// The smallest part of the picture's full size that still covers `pixels`.
+double neededScale(QSize full, QSize pixels) {
+    return std::max(double(pixels.width()) / full.width(), double(pixels.height()) / full.height());
+}
+
 // The picture cut to cover `pixels` and scaled to them: centred when wide, held at the right edge
 // otherwise.
-QPixmap coverPixmap(const QImage& picture, QSize pixels, bool wide) {
+QImage coverImage(const QImage& picture, QSize pixels, bool wide) {
     const double scale = std::max(double(pixels.width()) / picture.width(), double(pixels.height()) / picture.height());
     const QSizeF shown(pixels.width() / scale, pixels.height() / scale);
     const double x = wide ? (picture.width() - shown.width()) / 2 : picture.width() - shown.width();
     const QRect source = QRectF(QPointF(x, (picture.height() - shown.height()) / 2), shown).toAlignedRect();
-    return QPixmap::fromImage(picture.copy(source.intersected(picture.rect()))
-                                  .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return picture.copy(source.intersected(picture.rect()))
+        .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The decoded picture and the background cut from it, made on a worker for the hero's first paint.
+struct Background {
+    QImage picture;
+    QImage cover;
+};
+
+struct PendingBackground {
+    QSize pixels;
+    bool wide = false;
+    QFuture<Background> made;
+};
+
+// The prefetches no paint has taken yet, newest last (UI thread only). A hero is resized a few times
+// while its page is first laid out; only the size it is painted at is taken.
+QList<PendingBackground>& pendingBackgrounds() {
+    static QList<PendingBackground> pending;
+    return pending;
+}
+
+// The prefetch for a paint of that size, waited for; the others are dropped.
+std::optional<Background> takeBackground(QSize pixels, bool wide) {
+    const QList<PendingBackground> pending = std::exchange(pendingBackgrounds(), {});
+    for (const PendingBackground& p : pending)
+        if (p.pixels == pixels && p.wide == wide) return p.made.result();
+    return std::nullopt;
 }
 
 }  // namespace
+
+bool LearningHero::isBackgroundPrefetched(QSize pixels, bool wide) {
+    for (const PendingBackground& p : std::as_const(pendingBackgrounds()))
+        if (p.pixels == pixels && p.wide == wide) return true;
+    return false;
+}
+
+void LearningHero::prefetchBackground(QSize pixels, bool wide) {
+    if (pixels.isEmpty() || isBackgroundPrefetched(pixels, wide)) return;
+    QList<PendingBackground>& pending = pendingBackgrounds();
+    if (pending.size() >= 4) pending.removeFirst();
+    pending.append({pixels, wide, runInBackground([pixels, wide] {
+                        const QSize full = Assets::imageSize(backgroundAsset);
+                        if (!full.isValid()) return Background{};
+                        QImage picture = Assets::image(backgroundAsset, neededScale(full, pixels));
+                        if (picture.isNull()) return Background{};
+                        QImage cover = coverImage(picture, pixels, wide);
+                        return Background{std::move(picture), std::move(cover)};
+                    })});
+}
+
+QSize LearningHero::pixelSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
 
 void LearningHero::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -130,17 +192,25 @@ void LearningHero::paintEvent(QPaintEvent*) {
     static const QSize full = Assets::imageSize(backgroundAsset);
     if (full.isValid() && !box.isEmpty()) {
         const qreal dpr = devicePixelRatioF();
-        const QSize pixels = (QSizeF(box.size()) * dpr).toSize();
+        const QSize pixels = pixelSize();
         if (background_.size() != pixels || backgroundWide_ != isWide()) {
-            // Only as much of the picture is decoded as the band shows: the copy at the smallest
-            // scale that still covers the box at its pixel size.
-            const double needed =
-                std::max(double(pixels.width()) / full.width(), double(pixels.height()) / full.height());
-            if (picture_.isNull() || needed > pictureScale_) {
-                picture_ = Assets::image(backgroundAsset, needed);
+            // Made on a worker while the rest of the frame was built (waited for, or run here when
+            // no worker has taken it yet).
+            if (const std::optional<Background> made = takeBackground(pixels, isWide())) {
+                picture_ = made->picture;
                 pictureScale_ = picture_.isNull() ? 0 : double(picture_.width()) / full.width();
+                background_ = QPixmap::fromImage(made->cover);
+            } else {
+                // Only as much of the picture is decoded as the band shows: the copy at the
+                // smallest scale that still covers the box at its pixel size.
+                const double needed = neededScale(full, pixels);
+                if (picture_.isNull() || needed > pictureScale_) {
+                    picture_ = Assets::image(backgroundAsset, needed);
+                    pictureScale_ = picture_.isNull() ? 0 : double(picture_.width()) / full.width();
+                }
+                background_ =
+                    picture_.isNull() ? QPixmap() : QPixmap::fromImage(coverImage(picture_, pixels, isWide()));
             }
-            background_ = picture_.isNull() ? QPixmap() : coverPixmap(picture_, pixels, isWide());
             background_.setDevicePixelRatio(dpr);
             backgroundWide_ = isWide();
         }

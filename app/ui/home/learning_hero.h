@@ -19,6 +19,12 @@ public:
     LearningHero(std::function<void()> onStart, const QString& mascotAsset, QWidget* parent = nullptr);
 
     bool isWide() const { return width() >= 600; }
+    // Starts making the background for a hero of `pixels` device pixels on a worker, so that the
+    // first paint of a hero that size finds it made rather than decoding the picture itself.
+    // Harmless when no hero of that size comes: a paint of another size decodes its own.
+    static void prefetchBackground(QSize pixels, bool wide);
+    // Whether such a prefetch is waiting for its paint.
+    static bool isBackgroundPrefetched(QSize pixels, bool wide);
     QPushButton* startButton() const { return start_; }
     AxolMascot* mascot() const { return mascot_; }
 
@@ -28,6 +34,7 @@ protected:
 
 private:
     void place();
+    QSize pixelSize() const;
 
     std::function<void()> onStart_;
     QWidget* text_;
