@@ -211,9 +211,10 @@ std::optional<SkribDocument> FileLibraryRepository::readDocument(const QString& 
         }
     }
     const bool fromRecord = document.has_value();
-    // Nothing recorded: the first start, or a library copied here. The deck is read as the record
-    // would have it, from the archive's own directory, and its media are checked behind the
-    // listing (`checkListedMedia`), which reads it whole as below.
+    // Nothing recorded: the first start, or a library copied here. The deck is read as a record
+    // would have it, the media's ranges taken from the archive's own directory, and the media are
+    // checked behind the listing (`checkListedMedia`), which reads the file whole as below should
+    // one of them fail.
     bool unverified = false;
     if (!document && deferMediaCheck && deck->stamp().size <= kMaxDocumentBytes) {
         try {

@@ -84,9 +84,10 @@ private:
     // `deferMediaChecks`, the stored media of files that nothing recorded are left unchecked, for
     // `checkListedMedia` behind the listing; otherwise every deck listed is checked.
     QList<SkribDocument> listDocuments(bool keepChecks = true, bool deferMediaChecks = false);
-    // Reads whole and checks every listed deck whose media were left unchecked, as a listing with
-    // nothing recorded would have read it. True when that changed what a listing gives (a deck
-    // refused, read from its backup, or a failure to raise).
+    // Checks the media of every listed deck that were left unchecked (their CRC-32 and hash, read
+    // from the file in pieces); a deck that fails is read whole, as a listing with nothing recorded
+    // reads it. True when that changed what a listing gives (a deck refused, read from its backup,
+    // or a failure to raise).
     bool checkListedMedia();
     // The deck paths of the folder: every ".skribbet" name, and the name of every ".skribbet.bak"
     // without its ending, each once.
