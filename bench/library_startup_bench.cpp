@@ -5,8 +5,9 @@
 // exit after it, which grows with the memory it gives back, is the counter exit_ms. Offscreen,
 // and on the X display too when DISPLAY names one. Floors: the empty library for text decks, the
 // same decks without their media for a library with media. A start reads unchanged deck files
-// without their media, as the start before it checked them; the rows ending in "/first" are
-// starts with nothing checked before (the first start after the decks were written or changed).
+// without their media, as the start before it checked them (the record of an earlier start that
+// ran until its checks ended); the rows ending in "/first" are starts with nothing checked before
+// (the first start after the decks were written or changed, or a library copied here).
 #include "support/generated_library.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,8 @@ Start startOnce(const bench::GeneratedLibrary& lib, const QString& platform, boo
     const qint64 startNs = monotonicNs();
     probe.start(kProbe, {kLibrary, QStringLiteral("--memory")});
     Start out;
-    if (!probe.waitForFinished(120000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) return out;
+    if (!probe.waitForFinished(120000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return out;
     const qint64 endNs = monotonicNs();
     const QByteArray output = probe.readAllStandardOutput();
     const qint64 frameNs = frameDoneNs(output);
@@ -91,6 +93,7 @@ double median(std::vector<double> v) {
 void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QString& platform, bool first) {
     const bench::GeneratedLibrary& lib = library(shape);
     startOnce(lib, platform);  // warms the file cache
+    if (!first) lib.recordChecks();
     std::vector<double> rss, anon, exits;
     for (auto _ : state) {
         const Start s = startOnce(lib, platform, first);
@@ -112,9 +115,9 @@ void startUp(benchmark::State& state, const bench::LibraryShape& shape, const QS
     // A library with media is measured against the same decks without them, text decks against
     // the empty library.
     if (shape.mediaBytes > 0)
-        state.SetLabel("floor=startUp/" + bench::withoutMedia(shape) + "/" + platform.toStdString() + (first ? "/first" : ""));
-    else if (shape.decks > 0)
-        state.SetLabel("floor=startUp/empty/" + platform.toStdString());
+        state.SetLabel("floor=startUp/" + bench::withoutMedia(shape) + "/" + platform.toStdString() +
+                       (first ? "/first" : ""));
+    else if (shape.decks > 0) state.SetLabel("floor=startUp/empty/" + platform.toStdString());
 }
 
 }  // namespace
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
         for (const bench::LibraryShape& shape : bench::libraryShapes())
             for (const bool first : {false, true}) {
                 if (first && shape.decks == 0) continue;
-                const std::string name = "startUp/" + shape.name + "/" + platform.toStdString() + (first ? "/first" : "");
+                const std::string name =
+                    "startUp/" + shape.name + "/" + platform.toStdString() + (first ? "/first" : "");
                 benchmark::RegisterBenchmark(name.c_str(), startUp, shape, platform, first)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond)

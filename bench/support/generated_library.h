@@ -5,6 +5,7 @@
 // holds, for the benchmarks that measure what a library costs.
 
 #include "data/store/atomic_file.h"
+#include "data/store/file_library_repository.h"
 #include "domain/library_organization.h"
 #include "domain/skrib_document.h"
 
@@ -47,9 +48,7 @@ inline std::vector<LibraryShape> libraryShapes() {
 }
 
 // The shape that a shape with media is measured against: the same decks without them.
-inline std::string withoutMedia(const LibraryShape& shape) {
-    return "text_" + std::to_string(shape.decks) + "_decks";
-}
+inline std::string withoutMedia(const LibraryShape& shape) { return "text_" + std::to_string(shape.decks) + "_decks"; }
 
 // Compressed-looking bytes behind a format's leading bytes: pictures and clips are stored as they are.
 inline QByteArray mediumBytes(const QByteArray& head, qsizetype size, QRandomGenerator& random) {
@@ -65,8 +64,7 @@ inline QByteArray noisePng(qsizetype size, QRandomGenerator& random) {
     const int width = 1024;
     const int height = int(std::max<qsizetype>(1, size / (3 * width)));
     QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        random.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), width * 3 / 4);
+    for (int y = 0; y < height; ++y) random.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), width * 3 / 4);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
@@ -110,7 +108,8 @@ public:
                 d.cards.append(card);
             }
             if (perDeck > 0) {
-                if (d.cards.size() < std::max(pictureCount, clipCount)) throw std::runtime_error("too few cards for the media");
+                if (d.cards.size() < std::max(pictureCount, clipCount))
+                    throw std::runtime_error("too few cards for the media");
                 for (int p = 0; p < pictureCount; ++p) {
                     d.cards[p].question.image = SharedBytes(pictures[p]);
                     d.cards[p].question.mime = QStringLiteral("image/png");
@@ -123,8 +122,10 @@ public:
             }
             const QByteArray bytes = encodeSkribArchive(d);
             // A deck the program would refuse (a medium over its limit) would measure nothing.
-            if (SkribDocument::decode(bytes).cards.size() != d.cards.size()) throw std::runtime_error("a deck does not read back");
+            if (SkribDocument::decode(bytes).cards.size() != d.cards.size())
+                throw std::runtime_error("a deck does not read back");
             bytes_ += bytes.size();
+            ++decks_;
             cards_ += d.cards.size();
             AtomicFile::write(libraryFolder() + "/" + d.id + ".skribbet", bytes);
             for (SkribCard& card : d.cards) card.question.image = card.answer.audio = SharedBytes();
@@ -140,6 +141,14 @@ public:
     QString libraryFolder() const { return support_ + "/library"; }
     // What a start keeps of the deck files it checked, for the next start.
     QString checkedDecksFile() const { return support_ + "/checked_decks.json"; }
+    // Lists the library as a start does that runs until every deck is checked, so the record
+    // is there for the next start: a probe leaves at its first frame, which may come before the
+    // check does.
+    void recordChecks() const {
+        FileLibraryRepository store(
+            libraryFolder(), [] { return UtcTime::now(); }, checkedDecksFile());
+        if (store.list().result().size() != qsizetype(decks_)) throw std::runtime_error("the library does not list");
+    }
     qint64 bytes() const { return bytes_; }
     qint64 cards() const { return cards_; }
 
@@ -148,6 +157,7 @@ private:
     QString support_;
     qint64 bytes_ = 0;
     qint64 cards_ = 0;
+    int decks_ = 0;
 };
 
 // The resident and the anonymous resident memory of a process, in bytes, from its status file
@@ -160,7 +170,9 @@ struct ProcessMemory {
 inline ProcessMemory parseProcessStatus(const QByteArray& status) {
     ProcessMemory m;
     for (const QByteArray& line : status.split('\n')) {
-        const auto kib = [&](const char* key) { return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toDouble() * 1024; };
+        const auto kib = [&](const char* key) {
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toDouble() * 1024;
+        };
         if (line.startsWith("VmRSS:")) m.rss = kib("VmRSS:");
         if (line.startsWith("RssAnon:")) m.rssAnon = kib("RssAnon:");
     }

@@ -71,11 +71,25 @@ void LibraryState::applySnapshot(const LibrarySnapshot& snapshot) {
     busy_ = false;
     loadError_.reset();
     warnings_ = snapshot.warnings;
+    const QFuture<bool> mediaCheck = snapshot.mediaCheck;
     QPointer<LibraryState> self(this);
     emit changed();
     if (!self) return;
     finishReloads();
     if (self) emit loaded();
+    // After the reloads told: a reload it starts is one of its own.
+    if (self && mediaCheck.isValid()) reloadAfterMediaCheck(mediaCheck);
+}
+
+AsyncTask<void> LibraryState::reloadAfterMediaCheck(QFuture<bool> check) {
+    bool changedOutcome = true;
+    try {
+        changedOutcome = co_await whileAlive(this, check);
+    } catch (const std::exception&) {
+        // The read after it says what failed.
+    }
+    // A guarded action under way reads the library at its end, after the check.
+    if (changedOutcome && !busy_) reload();
 }
 
 void LibraryState::applyLoadFailure(const QString& sentence) {

@@ -77,6 +77,9 @@ signals:
 private:
     AsyncTask<void> applyWhenRead(quint64 generation, QFuture<LibrarySnapshot> read);
     AsyncTask<void> runGuarded(Action action);
+    // The store checks behind a read what it did not check before giving it: should that change
+    // the library (a deck refused or read from its backup, with its notice), it is read again.
+    AsyncTask<void> reloadAfterMediaCheck(QFuture<bool> check);
     void applyRead(quint64 generation);
     void applySnapshot(const LibrarySnapshot& snapshot);
     void applyLoadFailure(const QString& sentence);

@@ -35,6 +35,12 @@ public:
     // The content of a file of `size` bytes except the ranges (offset, length; in order, apart)
     // of `unread`, whose bytes are left undefined; none when the file does not hold that much.
     std::optional<QByteArray> readExcept(qint64 size, const QList<std::pair<qint64, qint64>>& unread) const;
+    // For a file of `size` bytes that holds a deck archive: the ranges (offset, length; in order,
+    // apart) of its stored media entries but their first SharedBytes::kLeadSize bytes, found from
+    // the archive's directory and the entries' own headers, for `readExcept`. Empty when there is
+    // nothing worth leaving out, or when the file is not laid out so that every entry stands apart
+    // (such a file is read whole, as is any that then fails to read this way).
+    QList<std::pair<qint64, qint64>> storedMediaRanges(qint64 size) const;
     // The open file's stamp when it was opened.
     const FileStamp& stamp() const { return stamp_; }
     // The title of the deck read from the file, for the damage notice; set before the deck's

@@ -11,6 +11,7 @@
 #include "domain/ids.h"
 #include "domain/json_read.h"
 #include "domain/json_text.h"
+#include "domain/sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,9 @@ const QString kBackupEnding = QStringLiteral(".bak");
 // About one pool thread's share of the cards of 1000 decks on eight cores; a heap that outgrows it
 // grows as before.
 constexpr std::size_t kListingHeapPad = 16 * 1024 * 1024;
+// The check behind a read mostly hashes; two threads end it within a second or two for a library
+// of a gigabyte of media, and leave the other cores to the screens.
+constexpr int kCheckThreads = 2;
 
 QString noticeRestoredDeck(const QString& title) {
     return QStringLiteral("Vraćena prethodna kopija skupa ") + title + QStringLiteral(".");
@@ -131,7 +135,9 @@ QList<std::pair<qint64, qint64>> mediaRanges(const SkribDocument& document) {
 }  // namespace
 
 FileLibraryRepository::FileLibraryRepository(QString directory, Clock clock, QString checkedDecksFile)
-    : directory_(std::move(directory)), clock_(std::move(clock)), checkedDecksFile_(std::move(checkedDecksFile)) {}
+    : directory_(std::move(directory)), clock_(std::move(clock)), checkedDecksFile_(std::move(checkedDecksFile)) {
+    checkPool_.setMaxThreadCount(kCheckThreads);
+}
 
 FileLibraryRepository::~FileLibraryRepository() { worker_.waitForIdle(); }
 
@@ -186,7 +192,8 @@ QFuture<void> FileLibraryRepository::importPack(const PackImportPlan& plan) {
 // ---- Decks ----
 
 std::optional<SkribDocument> FileLibraryRepository::readDocument(const QString& file, const QString& deckPath,
-                                                                 ReadResult* read, const CheckedDeck* checked) {
+                                                                 ReadResult* read, const CheckedDeck* checked,
+                                                                 bool deferMediaCheck) {
     // The deck's media stay in the file, which stays open while they are in use.
     const std::shared_ptr<DeckFile> deck = DeckFile::open(file, deckPath);
     if (!deck) return std::nullopt;
@@ -204,6 +211,23 @@ std::optional<SkribDocument> FileLibraryRepository::readDocument(const QString& 
         }
     }
     const bool fromRecord = document.has_value();
+    // Nothing recorded: the first start, or a library copied here. The deck is read as a record
+    // would have it, the media's ranges taken from the archive's own directory, and the media are
+    // checked behind the listing (`checkListedMedia`), which reads the file whole as below should
+    // one of them fail.
+    bool unverified = false;
+    if (!document && deferMediaCheck && deck->stamp().size <= kMaxDocumentBytes) {
+        try {
+            if (const auto ranges = deck->storedMediaRanges(deck->stamp().size); !ranges.isEmpty())
+                if (const auto bytes = deck->readExcept(deck->stamp().size, ranges)) {
+                    document = decodeStoredSkribDocument(*bytes, deck, true, nullptr, true);
+                    size = bytes->size();
+                    unverified = true;
+                }
+        } catch (const std::exception&) {
+            // Read whole below, which gives the failure its usual sentence.
+        }
+    }
     if (!document) {
         const QByteArray bytes =
             deck->readAll(kMaxDocumentBytes, [] { throw FormatError(QStringLiteral("Skup je prevelik.")); });
@@ -219,6 +243,7 @@ std::optional<SkribDocument> FileLibraryRepository::readDocument(const QString& 
         read->fileName = fileNameOf(file);
         read->unread = mediaRanges(*document);
         read->fromRecord = fromRecord;
+        read->unverified = unverified;
     }
     return document;
 }
@@ -254,13 +279,16 @@ QStringList FileLibraryRepository::deckPaths(QSet<QString>* allNames) const {
 FileLibraryRepository::ReadResult FileLibraryRepository::readDeckPath(const QString& path, const FileStamp& file,
                                                                       const CheckedDeck* checkedFile,
                                                                       const CheckedDeck* checkedBackup,
-                                                                      const QString& knownTitle) const {
+                                                                      const QString& knownTitle,
+                                                                      bool deferMediaCheck) const {
     auto found = AtomicFile::readWithBackup(path, [&](const QString& candidate, bool isBackup) {
         std::optional<ReadResult> read;
         // The listing found no file of that name: its backup alone holds the deck.
         if (!isBackup && !file.present) return read;
         ReadResult one;
-        if ((one.document = readDocument(candidate, path, &one, isBackup ? checkedBackup : checkedFile))) read = one;
+        if ((one.document =
+                 readDocument(candidate, path, &one, isBackup ? checkedBackup : checkedFile, deferMediaCheck)))
+            read = one;
         return read;
     });
     using Found = AtomicFile::Found;
@@ -292,7 +320,7 @@ void FileLibraryRepository::prepareFolder() {
     folderSeen_ = true;
 }
 
-QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
+QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks, bool deferMediaChecks) {
     prepareFolder();
     clearWarnings();
     recoverPackImport();
@@ -369,13 +397,21 @@ QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
         }
         changedAt[i] = 1;
         forgetAt[i] = wasDamaged ? 1 : 0;
-        *entry = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt};
+        *entry = CachedDeck{file, backup, {}, settled(file) && settled(backup), std::nullopt, {}};
         const CheckedDeck* const checkedFile = wasDamaged ? nullptr : checkedOf(path);
         const CheckedDeck* const checkedBackup = wasDamaged ? nullptr : checkedOf(backupPath);
-        const QString knownTitle =
+        entry->knownTitle =
             cached != deckCache_.constEnd() && cached->read.document ? cached->read.document->title : QString();
-        entry->read = readDeckPath(path, file, checkedFile, checkedBackup, knownTitle);
+        // Only files that keep their stamps are left to the check: a change in place would go unseen.
+        const bool defer = deferMediaChecks && entry->settled && !wasDamaged && !readWhole_.contains(path);
+        entry->read = readDeckPath(path, file, checkedFile, checkedBackup, entry->knownTitle, defer);
         if (!entry->read.document) return;
+        // A saved session asks for the deck's revision now, which hashes every medium anyway: such
+        // a deck is checked at once, so its session is never compared with media not yet checked.
+        if (entry->read.unverified && hasSavedSession(names, entry->read.document->id)) {
+            entry->read = readDeckPath(path, file, checkedFile, checkedBackup, entry->knownTitle);
+            if (!entry->read.document) return;
+        }
         const CheckedDeck* recorded = entry->read.fileName == fileNameOf(path) ? checkedFile : checkedBackup;
         if (entry->read.fromRecord && recorded && recorded->revision) {
             entry->revision = QtFuture::makeReadyFuture(*recorded->revision);
@@ -423,11 +459,91 @@ QList<SkribDocument> FileLibraryRepository::listDocuments(bool keepChecks) {
     listedNames_ = std::move(names);
     listedPathOfId_ = std::move(pathOfId);
     listedSizeOfId_ = std::move(sizeOfId);
+    // A listing that gives its decks as final checks what an earlier one left to check, and lists again
+    // should that change what it gives.
+    if (!deferMediaChecks && checkListedMedia()) return listDocuments(keepChecks, false);
     if (keepChecks) keepCheckedDecks();
 
     std::stable_sort(documents.begin(), documents.end(),
                      [](const SkribDocument& a, const SkribDocument& b) { return a.updatedAt > b.updatedAt; });
     return documents;
+}
+
+namespace {
+
+// Each file-backed medium of the deck, read in pieces from its file: its CRC-32 and its hash (the
+// name it is stored under) as a whole read checks them.
+bool storedMediaSound(const SkribDocument& document) {
+    QSet<const void*> seen;
+    const auto sound = [&seen](const SharedBytes& bytes) {
+        if (!bytes.isFileBacked() || seen.contains(bytes.identity())) return true;
+        seen.insert(bytes.identity());
+        Sha256Stream hash;
+        try {
+            bytes.readPieces(1 << 20, [&hash](QByteArrayView piece) { hash.add(piece.data(), piece.size()); });
+        } catch (const FormatError&) {
+            return false;
+        }
+        return hash.hexDigest() == bytes.sha256Hex();
+    };
+    if (!sound(document.thumbnail)) return false;
+    for (const SkribCard& card : document.cards)
+        for (const CardSide* side : {&card.question, &card.answer})
+            if (!sound(side->image) || !sound(side->audio)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool FileLibraryRepository::checkListedMedia() {
+    QStringList paths;
+    for (auto entry = deckCache_.cbegin(); entry != deckCache_.cend(); ++entry)
+        if (entry->read.unverified) paths.append(entry.key());
+    if (paths.isEmpty()) return false;
+    QList<char> changed(paths.size(), 0);
+    QList<char> failed(paths.size(), 0);
+    QList<CachedDeck*> entries;
+    for (const QString& path : paths) entries.append(&deckCache_[path]);
+    QList<qsizetype> all(paths.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    QtConcurrent::blockingMap(&checkPool_, all, [&](const qsizetype i) {
+        CachedDeck& entry = *entries[i];
+        // Everything but the media was checked as a whole read checks it: media that match their
+        // CRC-32 and their hash make the deck what a whole read gives, and it stays as it was
+        // given, so the screens keep what they show.
+        if (storedMediaSound(*entry.read.document)) {
+            entry.read.unverified = false;
+            return;
+        }
+        try {
+            // Read as a listing with nothing recorded reads it (whole), for the same notice.
+            entry.read = readDeckPath(paths[i], entry.file, nullptr, nullptr, entry.knownTitle);
+            entry.revision.reset();
+            changed[i] = 1;
+        } catch (const std::exception&) {
+            // The listing read as a whole would have failed: the next one reads this path whole
+            // and fails as that one would.
+            failed[i] = 1;
+        }
+    });
+    bool any = false;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (failed[i]) {
+            readWhole_.insert(paths[i]);
+            deckCache_.remove(paths[i]);
+        } else if (changed[i]) {
+            CachedDeck& entry = deckCache_[paths[i]];
+            if (entry.read.document && hasSavedSession(listedNames_, entry.read.document->id))
+                entry.revision = runInBackground([deck = *entry.read.document] { return skribDocumentRevision(deck); });
+        }
+        if (failed[i] || changed[i]) {
+            any = true;
+            ++outcomeChanges_;
+        }
+    }
+    // The decks read whole again were read into buffers of up to 32 MiB on the check's threads.
+    if (any) ::malloc_trim(0);
+    return any;
 }
 
 bool FileLibraryRepository::hasSavedSession(const QSet<QString>& names, const QString& documentId) const {
@@ -442,7 +558,7 @@ void FileLibraryRepository::keepCheckedDecks() {
         const ReadResult& read = entry->read;
         // Only a file whose stamp was taken before it was read, and long enough after its last
         // change that a change in place would show in it.
-        if (!entry->settled || !read.document || !read.stamp.present || read.damaged() ||
+        if (!entry->settled || !read.document || !read.stamp.present || read.damaged() || read.unverified ||
             (read.stamp != entry->file && read.stamp != entry->backup))
             continue;
         CheckedDeck deck{read.stamp, read.unread, std::nullopt};
@@ -494,8 +610,8 @@ void FileLibraryRepository::storeDocument(const SkribDocument& document) {
     // without decoding it again.
     const auto known = deckCache_.constFind(file);
     const bool knownGood = known != deckCache_.constEnd() && known->settled && known->read.document &&
-                           known->read.fileName == fileNameOf(file) && !known->read.damaged() &&
-                           known->file == FileStamp::of(file);
+                           !known->read.unverified && known->read.fileName == fileNameOf(file) &&
+                           !known->read.damaged() && known->file == FileStamp::of(file);
     deckCache_.remove(file);
     AtomicFile::write(file, bytes,
                       [knownGood](const QByteArray& current) { return knownGood || deckDecodes(current); });
@@ -671,7 +787,10 @@ QFuture<void> FileLibraryRepository::deleteAiCardsProject() {
 QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
     return worker_.run([this] {
         LibrarySnapshot snapshot;
-        snapshot.documents = listDocuments(false);
+        snapshot.documents = listDocuments(false, true);
+        const quint64 outcomesBefore = outcomeChanges_;
+        const bool leftToCheck = std::any_of(deckCache_.cbegin(), deckCache_.cend(),
+                                             [](const CachedDeck& entry) { return entry.read.unverified; });
         snapshot.fileSizes = listedSizeOfId_;
         snapshot.organization = loadOrganization();
         for (const SkribDocument& document : snapshot.documents)
@@ -681,6 +800,15 @@ QFuture<LibrarySnapshot> FileLibraryRepository::snapshot() {
         // What the listing checked, kept once, with the revisions the sessions asked for.
         keepCheckedDecks();
         snapshot.warnings = warnings();
+        // Next on this worker, before any operation asked for after the snapshot: the media that the
+        // listing left unchecked. Whatever ran in between (a rebuild of the tree lists the decks as
+        // final) counts too.
+        if (leftToCheck)
+            snapshot.mediaCheck = worker_.run([this, outcomesBefore] {
+                checkListedMedia();
+                keepCheckedDecks();
+                return outcomeChanges_ != outcomesBefore;
+            });
         return snapshot;
     });
 }

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -79,8 +80,15 @@ protected:
     void storeOrganization(const LibraryOrganization& organization) override;
 
 private:
-    // With `keepChecks`, the record of the files checked is written afterwards.
-    QList<SkribDocument> listDocuments(bool keepChecks = true);
+    // With `keepChecks`, the record of the files checked is written afterwards. With
+    // `deferMediaChecks`, the stored media of files that nothing recorded are left unchecked, for
+    // `checkListedMedia` behind the listing; otherwise every deck listed is checked.
+    QList<SkribDocument> listDocuments(bool keepChecks = true, bool deferMediaChecks = false);
+    // Checks the media of every listed deck that were left unchecked (their CRC-32 and hash, read
+    // from the file in pieces); a deck that fails is read whole, as a listing with nothing recorded
+    // reads it. True when that changed what a listing gives (a deck refused, read from its backup,
+    // or a failure to raise).
+    bool checkListedMedia();
     // The deck paths of the folder: every ".skribbet" name, and the name of every ".skribbet.bak"
     // without its ending, each once.
     QStringList deckPaths(QSet<QString>* allNames = nullptr) const;
@@ -100,12 +108,18 @@ private:
         QList<std::pair<qint64, qint64>> unread;
         // The file's media were taken as checked from the record of an earlier start.
         bool fromRecord = false;
+        // The file's media are not checked yet: with nothing recorded, the listing left them to
+        // the check behind it, which reads the file whole.
+        bool unverified = false;
     };
     // `file` is the stamp just taken of the path's file (absent when the folder holds none).
     // `checked` is what the last start recorded of the deck's file and of its backup, if anything.
     // `knownTitle` is the deck's title when an earlier listing read it, for the damage notice.
+    // With `deferMediaCheck`, a file without a record is read without its stored media, which are
+    // left unverified.
     ReadResult readDeckPath(const QString& path, const FileStamp& file, const CheckedDeck* checkedFile = nullptr,
-                            const CheckedDeck* checkedBackup = nullptr, const QString& knownTitle = {}) const;
+                            const CheckedDeck* checkedBackup = nullptr, const QString& knownTitle = {},
+                            bool deferMediaCheck = false) const;
 
     // What one deck path (a ".skribbet" name, with its backup) gave when last listed. Reused while
     // both files keep their stamps; every write of the store publishes a new file, so a stamp
@@ -121,6 +135,8 @@ private:
         // moment it was read, so that the sessions read after a listing need not wait for one
         // deck's hash after another; otherwise on first use.
         std::optional<QFuture<QString>> revision;
+        // The deck's title when an earlier listing read it, for the notice of a check behind this one.
+        QString knownTitle;
     };
     // `names` (of the folder's files) hold the deck's session file or its backup.
     bool hasSavedSession(const QSet<QString>& names, const QString& documentId) const;
@@ -131,7 +147,8 @@ private:
     // A file whose stamp is `checked`'s is read without its stored media; should it then fail, it
     // is read whole. None when no regular file is there; a file that cannot be read raises.
     static std::optional<SkribDocument> readDocument(const QString& file, const QString& deckPath,
-                                                     ReadResult* read = nullptr, const CheckedDeck* checked = nullptr);
+                                                     ReadResult* read = nullptr, const CheckedDeck* checked = nullptr,
+                                                     bool deferMediaCheck = false);
     // Writes what the listed decks' files gave, when it changed: only a help to the next start,
     // so a failure is let go.
     void keepCheckedDecks();
@@ -174,6 +191,15 @@ private:
     // written.
     std::optional<CheckedDecks::Files> checkedAtStart_;
     QByteArray checkedKept_;
+    // Worker-only. Deck paths whose check behind a listing failed: read whole from then on, so
+    // the listing fails as a first listing would. And the count of the checks behind listings
+    // that changed what a listing gives.
+    QSet<QString> readWhole_;
+    quint64 outcomeChanges_ = 0;
+
+    // The check behind a read takes a few threads of its own, so that the pool stays free for
+    // what the screens ask of it meanwhile (the pictures of the first frame).
+    QThreadPool checkPool_;
 
     // Last member: destroyed first, so it finishes its jobs while the rest of the store still lives.
     SerialWorker worker_;

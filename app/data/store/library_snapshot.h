@@ -4,6 +4,7 @@
 #include "domain/skrib_document.h"
 #include "domain/study_session.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -18,4 +19,9 @@ struct LibrarySnapshot {
     QHash<QString, StudySession> sessions;  // by deck id
     QHash<QString, qint64> fileSizes;       // by deck id
     QStringList warnings;
+    // Set when the read left the stored media of some decks to check behind it (a first start, or
+    // a library copied without its record): ends once they are checked, true when that changed
+    // what a read gives (a deck refused or read from its backup, with its notice), so the library
+    // is to be read again.
+    QFuture<bool> mediaCheck;
 };

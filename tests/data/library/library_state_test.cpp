@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPromise>
+#include <QThread>
 
 #include <memory>
 #include <stdexcept>
@@ -223,6 +224,44 @@ TEST_F(LibraryStateTest, AReloadFailingForAnotherReasonSaysTheLibraryCannotBeRea
         EXPECT_EQ(loads, 0);
         library.reset();
     }
+}
+
+// A library copied here without the record of its checked files: the first read shows every deck
+// before their media are checked, and once the check behind it ends, a deck that fails it is
+// refused with its notice, as a read that checked every file whole would have it.
+TEST_F(LibraryStateTest, ADeckFailingTheCheckBehindTheFirstReadIsRefusedThen) {
+    SkribDocument damaged = deck("deck-d", "Slike");
+    damaged.cards[0].question.image = SharedBytes(samples::png(200'000, 1));
+    damaged.cards[0].question.mime = QStringLiteral("image/png");
+    store->save(damaged).waitForFinished();
+    store->save(deck("deck-a", "Anatomija")).waitForFinished();
+    qint64 at = -1;
+    for (const SkribDocument& d : store->list().result())
+        if (d.id == "deck-d") at = d.cards.value(0).question.image.fileOffset() + 1000;
+    ASSERT_GT(at, 1000);
+    {
+        QFile file(folder.file("deck-d.skribbet"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        const char was = file.read(1).at(0);
+        ASSERT_TRUE(file.seek(at));
+        file.write(QByteArray(1, char(~was)));
+    }
+    // A stamp is trusted only once it is older than the file system's time resolution.
+    QThread::msleep(250);
+
+    auto copied = folder.openStoreKeepingChecks();
+    library = std::make_unique<LibraryState>(*copied);
+    QList<QStringList> loads;
+    QObject::connect(library.get(), &LibraryState::loaded, [&] { loads.append(titles(*library)); });
+    library->start();
+    ASSERT_TRUE(pumpUntil([&] { return loads.size() == 2; }));
+    EXPECT_EQ(loads[0], (QStringList{"Anatomija", "Slike"}));
+    EXPECT_EQ(loads[1], QStringList{"Anatomija"});
+    EXPECT_EQ(library->warnings(), QStringList{"Oštećen skup: deck-d.skribbet. Datoteka je sačuvana."});
+    EXPECT_FALSE(library->isBusy());
+    pumpEvents();
+    EXPECT_EQ(loads.size(), 2) << "the check is made once";
 }
 
 }  // namespace
