@@ -197,32 +197,31 @@ void stepsLarge(benchmark::State& state) {
 }
 BENCHMARK(stepsLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// One wheel notch down (or up) over the middle of the page, as the window system delivers it.
-void wheel(QScrollArea* scroll, bool down) {
+// A quick turn of the wheel down by `notches` over the middle of the page, in one event.
+void wheel(QScrollArea* scroll, int notches) {
     QWidget* viewport = scroll->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
-    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
 }
 
 void memoryLarge(benchmark::State& state) {
     double growth = 0, afterClose = 0, closeStep = 0;
+    const SkribDocument& large = decks().large;  // made and read before anything is measured
     for (auto _ : state) {
         state.PauseTiming();
         Shown shown;
         malloc_trim(0);  // what earlier runs freed is not counted as held before
         const bench::ProcessMemory before = bench::ownMemory();
-        shown.open(decks().large);
+        shown.open(large);
         QScrollBar* bar = shown.page->scrollArea()->verticalScrollBar();
-        // Notch by notch to the end, each notch settled, until the end stays where it is (the panels
-        // made on the way are measured and may lengthen the page).
+        // Ten notches at a time to the end, each turn settled, until the end stays where it is (the
+        // panels made on the way are measured and may lengthen the page).
         for (int still = 0; still < 3;) {
             const int was = bar->value();
-            for (int i = 0; i < 10; ++i) {
-                wheel(shown.page->scrollArea(), true);
-                Shown::settle();
-            }
+            wheel(shown.page->scrollArea(), 10);
+            Shown::settle();
             still = bar->value() == was && bar->value() == bar->maximum() ? still + 1 : 0;
         }
         const bench::ProcessMemory atEnd = bench::ownMemory();
