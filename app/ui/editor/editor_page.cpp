@@ -33,11 +33,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <malloc.h>
 
 EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocument> document,
                        std::optional<QString> categoryId, DocumentTransfer transfer, QWidget* parent)
