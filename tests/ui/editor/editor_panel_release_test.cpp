@@ -8,6 +8,7 @@
 #include "support/window_system_input.h"
 #include "ui/media/audio_control.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +31,10 @@ protected:
     bool inView(const QWidget* widget) const {
         const QRect shown(widget->mapTo(viewport(), QPoint(0, 0)), widget->size());
         return viewport()->rect().contains(shown);
+    }
+    // A text field is shown as far as its cursor's line (QScrollArea::ensureWidgetVisible).
+    bool partlyInView(const QWidget* widget) const {
+        return viewport()->rect().intersects(QRect(widget->mapTo(viewport(), QPoint(0, 0)), widget->size()));
     }
     // Types `text` into whatever has the focus, key by key.
     void typeKeys(const QString& text) {
@@ -111,6 +116,36 @@ TEST_F(EditorPanelReleaseTest, ThePanelOfAPlayingClipStaysUntilTheClipEnds) {
     EXPECT_EQ(media.playingId, control->id()) << "the clip was stopped";
     media.completePlayback();
     EXPECT_TRUE(pumpUntil([&] { return first.isNull(); })) << "the panel stayed after its clip ended";
+}
+
+// Tab walks the cards in order and shows each; the panels it leaves behind go, and Shift+Tab
+// still finds the card before.
+TEST_F(EditorPanelReleaseTest, TabThroughTheCardsShowsEachAndLeavesTheFarOnesBehind) {
+    open(samples::deck(30));
+    QPointer<CardPanel> first = panel(0);
+    editor(0, false)->setFocus(Qt::TabFocusReason);
+    const auto cardOfFocus = [&] {
+        for (int i = 0; i < page->cardList()->count(); ++i)
+            if (CardPanel* p = page->cardList()->builtPanel(i); p && p->isAncestorOf(QApplication::focusWidget()))
+                return i;
+        return -1;
+    };
+    int reached = 0;
+    for (int presses = 0; presses < 400 && reached < 12; ++presses) {
+        window_input::key(win.get(), Qt::Key_Tab);
+        const int card = cardOfFocus();
+        ASSERT_GE(card, reached) << "Tab left the cards or went back, after card " << reached;
+        reached = card;
+        ASSERT_TRUE(pumpUntil([&] { return partlyInView(QApplication::focusWidget()); }))
+            << "the focus in card " << card << " is out of view";
+    }
+    ASSERT_EQ(reached, 12);
+    EXPECT_TRUE(pumpUntil([&] { return first.isNull(); })) << "the first panel stayed far behind the focus";
+    // Back out of card 13's first control into card 12.
+    while (cardOfFocus() == 12) window_input::key(win.get(), Qt::Key_Tab);
+    ASSERT_EQ(cardOfFocus(), 13);
+    window_input::key(win.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(cardOfFocus(), 12);
 }
 
 TEST_F(EditorPanelReleaseTest, SavingAfterWheelingThroughEveryCardSavesEveryEdit) {
