@@ -4,7 +4,10 @@
 // what the short one does. stepsLarge times every event of the UI thread on its own while the page
 // opens and while it is scrolled a screen at a time: the longest step of each
 // (open_longest_step_ms, scroll_longest_step_ms) is how long the window could not answer (the aim
-// is under 16 ms).
+// is under 16 ms). memoryLarge wheels the 2000-card page from its first card to its last and closes
+// it as the page stack does: the growth of the process's resident memory at the end
+// (rss_growth_mib) and after the close (rss_after_close_mib), and the longest step of the close
+// (close_longest_step_ms).
 #include "data/ports/windows_integration.h"
 #include "data/store/deck_file.h"
 #include "data/store/library_repository.h"
@@ -20,6 +23,7 @@
 
 #include "core/binary_messenger.h"
 #include "support/empty_library_store.h"
+#include "support/generated_library.h"
 #include "support/picture_builder.h"
 #include "support/step_timed_application.h"
 
@@ -33,8 +37,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -44,9 +51,7 @@
 namespace {
 
 // A noisy PNG of about 15 KiB: 2000 of them make a deck of about 30 MiB.
-QByteArray picture(quint32 seed) {
-    return pictures::encoded(pictures::noise(72, 72, seed), "PNG");
-}
+QByteArray picture(quint32 seed) { return pictures::encoded(pictures::noise(72, 72, seed), "PNG"); }
 
 SkribDocument deck(int cards) {
     SkribDocument d;
@@ -111,7 +116,8 @@ struct Shown {
     void open(const SkribDocument& d) {
         bench::app().step([&] {
             page = new EditorPage(store, d, std::nullopt,
-                                  DocumentTransfer(integration, [] { return QDir::tempPath(); }, nullptr));
+                                  DocumentTransfer(
+                                      integration, [] { return QDir::tempPath(); }, nullptr));
             stack_->push(page);
         });
         settle();
@@ -191,6 +197,57 @@ void stepsLarge(benchmark::State& state) {
 }
 BENCHMARK(stepsLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// A quick turn of the wheel down by `notches` over the middle of the page, in one event.
+void wheel(QScrollArea* scroll, int notches) {
+    QWidget* viewport = scroll->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+void memoryLarge(benchmark::State& state) {
+    double growth = 0, afterClose = 0, closeStep = 0;
+    const SkribDocument& large = decks().large;  // made and read before anything is measured
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shown shown;
+        malloc_trim(0);  // what earlier runs freed is not counted as held before
+        const bench::ProcessMemory before = bench::ownMemory();
+        shown.open(large);
+        QScrollBar* bar = shown.page->scrollArea()->verticalScrollBar();
+        // Ten notches at a time to the end, each turn settled, until the end stays where it is (the
+        // panels made on the way are measured and may lengthen the page).
+        for (int still = 0; still < 3;) {
+            const int was = bar->value();
+            wheel(shown.page->scrollArea(), 10);
+            Shown::settle();
+            still = bar->value() == was && bar->value() == bar->maximum() ? still + 1 : 0;
+        }
+        const bench::ProcessMemory atEnd = bench::ownMemory();
+        // Closed as the page stack closes a page: deleted on a later turn of the event loop.
+        bench::app().reset();
+        state.ResumeTiming();
+        bench::app().step([&] { shown.stack_->close(shown.page); });
+        // A deferred delete made outside any event is not run by processEvents: sent as the event
+        // loop would send it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 20; ++i) Shown::settle();
+        state.PauseTiming();
+        const bench::ProcessMemory closed = bench::ownMemory();
+        growth = std::max(growth, (atEnd.rss - before.rss) / kMiB);
+        afterClose = std::max(afterClose, (closed.rss - before.rss) / kMiB);
+        closeStep = std::max(closeStep, bench::app().longestMs());
+        shown.window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rss_growth_mib"] = growth;
+    state.counters["rss_after_close_mib"] = afterClose;
+    state.counters["close_longest_step_ms"] = closeStep;
+}
+BENCHMARK(memoryLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // A letter typed into the first question and taken back, each handled and drawn.
 void keystroke(benchmark::State& state, const SkribDocument& d) {
     Shown shown(d);
@@ -217,8 +274,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     std::map<std::string, double> perIteration;
 };

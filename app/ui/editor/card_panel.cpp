@@ -7,10 +7,23 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The line between the two sides, one pixel in the middle of three, painted: a style sheet of its
+// own would have every panel's divider parse and match one more sheet.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(3); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(0, 1, width(), 1), Theme::scheme().outlineVariant);
+    }
+};
 
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -48,11 +61,7 @@ CardPanel::CardPanel(EditorController& controller, const SkribCard* card, QWidge
 
     question_ = new SideEditor(controller, card, false, this);
     column->addWidget(question_);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::scheme().outlineVariant.name()));
-    column->addWidget(divider);
+    column->addWidget(new Divider(this));
     answer_ = new SideEditor(controller, card, true, this);
     column->addWidget(answer_);
 
@@ -83,3 +92,8 @@ void CardPanel::setBusy(bool busy) {
 }
 
 void CardPanel::refreshSide(bool answer) { side(answer)->refresh(); }
+
+void CardPanel::restore(const Record& record) {
+    question_->restoreFieldPlace(record.question);
+    answer_->restoreFieldPlace(record.answer);
+}

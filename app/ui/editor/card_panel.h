@@ -1,13 +1,13 @@
 #pragma once
 
 #include "domain/skrib_document.h"
+#include "ui/editor/side_editor.h"
 
 #include <QFrame>
 
 class EditorController;
 class QLabel;
 class QToolButton;
-class SideEditor;
 
 // The panel of one card: "Kartica n" with its move and delete buttons, then the question's and the
 // answer's controls. It stays bound to its card, so a move only renumbers it.
@@ -27,6 +27,17 @@ public:
     QToolButton* downButton() const { return down_; }
     QToolButton* deleteButton() const { return delete_; }
     SideEditor* side(bool answer) const { return answer ? answer_ : question_; }
+
+    // What a panel made again for the card takes from this one (the text is the card's own).
+    struct Record {
+        SideEditor::FieldPlace question;
+        SideEditor::FieldPlace answer;
+        bool operator==(const Record&) const = default;
+    };
+    Record record() const { return {question_->fieldPlace(), answer_->fieldPlace()}; }
+    void restore(const Record& record);
+    // Whether one of its sides' clips is playing: the panel must stay, or the clip would stop.
+    bool playing() const { return question_->playing() || answer_->playing(); }
 
 private:
     void updateMoves();

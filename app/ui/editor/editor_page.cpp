@@ -33,11 +33,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <malloc.h>
 
 EditorPage::EditorPage(LibraryRepository& repository, std::optional<SkribDocument> document,
                        std::optional<QString> categoryId, DocumentTransfer transfer, QWidget* parent)
@@ -194,6 +197,12 @@ EditorPage::~EditorPage() {
     if (guardedWindow_) guardedWindow_->removeEventFilter(this);
     // The controller's answers must not reach a page that is half gone.
     controller_.reset();
+#ifdef __GLIBC__
+    // The page's widgets and its working copy were many small blocks among others the program
+    // keeps: the allocator holds their pages until asked to give them back. Asked on the next turn,
+    // so the close itself stays short.
+    QTimer::singleShot(0, qApp, [] { ::malloc_trim(0); });
+#endif
 }
 
 QString EditorPage::title() const { return title_->text(); }

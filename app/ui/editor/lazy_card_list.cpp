@@ -1,9 +1,12 @@
 #include "ui/editor/lazy_card_list.h"
 
 #include "ui/editor/card_panel.h"
+#include "data/ports/card_audio.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/shell/modal_overlay.h"
 #include "ui/shell/tab_order.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
@@ -16,6 +19,8 @@
 LazyCardList::LazyCardList(EditorController& controller, QWidget* parent) : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("card-list"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A clip that ends lets its panel go, if it is far from the view by then.
+    connect(&CardAudio::active(), &ObservableId::changed, this, [this] { scheduleBuild(); });
     syncCards();
 }
 
@@ -46,6 +51,8 @@ void LazyCardList::syncCards() {
             ++it;
         }
     }
+    for (auto it = records_.begin(); it != records_.end();)
+        it = present.contains(it.key()) ? std::next(it) : records_.erase(it);
     entries_ = std::move(entries);
     indexOfCard_.clear();
     for (int i = 0; i < entries_.size(); ++i) indexOfCard_.insert(entries_[i].card, i);
@@ -94,6 +101,10 @@ CardPanel* LazyCardList::build(int index) {
     auto* p = new CardPanel(controller_, entry.card, this);
     p->setPosition(index, int(entries_.size()));
     p->setBusy(busy_);
+    if (const auto kept = records_.constFind(entry.card); kept != records_.constEnd()) {
+        p->restore(*kept);
+        records_.erase(kept);
+    }
     panels_.insert(entry.card, p);
     entry.height = measure(p);
     // The first plain card sets the estimate of the cards not made yet, so the scroll range stays steady.
@@ -180,7 +191,37 @@ void LazyCardList::buildVisible() {
         relayout();
     }
     building_ = false;
+    releaseFar();
     scheduleAhead();
+}
+
+void LazyCardList::releaseFar() {
+    // A dialog's answer or the focus it gives back may belong to any panel: none goes meanwhile.
+    if (!scroll_ || ModalOverlay::topmost()) return;
+    QWidget* viewport = scroll_->viewport();
+    const int top = mapFrom(viewport, QPoint(0, 0)).y();
+    const int keep = std::max(keepPixels, 2 * viewport->height());
+    const int from = top - keep, to = top + viewport->height() + keep;
+    // The window's focus too: while another window is active the application has none.
+    const QWidget* focused[] = {QApplication::focusWidget(), window()->focusWidget()};
+    const auto holdsFocus = [&](const QWidget* panel) {
+        return std::any_of(std::begin(focused), std::end(focused),
+                           [panel](const QWidget* f) { return f && panel->isAncestorOf(f); });
+    };
+    QList<const SkribCard*> far;
+    for (auto it = panels_.cbegin(); it != panels_.cend(); ++it) {
+        const int index = indexOfCard_.value(it.key(), -1);
+        const bool near = index >= 0 && tops_[index] < to && tops_[index] + entries_[index].height >= from;
+        if (!near && !holdsFocus(it.value()) && !it.value()->playing()) far.append(it.key());
+    }
+    // Out of the list before any is hidden: hiding sends events, which must find the list whole.
+    QList<CardPanel*> released;
+    for (const SkribCard* card : far) {
+        CardPanel* p = panels_.take(card);
+        if (const CardPanel::Record record = p->record(); record != CardPanel::Record{}) records_.insert(card, record);
+        released.append(p);
+    }
+    for (CardPanel* p : released) reaper_.release(p);
 }
 
 void LazyCardList::scheduleAhead() {

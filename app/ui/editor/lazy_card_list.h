@@ -1,24 +1,34 @@
 #pragma once
 
 #include "domain/skrib_document.h"
+#include "ui/editor/card_panel.h"
+#include "ui/shell/widget_reaper.h"
 
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-class CardPanel;
 class EditorController;
 class QScrollArea;
 
-// The card panels in deck order, each made only when it first comes near the visible part of
-// the page and kept from then on: a deck of 2000 cards opens with the few panels on screen, and
-// every panel keeps its widgets while cards move around it. Panels not made yet stand in with an
-// estimated height.
+// The card panels in deck order, each made only when it comes near the visible part of the page:
+// a deck of 2000 cards opens with the few panels on screen, and a panel keeps its widgets while
+// cards move around it. A panel far from the view is let go (its widgets deleted on later turns)
+// and made again when the view comes back to it: what the learner typed is the card's own, and the
+// cursor, the selection and the scroll of its text fields come back from a small record. A panel
+// that holds the focus, one whose clip plays, and every panel while a dialog is open stay. Panels
+// not made stand in with their last height, or an estimated one.
 class LazyCardList : public QWidget {
     Q_OBJECT
 public:
     static constexpr int spacing = 16;
+    // Panels further than this from the visible part (or two of its heights, when more) are let go:
+    // a few panels each way, so scrolling back and forth does not make the same panels again and
+    // again, and Shift+Tab finds the panel above made.
+    static constexpr int keepPixels = 4000;
+    // Time of one turn spent deleting panels let go.
+    static constexpr int releaseBudgetMs = 4;
 
     LazyCardList(EditorController& controller, QWidget* parent = nullptr);
 
@@ -34,9 +44,12 @@ public:
     int count() const { return int(entries_.size()); }
     // The panel of the card at `index`, made now if it was not yet.
     CardPanel* panel(int index);
-    // The panel when it has been made, else null.
+    // The panel when it exists now, else null.
     CardPanel* builtPanel(int index) const;
+    // Panels that exist now.
     int builtCount() const { return int(panels_.size()); }
+    // Panels let go and not deleted yet.
+    int releasingCount() const { return reaper_.pending(); }
     // Where the card's panel lies (or will lie) in the list.
     QRect cardRect(int index) const;
 
@@ -62,6 +75,8 @@ private:
     void scheduleBuild();
     void scheduleAhead();
     void buildAhead();
+    // Lets go of the panels far from the view that nothing holds.
+    void releaseFar();
     // The first panel not made yet that lies in the visible part widened by these, or -1.
     int unbuiltNear(int above, int below) const;
 
@@ -70,6 +85,9 @@ private:
     QList<Entry> entries_;
     QHash<const SkribCard*, CardPanel*> panels_;
     QHash<const SkribCard*, int> indexOfCard_;
+    // What panels let go leave for the next one made for their card.
+    QHash<const SkribCard*, CardPanel::Record> records_;
+    WidgetReaper reaper_{releaseBudgetMs};
     QList<int> tops_;
     int total_ = 0;
     int baseEstimate_ = 640;

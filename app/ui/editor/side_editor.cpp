@@ -3,18 +3,22 @@
 #include "ui/cards/bold_side_field.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/editor_controller.h"
-#include "ui/editor/editor_side_media.h"
+#include "data/ports/card_audio.h"
 #include "ui/editor/editor_icons.h"
+#include "ui/editor/editor_side_media.h"
 #include "ui/media/audio_control.h"
 #include "ui/media/media_icons.h"
 #include "ui/shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -183,4 +187,27 @@ void SideEditor::setBusy(bool busy) {
         w->setEnabled(!busy);
     field_->setFieldEnabled(!busy);
     if (!busy) focusParking_.release(this);
+}
+
+SideEditor::FieldPlace SideEditor::fieldPlace() const {
+    const QPlainTextEdit* editor = field_->editor();
+    const QTextCursor cursor = editor->textCursor();
+    return {cursor.anchor(), cursor.position(), editor->verticalScrollBar()->value()};
+}
+
+void SideEditor::restoreFieldPlace(const FieldPlace& place) {
+    QPlainTextEdit* editor = field_->editor();
+    QTextCursor cursor = editor->textCursor();
+    // The text is the side's, as it was when the place was taken: the offsets still fit, and are
+    // held inside it all the same.
+    const int end = cursor.document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(place.anchor, 0, end));
+    cursor.setPosition(std::clamp(place.position, 0, end), QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    editor->verticalScrollBar()->setValue(place.scroll);
+}
+
+bool SideEditor::playing() const {
+    const std::optional<QString>& active = CardAudio::active().value();
+    return audio_ && active && *active == audio_->id();
 }

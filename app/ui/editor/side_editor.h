@@ -29,6 +29,20 @@ public:
     // Every control but the play control follows the page's busy flag.
     void setBusy(bool busy);
 
+    // What the text field shows beyond the side's text: where its cursor and selection are and how
+    // far it is scrolled. Kept while the side's panel is let go far from the view, and given to the
+    // panel made for it again.
+    struct FieldPlace {
+        int anchor = 0;
+        int position = 0;
+        int scroll = 0;
+        bool operator==(const FieldPlace&) const = default;
+    };
+    FieldPlace fieldPlace() const;
+    void restoreFieldPlace(const FieldPlace& place);
+    // Whether the side's clip is playing (or being started) now.
+    bool playing() const;
+
     QString label() const;
     BoldSideField* field() const { return field_; }
     QPushButton* recordButton() const { return record_; }

@@ -1,5 +1,6 @@
 #include "ui/media/media_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,8 +9,12 @@
 
 namespace {
 
-// One 24 × 24 design drawn at two resolutions.
-QIcon drawn(const QColor& colour, const std::function<void(QPainter&)>& draw) {
+// One 24 × 24 design drawn at two resolutions, once for each colour: every side of the editor and
+// every play control shows the same few icons (UI thread only).
+QIcon drawn(const char* name, const QColor& colour, const std::function<void(QPainter&)>& draw) {
+    static QHash<QString, QIcon> cache;
+    const QString key = QLatin1String(name) + QLatin1Char('/') + colour.name(QColor::HexArgb);
+    if (const auto cached = cache.constFind(key); cached != cache.constEnd()) return *cached;
     QIcon icon;
     for (int scale : {1, 2}) {
         QPixmap pixmap(24 * scale, 24 * scale);
@@ -23,6 +28,7 @@ QIcon drawn(const QColor& colour, const std::function<void(QPainter&)>& draw) {
         p.end();
         icon.addPixmap(pixmap);
     }
+    cache.insert(key, icon);
     return icon;
 }
 
@@ -31,7 +37,7 @@ QIcon drawn(const QColor& colour, const std::function<void(QPainter&)>& draw) {
 namespace media_icons {
 
 QIcon speaker(const QColor& colour) {
-    return drawn(colour, [colour](QPainter& p) {
+    return drawn("speaker", colour, [colour](QPainter& p) {
         QPainterPath body;
         body.moveTo(3, 9);
         body.lineTo(7, 9);
@@ -49,11 +55,11 @@ QIcon speaker(const QColor& colour) {
 }
 
 QIcon stop(const QColor& colour) {
-    return drawn(colour, [](QPainter& p) { p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5); });
+    return drawn("stop", colour, [](QPainter& p) { p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5); });
 }
 
 QIcon microphone(const QColor& colour) {
-    return drawn(colour, [colour](QPainter& p) {
+    return drawn("microphone", colour, [colour](QPainter& p) {
         p.drawRoundedRect(QRectF(9, 2, 6, 12), 3, 3);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
@@ -63,7 +69,7 @@ QIcon microphone(const QColor& colour) {
 }
 
 QIcon bold(const QColor& colour) {
-    return drawn(colour, [colour](QPainter& p) {
+    return drawn("bold", colour, [colour](QPainter& p) {
         QFont font;
         font.setPixelSize(18);
         font.setWeight(QFont::Black);

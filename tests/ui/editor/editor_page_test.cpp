@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
@@ -421,6 +422,10 @@ TEST_F(EditorTest, WhileBusyEveryControlIsDisabledButThePlayControls) {
 TEST_F(EditorTest, DeletingTheThirdOfFiveCardsKeepsTheOtherFieldsTheirTextAndCursor) {
     saveDeck(samples::deck(5));
     open(samples::deck(5));
+    // The view on the cards, so that all five lie near it and none is let go for its distance.
+    page->scrollArea()->verticalScrollBar()->setValue(
+        page->cardList()->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y());
+    pumpEvents();
     QList<QPlainTextEdit*> fields;
     for (int i = 0; i < 5; ++i) fields << editor(i, false);
     // Card 4's question: a letter typed in the middle, which the undo history holds.
