@@ -455,7 +455,7 @@ QString skribDocumentRevision(const SkribDocument& document) {
             if (side->image || side->audio) hasMedia = true;
     // The legacy text's hash, written straight into the hash rather than built and dumped.
     if (!hasMedia) return legacyJsonSha256(document, false);
-    if (legacyJsonLength(document, true) <= kMaxDocumentBytes) return legacyJsonSha256(document, true);
+    if (legacyJsonFits(document, kMaxDocumentBytes)) return legacyJsonSha256(document, true);
     return skribManifestSha256(document);
 }
 

@@ -14,6 +14,8 @@ QString legacyJsonSha256(const SkribDocument& document, bool includeMedia);
 QString skribManifestSha256(const SkribDocument& document);
 // The length of that text in bytes, counted without writing it (media by their Base64 length).
 qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia);
+// True when that text with media is at most `limit` bytes long.
+bool legacyJsonFits(const SkribDocument& document, qint64 limit);
 // That text itself.
 std::string legacyJsonText(const SkribDocument& document, bool includeMedia);
 
