@@ -205,11 +205,10 @@ qint64 skribManifestLength(const SkribDocument& document) {
     return counter.length();
 }
 
-void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
-                            std::string& text) {
+void writeSkribManifestText(const SkribDocument& document, std::string& text) {
     // Written straight into the room the text already has (the writer keeps it from one manifest
     // to the next); counting the text first would cost more than its growing now and then.
     text.clear();
     JsonTextWriter out(&text);
-    write(out, document, Form{false, &fileOf});
+    write(out, document, Form{false, nullptr, true});
 }

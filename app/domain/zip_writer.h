@@ -41,6 +41,8 @@ public:
     QByteArray finish() const;
 
 private:
+    void add(QByteArray utf8Name, Compressed compressed);
+
     struct Entry {
         QByteArray name;  // UTF-8
         QByteArray stored;
