@@ -107,7 +107,14 @@ QByteArray writeArchive(const Manifest& manifest) {
                QByteArray::fromRawData(manifest.text.data(), static_cast<qsizetype>(manifest.text.size())),
                ZipWriter::Method::Deflated);
     // A stored deck's media are read from its file here, and a file changed under us fails the write.
-    for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.checkedBytes(), ZipWriter::Method::Stored);
+    // Their buffers' blocks are fetched a few media ahead, as the writer waits on each otherwise.
+    constexpr qsizetype kAhead = 8;
+    const qsizetype count = manifest.media.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kAhead < count) manifest.media[i + kAhead].second.prefetch();
+        const auto& [name, bytes] = manifest.media[i];
+        writer.add(name, bytes.checkedBytes(), ZipWriter::Method::Stored);
+    }
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxDocumentBytes) fail(kTooLarge);
     return archive;

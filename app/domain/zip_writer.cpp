@@ -97,7 +97,18 @@ ZipWriter::Compressed ZipWriter::compress(const QString& name, const QByteArray&
 void ZipWriter::add(const QString& name, const QByteArray& bytes, Method method) {
     // A name used twice fails before anything is compressed.
     QByteArray utf8 = name.toUtf8();
-    if (names_.contains(utf8)) throw std::invalid_argument("ZIP entry name used twice");
+    if (names_.count(std::string_view(utf8.constData(), size_t(utf8.size()))))
+        throw std::invalid_argument("ZIP entry name used twice");
+    if (method == Method::Stored) {
+        // Its CRC-32 waits for `finish`, which reads the bytes anyway: a deck's thousands of media
+        // are then read from memory once rather than twice.
+        if (bytes.size() > kMax32) throw std::length_error("ZIP archive too large");
+        Compressed entry;
+        entry.size = bytes.size();
+        entry.stored = bytes;
+        add(std::move(utf8), std::move(entry), true);
+        return;
+    }
     Compressed entry = compress(QString(), bytes, method);
     add(std::move(utf8), std::move(entry));
 }
@@ -107,11 +118,13 @@ void ZipWriter::add(Compressed compressed) {
     add(std::move(utf8), std::move(compressed));
 }
 
-void ZipWriter::add(QByteArray utf8Name, Compressed compressed) {
+void ZipWriter::add(QByteArray utf8Name, Compressed compressed, bool crcPending) {
     Entry entry;
+    entry.crcPending = crcPending;
     entry.name = std::move(utf8Name);
     if (entry.name.size() > 0xFFFF) throw std::length_error("ZIP entry name too long");
-    if (names_.contains(entry.name)) throw std::invalid_argument("ZIP entry name used twice");
+    const std::string_view name(entry.name.constData(), size_t(entry.name.size()));
+    if (names_.count(name)) throw std::invalid_argument("ZIP entry name used twice");
     if (entries_.size() >= kMaxEntries || compressed.size > kMax32) throw std::length_error("ZIP archive too large");
     entry.size = compressed.size;
     entry.method = compressed.method;
@@ -124,8 +137,8 @@ void ZipWriter::add(QByteArray utf8Name, Compressed compressed) {
     // Every offset and the directory's end must fit the 32-bit fields.
     if (grown > kMax32) throw std::length_error("ZIP archive too large");
     archiveSize_ = grown;
-    names_.insert(entry.name);
     entries_.append(std::move(entry));
+    names_.insert(name);
 }
 
 namespace {
@@ -157,8 +170,9 @@ QByteArray ZipWriter::finish() const {
     QByteArray out(qsizetype(archiveSize_), Qt::Uninitialized);
     char* const start = out.data();
     Cursor c{start};
-    QList<std::uint32_t> offsets;
+    QList<std::uint32_t> offsets, crcs;
     offsets.reserve(entries_.size());
+    crcs.reserve(entries_.size());
 
     for (const Entry& e : entries_) {
         offsets.append(std::uint32_t(c.p - start));
@@ -168,13 +182,21 @@ QByteArray ZipWriter::finish() const {
         c.u16(e.method == Method::Deflated ? 8 : 0);
         c.u16(dosTime_);
         c.u16(dosDate_);
+        Cursor crcField{c.p};
         c.u32(e.crc);
         c.u32(std::uint32_t(e.stored.size()));
         c.u32(std::uint32_t(e.size));
         c.u16(std::uint32_t(e.name.size()));
         c.u16(0);  // extra field length
         c.bytes(e.name);
+        const char* const data = c.p;
         c.bytes(e.stored);
+        std::uint32_t crc = e.crc;
+        if (e.crcPending) {
+            crc = crc32Of(data, e.stored.size());
+            crcField.u32(crc);
+        }
+        crcs.append(crc);
     }
 
     const auto directory = std::uint32_t(c.p - start);
@@ -187,7 +209,7 @@ QByteArray ZipWriter::finish() const {
         c.u16(e.method == Method::Deflated ? 8 : 0);
         c.u16(dosTime_);
         c.u16(dosDate_);
-        c.u32(e.crc);
+        c.u32(crcs[i]);
         c.u32(std::uint32_t(e.stored.size()));
         c.u32(std::uint32_t(e.size));
         c.u16(std::uint32_t(e.name.size()));
