@@ -2,7 +2,8 @@
 // each beside its floor, measured in the same run (scripts/bench.sh prints the ratios):
 //   encode: for every deck, SHA-256, CRC-32 and one copy of each medium (a new pack's media were
 //           never hashed), then level-1 deflate and CRC-32 of the deck's file; the encoder
-//           deflates on a thread pool, so the floor is run on one core and on all cores;
+//           deflates on a thread pool, so the floor is run on all cores (its ratio is the one
+//           to read) and, to show what the pool gains, on one core;
 // Encoding spreads its work over threads and is timed by the wall clock; decoding runs on the
 // caller's thread and is timed by that thread's CPU time, which other load disturbs less.
 //   decode: for every deck entry, its inflate and one CRC-32 of the expanded bytes, and SHA-256
@@ -174,7 +175,9 @@ void BM_PackEncode(benchmark::State& state) {
     prepare();
     // The application encodes through the data layer, which deflates on the thread pool.
     for (auto _ : state) benchmark::DoNotOptimize(encodeLibraryPack(freshPack()).result());
-    setCounters(state, "floor=floor_encode_one_core;floor_all=floor_encode_all_cores;clock=real");
+    // The encoder uses every core, so the floor on all cores is the one to judge it by; the one on a
+    // single core shows only what the pool gains.
+    setCounters(state, "floor=floor_encode_all_cores;floor_one_core=floor_encode_one_core;clock=real");
 }
 
 void BM_PackDecode(benchmark::State& state) {
@@ -210,8 +213,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::announceFloorCrc32();
     benchmark::RegisterBenchmark("encode", BM_PackEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
-    benchmark::RegisterBenchmark("floor_encode_one_core", BM_FloorEncodeOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
-    benchmark::RegisterBenchmark("floor_encode_all_cores", BM_FloorEncodeAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+    benchmark::RegisterBenchmark("floor_encode_one_core", BM_FloorEncodeOneCore)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1);
+    benchmark::RegisterBenchmark("floor_encode_all_cores", BM_FloorEncodeAllCores)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1);
     benchmark::RegisterBenchmark("decode", BM_PackDecode)->Unit(benchmark::kMillisecond)->MinTime(1);
     benchmark::RegisterBenchmark("floor_decode", BM_FloorDecode)->Unit(benchmark::kMillisecond)->MinTime(1);
     benchmark::RunSpecifiedBenchmarks();

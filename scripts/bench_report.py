@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Prints every benchmark figure of Google Benchmark JSON files with its ratio to its floor.
 
-A benchmark names its floor in its label: "floor=NAME" (and more, "floor_all=NAME" for a floor
-run on all cores), NAME being another benchmark of the same file. Figures are the least and the
+A benchmark names its floor in its label: "floor=NAME", NAME being another benchmark of the same
+file, and more floors beside it ("floor_hash=NAME"). The "floor" one is printed first and is the one
+to judge by; a floor run on one core beside work that uses every core ("floor_one_core=NAME")
+only shows what the threads gain, and is printed last. Figures are the least and the
 median time over the repetitions: the CPU time of the benchmark's thread, or the wall-clock time
 for a benchmark whose label holds "clock=real" (work spread over threads), its floor then timed
 the same way; each ratio divides like by like (least by least, median by median), so 1.00 is as
@@ -55,7 +57,9 @@ def parts(label):
 
 
 def floors(label):
-    return [(k, v) for k, v in parts(label) if k.startswith("floor")]
+    marks = [(k, v) for k, v in parts(label) if k.startswith("floor")]
+    # The floor to judge by first, any one-core floor of threaded work last.
+    return sorted(marks, key=lambda m: (m[0] != "floor", "one_core" in m[0]))
 
 
 def clock(label, manual):

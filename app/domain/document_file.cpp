@@ -18,6 +18,8 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -55,19 +57,41 @@ struct Manifest {
 
 Manifest buildManifest(const SkribDocument& document) {
     Manifest result;
-    QSet<QString> seen;
+    // The distinct media by their hashes' digits, which the buffers keep for as long as the deck
+    // lives; a name is made only for each distinct medium, as the archive's entry.
+    std::unordered_set<std::string_view> seen;
+    QList<QByteArray> otherKeys;  // a hash that a caller gave in another form
     auto reference = [&](const SharedBytes& bytes) {
-        QString name = QStringLiteral("media/") + bytes.sha256Hex();
-        if (!seen.contains(name)) {
-            seen.insert(name);
-            result.media.append({name, bytes});
-            result.mediaBytes += bytes.size();
+        if (!bytes) return;
+        const QLatin1StringView digits = bytes.sha256HexLatin1();
+        std::string_view key(digits.data(), size_t(digits.size()));
+        if (digits.isEmpty()) {
+            otherKeys.append(bytes.sha256Hex().toUtf8());
+            key = std::string_view(otherKeys.last().constData(), size_t(otherKeys.last().size()));
         }
-        return name;
+        if (!seen.insert(key).second) return;
+        result.media.append({QStringLiteral("media/") + bytes.sha256Hex(), bytes});
+        result.mediaBytes += bytes.size();
     };
-    // The cover is the first medium of the archive, though the manifest names it last.
-    if (document.thumbnail) reference(document.thumbnail);
-    writeSkribManifestText(document, reference, result.text);
+    // The cover is the first medium of the archive, though the manifest names it last; then the
+    // cards' media in the order the manifest names them.
+    reference(document.thumbnail);
+    constexpr qsizetype kAhead = 4;
+    const qsizetype count = document.cards.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const SkribCard& next = document.cards[i + kAhead];
+            for (const CardSide* side : {&next.question, &next.answer}) {
+                side->image.prefetch();
+                side->audio.prefetch();
+            }
+        }
+        for (const CardSide* side : {&document.cards[i].question, &document.cards[i].answer}) {
+            reference(side->image);
+            reference(side->audio);
+        }
+    }
+    writeSkribManifestText(document, result.text);
     return result;
 }
 
@@ -83,7 +107,14 @@ QByteArray writeArchive(const Manifest& manifest) {
                QByteArray::fromRawData(manifest.text.data(), static_cast<qsizetype>(manifest.text.size())),
                ZipWriter::Method::Deflated);
     // A stored deck's media are read from its file here, and a file changed under us fails the write.
-    for (const auto& [name, bytes] : manifest.media) writer.add(name, bytes.checkedBytes(), ZipWriter::Method::Stored);
+    // Their buffers' blocks are fetched a few media ahead, as the writer waits on each otherwise.
+    constexpr qsizetype kAhead = 8;
+    const qsizetype count = manifest.media.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kAhead < count) manifest.media[i + kAhead].second.prefetch();
+        const auto& [name, bytes] = manifest.media[i];
+        writer.add(name, bytes.checkedBytes(), ZipWriter::Method::Stored);
+    }
     QByteArray archive = writer.finish();
     if (archive.size() > kMaxDocumentBytes) fail(kTooLarge);
     return archive;
@@ -455,7 +486,7 @@ QString skribDocumentRevision(const SkribDocument& document) {
             if (side->image || side->audio) hasMedia = true;
     // The legacy text's hash, written straight into the hash rather than built and dumped.
     if (!hasMedia) return legacyJsonSha256(document, false);
-    if (legacyJsonLength(document, true) <= kMaxDocumentBytes) return legacyJsonSha256(document, true);
+    if (legacyJsonFits(document, kMaxDocumentBytes)) return legacyJsonSha256(document, true);
     return skribManifestSha256(document);
 }
 

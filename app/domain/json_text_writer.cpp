@@ -6,23 +6,23 @@
 #include "domain/shared_bytes.h"
 #include "domain/vector_state.h"
 
-#include <QStringEncoder>
-
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-JsonTextWriter::JsonTextWriter(Sha256Stream* hash) : hash_(hash) { buffer_.reserve(kChunk + 64); }
+JsonTextWriter::JsonTextWriter(Sha256Stream* hash) : hash_(hash), buffer_(new char[kChunk]) {}
 
 void JsonTextWriter::hashed(const char* data, size_t size) {
-    if (buffer_.size() + size > kChunk) flush();
     if (size > kChunk) {
+        flush();
         hash_->add(data, static_cast<qsizetype>(size));
         return;
     }
-    buffer_.append(data, size);
+    std::memcpy(room(size), data, size);
+    used_ += size;
 }
 
 void JsonTextWriter::integer(long long n) {
@@ -78,6 +78,92 @@ qint64 quotedLength(QStringView s) {
     return n;
 }
 
+// The two-character escape of a byte the dump escapes so, or 0 for the \u00xx form.
+char shortEscape(char16_t u) {
+    switch (u) {
+    case u'"': return '"';
+    case u'\\': return '\\';
+    case u'\b': return 'b';
+    case u'\t': return 't';
+    case u'\n': return 'n';
+    case u'\f': return 'f';
+    case u'\r': return 'r';
+    default: return 0;
+    }
+}
+
+// `s` as the dump writes it, quotes included, from `out` on, which has room for six bytes a unit
+// and the quotes: UTF-8 escaped as `string(std::string_view)` escapes it, in one pass and
+// without Qt's general encoder, whose setting up costs more than a short text's encoding. Null at
+// an unpaired surrogate, which jsonUtf8 writes as U+FFFD. Plain ASCII, most of any deck's text,
+// is narrowed eight units at a time.
+char* quotedUtf8(QStringView s, char* out) {
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    *out++ = '"';
+    while (p < end) {
+#ifdef __SSE2__
+        // Units narrowed to bytes, clamped to 0..255 as signed numbers: a unit beyond ASCII stays
+        // at or above 0x80 or becomes 0xFF, one from 0x8000 on becomes 0 (a control character),
+        // so both are special, as a control character, a quotation mark and a backslash are.
+        const __m128i lastControl = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+        const auto special = [&](__m128i b) {
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(b, lastControl), lastControl);
+            const __m128i hits =
+                _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, backslash)));
+            return _mm_movemask_epi8(hits) | _mm_movemask_epi8(b);
+        };
+        for (; end - p >= 16; p += 16, out += 16) {
+            const __m128i b = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+            if (special(b)) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
+        }
+        if (end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_packus_epi16(v, v);
+            if (!(special(b) & 0xFF)) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), b);
+                p += 8;
+                out += 8;
+                continue;
+            }
+        }
+        if (p == end) break;
+#endif
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                *out++ = static_cast<char>(u);
+            } else if (const char e = shortEscape(u)) {
+                *out++ = '\\';
+                *out++ = e;
+            } else {
+                static const char digits[] = "0123456789abcdef";
+                const char escape[6] = {'\\', 'u', '0', '0', digits[u >> 4], digits[u & 15]};
+                std::memcpy(out, escape, 6);
+                out += 6;
+            }
+        } else if (u < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (u >> 6));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *out++ = static_cast<char>(0xE0 | (u >> 12));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            if (!QChar::isHighSurrogate(u) || p == end || !QChar::isLowSurrogate(*p)) return nullptr;
+            const char32_t c = QChar::surrogateToUcs4(u, *p++);
+            *out++ = static_cast<char>(0xF0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
 }  // namespace
 
 void JsonTextWriter::string(std::string_view utf8) {
@@ -114,18 +200,27 @@ void JsonTextWriter::string(const QString& s) {
         length_ += quotedLength(s);
         return;
     }
-    // Encoded into a buffer kept for the thread rather than a new array for every string. The
-    // encoder tells of an unpaired surrogate, which jsonUtf8 writes as U+FFFD.
-    static thread_local QByteArray utf8;
-    const qsizetype room = 3 * s.size();
-    if (utf8.size() < room) utf8.resize(room);
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const char* const end = encoder.appendToBuffer(utf8.data(), s);
-    if (encoder.hasError()) {
-        string(jsonUtf8(s));
-        return;
+    clearUpperVectorState();
+    const size_t bound = 6 * static_cast<size_t>(s.size()) + 2;
+    if (hash_ && bound <= kChunk) {
+        // Straight into the hash's buffer.
+        char* const start = room(bound);
+        if (const char* const end = quotedUtf8(s, start)) {
+            const auto n = static_cast<size_t>(end - start);
+            used_ += n;
+            length_ += static_cast<qint64>(n);
+            return;
+        }
+    } else {
+        // Into a buffer kept for the thread rather than a new array for every string.
+        static thread_local std::string scratch;
+        if (scratch.size() < bound) scratch.resize(bound);
+        if (const char* const end = quotedUtf8(s, scratch.data())) {
+            raw(scratch.data(), static_cast<size_t>(end - scratch.data()));
+            return;
+        }
     }
-    string(std::string_view(utf8.constData(), static_cast<size_t>(end - utf8.constData())));
+    string(jsonUtf8(s));
 }
 
 void JsonTextWriter::base64(const QByteArray& bytes) {
@@ -145,11 +240,9 @@ void JsonTextWriter::base64(const QByteArray& bytes) {
         constexpr qsizetype kSlice = kChunk / 4 * 3;
         for (qsizetype at = 0; at < bytes.size(); at += kSlice) {
             const qsizetype n = std::min(kSlice, bytes.size() - at);
-            const size_t room = static_cast<size_t>(base64Length(n));
-            if (buffer_.size() + room > kChunk) flush();
-            const size_t start = buffer_.size();
-            buffer_.resize(start + room);
-            encodeBase64(bytes.constData() + at, n, buffer_.data() + start);
+            const auto size = static_cast<size_t>(base64Length(n));
+            encodeBase64(bytes.constData() + at, n, room(size));
+            used_ += size;
         }
     }
     raw('"');
@@ -168,16 +261,14 @@ void JsonTextWriter::base64(const SharedBytes& bytes) {
     length_ += base64Length(bytes.size());
     constexpr qsizetype kSlice = kChunk / 4 * 3;
     bytes.readPieces(kSlice, [&](QByteArrayView piece) {
-        const size_t room = static_cast<size_t>(base64Length(piece.size()));
-        if (buffer_.size() + room > kChunk) flush();
-        const size_t start = buffer_.size();
-        buffer_.resize(start + room);
-        encodeBase64(piece.data(), piece.size(), buffer_.data() + start);
+        const auto size = static_cast<size_t>(base64Length(piece.size()));
+        encodeBase64(piece.data(), piece.size(), room(size));
+        used_ += size;
     });
     raw('"');
 }
 
 void JsonTextWriter::flush() {
-    if (hash_) hash_->add(buffer_.data(), static_cast<qsizetype>(buffer_.size()));
-    buffer_.clear();
+    if (hash_ && used_) hash_->add(buffer_.get(), static_cast<qsizetype>(used_));
+    used_ = 0;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,14 @@ public:
             out_->append(data, size);
             return;
         }
-        if (hash_) hashed(data, size);
+        if (!hash_) return;
+        // Most pieces are a few bytes of punctuation and member names: copied here, inline.
+        if (used_ + size <= kChunk) {
+            std::memcpy(buffer_.get() + used_, data, size);
+            used_ += size;
+            return;
+        }
+        hashed(data, size);
     }
     void raw(std::string_view s) { raw(s.data(), s.size()); }
     void raw(char c) {
@@ -34,8 +43,8 @@ public:
             return;
         }
         if (!hash_) return;
-        if (buffer_.size() >= kChunk) flush();
-        buffer_.push_back(c);
+        if (used_ >= kChunk) flush();
+        buffer_[used_++] = c;
     }
     void integer(long long n);
     // A finite double in the dump's own number form.
@@ -59,9 +68,16 @@ public:
 private:
     static constexpr size_t kChunk = 64 * 1024;
     void hashed(const char* data, size_t size);
+    // Room for `n` more bytes in the hash's buffer, handing it to the hash first when it is short.
+    char* room(size_t n) {
+        if (used_ + n > kChunk) flush();
+        return buffer_.get() + used_;
+    }
 
     std::string* out_ = nullptr;
     Sha256Stream* hash_ = nullptr;
-    std::string buffer_;
+    // What goes to the hash next: up to kChunk bytes, written in place.
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
     qint64 length_ = 0;
 };

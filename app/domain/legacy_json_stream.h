@@ -14,14 +14,15 @@ QString legacyJsonSha256(const SkribDocument& document, bool includeMedia);
 QString skribManifestSha256(const SkribDocument& document);
 // The length of that text in bytes, counted without writing it (media by their Base64 length).
 qint64 legacyJsonLength(const SkribDocument& document, bool includeMedia);
+// True when that text with media is at most `limit` bytes long.
+bool legacyJsonFits(const SkribDocument& document, qint64 limit);
 // That text itself.
 std::string legacyJsonText(const SkribDocument& document, bool includeMedia);
 
 // The version-4 manifest, written into `text`, whose room is reused: the legacy text without media,
-// of version 4, each medium written as {"mime": its type or "", "file": fileOf(bytes)} and the cover
-// last. fileOf is called for the media of the cards in order, then for the cover.
-void writeSkribManifestText(const SkribDocument& document, const std::function<QString(const SharedBytes&)>& fileOf,
-                            std::string& text);
+// of version 4, each medium written as {"mime": its type or "", "file": "media/" and the hex
+// SHA-256 of its bytes} and the cover last.
+void writeSkribManifestText(const SkribDocument& document, std::string& text);
 // The SHA-256 of that manifest with every medium named "media/" and the hex SHA-256 of its bytes, as
 // the writer names them, hashed as it is written.
 QString skribManifestSha256(const SkribDocument& document);

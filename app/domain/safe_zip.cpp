@@ -8,15 +8,46 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
-void ZipEntries::append(ZipEntry entry) {
-    index_.insert(entry.name, entries_.size());
-    entries_.append(std::move(entry));
+size_t ZipEntries::hashOf(QStringView name) {
+    return std::hash<std::u16string_view>{}(std::u16string_view(name.utf16(), size_t(name.size())));
 }
 
-const ZipEntry* ZipEntries::find(const QString& name) const {
-    const auto it = index_.constFind(name);
-    return it == index_.constEnd() ? nullptr : &entries_[*it];
+void ZipEntries::place(qsizetype index) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hashOf(entries_[index].name) & mask;
+    while (slots_[i] >= 0) i = (i + 1) & mask;
+    slots_[i] = index;
+}
+
+void ZipEntries::append(ZipEntry entry) {
+    // A name given again takes the place of the first in lookups, as an insert into a map does.
+    if (const ZipEntry* same = find(entry.name)) {
+        const qsizetype at = same - entries_.constData();
+        entries_.append(std::move(entry));
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hashOf(entries_.last().name) & mask;; i = (i + 1) & mask)
+            if (slots_[i] == at) {
+                slots_[i] = entries_.size() - 1;
+                return;
+            }
+    }
+    entries_.append(std::move(entry));
+    if (2 * static_cast<size_t>(entries_.size()) >= slots_.size()) {
+        slots_.assign(std::max<size_t>(16, 4 * static_cast<size_t>(entries_.size())), -1);
+        for (qsizetype i = 0; i < entries_.size(); ++i) place(i);
+    } else {
+        place(entries_.size() - 1);
+    }
+}
+
+const ZipEntry* ZipEntries::find(QStringView name) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hashOf(name) & mask; slots_[i] >= 0; i = (i + 1) & mask)
+        if (entries_[slots_[i]].name == name) return &entries_[slots_[i]];
+    return nullptr;
 }
 
 namespace {
@@ -95,10 +126,15 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
             localMethod != method || localFlags != flags || disk != 0)
             fail(u"Nepodržan ili oštećen ZIP zapis.");
 
-        // The local name lies before the data, which ends inside the input.
-        const QString name = text::decodeUtf8Strict(input.constData() + at + kCentralHeaderSize, nameLength);
-        const QString localName = text::decodeUtf8Strict(input.constData() + local + kLocalHeaderSize, localNameLength);
-        if (name != localName) fail(u"Nazivi ZIP zapisa se ne podudaraju.");
+        // The local name lies before the data, which ends inside the input. Names of the same
+        // bytes are decoded once; strict UTF-8 gives other bytes another name or a failure.
+        const char* const centralName = input.constData() + at + kCentralHeaderSize;
+        const char* const ownName = input.constData() + local + kLocalHeaderSize;
+        const QString name = text::decodeUtf8Strict(centralName, nameLength);
+        if (nameLength != localNameLength || std::memcmp(centralName, ownName, size_t(nameLength)) != 0) {
+            const QString localName = text::decodeUtf8Strict(ownName, localNameLength);
+            if (name != localName) fail(u"Nazivi ZIP zapisa se ne podudaraju.");
+        }
         if (result.contains(name)) fail(u"Ponovljeni ZIP zapis.");
 
         ZipEntry entry;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // One entry of an archive that passed every check of SafeZip::entries. `data` shares the
 // archive's bytes (no copy); `offset` and `compressedSize` locate the stored data in it.
@@ -28,14 +29,20 @@ struct ZipEntry {
 class ZipEntries {
 public:
     void append(ZipEntry entry);
-    bool contains(const QString& name) const { return index_.contains(name); }
-    const ZipEntry* find(const QString& name) const;
+    bool contains(const QString& name) const { return find(name) != nullptr; }
+    const ZipEntry* find(const QString& name) const { return find(QStringView(name)); }
+    const ZipEntry* find(QStringView name) const;
     const QList<ZipEntry>& list() const { return entries_; }
     qsizetype size() const { return entries_.size(); }
 
 private:
+    // The entries' places in a table with open addressing, at most half full (-1 is an empty
+    // slot): a deck's thousands of media names are looked up with a faster hash than Qt's and
+    // without a node for each.
+    static size_t hashOf(QStringView name);
+    void place(qsizetype index);
     QList<ZipEntry> entries_;
-    QHash<QString, qsizetype> index_;
+    std::vector<qsizetype> slots_;
 };
 
 // The strict bounded ZIP reader: every check runs before anything is inflated.

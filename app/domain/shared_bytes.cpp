@@ -79,16 +79,37 @@ void SharedBytes::readPieces(qsizetype piece, const std::function<void(QByteArra
     }
 }
 
+void SharedBytes::Data::keep(QString h) const {
+    hash = std::move(h);
+    digitCount = 0;
+    if (hash.size() != qsizetype(sizeof digits)) return;
+    for (qsizetype i = 0; i < hash.size(); ++i) {
+        const char16_t u = hash[i].unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f'))) return;
+        digits[i] = char(u);
+    }
+    digitCount = std::uint8_t(sizeof digits);
+}
+
 QString SharedBytes::sha256Hex() const {
     if (!data_) return ::sha256Hex(QByteArray());
     if (!data_->hashed.load(std::memory_order_acquire)) {
         const std::lock_guard<std::mutex> lock(data_->hashing);
         if (!data_->hashed.load(std::memory_order_relaxed)) {
-            data_->hash = ::sha256Hex(data_->bytes);
+            data_->keep(::sha256Hex(data_->bytes));
             data_->hashed.store(true, std::memory_order_release);
         }
     }
     return data_->hash;
+}
+
+QLatin1StringView SharedBytes::sha256HexLatin1() const {
+    static const QByteArray empty = ::sha256Hex(QByteArray()).toLatin1();
+    if (!data_) return QLatin1StringView(empty);
+    if (!data_->hashed.load(std::memory_order_acquire)) sha256Hex();
+    // A hash given by a caller in another form has no digits here; the string is then the hash.
+    if (data_->digitCount == 0) return {};
+    return QLatin1StringView(data_->digits, data_->digitCount);
 }
 
 bool SharedBytes::operator==(const SharedBytes& other) const {

@@ -58,6 +58,20 @@ public:
 
     // Lowercase hexadecimal SHA-256, computed on first use and then kept with the buffer.
     QString sha256Hex() const;
+    // The same digits as Latin-1, valid while the buffer lives. They are kept inside the buffer's
+    // own block beside its size, so a writer that names thousands of media by their hashes reads
+    // one place per medium instead of a string of each besides. Empty only when a caller gave a
+    // hash that is not 64 lowercase hexadecimal digits: sha256Hex then holds it.
+    QLatin1StringView sha256HexLatin1() const;
+
+    // Asks the processor to fetch the buffer's size and hash ahead of their use: a walk over a
+    // deck's thousands of media otherwise waits on memory at each one in turn.
+    void prefetch() const {
+        if (const Data* d = data_.get()) {
+            __builtin_prefetch(d);
+            __builtin_prefetch(reinterpret_cast<const char*>(d) + 64);
+        }
+    }
 
     bool sameBuffer(const SharedBytes& other) const { return data_ == other.data_; }
     // Equal content (not identity).
@@ -86,17 +100,25 @@ private:
         std::uint32_t crc32 = 0;
     };
     struct Data {
-        explicit Data(QByteArray b) : bytes(std::move(b)), size(bytes.size()) {}
-        Data(QByteArray b, QString h) : bytes(std::move(b)), size(bytes.size()), hashed(true), hash(std::move(h)) {}
+        explicit Data(QByteArray b) : size(b.size()), bytes(std::move(b)) {}
+        Data(QByteArray b, QString h) : size(b.size()), hashed(true), bytes(std::move(b)) { keep(std::move(h)); }
         Data(Range r, qint64 n, QString h, QByteArray l)
-            : bytes(std::move(l)), range(std::move(r)), size(n), hashed(true), hash(std::move(h)) {}
-        // The content, or only its leading bytes when `range` names the file that holds it.
-        const QByteArray bytes;
-        const Range range;
+            : size(n), hashed(true), bytes(std::move(l)), range(std::move(r)) {
+            keep(std::move(h));
+        }
+        // Sets the hash and its Latin-1 digits; before `hashed` is set, or under `hashing`.
+        void keep(QString h) const;
+        // What the writers read of every medium comes first, to share the block's first lines.
         const qint64 size;
         // Not std::call_once: its first call on each buffer costs a system call, and decks hold
         // thousands of buffers. The mutex is taken only until the hash is known.
         mutable std::atomic<bool> hashed{false};
+        // The hash's digits when it is 64 lowercase hexadecimal ones (always, for one computed here).
+        mutable std::uint8_t digitCount = 0;
+        mutable char digits[64];
+        // The content, or only its leading bytes when `range` names the file that holds it.
+        const QByteArray bytes;
+        const Range range;
         mutable std::mutex hashing;
         mutable QString hash;
     };

@@ -12,7 +12,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,30 @@ int legacyVersion(const SkribDocument& document) {
         if (card.question.audio || card.answer.audio) return 2;
     return 1;
 }
+
+// Views of a deck's card ids in a table with open addressing, at most half full: Qt's string hash
+// and a node for each id cost more than the rest of a deck's checks.
+class CardIdSet {
+public:
+    explicit CardIdSet(qsizetype count) : slots_(std::bit_ceil(2 * static_cast<size_t>(count) + 1)) {}
+    // False when the id is there already. Ids are never empty (they are checked first), so an
+    // empty slot is a null view.
+    bool insert(QStringView id) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::u16string_view>{}(std::u16string_view(id.utf16(), size_t(id.size()))) & mask;;
+             i = (i + 1) & mask) {
+            QStringView& slot = slots_[i];
+            if (slot.isNull()) {
+                slot = id;
+                return true;
+            }
+            if (slot == id) return false;
+        }
+    }
+
+private:
+    std::vector<QStringView> slots_;
+};
 
 void checkSide(const CardSide& side, bool requireContent) {
     validateBoldRanges(side.text, side.boldRanges);
@@ -129,13 +157,10 @@ void validateSkribDocumentFields(const SkribDocument& d, bool requireContent) {
         fail(QStringLiteral("Neispravna naslovna slika."));
     // One pass in card order, so the first fault named is the first card's. Views of the ids, so
     // no id is copied: every listing checks every card of the library.
-    QSet<QStringView> seen;
-    seen.reserve(cards.size());
+    CardIdSet seen(cards.size());
     for (const SkribCard& card : cards) {
         if (!isValidId(card.id)) fail(QStringLiteral("Neispravan identifikator."));
-        const qsizetype before = seen.size();
-        seen.insert(card.id);
-        if (seen.size() == before) fail(QStringLiteral("Ponovljeni identifikator kartice."));
+        if (!seen.insert(card.id)) fail(QStringLiteral("Ponovljeni identifikator kartice."));
         checkSide(card.question, requireContent);
         checkSide(card.answer, requireContent);
     }

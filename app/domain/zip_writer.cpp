@@ -1,12 +1,12 @@
 #include "domain/zip_writer.h"
 
 #include "domain/crc32.h"
-#include "domain/little_endian.h"
 #include "domain/vector_state.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -20,9 +20,6 @@ constexpr qint64 kLocalHeaderSize = 30;
 constexpr qint64 kCentralHeaderSize = 46;
 constexpr qint64 kMax32 = 0xFFFFFFFFll;
 constexpr qint64 kMaxEntries = 0xFFFF;
-
-using little_endian::put16;
-using little_endian::put32;
 
 // One deflate state for each thread, reset for every entry rather than made anew: its tables then
 // stay where they are, and deflating does not depend on where the allocator puts new ones (some
@@ -99,15 +96,35 @@ ZipWriter::Compressed ZipWriter::compress(const QString& name, const QByteArray&
 
 void ZipWriter::add(const QString& name, const QByteArray& bytes, Method method) {
     // A name used twice fails before anything is compressed.
-    if (names_.contains(name.toUtf8())) throw std::invalid_argument("ZIP entry name used twice");
-    add(compress(name, bytes, method));
+    QByteArray utf8 = name.toUtf8();
+    if (names_.count(std::string_view(utf8.constData(), size_t(utf8.size()))))
+        throw std::invalid_argument("ZIP entry name used twice");
+    if (method == Method::Stored) {
+        // Its CRC-32 waits for `finish`, which reads the bytes anyway: a deck's thousands of media
+        // are then read from memory once rather than twice.
+        if (bytes.size() > kMax32) throw std::length_error("ZIP archive too large");
+        Compressed entry;
+        entry.size = bytes.size();
+        entry.stored = bytes;
+        add(std::move(utf8), std::move(entry), true);
+        return;
+    }
+    Compressed entry = compress(QString(), bytes, method);
+    add(std::move(utf8), std::move(entry));
 }
 
 void ZipWriter::add(Compressed compressed) {
+    QByteArray utf8 = compressed.name.toUtf8();
+    add(std::move(utf8), std::move(compressed));
+}
+
+void ZipWriter::add(QByteArray utf8Name, Compressed compressed, bool crcPending) {
     Entry entry;
-    entry.name = compressed.name.toUtf8();
+    entry.crcPending = crcPending;
+    entry.name = std::move(utf8Name);
     if (entry.name.size() > 0xFFFF) throw std::length_error("ZIP entry name too long");
-    if (names_.contains(entry.name)) throw std::invalid_argument("ZIP entry name used twice");
+    const std::string_view name(entry.name.constData(), size_t(entry.name.size()));
+    if (names_.count(name)) throw std::invalid_argument("ZIP entry name used twice");
     if (entries_.size() >= kMaxEntries || compressed.size > kMax32) throw std::length_error("ZIP archive too large");
     entry.size = compressed.size;
     entry.method = compressed.method;
@@ -120,64 +137,100 @@ void ZipWriter::add(Compressed compressed) {
     // Every offset and the directory's end must fit the 32-bit fields.
     if (grown > kMax32) throw std::length_error("ZIP archive too large");
     archiveSize_ = grown;
-    names_.insert(entry.name);
     entries_.append(std::move(entry));
+    names_.insert(name);
 }
 
+namespace {
+
+// Little-endian fields written in place into an archive sized beforehand: thousands of small
+// entries made the appends of each header field cost more than copying the entries' bytes.
+struct Cursor {
+    char* p;
+    void u16(std::uint32_t v) {
+        p[0] = char(v & 0xFF);
+        p[1] = char((v >> 8) & 0xFF);
+        p += 2;
+    }
+    void u32(std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    void bytes(const QByteArray& b) {
+        if (b.isEmpty()) return;
+        std::memcpy(p, b.constData(), size_t(b.size()));
+        p += b.size();
+    }
+};
+
+}  // namespace
+
 QByteArray ZipWriter::finish() const {
-    QByteArray out;
-    out.reserve(qsizetype(archiveSize_));
-    QList<std::uint32_t> offsets;
+    // archiveSize_ counts every header, name and entry and the end record, as written below.
+    QByteArray out(qsizetype(archiveSize_), Qt::Uninitialized);
+    char* const start = out.data();
+    Cursor c{start};
+    QList<std::uint32_t> offsets, crcs;
     offsets.reserve(entries_.size());
+    crcs.reserve(entries_.size());
 
     for (const Entry& e : entries_) {
-        offsets.append(std::uint32_t(out.size()));
-        put32(out, 0x04034b50);
-        put16(out, kVersion);
-        put16(out, kUtf8Names);
-        put16(out, e.method == Method::Deflated ? 8 : 0);
-        put16(out, dosTime_);
-        put16(out, dosDate_);
-        put32(out, e.crc);
-        put32(out, std::uint32_t(e.stored.size()));
-        put32(out, std::uint32_t(e.size));
-        put16(out, std::uint32_t(e.name.size()));
-        put16(out, 0);  // extra field length
-        out.append(e.name);
-        out.append(e.stored);
+        offsets.append(std::uint32_t(c.p - start));
+        c.u32(0x04034b50);
+        c.u16(kVersion);
+        c.u16(kUtf8Names);
+        c.u16(e.method == Method::Deflated ? 8 : 0);
+        c.u16(dosTime_);
+        c.u16(dosDate_);
+        Cursor crcField{c.p};
+        c.u32(e.crc);
+        c.u32(std::uint32_t(e.stored.size()));
+        c.u32(std::uint32_t(e.size));
+        c.u16(std::uint32_t(e.name.size()));
+        c.u16(0);  // extra field length
+        c.bytes(e.name);
+        const char* const data = c.p;
+        c.bytes(e.stored);
+        std::uint32_t crc = e.crc;
+        if (e.crcPending) {
+            crc = crc32Of(data, e.stored.size());
+            crcField.u32(crc);
+        }
+        crcs.append(crc);
     }
 
-    const auto directory = std::uint32_t(out.size());
+    const auto directory = std::uint32_t(c.p - start);
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
-        put32(out, 0x02014b50);
-        put16(out, kVersion);  // made by
-        put16(out, kVersion);  // needed
-        put16(out, kUtf8Names);
-        put16(out, e.method == Method::Deflated ? 8 : 0);
-        put16(out, dosTime_);
-        put16(out, dosDate_);
-        put32(out, e.crc);
-        put32(out, std::uint32_t(e.stored.size()));
-        put32(out, std::uint32_t(e.size));
-        put16(out, std::uint32_t(e.name.size()));
-        put16(out, 0);  // extra field length
-        put16(out, 0);  // comment length
-        put16(out, 0);  // disk
-        put16(out, 0);  // internal attributes
-        put32(out, kPermissions0644);
-        put32(out, offsets[i]);
-        out.append(e.name);
+        c.u32(0x02014b50);
+        c.u16(kVersion);  // made by
+        c.u16(kVersion);  // needed
+        c.u16(kUtf8Names);
+        c.u16(e.method == Method::Deflated ? 8 : 0);
+        c.u16(dosTime_);
+        c.u16(dosDate_);
+        c.u32(crcs[i]);
+        c.u32(std::uint32_t(e.stored.size()));
+        c.u32(std::uint32_t(e.size));
+        c.u16(std::uint32_t(e.name.size()));
+        c.u16(0);  // extra field length
+        c.u16(0);  // comment length
+        c.u16(0);  // disk
+        c.u16(0);  // internal attributes
+        c.u32(kPermissions0644);
+        c.u32(offsets[i]);
+        c.bytes(e.name);
     }
 
-    const auto directorySize = std::uint32_t(out.size()) - directory;
-    put32(out, 0x06054b50);
-    put16(out, 0);  // this disk
-    put16(out, 0);  // disk of the directory
-    put16(out, std::uint32_t(entries_.size()));
-    put16(out, std::uint32_t(entries_.size()));
-    put32(out, directorySize);
-    put32(out, directory);
-    put16(out, 0);  // comment length
+    const auto directorySize = std::uint32_t(c.p - start) - directory;
+    c.u32(0x06054b50);
+    c.u16(0);  // this disk
+    c.u16(0);  // disk of the directory
+    c.u16(std::uint32_t(entries_.size()));
+    c.u16(std::uint32_t(entries_.size()));
+    c.u32(directorySize);
+    c.u32(directory);
+    c.u16(0);  // comment length
+    if (c.p != start + out.size()) throw std::logic_error("ZIP archive size miscounted");
     return out;
 }

@@ -3,10 +3,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_set>
 
 // Our own small ZIP writer over zlib: every header field is fixed by the document and pack
 // formats, so the bytes of an archive depend only on its entries (and the entry date).
@@ -41,15 +42,21 @@ public:
     QByteArray finish() const;
 
 private:
+    void add(QByteArray utf8Name, Compressed compressed, bool crcPending = false);
+
     struct Entry {
         QByteArray name;  // UTF-8
         QByteArray stored;
         quint32 crc = 0;
         qint64 size = 0;
         Method method = Method::Stored;
+        // A stored entry's CRC-32 is computed as `finish` copies it, while its bytes are in cache.
+        bool crcPending = false;
     };
     QList<Entry> entries_;
-    QSet<QByteArray> names_;
+    // Views of the entries' own names, whose bytes stay where they are as the list grows; a
+    // faster hash than Qt's for the thousands of names of a deck's media.
+    std::unordered_set<std::string_view> names_;
     qint64 archiveSize_ = 22;
     std::uint16_t dosTime_ = 0;
     std::uint16_t dosDate_ = 0x2821;

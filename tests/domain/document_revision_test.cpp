@@ -43,17 +43,25 @@ TEST(DeckRevision, StableForEqualDecks) {
 
 TEST(DeckRevision, EveryChangeChangesIt) {
     const QString base = skribDocumentRevision(mediaDeck());
-    const struct { const char* what; std::function<void(SkribDocument&)> change; } cases[] = {
-        {"update time by a microsecond", [](SkribDocument& d) { d.updatedAt = UtcTime::fromMicros(d.updatedAt.micros() + 1); }},
+    const struct {
+        const char* what;
+        std::function<void(SkribDocument&)> change;
+    } cases[] = {
+        {"update time by a microsecond",
+         [](SkribDocument& d) { d.updatedAt = UtcTime::fromMicros(d.updatedAt.micros() + 1); }},
         {"title", [](SkribDocument& d) { d.title += "!"; }},
         {"card order", [](SkribDocument& d) { d.cards.move(0, 2); }},
-        {"a picture byte", [](SkribDocument& d) {
+        {"a picture byte",
+         [](SkribDocument& d) {
              QByteArray b = d.cards[0].question.image.bytes();
              b[23] = static_cast<char>(b[23] ^ 1);
              d.cards[0].question.image = SharedBytes(b);
          }},
         {"a clip's type", [](SkribDocument& d) { d.cards[1].answer.audioType = "audio/mpeg"; }},
-        {"a bold range", [](SkribDocument& d) { d.cards[2].answer.boldRanges = {{0, 1}}; }},
+        {"a bold range",
+         [](SkribDocument& d) {
+             d.cards[2].answer.boldRanges = {{0, 1}};
+         }},
         {"a font size", [](SkribDocument& d) { d.cards[2].answer.fontSize = 16; }},
         {"the cover removed", [](SkribDocument& d) { d.thumbnail = {}; }},
     };
@@ -83,6 +91,15 @@ TEST(DeckRevision, LargeDecksHashTheManifestFromTheFirstByteOverTheLimit) {
     b[100] = static_cast<char>(b[100] ^ 1);
     d.cards[4].question.image = SharedBytes(b);
     EXPECT_NE(skribDocumentRevision(d), revision);
+}
+
+// Media whose Base64 alone is over the limit, though their bytes are not: the manifest's hash,
+// as for a deck that the text takes over it.
+TEST(DeckRevision, MediaOverTheLimitInBase64AloneHashTheManifest) {
+    SkribDocument d = samples::deck(5);
+    for (int i = 0; i < 5; ++i) d.cards[i].answer = samples::imageSide(samples::png(5'100'000, i));
+    ASSERT_GT(d.encodeLegacy().size(), 32 * kMiB);
+    EXPECT_EQ(skribDocumentRevision(d), sha256Hex(manifestOf(d.encode())));
 }
 
 }  // namespace

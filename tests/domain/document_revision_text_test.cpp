@@ -14,11 +14,25 @@ namespace {
 TEST(DeckRevisionText, SameBytesAsTheCompactText) {
     const QString awkward = QStringLiteral("\"navodnici\" \\ kosa crta \b\f\n\r\t \x01\x1f\x7f čćžšđ €") +
                             QString::fromUtf16(u"\U0001F600") + QChar(0xD800) + QStringLiteral("kraj");
-    const struct { const char* what; std::function<void(SkribDocument&)> change; } cases[] = {
+    const struct {
+        const char* what;
+        std::function<void(SkribDocument&)> change;
+    } cases[] = {
         {"plain", [](SkribDocument&) {}},
-        {"awkward title and text", [&](SkribDocument& d) { d.title = awkward; d.cards[0].answer.text = awkward; }},
-        {"every metadata field", [&](SkribDocument& d) { d.description = awkward; d.category = "k"; d.author = awkward; d.language = "de"; }},
-        {"bold ranges and font sizes", [](SkribDocument& d) {
+        {"awkward title and text",
+         [&](SkribDocument& d) {
+             d.title = awkward;
+             d.cards[0].answer.text = awkward;
+         }},
+        {"every metadata field",
+         [&](SkribDocument& d) {
+             d.description = awkward;
+             d.category = "k";
+             d.author = awkward;
+             d.language = "de";
+         }},
+        {"bold ranges and font sizes",
+         [](SkribDocument& d) {
              d.cards[1].question.boldRanges = {{0, 1}, {2, 3}};
              d.cards[1].answer.fontSize = 12.5;
              d.cards[0].question.fontSize = 0.1 + 0.2;
@@ -31,7 +45,8 @@ TEST(DeckRevisionText, SameBytesAsTheCompactText) {
         c.change(d);
         EXPECT_EQ(skribDocumentRevision(d), sha256Hex(QByteArray::fromStdString(d.toJson(false).dump()))) << c.what;
         // With media, the text holds them in Base64, of lengths around each slice boundary.
-        for (const qsizetype size : {qsizetype(24), qsizetype(3 * 16 * 1024 - 1), qsizetype(3 * 16 * 1024 + 2), qsizetype(200'001)}) {
+        for (const qsizetype size :
+             {qsizetype(24), qsizetype(3 * 16 * 1024 - 1), qsizetype(3 * 16 * 1024 + 2), qsizetype(200'001)}) {
             SkribDocument m = d;
             m.thumbnail = SharedBytes(samples::png(size, 3));
             m.thumbnailMime = "image/png";
@@ -87,6 +102,34 @@ TEST(DeckRevisionText, CountedLengthAndTextAtSurrogateEdges) {
         EXPECT_EQ(legacyJsonLength(d, false), qint64(dump.size())) << text.size();
         EXPECT_EQ(legacyJsonText(d, false), dump) << text.size();
         EXPECT_EQ(skribDocumentRevision(d), sha256Hex(QByteArray::fromStdString(dump))) << text.size();
+    }
+}
+
+// Every unit the text treats apart from plain ASCII, at each place in and around the blocks that
+// plain runs are narrowed in, is written as the dump writes it.
+TEST(DeckRevisionText, EveryKindOfUnitAtEveryPlaceInARun) {
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    const QString units[] = {
+        QStringLiteral("\""),   QStringLiteral("\\"),
+        QStringLiteral("\n"),   QStringLiteral("\x01"),
+        QStringLiteral("\x1f"), QStringLiteral("\x7f"),
+        QString(QChar(0x80)),   QString(QChar(0xFF)),
+        QString(QChar(0x100)),  QStringLiteral("ž"),
+        QStringLiteral("€"),    QString(QChar(0x8000)),
+        QString(QChar(0xFFFF)), pair,
+        QString(QChar(0xD800)), QString(QChar(0xDFFF)),
+    };
+    const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789 ABC");
+    for (const QString& unit : units) {
+        for (qsizetype at = 0; at <= 34; ++at) {
+            SkribDocument d = samples::deck(1);
+            d.cards[0].question.text = plain.left(at) + unit + plain.mid(at);
+            d.cards[0].answer.text = plain.left(at) + unit;
+            const std::string dump = d.toJson(false).dump();
+            EXPECT_EQ(legacyJsonText(d, false), dump) << at << " " << unit.toStdString();
+            EXPECT_EQ(legacyJsonLength(d, false), qint64(dump.size())) << at;
+            EXPECT_EQ(skribDocumentRevision(d), sha256Hex(QByteArray::fromStdString(dump))) << at;
+        }
     }
 }
 

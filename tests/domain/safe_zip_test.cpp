@@ -210,6 +210,23 @@ TEST(SafeZipEntries, ListsEntriesInDirectoryOrderAsViewsIntoTheInput) {
     EXPECT_EQ(SafeZip::unpack(*entries.find(QStringLiteral("z-last-name-first"))), QByteArray("one"));
 }
 
+// Many entries, as a deck's media are: each is found by its name, names that differ only at
+// their ends stay apart, and a name not in the archive is not found.
+TEST(SafeZipEntries, FindsEachOfThousandsOfEntriesByName) {
+    ZipBuilder builder;
+    for (int i = 0; i < 3000; ++i) builder.add(QStringLiteral("media/%1").arg(i).toUtf8(), QByteArray::number(i));
+    const ZipEntries entries = SafeZip::entries(builder.build(), {3000, 1 << 20, 1 << 20});
+    ASSERT_EQ(entries.size(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        const ZipEntry* e = entries.find(QStringLiteral("media/%1").arg(i));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e, &entries.list()[i]);
+        EXPECT_EQ(SafeZip::unpack(*e), QByteArray::number(i));
+    }
+    for (const char* missing : {"media/3000", "media/", "media/01", "Media/1"})
+        EXPECT_EQ(entries.find(QString::fromLatin1(missing)), nullptr) << missing;
+}
+
 TEST(SafeZipEntries, EndRecordEdgeCases) {
     // Only an end record: no entries.
     EXPECT_EQ(SafeZip::entries(ZipBuilder().build()).size(), 0);

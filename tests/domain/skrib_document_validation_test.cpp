@@ -52,6 +52,26 @@ void runCases(const std::vector<Case>& cases) {
     }
 }
 
+// A full deck, its ids alike but for their ends: unique ones pass, and a repeat is found wherever
+// its first use stands, among ids that share their hash table's neighbourhoods.
+TEST(DeckValidation, RepeatedIdAmongAFullDeck) {
+    SkribDocument full = deck();
+    const SkribCard model = full.cards[0];
+    full.cards.clear();
+    for (int i = 0; i < 2000; ++i) {
+        SkribCard c = model;
+        c.id = QStringLiteral("kartica-s-dugim-zajednickim-pocetkom-%1").arg(i);
+        full.cards.append(c);
+    }
+    EXPECT_EQ(validationError(full), std::nullopt);
+    const std::pair<int, int> repeats[] = {{0, 1999}, {1998, 1999}, {0, 1}, {1000, 17}, {512, 1536}};
+    for (const auto& [original, copy] : repeats) {
+        SkribDocument d = full;
+        d.cards[copy].id = d.cards[original].id;
+        EXPECT_EQ(validationError(d), kDuplicate) << original << " " << copy;
+    }
+}
+
 TEST(DeckValidation, DeckFields) {
     runCases({
         {"the sample deck", [](SkribDocument&) {}, std::nullopt},
