@@ -1,7 +1,8 @@
 // The deck browser's first frame and a resize with 1000 decks, against the same with 10 (the aim
 // is a flat ratio: only the visible cards are built), and the deck preview of a 2000-card deck
 // opening to its first frame. All of it is work on the UI thread. The resize also reports its longest
-// single step of the UI thread (longest_step_ms; the aim is under 16 ms).
+// single step of the UI thread (longest_step_ms; the aim is under 16 ms) and how many of its steps
+// took longer than that (steps_over_16ms; the aim is none).
 #include "domain/skrib_document.h"
 #include "ui/library/deck_browser.h"
 #include "ui/library/deck_browser_state.h"
@@ -78,6 +79,7 @@ void resize(benchmark::State& state) {
     settle();
     int width = 1000;
     double longest = 0;
+    int over = 0;
     std::string what;
     for (auto _ : state) {
         // Across the three-column limit and back, so the columns change every time.
@@ -87,8 +89,10 @@ void resize(benchmark::State& state) {
         settle();
         benchmark::DoNotOptimize(window.grab());
         if (bench::app().longestMs() > longest) longest = bench::app().longestMs(), what = bench::app().longestWhat();
+        over += bench::app().stepsOver16ms();
     }
     state.counters["longest_step_ms"] = longest;
+    state.counters["steps_over_16ms"] = over;
     state.SetLabel("longest: " + what);
 }
 BENCHMARK(resize)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -72,5 +72,12 @@ void DeckArtwork::paintEvent(QPaintEvent*) {
     p.fillRect(box, fill);
     const double iconEdge = 0.45 * size_;
     const QRectF iconBox((size_ - iconEdge) / 2, (size_ - iconEdge) / 2, iconEdge, iconEdge);
-    Assets::icon(QStringLiteral("stacked_cards"), ink).paint(&p, iconBox.toAlignedRect());
+    const QRect iconRect = iconBox.toAlignedRect();
+    // Drawn from a picture made once for its size and colour (and shared by every placeholder):
+    // drawing the shape itself costs about a millisecond a card, most of a resize's frame.
+    if (placeholderInk_ != ink.rgba() || placeholderIcon_.isNull()) {
+        placeholderIcon_ = Assets::icon(QStringLiteral("stacked_cards"), ink);
+        placeholderInk_ = ink.rgba();
+    }
+    p.drawPixmap(iconRect, placeholderIcon_.pixmap(iconRect.size(), devicePixelRatioF()));
 }

@@ -5,6 +5,7 @@
 #include "domain/skrib_document.h"
 #include "ui/cards/bounded_image.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 
@@ -45,5 +46,7 @@ private:
     double size_;
     BoundedImage::Decode decode_;
     QImage image_;
+    QIcon placeholderIcon_;  // in placeholderInk_
+    QRgb placeholderInk_ = 0;
     bool ready_ = false;
 };

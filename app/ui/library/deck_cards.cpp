@@ -2,6 +2,7 @@
 
 #include "domain/croatian_count.h"
 #include "ui/library/deck_artwork.h"
+#include "ui/library/deck_grid.h"
 #include "ui/shell/elided_text.h"
 #include "ui/shell/assets.h"
 #include "ui/shell/plain_label.h"
@@ -173,7 +174,7 @@ QFrame* compact(const SkribDocument& deck, const DeckCardActions& actions, QWidg
 
 QFrame* details(const SkribDocument& deck, const DeckDetails& labels, const DeckCardActions& actions, double width,
                 QWidget* parent) {
-    const bool narrow = width < 560;
+    const bool narrow = width < deck_grid::narrowDetailsWidth;
     QFrame* frame = cardFrame(deck, parent);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 12, 16, 12);

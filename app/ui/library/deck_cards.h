@@ -41,7 +41,7 @@ double learnedFraction(const StudySession& session);
 QFrame* standard(const SkribDocument& deck, const StudySession* session, const DeckCardActions& actions,
                  QWidget* parent = nullptr);
 QFrame* compact(const SkribDocument& deck, const DeckCardActions& actions, QWidget* parent = nullptr);
-// Narrow below 560 px of its own width: the buttons then take a row of their own.
+// Narrow below deck_grid::narrowDetailsWidth of its own width: the buttons then take a row of their own.
 QFrame* details(const SkribDocument& deck, const DeckDetails& labels, const DeckCardActions& actions, double width,
                 QWidget* parent = nullptr);
 

@@ -73,6 +73,11 @@ QRectF cardRect(int index, DeckViewMode mode, double width, bool largeText) {
     return QRectF(column * (w + gap), row * (h + gap), w, h);
 }
 
+bool sameCardLook(DeckViewMode mode, double builtWidth, double width) {
+    if (mode != DeckViewMode::details) return true;
+    return (builtWidth < narrowDetailsWidth) == (width < narrowDetailsWidth);
+}
+
 bool scrollbarAlwaysShown(int decks, int columns) { return decks > 2 * columns; }
 
 }  // namespace deck_grid

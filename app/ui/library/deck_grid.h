@@ -21,6 +21,9 @@ inline constexpr double scrollbarGutter = 8;
 // Segment labels show from this browser width on; narrower, icons alone.
 inline constexpr double labelledSegmentsWidth = 620;
 
+// A details card narrower than this puts its buttons on a row of their own.
+inline constexpr double narrowDetailsWidth = 560;
+
 // Large text: the platform's text scaling draws a 16-pixel font more than 22 pixels tall.
 bool isLargeText(double textScale);
 
@@ -34,6 +37,9 @@ double contentHeight(DeckViewMode mode, int decks, double width, bool largeText)
 double cardWidth(double width, int columns);
 // The box of the card at `index` in content coordinates.
 QRectF cardRect(int index, DeckViewMode mode, double width, bool largeText);
+// Whether a card built `builtWidth` wide looks the same at `width` once resized: a new width then
+// only moves and resizes the cards, and builds none of them again.
+bool sameCardLook(DeckViewMode mode, double builtWidth, double width);
 // More decks than two full rows keep the scrollbar thumb always visible.
 bool scrollbarAlwaysShown(int decks, int columns);
 

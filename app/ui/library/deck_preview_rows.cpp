@@ -12,7 +12,7 @@ PreviewRows::PreviewRows(int count, Builder build, QScrollArea* scroll)
     : scroll_(scroll), build_(std::move(build)), count_(std::max(0, count)) {
     later_.setSingleShot(true);
     later_.setInterval(0);
-    connect(&later_, &QTimer::timeout, this, &PreviewRows::fill);
+    connect(&later_, &QTimer::timeout, this, [this] { run(true); });
     reaper_.setSingleShot(true);
     reaper_.setInterval(0);
     connect(&reaper_, &QTimer::timeout, this, &PreviewRows::reap);
@@ -23,24 +23,27 @@ PreviewRows::PreviewRows(int count, Builder build, QScrollArea* scroll)
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PreviewRows::fill);
 }
 
-void PreviewRows::fill() {
+void PreviewRows::fill() { run(false); }
+
+void PreviewRows::run(bool idle) {
     if (filling_) {
         // A change of the scroll position made while placing rows: looked at once this pass ends.
         again_ = true;
         return;
     }
     filling_ = true;
+    idleWork_ = idle ? 1 : 0;
     QElapsedTimer clock;
     clock.start();
     int passes = 0;
     do {
         again_ = false;
-        step(clock);
+        step(clock, idle);
     } while (again_ && ++passes < 8);
     filling_ = false;
 }
 
-void PreviewRows::step(const QElapsedTimer& clock) {
+void PreviewRows::step(const QElapsedTimer& clock, bool idle) {
     const QWidget* viewport = scroll_->viewport();
     const int viewWidth = viewport->width();
     const int viewHeight = viewport->height();
@@ -54,13 +57,17 @@ void PreviewRows::step(const QElapsedTimer& clock) {
     const int anchorOffset = anchor < 0 ? 0 : viewTop - tops_[anchor];
     const auto stale = [&](const Row& row) { return row.widget && (row.width != width || row.dirty); };
     const auto spent = [&] { return clock.elapsed() >= stepBudgetMs; };
+    // Work for rows out of view waits for turns of the event loop of its own, one row's making,
+    // measuring or showing a turn: a step of the wheel or of a key makes only what it shows, and
+    // the row that comes next is ready by then.
+    const auto later = [&] { return idleWork_ <= 0 || spent(); };
 
     bool changed = false;
     bool more = false;
     if (!rows_.isEmpty()) {
         // Rows in view that were destroyed, measured for another width or changed inside: at once.
         for (int i = anchor; i < rows_.size() && tops_[i] < viewBottom; ++i) {
-            if (!rows_[i].widget) changed |= make(i, width);
+            if (!rows_[i].widget) changed |= make(i, width, true);
             else if (stale(rows_[i])) changed |= measure(i, width);
         }
         // The same for the rows near the view, then for those kept further off, as far as the step
@@ -69,13 +76,21 @@ void PreviewRows::step(const QElapsedTimer& clock) {
         const int nearLast = rowAt(viewBottom + aheadPixels);
         for (int i = nearFirst; i <= nearLast && !more; ++i) {
             if (rows_[i].widget && !stale(rows_[i])) continue;
-            if (spent()) more = true;
-            else changed |= rows_[i].widget ? measure(i, width) : make(i, width);
+            if (later()) {
+                more = true;
+                break;
+            }
+            --idleWork_;
+            changed |= rows_[i].widget ? measure(i, width) : make(i, width, false);
         }
         for (int i = std::max(0, aliveFirst_); i <= aliveLast_ && i < rows_.size() && !more; ++i) {
             if (!stale(rows_[i])) continue;
-            if (spent()) more = true;
-            else changed |= measure(i, width);
+            if (later()) {
+                more = true;
+                break;
+            }
+            --idleWork_;
+            changed |= measure(i, width);
         }
     }
     if (changed) {
@@ -91,13 +106,15 @@ void PreviewRows::step(const QElapsedTimer& clock) {
     while (rows_.size() < count_) {
         const int end = contentHeight() - margin;
         if (end > viewBottom + aheadPixels) break;
-        if (!rows_.isEmpty() && spent()) {
+        const bool inView = end < viewBottom;
+        if (!rows_.isEmpty() && (inView ? spent() : later())) {
             more = true;
             break;
         }
+        if (!inView) --idleWork_;
         rows_.append(Row{});
         tops_.append(end);
-        make(int(rows_.size()) - 1, width);
+        make(int(rows_.size()) - 1, width, inView);
     }
 
     if (changed)
@@ -113,11 +130,11 @@ void PreviewRows::step(const QElapsedTimer& clock) {
         if (target != bar->value()) bar->setValue(target);
     }
     if (changed) again_ = true;  // rows that moved into view are looked at once more
-    showNear(viewTop, viewBottom);
+    more |= showNear(viewTop, viewBottom, idle);
     if (more) schedule();
 }
 
-bool PreviewRows::make(int index, int width) {
+bool PreviewRows::make(int index, int width, bool show) {
     Row& row = rows_[index];
     const int before = row.height;
     QWidget* widget = build_(index, this);
@@ -128,7 +145,7 @@ bool PreviewRows::make(int index, int width) {
     aliveLast_ = std::max(aliveLast_, index);
     measure(index, width);
     widget->setGeometry(margin, tops_[index], width, row.height);
-    widget->show();
+    if (show) widget->show();
     return row.height != before;
 }
 
@@ -151,8 +168,8 @@ void PreviewRows::reap() {
     if (!released_.isEmpty()) reaper_.start();
 }
 
-void PreviewRows::showNear(int viewTop, int viewBottom) {
-    if (rows_.isEmpty()) return;
+bool PreviewRows::showNear(int viewTop, int viewBottom, bool idle) {
+    if (rows_.isEmpty()) return false;
     // Only the rows near the view are shown: every repaint and scroll step of the window walks the
     // shown children. A row that holds the focus stays shown, and made, wherever it is.
     const int first = rowAt(viewTop - aheadPixels);
@@ -179,14 +196,25 @@ void PreviewRows::showNear(int viewTop, int viewBottom) {
     for (int i = std::max(0, aliveFirst_); i <= aliveLast_ && i < rows_.size(); ++i) away(i);
     aliveFirst_ = keepFirst;
     aliveLast_ = keepLast;
+    bool more = false;
     for (int i = first; i <= last; ++i) {
         QWidget* widget = rows_[i].widget;
         if (!widget || !widget->isHidden()) continue;
+        const bool inView = tops_[i] < viewBottom && tops_[i] + rows_[i].height > viewTop;
+        if (!inView) {
+            // Showing a row lays out its texts at their width: one a turn, between events.
+            if (!idle || idleWork_ <= 0) {
+                more = true;
+                continue;
+            }
+            --idleWork_;
+        }
         // What changed inside a hidden row did not reach this list: it is measured again.
         rows_[i].dirty = true;
         widget->show();
         again_ = true;
     }
+    return more;
 }
 
 bool PreviewRows::measure(int index, int width) {

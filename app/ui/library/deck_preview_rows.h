@@ -13,8 +13,9 @@ class QScrollArea;
 // The rows of a long read-only list inside a scroll area, one under another at their own heights.
 // Rows are made in order as the visible part comes near the end of those made so far, each measured
 // (its height for the list's width) and placed by hand: making a row, or one row changing height,
-// never lays out the others again. The scroll range covers the rows reached so far; rows are made a
-// few at a time between events, so no single step blocks input for long. Rows near the view are
+// never lays out the others again. The scroll range covers the rows reached so far. A step of the
+// wheel, a key or a resize makes only the rows it shows; those near the view are made one at a
+// time between events, so no single step blocks input or a frame for long. Rows near the view are
 // shown, rows a little further are hidden, and rows far from it are destroyed, keeping only their
 // height: the list holds the widgets (and pictures) of a few screens wherever it is scrolled, and a
 // row is made again when the view comes back to it.
@@ -42,7 +43,8 @@ public:
     // The row at `index`, or null while it has not been made or after it was destroyed.
     QWidget* row(int index) const { return index < rows_.size() ? rows_[index].widget : nullptr; }
 
-    // Makes, measures and places what the visible part needs now; the rest is scheduled.
+    // Makes, measures and places what the visible part needs now; the rest, the rows near it
+    // too, is scheduled for the following turns of the event loop.
     void fill();
 
 protected:
@@ -57,16 +59,21 @@ private:
         bool dirty = false;  // asked to be laid out again since it was measured
     };
 
-    void step(const QElapsedTimer& clock);
-    // Makes the widget of row `index` (new or destroyed before) and measures it; whether its height
-    // differs from the one it had.
-    bool make(int index, int width);
+    // Steps until nothing moved, within the budget; `idle` between events, else for a scroll or a
+    // resize, which make only the rows in view.
+    void run(bool idle);
+    void step(const QElapsedTimer& clock, bool idle);
+    // Makes the widget of row `index` (new or destroyed before), measures it and, if `show`, shows
+    // it (else showNear does, on a later turn); whether its height differs from the one it had.
+    bool make(int index, int width, bool show);
     void release(int index);
     // Deletes rows released before, as far as the step allows, the rest on a later turn.
     void reap();
     // Whether the row's height or width changed.
     bool measure(int index, int width);
-    void showNear(int viewTop, int viewBottom);
+    // Shows the rows near the view (in view only, unless idle) and hides those further off;
+    // whether rows near the view are left for an idle step.
+    bool showNear(int viewTop, int viewBottom, bool idle);
     int rowAt(int y) const;
     int contentHeight() const;
     void schedule();
@@ -84,6 +91,7 @@ private:
     int aliveFirst_ = 0;
     int aliveLast_ = -1;
     int focusRow_ = -1;  // a row far from the view kept for its focus, or -1
+    int idleWork_ = 0;   // rows out of view this turn may still make, measure or show
     bool filling_ = false;
     bool again_ = false;
 };

@@ -106,17 +106,22 @@ void DeckViewport::updateBar() {
     bar_->raise();
 }
 
-void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
+void DeckViewport::relayout(bool resized, bool withMargin) {
     const double w = width();
     canvas_->setGeometry(0, 0, std::max(0, width() - int(deck_grid::scrollbarGutter)), height());
-    if (rebuildAll && std::abs(w - builtWidth_) > 0.5) {
-        // Another width: every card gets another size, and the details look may change.
-        for (QWidget* card : std::as_const(cards_)) drop(card);
-        cards_.clear();
+    const int columns = deck_grid::columns(mode_, w);
+    if (resized && std::abs(w - builtWidth_) > 0.5) {
+        // Another width: the cards are only moved and resized below, as building them again (and
+        // polishing their style) would make every step of a window's resize miss its frame. A
+        // card whose look depends on its width is built again when that look changes.
+        const double before = deck_grid::cardWidth(builtWidth_, deck_grid::columns(mode_, builtWidth_));
+        if (!deck_grid::sameCardLook(mode_, before, deck_grid::cardWidth(w, columns))) {
+            for (QWidget* card : std::as_const(cards_)) drop(card);
+            cards_.clear();
+        }
         builtWidth_ = w;
     }
     if (decks_ == 0) return;
-    const int columns = deck_grid::columns(mode_, w);
     const double rowHeight = deck_grid::cardHeight(mode_, largeText_) + deck_grid::gap;
     const int top = bar_->value();
     const int viewFirstRow = std::max(0, int(std::floor(top / rowHeight)));
@@ -136,7 +141,7 @@ void DeckViewport::relayout(bool rebuildAll, bool withMargin) {
         }
     }
     // The cards in view are made now; those of the margin rows on a later turn of the event loop
-    // (a resize makes every card again, and that step stays short).
+    // (a resize to more columns brings several into view, and that step stays short).
     const int viewFirst = viewFirstRow * columns;
     const int viewLast = std::min(decks_ - 1, (viewLastRow + 1) * columns - 1);
     bool built = false;

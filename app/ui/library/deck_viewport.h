@@ -50,8 +50,9 @@ private:
     int cardHolding(const QWidget* widget) const;
     // Scrolls the least that shows the whole card.
     void showCard(int index);
-    // Places the cards for the offset; the margin rows' missing cards are made now only withMargin.
-    void relayout(bool rebuildAll, bool withMargin = false);
+    // Places the cards for the offset (and, once resized, for the width); the margin rows' missing
+    // cards are made now only withMargin.
+    void relayout(bool resized, bool withMargin = false);
     void updateBar();
     void orderTabStops();
     // Scrolls by a list's scroll key; false when it is no such key or the browser is at that end.

@@ -7,6 +7,7 @@
 #include "ui/library/deck_labels.h"
 #include "ui/library/deck_size_cache.h"
 #include "ui/library/deck_viewport.h"
+#include "ui/shell/pixel_snap.h"
 #include "ui/shell/elided_text.h"
 
 #include <QComboBox>
@@ -119,7 +120,7 @@ TEST_F(DeckBrowserTest, ANewWidthMakesTheCardsInViewAtOnceAndTheRowsEitherSideAf
     show(library(60), 900);  // twenty rows of three
     viewport()->setOffset(10 * 276);
     pumpEvents();
-    // Narrower than three columns: every card is made again, two to a row.
+    // Narrower than three columns: two to a row, the cards now in view made in the step.
     browser->setFixedWidth(600);
     const QList<int> inStep = viewport()->builtCards();
     ASSERT_FALSE(inStep.isEmpty());
@@ -134,6 +135,68 @@ TEST_F(DeckBrowserTest, ANewWidthMakesTheCardsInViewAtOnceAndTheRowsEitherSideAf
     EXPECT_EQ(settled.first(), inStep.first() - 2) << "the row above";
     EXPECT_EQ(settled.last(), inStep.last() + 2) << "the row below";
     EXPECT_EQ(settled.size(), inStep.size() + 4);
+}
+
+// A resize across a change of columns, in each mode that has columns.
+struct ResizeCase {
+    const char* name;
+    DeckViewMode mode;
+    int from;
+    int to;
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class DeckBrowserResizes : public DeckBrowserTest, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(DeckBrowserResizes, KeepTheCardsAndPutEveryDeckInItsPlaceOnTheNewGrid) {
+    const ResizeCase& c = GetParam();
+    state.changeView(c.mode);
+    show(library(10), c.from);
+    for (int width : {c.to, c.from}) {
+        SCOPED_TRACE(width);
+        QHash<int, QPointer<QWidget>> before;
+        for (int i : viewport()->builtCards()) before.insert(i, viewport()->card(i));
+        ASSERT_FALSE(before.isEmpty());
+        browser->setFixedWidth(width);
+        pumpEvents();
+        const QList<int> built = viewport()->builtCards();
+        ASSERT_FALSE(built.isEmpty());
+        EXPECT_EQ(built.first(), 0);
+        for (int i = built.first(); i <= built.last(); ++i) {
+            QWidget* card = viewport()->card(i);
+            ASSERT_NE(card, nullptr) << "deck " << i << " missing";
+            // The default order, newest first.
+            EXPECT_EQ(card->objectName(), QStringLiteral("deck-card-deck-%1").arg(9 - i, 2, 10, QLatin1Char('0')));
+            const QRect place = snapToPixels(deck_grid::cardRect(i, c.mode, viewport()->width(), false));
+            EXPECT_EQ(card->geometry(), place) << "deck " << i;
+            EXPECT_TRUE(card->isVisible()) << "deck " << i;
+            // Moved, not made again: what the user had in a card (its focus, a pressed button) stays.
+            if (before.contains(i)) EXPECT_EQ(card, before.value(i)) << "deck " << i << " made again";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeckBrowserResizes,
+                         ::testing::Values(ResizeCase{"standard_three_to_two", DeckViewMode::standard, 1000, 700},
+                                           ResizeCase{"compact_four_to_three", DeckViewMode::compact, 1000, 600}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeckBrowserTest, ADetailsCardResizedAcrossItsNarrowWidthTakesItsOtherLook) {
+    DeckLibrary lib = library(2);
+    state.changeView(DeckViewMode::details);
+    show(lib, 900);
+    const auto studyTop = [&] {
+        QWidget* card = viewport()->card(0);
+        return card->findChild<QPushButton*>("deck-study")->mapTo(card, QPoint()).y();
+    };
+    EXPECT_LT(studyTop(), 60) << "wide: the buttons stand in the row";
+    browser->setFixedWidth(500);
+    pumpEvents();
+    EXPECT_GT(studyTop(), 70) << "narrow: the buttons take a row of their own";
+    browser->setFixedWidth(900);
+    pumpEvents();
+    EXPECT_LT(studyTop(), 60) << "wide again";
 }
 
 TEST_F(DeckBrowserTest, TheScrollOffsetSurvivesARebuild) {

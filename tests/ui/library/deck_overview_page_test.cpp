@@ -7,6 +7,7 @@
 #include "ui/cards/bounded_image.h"
 #include "ui/cards/side_content.h"
 #include "ui/library/deck_overview_page.h"
+#include "ui/library/deck_preview_rows.h"
 #include "ui/shell/page_stack.h"
 
 #include <QFrame>
@@ -367,6 +368,55 @@ TEST_F(DeckPreviewScrollTest, TheWindowSystemsWheelScrollsToTheEndWithOnlyTheRow
     EXPECT_TRUE(made.rbegin()->second->isVisible());
     EXPECT_LT(made.size(), 60u);
     EXPECT_FALSE(made.count(0));
+}
+
+TEST_F(DeckPreviewScrollTest, AJumpShowsTheCardsInViewAtOnceAndMakesTheNextOnesOnLaterTurns) {
+    const SkribDocument deck = mixedDeck(300);
+    DeckOverviewPage* page = open(deck, false);
+    ASSERT_TRUE(pumpUntil([&] { return page->builtCards() > 2; }));
+    pumpEvents();
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    QWidget* viewport = page->list()->viewport();
+    // The rows the screen shows, by card, where it shows them.
+    const auto shown = [&] {
+        std::map<int, QRect> rows;
+        for (const auto& [i, frame] : cardFrames(page)) {
+            const QWidget* row = frame->parentWidget();
+            const QRect place(row->mapTo(viewport, QPoint()), row->size());
+            if (row->isVisible() && viewport->rect().intersects(place)) rows.emplace(i, place);
+        }
+        return rows;
+    };
+    for (int jump = 1; jump <= 4; ++jump) {
+        SCOPED_TRACE(jump);
+        // Settled, pictures and all; then to just short of the end of the cards reached so far (the
+        // next card would start under the view), looked at before any other turn of the loop.
+        ASSERT_TRUE(pumpUntil([&] { return picturesReady(page); }));
+        pumpEvents();
+        const int reached = page->builtCards();
+        bar->setValue(bar->maximum() - PreviewRows::margin - 10);
+        const std::map<int, QRect> rows = shown();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LE(rows.begin()->second.top(), 0) << "a gap over card " << rows.begin()->first + 1;
+        int next = rows.begin()->first;
+        int top = rows.begin()->second.top();
+        for (const auto& [i, place] : rows) {
+            EXPECT_EQ(i, next) << "card " << next + 1 << " missing from the view";
+            EXPECT_EQ(place.top(), top) << "card " << i + 1;
+            next = i + 1;
+            top = place.bottom() + 1;
+        }
+        const int last = rows.rbegin()->first;
+        EXPECT_GE(rows.rbegin()->second.bottom(), viewport->height() - 1) << "a gap under card " << last + 1;
+        for (int i = reached; i < page->builtCards(); ++i)
+            EXPECT_TRUE(rows.count(i)) << "card " << i + 1 << " made past the view in the step of the jump";
+        // The cards after it are made, and shown, while the loop is idle.
+        ASSERT_TRUE(pumpUntil([&] {
+            const std::map<int, const QFrame*> made = cardFrames(page);
+            const auto after = made.find(last + 1);
+            return after != made.end() && after->second->isVisible();
+        }));
+    }
 }
 
 TEST_F(DeckPreviewScrollTest, ANarrowerWindowGivesTheRowsInViewTheirHeightForTheNewWidth) {
