@@ -13,6 +13,14 @@ QByteArray LibraryFolder::contents(const QString& name) const {
     return f.readAll();
 }
 
+bool LibraryFolder::flipByte(const QString& name, qint64 at) const {
+    QFile f(file(name));
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(at)) return false;
+    const QByteArray was = f.read(1);
+    if (was.size() != 1 || !f.seek(at)) return false;
+    return f.write(QByteArray(1, char(~was.at(0)))) == 1;
+}
+
 void LibraryFolder::put(const QString& name, const QByteArray& bytes) const {
     QDir().mkpath(path());
     QFile f(file(name));

@@ -26,6 +26,9 @@ public:
     QByteArray contents(const QString& name) const;
     void put(const QString& name, const QByteArray& bytes) const;
     void remove(const QString& name) const;
+    // Turns over every bit of the byte at `at` of a file, in place: damage only a check of its
+    // contents finds. False when the file has no such byte.
+    [[nodiscard]] bool flipByte(const QString& name, qint64 at) const;
     QStringList names() const;
 
     // A new store on the folder with the test's clock, as after a restart.

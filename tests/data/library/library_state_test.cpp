@@ -239,14 +239,7 @@ TEST_F(LibraryStateTest, ADeckFailingTheCheckBehindTheFirstReadIsRefusedThen) {
     for (const SkribDocument& d : store->list().result())
         if (d.id == "deck-d") at = d.cards.value(0).question.image.fileOffset() + 1000;
     ASSERT_GT(at, 1000);
-    {
-        QFile file(folder.file("deck-d.skribbet"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(at));
-        const char was = file.read(1).at(0);
-        ASSERT_TRUE(file.seek(at));
-        file.write(QByteArray(1, char(~was)));
-    }
+    ASSERT_TRUE(folder.flipByte("deck-d.skribbet", at));
     // A stamp is trusted only once it is older than the file system's time resolution.
     QThread::msleep(250);
 

@@ -58,13 +58,7 @@ protected:
 
     // Flips a byte in the middle of the picture's data, in place.
     void damagePicture() {
-        const qint64 at = listedPictureOffset() + 1000;
-        QFile file(folder_.file("d.skribbet"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(at));
-        const char was = file.read(1).at(0);
-        ASSERT_TRUE(file.seek(at));
-        file.write(QByteArray(1, char(~was)));
+        ASSERT_TRUE(folder_.flipByte("d.skribbet", listedPictureOffset() + 1000));
     }
     qint64 listedPictureOffset() {
         auto store = folder_.openStore();

@@ -42,12 +42,7 @@ protected:
         for (const SkribDocument& d : await(store->list()))
             if (d.id == QStringLiteral("d")) at = d.cards.value(0).question.image.fileOffset() + 1000;
         ASSERT_GT(at, 1000);
-        QFile file(folder_.file("d.skribbet"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(at));
-        const char was = file.read(1).at(0);
-        ASSERT_TRUE(file.seek(at));
-        file.write(QByteArray(1, char(~was)));
+        ASSERT_TRUE(folder_.flipByte("d.skribbet", at));
     }
 
     LibraryFolder folder_;

@@ -2,7 +2,6 @@
 // decks before their media are checked, and updates once the check behind its first read ends.
 #include "ui/home/home_test_support.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QThread>
 
@@ -35,14 +34,7 @@ TEST_F(HomeFirstStartTest, ADeckFailingTheCheckBehindTheFirstReadGoesWithItsNoti
     for (const SkribDocument& d : store->list().result())
         if (d.id == "deck-d") at = d.cards.value(0).question.image.fileOffset() + 1000;
     ASSERT_GT(at, 1000);
-    {
-        QFile file(folder.file("deck-d.skribbet"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(at));
-        const char was = file.read(1).at(0);
-        ASSERT_TRUE(file.seek(at));
-        file.write(QByteArray(1, char(~was)));
-    }
+    ASSERT_TRUE(folder.flipByte("deck-d.skribbet", at));
     // A stamp is trusted only once it is older than the file system's time resolution.
     QThread::msleep(250);
 
