@@ -423,4 +423,25 @@ TEST_F(BoldSideFieldTest, AControllerGivenUpGoesOnInTheNextFieldWithItsUndoHisto
     EXPECT_EQ(shownBold(), (BoldRanges{{1, 2}}));
 }
 
+// A field narrower than the one that gave the controller up lays the text out at its own width:
+// the document's layout takes the new field as its view.
+TEST_F(BoldSideFieldTest, AControllerTakenOnByANarrowerFieldWrapsItsTextThere) {
+    make(QStringLiteral("Mitohondrij je organel u kojem stanica dobiva energiju. ").repeated(3), {});
+    pumpEvents();
+    const int wideWidth = field->editor()->viewport()->width();
+    std::unique_ptr<BoldEditingController> kept = field->takeController();
+    delete previous;
+    field = new BoldSideField(std::move(kept), side, QStringLiteral("Pitanje"), true, {}, win.get());
+    previous = field;
+    field->setFixedWidth(wideWidth / 2);
+    column->insertWidget(0, field);
+    ASSERT_TRUE(pumpUntil([&] { return field->editor()->viewport()->width() < wideWidth * 2 / 3; }));
+    pumpEvents();
+    QPlainTextEdit* editor = field->editor();
+    const QTextLayout* layout = editor->document()->firstBlock().layout();
+    ASSERT_GT(layout->lineCount(), 1);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), editor->viewport()->width()) << "line " << i;
+}
+
 }  // namespace
