@@ -78,8 +78,12 @@ private:
 
 BoldSideField::BoldSideField(const CardSide& side, const QString& label, bool enabled, OnChanged onChanged,
                              QWidget* parent)
-    : QWidget(parent), controller_(std::make_unique<BoldEditingController>(side)), onChanged_(std::move(onChanged)),
-      enabled_(enabled) {
+    : BoldSideField(std::make_unique<BoldEditingController>(side), side, label, enabled, std::move(onChanged), parent) {
+}
+
+BoldSideField::BoldSideField(std::unique_ptr<BoldEditingController> controller, const CardSide& side,
+                             const QString& label, bool enabled, OnChanged onChanged, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), onChanged_(std::move(onChanged)), enabled_(enabled) {
     setObjectName(QStringLiteral("bold-side-field"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +128,7 @@ BoldSideField::BoldSideField(const CardSide& side, const QString& label, bool en
     connect(editor_, &QPlainTextEdit::selectionChanged, this, [this] { updateButton(); });
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] { updateButton(); });
     connect(bold_, &QToolButton::clicked, this, [this] {
+        if (!editor_) return;
         const QTextCursor cursor = editor_->textCursor();
         controller_->toggleBold(cursor.selectionStart(), cursor.selectionEnd());
         updateButton();
@@ -144,13 +149,27 @@ BoldSideField::~BoldSideField() {
     editor_ = nullptr;
 }
 
+std::unique_ptr<BoldEditingController> BoldSideField::takeController() {
+    // A plain text field that shows a document marks the document's layout as its own and clears
+    // the mark only when it is deleted while still showing it; showing another document instead
+    // would leave the layout pointing at a field about to go. So the field is deleted here, with
+    // its cursor, its line counter and its connections to the document.
+    delete editor_;
+    editor_ = nullptr;
+    lines_ = nullptr;
+    bold_->setEnabled(false);
+    if (controller_) controller_->onChanged = nullptr;
+    return std::move(controller_);
+}
+
 void BoldSideField::setFieldEnabled(bool enabled) {
     enabled_ = enabled;
-    editor_->setEnabled(enabled);
+    if (editor_) editor_->setEnabled(enabled);
     updateButton();
 }
 
 void BoldSideField::setTextSize(double size) {
+    if (!editor_) return;
     QFont font = Theme::font(Theme::TextStyle::BodyLarge);
     font.setPixelSize(std::max(1, int(std::lround(size))));
     editor_->setFont(font);

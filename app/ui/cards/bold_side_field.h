@@ -23,7 +23,17 @@ public:
 
     BoldSideField(const CardSide& side, const QString& label, bool enabled, OnChanged onChanged,
                   QWidget* parent = nullptr);
+    // Shows the document of a controller another field gave up (takeController), with its text,
+    // spans and undo history as they were; `side` gives only the font size.
+    BoldSideField(std::unique_ptr<BoldEditingController> controller, const CardSide& side, const QString& label,
+                  bool enabled, OnChanged onChanged, QWidget* parent = nullptr);
     ~BoldSideField() override;
+
+    // Gives the controller up, for a field made later to take on. The text field goes at once, so
+    // no view is left on the document and the document is left with no pointer to a view; the
+    // controller reports to nobody until its next field takes it. This field stays empty (editor()
+    // is null) until it is deleted.
+    std::unique_ptr<BoldEditingController> takeController();
 
     void setFieldEnabled(bool enabled);
     // The text's size in logical pixels (the side's font size); the field keeps its whole lines.

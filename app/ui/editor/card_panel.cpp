@@ -1,5 +1,6 @@
 #include "ui/editor/card_panel.h"
 
+#include "ui/cards/bold_editing_controller.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/editor_icons.h"
 #include "ui/editor/side_editor.h"
@@ -37,7 +38,16 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
 
 }  // namespace
 
-CardPanel::CardPanel(EditorController& controller, const SkribCard* card, QWidget* parent)
+CardPanel::Record::Record() = default;
+CardPanel::Record::Record(Record&&) noexcept = default;
+CardPanel::Record& CardPanel::Record::operator=(Record&&) noexcept = default;
+CardPanel::Record::~Record() = default;
+
+bool CardPanel::Record::empty() const {
+    return question == SideEditor::FieldPlace{} && answer == SideEditor::FieldPlace{} && !questionText && !answerText;
+}
+
+CardPanel::CardPanel(EditorController& controller, const SkribCard* card, QWidget* parent, Record* kept)
     : QFrame(parent), controller_(controller), card_(card) {
     setObjectName(card->id);
     Theme::makeCard(this);
@@ -59,11 +69,15 @@ CardPanel::CardPanel(EditorController& controller, const SkribCard* card, QWidge
     row->addWidget(delete_);
     column->addLayout(row);
 
-    question_ = new SideEditor(controller, card, false, this);
+    question_ = new SideEditor(controller, card, false, this, kept ? std::move(kept->questionText) : nullptr);
     column->addWidget(question_);
     column->addWidget(new Divider(this));
-    answer_ = new SideEditor(controller, card, true, this);
+    answer_ = new SideEditor(controller, card, true, this, kept ? std::move(kept->answerText) : nullptr);
     column->addWidget(answer_);
+    if (kept) {
+        question_->restoreFieldPlace(kept->question);
+        answer_->restoreFieldPlace(kept->answer);
+    }
 
     connect(up_, &QToolButton::clicked, this, [this] { controller_.moveCard(card_, -1); });
     connect(down_, &QToolButton::clicked, this, [this] { controller_.moveCard(card_, 1); });
@@ -93,7 +107,12 @@ void CardPanel::setBusy(bool busy) {
 
 void CardPanel::refreshSide(bool answer) { side(answer)->refresh(); }
 
-void CardPanel::restore(const Record& record) {
-    question_->restoreFieldPlace(record.question);
-    answer_->restoreFieldPlace(record.answer);
+CardPanel::Record CardPanel::release() {
+    Record record;
+    // The places first: taking a controller takes its text field away.
+    record.question = question_->fieldPlace();
+    record.answer = answer_->fieldPlace();
+    record.questionText = question_->takeText();
+    record.answerText = answer_->takeText();
+    return record;
 }

@@ -5,6 +5,9 @@
 
 #include <QFrame>
 
+#include <memory>
+
+class BoldEditingController;
 class EditorController;
 class QLabel;
 class QToolButton;
@@ -14,7 +17,9 @@ class QToolButton;
 class CardPanel : public QFrame {
     Q_OBJECT
 public:
-    CardPanel(EditorController& controller, const SkribCard* card, QWidget* parent = nullptr);
+    struct Record;
+    // `kept`, when given, is what an earlier panel of the card left (release).
+    CardPanel(EditorController& controller, const SkribCard* card, QWidget* parent = nullptr, Record* kept = nullptr);
 
     const SkribCard* card() const { return card_; }
     // Its position counted from 0 among `count` cards.
@@ -28,14 +33,23 @@ public:
     QToolButton* deleteButton() const { return delete_; }
     SideEditor* side(bool answer) const { return answer ? answer_ : question_; }
 
-    // What a panel made again for the card takes from this one (the text is the card's own).
+    // What a panel made again for the card takes from this one (the text is the card's own): the
+    // fields' places, and the controllers of the text fields whose edits can still be undone, so
+    // Ctrl+Z goes on where it stopped. The controllers go with the record: with the card when it
+    // is removed, and with the page when it closes.
     struct Record {
         SideEditor::FieldPlace question;
         SideEditor::FieldPlace answer;
-        bool operator==(const Record&) const = default;
+        std::unique_ptr<BoldEditingController> questionText;
+        std::unique_ptr<BoldEditingController> answerText;
+        Record();
+        Record(Record&&) noexcept;
+        Record& operator=(Record&&) noexcept;
+        ~Record();
+        bool empty() const;
     };
-    Record record() const { return {question_->fieldPlace(), answer_->fieldPlace()}; }
-    void restore(const Record& record);
+    // Takes the record of a panel being let go; its text fields with an undo history go with it.
+    Record release();
     // Whether one of its sides' clips is playing: the panel must stay, or the clip would stop.
     bool playing() const { return question_->playing() || answer_->playing(); }
 

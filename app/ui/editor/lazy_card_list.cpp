@@ -51,8 +51,8 @@ void LazyCardList::syncCards() {
             ++it;
         }
     }
-    for (auto it = records_.begin(); it != records_.end();)
-        it = present.contains(it.key()) ? std::next(it) : records_.erase(it);
+    // A removed card's record goes with it, its undo history too.
+    std::erase_if(records_, [&](const auto& kept) { return !present.contains(kept.first); });
     entries_ = std::move(entries);
     indexOfCard_.clear();
     for (int i = 0; i < entries_.size(); ++i) indexOfCard_.insert(entries_[i].card, i);
@@ -98,13 +98,15 @@ QRect LazyCardList::cardRect(int index) const {
 
 CardPanel* LazyCardList::build(int index) {
     Entry& entry = entries_[index];
-    auto* p = new CardPanel(controller_, entry.card, this);
+    CardPanel* p = nullptr;
+    if (auto kept = records_.find(entry.card); kept != records_.end()) {
+        p = new CardPanel(controller_, entry.card, this, &kept->second);
+        records_.erase(kept);
+    } else {
+        p = new CardPanel(controller_, entry.card, this);
+    }
     p->setPosition(index, int(entries_.size()));
     p->setBusy(busy_);
-    if (const auto kept = records_.constFind(entry.card); kept != records_.constEnd()) {
-        p->restore(*kept);
-        records_.erase(kept);
-    }
     panels_.insert(entry.card, p);
     entry.height = measure(p);
     // The first plain card sets the estimate of the cards not made yet, so the scroll range stays steady.
@@ -216,12 +218,12 @@ void LazyCardList::releaseFar() {
     }
     // Out of the list before any is hidden: hiding sends events, which must find the list whole.
     QList<CardPanel*> released;
-    for (const SkribCard* card : far) {
-        CardPanel* p = panels_.take(card);
-        if (const CardPanel::Record record = p->record(); record != CardPanel::Record{}) records_.insert(card, record);
-        released.append(p);
+    for (const SkribCard* card : far) released.append(panels_.take(card));
+    for (CardPanel* p : released) {
+        if (CardPanel::Record record = p->release(); !record.empty())
+            records_.insert_or_assign(p->card(), std::move(record));
+        reaper_.release(p);
     }
-    for (CardPanel* p : released) reaper_.release(p);
 }
 
 void LazyCardList::scheduleAhead() {

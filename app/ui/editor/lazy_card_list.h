@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <unordered_map>
+
 class EditorController;
 class QScrollArea;
 
@@ -16,7 +18,8 @@ class QScrollArea;
 // a deck of 2000 cards opens with the few panels on screen, and a panel keeps its widgets while
 // cards move around it. A panel far from the view is let go (its widgets deleted on later turns)
 // and made again when the view comes back to it: what the learner typed is the card's own, and the
-// cursor, the selection and the scroll of its text fields come back from a small record. A panel
+// cursor, the selection and the scroll of its text fields come back from a small record, with the
+// undo history of each field typed in (only those: an untouched field keeps nothing). A panel
 // that holds the focus, one whose clip plays, and every panel while a dialog is open stay. Panels
 // not made stand in with their last height, or an estimated one.
 class LazyCardList : public QWidget {
@@ -85,8 +88,9 @@ private:
     QList<Entry> entries_;
     QHash<const SkribCard*, CardPanel*> panels_;
     QHash<const SkribCard*, int> indexOfCard_;
-    // What panels let go leave for the next one made for their card.
-    QHash<const SkribCard*, CardPanel::Record> records_;
+    // What panels let go leave for the next one made for their card (a record holds the text
+    // fields' controllers, which are not copied).
+    std::unordered_map<const SkribCard*, CardPanel::Record> records_;
     WidgetReaper reaper_{releaseBudgetMs};
     QList<int> tops_;
     int total_ = 0;

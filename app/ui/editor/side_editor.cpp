@@ -1,5 +1,6 @@
 #include "ui/editor/side_editor.h"
 
+#include "ui/cards/bold_editing_controller.h"
 #include "ui/cards/bold_side_field.h"
 #include "ui/cards/bounded_image.h"
 #include "ui/editor/editor_controller.h"
@@ -31,7 +32,8 @@ QPushButton* withIcon(QPushButton* button, const QIcon& icon) {
 
 }  // namespace
 
-SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool answer, QWidget* parent)
+SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool answer, QWidget* parent,
+                       std::unique_ptr<BoldEditingController> keptText)
     : QWidget(parent), controller_(controller), card_(card), answer_(answer) {
     setObjectName(card->id + (answer ? QStringLiteral("-ANSWER") : QStringLiteral("-QUESTION")) +
                   QStringLiteral("-side"));
@@ -66,12 +68,11 @@ SideEditor::SideEditor(EditorController& controller, const SkribCard* card, bool
 
     const QString label = this->label();
     const SkribCard* const target = card_;
-    field_ = new BoldSideField(
-        side(), label, true,
-        [this, target](const QString& text, const BoldRanges& ranges) {
-            controller_.setSideText(target, answer_, text, ranges);
-        },
-        this);
+    auto onChanged = [this, target](const QString& text, const BoldRanges& ranges) {
+        controller_.setSideText(target, answer_, text, ranges);
+    };
+    field_ = keptText ? new BoldSideField(std::move(keptText), side(), label, true, std::move(onChanged), this)
+                      : new BoldSideField(side(), label, true, std::move(onChanged), this);
     field_->setProperty("key", card->id + (answer ? QStringLiteral("-ANSWER") : QStringLiteral("-QUESTION")));
     column->addWidget(field_);
 
@@ -191,12 +192,14 @@ void SideEditor::setBusy(bool busy) {
 
 SideEditor::FieldPlace SideEditor::fieldPlace() const {
     const QPlainTextEdit* editor = field_->editor();
+    if (!editor) return {};
     const QTextCursor cursor = editor->textCursor();
     return {cursor.anchor(), cursor.position(), editor->verticalScrollBar()->value()};
 }
 
 void SideEditor::restoreFieldPlace(const FieldPlace& place) {
     QPlainTextEdit* editor = field_->editor();
+    if (!editor) return;
     QTextCursor cursor = editor->textCursor();
     // The text is the side's, as it was when the place was taken: the offsets still fit, and are
     // held inside it all the same.
@@ -205,6 +208,12 @@ void SideEditor::restoreFieldPlace(const FieldPlace& place) {
     cursor.setPosition(std::clamp(place.position, 0, end), QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
     editor->verticalScrollBar()->setValue(place.scroll);
+}
+
+std::unique_ptr<BoldEditingController> SideEditor::takeText() {
+    const QTextDocument* document = field_->controller() ? field_->controller()->document() : nullptr;
+    if (!document || !(document->isUndoAvailable() || document->isRedoAvailable())) return nullptr;
+    return field_->takeController();
 }
 
 bool SideEditor::playing() const {

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class BoldEditingController;
 class BoldSideField;
 class EditorController;
 class QLabel;
@@ -22,7 +25,10 @@ class QVBoxLayout;
 class SideEditor : public QWidget {
     Q_OBJECT
 public:
-    SideEditor(EditorController& controller, const SkribCard* card, bool answer, QWidget* parent = nullptr);
+    // `keptText`, when given, is the text field's controller kept from the side's earlier editor
+    // (takeText), so its undo history goes on; else the field starts from the side.
+    SideEditor(EditorController& controller, const SkribCard* card, bool answer, QWidget* parent = nullptr,
+               std::unique_ptr<BoldEditingController> keptText = nullptr);
 
     // Shows what the side holds now (media, font size).
     void refresh();
@@ -40,6 +46,10 @@ public:
     };
     FieldPlace fieldPlace() const;
     void restoreFieldPlace(const FieldPlace& place);
+    // The text field's controller, for the side's next editor, when its edits can be undone or
+    // redone (an untouched side keeps nothing: its next editor starts from the side). Once given,
+    // this editor has no text field left: it is being let go. Take the field's place first.
+    std::unique_ptr<BoldEditingController> takeText();
     // Whether the side's clip is playing (or being started) now.
     bool playing() const;
 

@@ -371,4 +371,77 @@ TEST_F(BoldSideFieldTest, FieldShowsWholeLinesGrowingWithItsText) {
     EXPECT_NEAR(field->editor()->height() - before, field->editor()->document()->firstBlock().layout()->lineAt(0).height(), 1.0);
 }
 
+// A controller given up by one field and taken on by the next brings its text, its spans and its
+// undo history; only the new field hears of its changes, and the old one, deleted, is never called.
+TEST_F(BoldSideFieldTest, AControllerGivenUpGoesOnInTheNextFieldWithItsUndoHistory) {
+    make(QStringLiteral("abc"), {{1, 2}});
+    placeCursor(3);
+    type(QStringLiteral("de"));
+    placeCursor(0);
+    type(QStringLiteral("X"));
+    ASSERT_EQ(side.boldRanges, (BoldRanges{{2, 3}}));
+    std::unique_ptr<BoldEditingController> kept = field->takeController();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(field->editor(), nullptr);
+    EXPECT_EQ(field->controller(), nullptr);
+    field->setFieldEnabled(true);  // an emptied field takes what its editor used to, and does nothing
+    field->setTextSize(30);
+    // Undone while no field has it: nobody is told.
+    const int before = changes;
+    kept->document()->undo();
+    EXPECT_EQ(kept->text(), QStringLiteral("abcde"));
+    EXPECT_EQ(changes, before);
+    kept->document()->redo();
+    delete previous;
+
+    int heard = 0;
+    QString heardText;
+    field = new BoldSideField(
+        std::move(kept), side, QStringLiteral("Pitanje"), true,
+        [&](const QString& text, const BoldRanges&) {
+            ++heard;
+            heardText = text;
+        },
+        win.get());
+    previous = field;
+    column->insertWidget(0, field);
+    pumpEvents();
+    field->editor()->setFocus();
+    EXPECT_EQ(field->editor()->toPlainText(), QStringLiteral("Xabcde"));
+    EXPECT_EQ(shownBold(), (BoldRanges{{2, 3}}));
+    window_input::key(win.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->editor()->toPlainText(), QStringLiteral("abcde"));
+    EXPECT_EQ(shownBold(), (BoldRanges{{1, 2}}));
+    window_input::key(win.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(heardText, QStringLiteral("abc"));
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(changes, before);
+    // Typing goes on at the new field's cursor and lays out as any field does.
+    placeCursor(3);
+    type(QStringLiteral("f"));
+    EXPECT_EQ(heardText, QStringLiteral("abcf"));
+    EXPECT_EQ(shownBold(), (BoldRanges{{1, 2}}));
+}
+
+// A field narrower than the one that gave the controller up lays the text out at its own width:
+// the document's layout takes the new field as its view.
+TEST_F(BoldSideFieldTest, AControllerTakenOnByANarrowerFieldWrapsItsTextThere) {
+    make(QStringLiteral("Mitohondrij je organel u kojem stanica dobiva energiju. ").repeated(3), {});
+    pumpEvents();
+    const int wideWidth = field->editor()->viewport()->width();
+    std::unique_ptr<BoldEditingController> kept = field->takeController();
+    delete previous;
+    field = new BoldSideField(std::move(kept), side, QStringLiteral("Pitanje"), true, {}, win.get());
+    previous = field;
+    field->setFixedWidth(wideWidth / 2);
+    column->insertWidget(0, field);
+    ASSERT_TRUE(pumpUntil([&] { return field->editor()->viewport()->width() < wideWidth * 2 / 3; }));
+    pumpEvents();
+    QPlainTextEdit* editor = field->editor();
+    const QTextLayout* layout = editor->document()->firstBlock().layout();
+    ASSERT_GT(layout->lineCount(), 1);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), editor->viewport()->width()) << "line " << i;
+}
+
 }  // namespace
