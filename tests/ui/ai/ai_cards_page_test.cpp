@@ -179,7 +179,9 @@ TEST_P(AiStoredDraftTest, ADamagedDraftIsSaidAsThePageLoadsIt) {
 
     open();
     EXPECT_EQ(controller().project().title, c.loadedTitle ? QString(c.loadedTitle) : AiCardsProject().title);
-    if (c.bar) EXPECT_TRUE(barShown(c.bar, 4000));
+    if (c.bar) {
+        EXPECT_TRUE(barShown(c.bar, 4000));
+    }
     ASSERT_TRUE(idle());
     QStringList expected;
     if (c.bar) expected << QString(c.bar) + " @4000";

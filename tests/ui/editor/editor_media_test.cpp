@@ -227,7 +227,9 @@ TEST_F(EditorTest, ALongDeckMakesPanelsOnlyAsTheyComeIntoView) {
     QWidget* viewport = page->scrollArea()->viewport();
     const int reach = list->mapFrom(viewport, QPoint(0, 2 * viewport->height())).y();
     for (int i = 0; i < list->count(); ++i)
-        if (list->builtPanel(i)) EXPECT_LT(list->cardRect(i).top(), reach) << "card " << i;
+        if (list->builtPanel(i)) {
+            EXPECT_LT(list->cardRect(i).top(), reach) << "card " << i;
+        }
     EXPECT_LT(list->builtCount(), 4);
     QScrollBar* bar = page->scrollArea()->verticalScrollBar();
     bar->setValue(list->mapTo(page->scrollArea()->widget(), QPoint(0, 0)).y());
