@@ -9,6 +9,14 @@
 //   revision: SHA-256 of the revision's own bytes (the legacy text with inline media; above
 //             32 MiB the manifest, which names media by their SHA-256, so with cold hashes also
 //             SHA-256 of every medium).
+// Each of these three floors is stricter than the least work, as none of them touches the deck's
+// QStrings; the floor to judge by adds what any reader or writer of QStrings does on top of it:
+//   floor_encode_utf8:    floor_encode and every text of the deck converted to UTF-8.
+//   floor_decode_strings: floor_decode and every string of the manifest widened into a QString
+//                         that is kept (a list of them, not the deck).
+//   floor_revision_utf8:  floor_revision and every text of the deck converted to UTF-8.
+//   floor_encode_cold_utf8, floor_revision_cold_utf8: the same beside the cold-hash floors.
+// The strict floor is printed beside it ("floor_strict").
 // Decks of 200, 1000 and 2000 cards, with text only and with four small media per card, show how
 // each cost grows with the deck; six 5 MiB pictures show the cost per byte of large media.
 #include "domain/json_text.h"
@@ -19,6 +27,7 @@
 #include "support/crc32_floor.h"
 
 #include <QCoreApplication>
+#include <QStringEncoder>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -131,6 +140,7 @@ struct Fixture {
     quint32 manifestCrc = 0;       // as the file holds it
     QList<QByteArray> media;       // the distinct media, in file order
     qint64 mediaBytes = 0;
+    QList<QString> texts;          // every text of the deck, as a writer converts them
     QByteArray revisionText;       // the bytes the revision hashes
     bool revisionNamesMedia = false;  // the manifest: media named by their hashes
 };
@@ -150,12 +160,27 @@ const Shape kShapes[] = {
     {"pictures_6x5MiB", largePictureDeck},
 };
 
+QList<QString> deckTexts(const SkribDocument& d) {
+    QList<QString> out = {d.id, d.title, d.description, d.category, d.author, d.language};
+    if (d.thumbnailMime) out.append(*d.thumbnailMime);
+    for (const SkribCard& c : d.cards) {
+        out.append(c.id);
+        for (const CardSide* side : {&c.question, &c.answer}) {
+            out.append(side->text);
+            if (side->mime) out.append(*side->mime);
+            if (side->audioType) out.append(*side->audioType);
+        }
+    }
+    return out;
+}
+
 const Fixture& fixture(int which) {
     static std::map<int, Fixture> fixtures;
     auto it = fixtures.find(which);
     if (it != fixtures.end()) return it->second;
     Fixture f;
     f.deck = kShapes[which].make();
+    f.texts = deckTexts(f.deck);
     f.file = encodeSkribArchive(f.deck);
     const ZipEntries entries = SafeZip::entries(f.file, {8002, 32 * kMiB, 32 * kMiB});
     for (const ZipEntry& e : entries.list()) {
@@ -206,6 +231,46 @@ void floorDecode(const Fixture& f) {
     }
 }
 
+// Every text converted to UTF-8, into one buffer with room for the longest result.
+void convertTexts(const Fixture& f) {
+    qsizetype units = 0;
+    for (const QString& t : f.texts) units += t.size();
+    QByteArray out(3 * units, Qt::Uninitialized);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char* p = out.data();
+    for (const QString& t : f.texts) p = encoder.appendToBuffer(p, t);
+    benchmark::DoNotOptimize(p);
+    benchmark::DoNotOptimize(out.data());
+}
+
+// Every string value (not the keys, which a reader compares as UTF-8) widened and kept.
+void keepStrings(JsonValue v, QList<QString>& out) {
+    if (v.isString()) {
+        const std::string_view utf8 = v.utf8();
+        out.append(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    } else if (v.isArray()) {
+        for (JsonValue e : v) keepStrings(e, out);
+    } else if (v.isObject()) {
+        v.forEachMember([&](std::string_view, JsonValue m) { keepStrings(m, out); });
+    }
+}
+
+void floorDecodeStrings(const Fixture& f) {
+    QByteArray manifest(f.manifest.size(), Qt::Uninitialized);
+    bench::inflateRawInto(f.deflatedManifest, manifest);
+    if (crc(manifest) != f.manifestCrc) throw std::logic_error("crc");
+    const JsonText text = JsonText::parse(manifest);
+    QList<QString> strings;
+    strings.reserve(f.texts.size());
+    keepStrings(text.root(), strings);
+    benchmark::DoNotOptimize(strings.data());
+    for (const QByteArray& m : f.media) {
+        QByteArray copy(m.constData(), m.size());
+        benchmark::DoNotOptimize(crc(copy));
+        benchmark::DoNotOptimize(sha256(copy));
+    }
+}
+
 void floorRevision(const Fixture& f, bool coldHashes) {
     if (coldHashes && f.revisionNamesMedia)
         for (const QByteArray& m : f.media) benchmark::DoNotOptimize(sha256(m));
@@ -214,9 +279,11 @@ void floorRevision(const Fixture& f, bool coldHashes) {
 
 // ---- benchmarks; each label names the floor that scripts/bench.sh divides by
 
-void label(benchmark::State& state, const Fixture& f, const std::string& floor, int which) {
+void label(benchmark::State& state, const Fixture& f, const std::string& floor, int which,
+           const std::string& strict = {}) {
     state.SetBytesProcessed(int64_t(state.iterations()) * (f.manifest.size() + f.mediaBytes));
-    if (!floor.empty()) state.SetLabel("floor=" + floor + "/" + kShapes[which].name);
+    const std::string shape = std::string("/") + kShapes[which].name;
+    if (!floor.empty()) state.SetLabel("floor=" + floor + shape + (strict.empty() ? "" : ";floor_strict=" + strict + shape));
 }
 
 void BM_FloorEncode(benchmark::State& state, int which) {
@@ -234,6 +301,43 @@ void BM_FloorDecode(benchmark::State& state, int which) {
     for (auto _ : state) floorDecode(f);
     label(state, f, {}, which);
 }
+void BM_FloorEncodeUtf8(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) {
+        convertTexts(f);
+        floorEncode(f, false);
+    }
+    label(state, f, {}, which);
+}
+void BM_FloorEncodeColdUtf8(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) {
+        convertTexts(f);
+        floorEncode(f, true);
+    }
+    label(state, f, {}, which);
+}
+void BM_FloorRevisionColdUtf8(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) {
+        convertTexts(f);
+        floorRevision(f, true);
+    }
+    label(state, f, {}, which);
+}
+void BM_FloorDecodeStrings(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) floorDecodeStrings(f);
+    label(state, f, {}, which);
+}
+void BM_FloorRevisionUtf8(benchmark::State& state, int which) {
+    const Fixture& f = fixture(which);
+    for (auto _ : state) {
+        convertTexts(f);
+        floorRevision(f, false);
+    }
+    label(state, f, {}, which);
+}
 void BM_FloorRevision(benchmark::State& state, int which) {
     const Fixture& f = fixture(which);
     for (auto _ : state) floorRevision(f, false);
@@ -248,7 +352,7 @@ void BM_FloorRevisionCold(benchmark::State& state, int which) {
 void BM_Encode(benchmark::State& state, int which) {
     const Fixture& f = fixture(which);
     for (auto _ : state) benchmark::DoNotOptimize(encodeSkribArchive(f.deck));
-    label(state, f, "floor_encode", which);
+    label(state, f, "floor_encode_utf8", which, "floor_encode");
 }
 
 // A deck whose media were never hashed (one just built from picked files).
@@ -263,20 +367,20 @@ void BM_EncodeColdHashes(benchmark::State& state, int which) {
         fresh = {};
         state.ResumeTiming();
     }
-    label(state, f, "floor_encode_cold", which);
+    label(state, f, "floor_encode_cold_utf8", which, "floor_encode_cold");
 }
 
 void BM_Decode(benchmark::State& state, int which) {
     const Fixture& f = fixture(which);
     for (auto _ : state) benchmark::DoNotOptimize(SkribDocument::decode(f.file));
-    label(state, f, "floor_decode", which);
+    label(state, f, "floor_decode_strings", which, "floor_decode");
 }
 
 // A deck just read from its file: every medium's hash is known.
 void BM_Revision(benchmark::State& state, int which) {
     const Fixture& f = fixture(which);
     for (auto _ : state) benchmark::DoNotOptimize(skribDocumentRevision(f.deck));
-    label(state, f, "floor_revision", which);
+    label(state, f, "floor_revision_utf8", which, "floor_revision");
 }
 
 void BM_RevisionColdHashes(benchmark::State& state, int which) {
@@ -290,7 +394,7 @@ void BM_RevisionColdHashes(benchmark::State& state, int which) {
         fresh = {};
         state.ResumeTiming();
     }
-    label(state, f, "floor_revision_cold", which);
+    label(state, f, "floor_revision_cold_utf8", which, "floor_revision_cold");
 }
 
 void BM_Validate(benchmark::State& state, int which) {
@@ -310,6 +414,11 @@ int main(int argc, char** argv) {
         {"floor_encode_cold", BM_FloorEncodeCold},
         {"floor_decode", BM_FloorDecode},
         {"floor_revision", BM_FloorRevision},
+        {"floor_encode_utf8", BM_FloorEncodeUtf8},
+        {"floor_decode_strings", BM_FloorDecodeStrings},
+        {"floor_encode_cold_utf8", BM_FloorEncodeColdUtf8},
+        {"floor_revision_cold_utf8", BM_FloorRevisionColdUtf8},
+        {"floor_revision_utf8", BM_FloorRevisionUtf8},
         {"floor_revision_cold", BM_FloorRevisionCold},
         {"encode", BM_Encode},
         {"encode_cold_hashes", BM_EncodeColdHashes},

@@ -1,6 +1,9 @@
-// The optimizer on a 24-megapixel photo, against its floor in the same run: the least work that
-// gives a picture of the optimizer's output size, a decode asked for that size (setScaledSize)
-// and one JPEG encode of it.
+// The optimizer on a 24-megapixel photo, against two floors in the same run. The one to judge by,
+// scaledDecodePngTrialEncode, is the least work that decides the format as the optimizer must: a
+// decode asked for the output size (setScaledSize), the PNG tried until it passes 512 KiB (a PNG
+// that fits is kept whatever the JPEG gives) and one JPEG encode. The stricter one,
+// scaledDecodeEncode, leaves out the PNG trial, which no optimizer keeping today's choice of format
+// can skip.
 #include "data/images/image_optimizer.h"
 #include "data/images/image_reading.h"
 
@@ -50,7 +53,7 @@ void optimizer(benchmark::State& state) {
     }
     state.counters["in_bytes"] = double(input.size());
     // The smooth scaling may spread over threads: both are timed by the wall clock.
-    state.SetLabel("floor=scaledDecodeEncode;clock=real");
+    state.SetLabel("floor=scaledDecodePngTrialEncode;floor_no_png_trial=scaledDecodeEncode;clock=real");
 }
 BENCHMARK(optimizer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -90,6 +93,52 @@ void scaledDecodeEncode(benchmark::State& state) {
     state.SetLabel("clock=real");
 }
 BENCHMARK(scaledDecodeEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Takes bytes until `cap`, then refuses them, so the PNG writer stops where the optimizer's does.
+class CappedSink : public QIODevice {
+public:
+    explicit CappedSink(qint64 cap) : cap_(cap) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (bytes_.size() + size > cap_) return -1;
+        bytes_.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 cap_;
+    QByteArray bytes_;
+};
+
+void scaledDecodePngTrialEncode(benchmark::State& state) {
+    configureImageReading();
+    for (auto _ : state) {
+        QByteArray data = photo();
+        QBuffer in(&data);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in);
+        reader.setScaledSize(outputSize());
+        const QImage image = reader.read();
+        if (image.size() != outputSize()) {
+            state.SkipWithError("the scaled read gave another size");
+            return;
+        }
+        CappedSink png(512 * 1024);
+        if (image.save(&png, "PNG")) {
+            state.SkipWithError("the PNG fits: the optimizer would keep it");
+            return;
+        }
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 88);
+        benchmark::DoNotOptimize(out.size());
+    }
+    state.SetLabel("clock=real");
+}
+BENCHMARK(scaledDecodePngTrialEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

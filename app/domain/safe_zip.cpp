@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 size_t ZipEntries::hashOf(QStringView name) {
@@ -35,11 +36,33 @@ void ZipEntries::append(ZipEntry entry) {
     }
     entries_.append(std::move(entry));
     if (2 * static_cast<size_t>(entries_.size()) >= slots_.size()) {
-        slots_.assign(std::max<size_t>(16, 4 * static_cast<size_t>(entries_.size())), -1);
-        for (qsizetype i = 0; i < entries_.size(); ++i) place(i);
+        rebuild(std::max<size_t>(16, 4 * static_cast<size_t>(entries_.size())));
     } else {
         place(entries_.size() - 1);
     }
+}
+
+void ZipEntries::rebuild(size_t tableSize) {
+    slots_.assign(tableSize, -1);
+    for (qsizetype i = 0; i < entries_.size(); ++i) place(i);
+}
+
+bool ZipEntries::appendNew(ZipEntry entry) {
+    const size_t count = static_cast<size_t>(entries_.size()) + 1;
+    if (2 * count >= slots_.size()) rebuild(std::bit_ceil(std::max<size_t>(16, 4 * count)));
+    const size_t mask = slots_.size() - 1;
+    size_t i = hashOf(entry.name) & mask;
+    for (; slots_[i] >= 0; i = (i + 1) & mask)
+        if (entries_[slots_[i]].name == entry.name) return false;
+    entries_.append(std::move(entry));
+    slots_[i] = entries_.size() - 1;
+    return true;
+}
+
+void ZipEntries::reserve(qsizetype count) {
+    entries_.reserve(count);
+    const size_t wanted = std::bit_ceil(std::max<size_t>(16, 4 * static_cast<size_t>(count)));
+    if (wanted > slots_.size()) rebuild(wanted);
 }
 
 const ZipEntry* ZipEntries::find(QStringView name) const {
@@ -95,6 +118,7 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
     if (total > limits.maxEntries || directory + directorySize != end) fail(u"ZIP arhiva je prevelika ili neispravna.");
 
     ZipEntries result;
+    result.reserve(total);  // at most maxEntries, checked above
     qint64 at = directory;
     qint64 expanded = 0;
     for (qint64 i = 0; i < total; ++i) {
@@ -135,8 +159,6 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
             const QString localName = text::decodeUtf8Strict(ownName, localNameLength);
             if (name != localName) fail(u"Nazivi ZIP zapisa se ne podudaraju.");
         }
-        if (result.contains(name)) fail(u"Ponovljeni ZIP zapis.");
-
         ZipEntry entry;
         entry.name = name;
         entry.data = input;
@@ -145,7 +167,7 @@ ZipEntries SafeZip::entries(const QByteArray& input, const Limits& limits) {
         entry.size = size;
         entry.method = method;
         entry.crc32 = crc;
-        result.append(std::move(entry));
+        if (!result.appendNew(std::move(entry))) fail(u"Ponovljeni ZIP zapis.");
         at += kCentralHeaderSize + nameLength + extraLength + commentLength;
     }
     if (at != directory + directorySize) fail(u"Neispravan ZIP imenik.");

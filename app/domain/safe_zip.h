@@ -29,6 +29,10 @@ struct ZipEntry {
 class ZipEntries {
 public:
     void append(ZipEntry entry);
+    // Appends unless an entry of that name is there already (false then): one lookup, not two.
+    bool appendNew(ZipEntry entry);
+    // Room for `count` entries, in the list and in the table, so neither grows on the way.
+    void reserve(qsizetype count);
     bool contains(const QString& name) const { return find(name) != nullptr; }
     const ZipEntry* find(const QString& name) const { return find(QStringView(name)); }
     const ZipEntry* find(QStringView name) const;
@@ -41,6 +45,8 @@ private:
     // without a node for each.
     static size_t hashOf(QStringView name);
     void place(qsizetype index);
+    // Makes the table `tableSize` slots (a power of two) and places every entry again.
+    void rebuild(size_t tableSize);
     QList<ZipEntry> entries_;
     std::vector<qsizetype> slots_;
 };

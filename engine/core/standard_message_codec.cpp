@@ -1,6 +1,7 @@
 #include "core/standard_message_codec.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -88,6 +89,47 @@ QByteArray utf8Of(const QString& text) {
     return repaired.toUtf8();
 }
 
+// The size of a string's UTF-8 before it is known: the encoding is written after room for the
+// widest size its length allows, and moved back when the size took fewer bytes.
+int sizeWidth(size_t size) { return size < 254 ? 1 : size <= 0xFFFF ? 3 : 5; }
+
+// A string is encoded straight into the message, without a UTF-8 copy of its own. The encoder
+// counts an unpaired surrogate as an error (it writes "?" for it): such a string is written again
+// through utf8Of, which mends it.
+void writeString(QByteArray& out, const QString& text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    writeByte(out, kString);
+    const qsizetype most = 3 * n;  // a pair of units takes four bytes, any other unit at most three
+    const int room = sizeWidth(size_t(most));
+    const qsizetype start = out.size();
+    out.resize(start + room + most);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char* const body = out.data() + start + room;
+    const qsizetype length = encoder.appendToBuffer(body, QStringView(units, n)) - body;
+    if (encoder.hasError()) {
+        out.truncate(start);
+        const QByteArray utf8 = utf8Of(text);
+        writeSize(out, size_t(utf8.size()));
+        out.append(utf8);
+        return;
+    }
+    if (size_t(length) > 0xFFFFFFFFu) throw CodecError("value too large for the channel codec");
+    const int width = sizeWidth(size_t(length));
+    uchar* head = reinterpret_cast<uchar*>(out.data() + start);
+    if (width != room) std::memmove(head + width, body, size_t(length));
+    if (width == 1) {
+        head[0] = uchar(length);
+    } else if (width == 3) {
+        head[0] = 254;
+        qToLittleEndian(quint16(length), head + 1);
+    } else {
+        head[0] = 255;
+        qToLittleEndian(quint32(length), head + 1);
+    }
+    out.resize(start + width + length);
+}
+
 template <typename T, typename Write>
 void writeTypedList(QByteArray& out, quint8 type, const std::vector<T>& values, Write write) {
     writeByte(out, type);
@@ -116,13 +158,7 @@ void write(QByteArray& out, const EncodableValue& value, int depth) {
         writeAlignment(out, 8);
         writeRawDouble(out, std::get<double>(v));
         return;
-    case Type::String: {
-        const QByteArray utf8 = utf8Of(std::get<QString>(v));
-        writeByte(out, kString);
-        writeSize(out, size_t(utf8.size()));
-        out.append(utf8);
-        return;
-    }
+    case Type::String: writeString(out, std::get<QString>(v)); return;
     case Type::Bytes: {
         const QByteArray& bytes = std::get<QByteArray>(v);
         writeByte(out, kUint8List);

@@ -128,6 +128,33 @@ TEST(MessageCodec, WritesSizesInTheirShortestForm) {
     }
 }
 
+TEST(MessageCodec, WritesStringSizesInTheirShortestForm) {
+    // A string's room is set aside for its longest UTF-8 before it is encoded: each case is a
+    // length whose room is wider than its size, or just at a boundary.
+    struct Case {
+        const char* name;
+        QString text;
+        QByteArray prefix;
+    };
+    const Case cases[] = {
+        {"84 two-byte letters", QString(84, QChar(0x10D)), hex("07a8")},
+        {"85 ascii", QString(85, 'x'), hex("0755")},
+        {"253 ascii", QString(253, 'x'), hex("07fd")},
+        {"127 two-byte letters", QString(127, QChar(0x10D)), hex("07fefe00")},
+        {"21846 ascii", QString(21846, 'x'), hex("07fe5655")},
+        {"65535 ascii", QString(65535, 'x'), hex("07feffff")},
+        {"21846 three-byte signs", QString(21846, QChar(0x20AC)), hex("07ff02000100")},
+        {"pairs and ascii", QString(100, 'x') + QStringLiteral("😀😀"), hex("076c")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray message = codec.encodeMessage(EncodableValue(c.text));
+        EXPECT_EQ(message.left(c.prefix.size()).toHex(), c.prefix.toHex());
+        EXPECT_EQ(message.mid(c.prefix.size()), c.text.toUtf8());
+        EXPECT_EQ(*codec.decodeMessage(message).string(), c.text);
+    }
+}
+
 TEST(MessageCodec, WritesUnpairedSurrogatesAsReplacementCharacters) {
     QString text = QStringLiteral("a😀");
     text.insert(0, QChar(0xDC00));

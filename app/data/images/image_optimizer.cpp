@@ -88,12 +88,15 @@ bool opaque(const QByteArray& rgba) {
     return true;
 }
 
-QByteArray encodeJpeg(const QByteArray& rgba, int width, int height) {
-    const QImage image(reinterpret_cast<const uchar*>(rgba.constData()), width, height, width * 4,
-                       QImage::Format_RGBA8888);
+QByteArray encodeJpeg(const QImage& image) {
     QByteArray jpeg = encode(image, "JPEG", kJpegQuality);
     if (jpeg.size() > kSmallBytes) jpeg = encode(image, "JPEG", kJpegFallbackQuality);
     return jpeg;
+}
+
+QByteArray encodeJpeg(const QByteArray& rgba, int width, int height) {
+    return encodeJpeg(
+        QImage(reinterpret_cast<const uchar*>(rgba.constData()), width, height, width * 4, QImage::Format_RGBA8888));
 }
 
 // The JPEG step, given the PNG only when needed: `pngOver` is a size the PNG is known to exceed.
@@ -107,6 +110,33 @@ OptimizedImage choosePhoto(const QByteArray& rgba, int width, int height, qint64
     const QByteArray whole = png();
     if (!jpeg.isEmpty() && jpeg.size() < whole.size()) return {SharedBytes(jpeg), kJpeg};
     return {SharedBytes(whole), kPng};
+}
+
+// The candidate for an RGB32 frame, as choosePhoto would give it from the frame's RGBA copy:
+// every pixel is opaque, and the JPEG writer reads the same red, green and blue from the frame as
+// from that copy, so the copy and the scan for transparency are spared. The JPEG is encoded on a
+// worker while the PNG is tried here, so the wait is the longer of the two and not their sum.
+// When the PNG fits, the JPEG is not waited for: the task holds its own reference to the frame.
+OptimizedImage chooseOpaque(const QImage& frame) {
+    QFuture<QByteArray> pending = runInBackground([frame] { return encodeJpeg(frame); });
+    if (auto png = encodePngUpTo(frame, kSmallBytes)) return {SharedBytes(*png), kPng};
+    pending.waitForFinished();
+    const QByteArray jpeg = pending.resultCount() > 0 ? pending.result() : QByteArray();
+    if (!jpeg.isEmpty() && jpeg.size() <= kSmallBytes) return {SharedBytes(jpeg), kJpeg};
+    const QByteArray whole = encodePng(frame);
+    if (!jpeg.isEmpty() && jpeg.size() < whole.size()) return {SharedBytes(jpeg), kJpeg};
+    return {SharedBytes(whole), kPng};
+}
+
+OptimizedImage chooseFromRgba(const QImage& frame) {
+    if (auto png = encodePngUpTo(frame, kSmallBytes)) return {SharedBytes(*png), kPng};
+    const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull()) throw FormatError(notPrepared());
+    const int w = rgba.width();
+    const int h = rgba.height();
+    QByteArray raw(qsizetype(w) * h * 4, Qt::Uninitialized);
+    for (int y = 0; y < h; ++y) std::copy_n(rgba.constScanLine(y), qsizetype(w) * 4, raw.data() + qsizetype(y) * w * 4);
+    return choosePhoto(raw, w, h, kSmallBytes, [&] { return encodePng(frame); });
 }
 
 OptimizedImage shrink(const SharedBytes& input, const QString& mime) {
@@ -126,19 +156,10 @@ OptimizedImage shrink(const SharedBytes& input, const QString& mime) {
         if (frame.isNull()) throw std::runtime_error("undecodable picture");
         if (!scaled && inputSize <= kSmallBytes) return {input, mime};
 
-        OptimizedImage candidate;
-        if (auto png = encodePngUpTo(frame, kSmallBytes)) {
-            candidate = {SharedBytes(*png), kPng};
-        } else {
-            const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
-            if (rgba.isNull()) throw FormatError(notPrepared());
-            const int w = rgba.width();
-            const int h = rgba.height();
-            QByteArray raw(qsizetype(w) * h * 4, Qt::Uninitialized);
-            for (int y = 0; y < h; ++y)
-                std::copy_n(rgba.constScanLine(y), qsizetype(w) * 4, raw.data() + qsizetype(y) * w * 4);
-            candidate = choosePhoto(raw, w, h, kSmallBytes, [&] { return encodePng(frame); });
-        }
+        // Other opaque formats (grey, palette, 16 bits) go the general way: their JPEG is
+        // written from the RGBA copy, which a grey frame's own JPEG would not match.
+        const OptimizedImage candidate =
+            frame.format() == QImage::Format_RGB32 ? chooseOpaque(frame) : chooseFromRgba(frame);
         if (!scaled && inputSize < candidate.bytes.size() && inputSize <= kTargetBytes) return {input, mime};
         if (candidate.bytes.size() <= kTargetBytes) return candidate;
     }

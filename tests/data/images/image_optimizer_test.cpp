@@ -111,6 +111,44 @@ TEST(OptimizeImage, ScalesALargeOpaquePhotoToAJpeg) {
     EXPECT_EQ(decoded(out.bytes.bytes()).size(), QSize(2048, 1536));
 }
 
+// Colour fields with grain, as a camera gives them: too busy for a 512 KiB PNG.
+QImage grainyPhoto(int width, int height, int grain) {
+    QImage image = gradient(width, height).convertToFormat(QImage::Format_RGB32);
+    const QImage speckle = noise(width, height, 11);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* dots = reinterpret_cast<const QRgb*>(speckle.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const auto mix = [&](int a, int b) { return qBound(0, a + (b % grain) - grain / 2, 255); };
+            line[x] = qRgb(mix(qRed(line[x]), qRed(dots[x])), mix(qGreen(line[x]), qGreen(dots[x])),
+                           mix(qBlue(line[x]), qBlue(dots[x])));
+        }
+    }
+    return image;
+}
+
+TEST(OptimizeImage, OpaquePhotoGivesTheJpegOfItsRgbaFrame) {
+    // The JPEG must be the one written from the decoded frame's RGBA copy, whichever pixel
+    // format the decoder gave, at quality 88 or, above 512 KiB, 80.
+    const QList<Case> cases = {
+        {"jpeg, scaled", encoded(grainyPhoto(3000, 2000, 24), "JPEG", 95), {}},
+        {"png, scaled, second quality", encoded(grainyPhoto(2600, 1800, 160), "PNG"), {}},
+        {"grey jpeg, scaled",
+         encoded(grainyPhoto(2500, 1500, 24).convertToFormat(QImage::Format_Grayscale8), "JPEG", 95), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage frame = decodeImageAtSize(c.bytes, boundedImageSize(*readImageSize(c.bytes), 2048));
+        const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+        QByteArray expected = encoded(rgba, "JPEG", 88);
+        if (expected.size() > 512 * 1024) expected = encoded(rgba, "JPEG", 80);
+
+        const OptimizedImage out = optimizeImageNow(SharedBytes(c.bytes));
+        EXPECT_EQ(out.mime, "image/jpeg");
+        EXPECT_EQ(out.bytes.bytes(), expected);
+    }
+}
+
 TEST(OptimizeImage, OpaquePictureStaysPngWhenItsJpegIsLarger) {
     const QImage picture = blackAndWhite(2000, 2000, 7);
     const QByteArray input = withPngPadding(encoded(picture, "PNG"), 1024 * 1024);
