@@ -29,6 +29,7 @@ DeckViewport::DeckViewport(int decks, DeckViewMode mode, bool largeText, DeckScr
       factory_(std::move(factory)) {
     canvas_ = new QWidget(this);
     canvas_->setObjectName(QStringLiteral("deck-canvas"));
+    canvas_->installEventFilter(this);
     bar_ = new QScrollBar(Qt::Vertical, this);
     bar_->setObjectName(QStringLiteral("deck-scrollbar"));
     bar_->setSingleStep(40);
@@ -170,11 +171,28 @@ void DeckViewport::relayout(bool resized, bool withMargin) {
     if (built) orderTabStops();
     if (marginMissing && !marginDue_) {
         marginDue_ = true;
-        QTimer::singleShot(0, this, [this] {
-            marginDue_ = false;
-            relayout(false, true);
-        });
+        // Before the browser's first frame the margin rows would only make that frame later,
+        // and it does not show them: they are made once it is painted.
+        if (painted_) buildMarginSoon();
     }
+}
+
+void DeckViewport::buildMarginSoon() {
+    QTimer::singleShot(0, this, [this] {
+        marginDue_ = false;
+        relayout(false, true);
+    });
+}
+
+void DeckViewport::notePainted() {
+    if (painted_) return;
+    painted_ = true;
+    if (marginDue_) buildMarginSoon();
+}
+
+void DeckViewport::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    notePainted();
 }
 
 void DeckViewport::orderTabStops() {
@@ -231,6 +249,7 @@ void DeckViewport::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DeckViewport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_ && event->type() == QEvent::Paint) notePainted();
     // A card's buttons take Up and Down to move the focus among themselves, before the key reaches
     // the browser: in the browser these keys scroll, as in any list.
     if (event->type() == QEvent::KeyPress) {

@@ -15,8 +15,8 @@ class QScrollBar;
 // The deck browser's fixed-height window onto its cards. Only the rows in view, and one row either
 // side, exist as widgets; the rest are built as they scroll in and dropped as they scroll out. The
 // cards in view are made in the step that needs them, those of the rows either side on the next
-// turn of the event loop. The offset lives in a DeckScrollPosition, so a rebuilt viewport opens
-// where the last one was.
+// turn of the event loop (at the start, on the turn after the browser's first frame). The offset
+// lives in a DeckScrollPosition, so a rebuilt viewport opens where the last one was.
 class DeckViewport : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // The index of the card that holds `widget`, or -1.
@@ -54,6 +55,10 @@ private:
     // cards are made now only withMargin.
     void relayout(bool resized, bool withMargin = false);
     void updateBar();
+    // Makes the margin rows' missing cards on the next turn of the event loop.
+    void buildMarginSoon();
+    // The browser has been painted: the margin rows held back for its first frame may come now.
+    void notePainted();
     void orderTabStops();
     // Scrolls by a list's scroll key; false when it is no such key or the browser is at that end.
     bool scrollByKey(const QKeyEvent* event);
@@ -68,4 +73,5 @@ private:
     QHash<int, QWidget*> cards_;
     double builtWidth_ = -1;
     bool marginDue_ = false;
+    bool painted_ = false;
 };

@@ -10,6 +10,7 @@
 #include "ui/home/learning_hero.h"
 #include "ui/library/deck_artwork.h"
 #include "ui/library/deck_browser.h"
+#include "ui/library/deck_grid.h"
 #include "ui/library/deck_overview_page.h"
 #include "ui/library/deck_viewport.h"
 #include "ui/shell/empty_panel.h"
@@ -163,6 +164,26 @@ TEST_F(DashboardsTest, TheHeroShrinksAsTheHomeListScrolls) {
     pumpEvents();
     QTest::mouseClick(hero->hero()->startButton(), Qt::LeftButton);
     EXPECT_EQ(home->controller().destination(), Destination::Learning);
+}
+
+// The deck browser's row below the view is held back for the home screen's first frame; once that is
+// painted the row comes, ready to scroll in.
+TEST_F(DashboardsTest, TheHomeBrowserMakesTheRowBelowTheViewAfterTheFirstFrame) {
+    for (int i = 0; i < 30; ++i) stored(QStringLiteral("deck-%1").arg(i), QStringLiteral("Skup %1").arg(i), 2, i);
+    open(1280, 720);
+    page(0);
+    auto* viewport = home->findChild<DeckViewport*>("home-deck-scroll");
+    ASSERT_NE(viewport, nullptr);
+    const auto belowTheView = [&] {
+        QList<int> below;
+        for (int index : viewport->builtCards())
+            if (viewport->card(index)->y() >= viewport->height()) below << index;
+        return below;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return !belowTheView().isEmpty(); })) << "no card below the view was made";
+    const QList<int> below = belowTheView();
+    EXPECT_EQ(below.size(), deck_grid::columns(DeckViewMode::standard, viewport->width())) << "one whole row";
+    for (int index : below) EXPECT_TRUE(viewport->card(index)->isVisibleTo(viewport)) << "card " << index;
 }
 
 TEST_F(DashboardsTest, DraggingTheHeroScrollsTheListAndTheWheelScrollsThePage) {

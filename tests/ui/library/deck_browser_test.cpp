@@ -116,6 +116,25 @@ TEST_F(DeckBrowserTest, OnlyRowsInViewAndOneEitherSideAreBuilt) {
     EXPECT_EQ(built.last(), 38);
 }
 
+// The margin rows are not in the first frame: they are made only once the browser has been painted,
+// so they do not hold that frame back.
+TEST_F(DeckBrowserTest, TheMarginRowsComeOnlyAfterTheFirstFrame) {
+    // A window of its own that paints nothing until its updates are turned on.
+    QWidget hidden;
+    hidden.resize(1000, 900);
+    hidden.setUpdatesEnabled(false);
+    auto* unpainted = new DeckBrowser("home", library(60), state, state.homeScroll(), sizes, recording(), 1.0, &hidden);
+    unpainted->setFixedWidth(900);
+    hidden.show();
+    unpainted->adjustSize();
+    pumpEvents();
+    EXPECT_EQ(unpainted->viewport()->builtCards().size(), 6) << "only the two rows in view before the first frame";
+    hidden.setUpdatesEnabled(true);
+    hidden.repaint();
+    ASSERT_TRUE(pumpUntil([&] { return unpainted->viewport()->builtCards().size() == 9; }))
+        << "the row below, once painted: " << unpainted->viewport()->builtCards().size();
+}
+
 TEST_F(DeckBrowserTest, ANewWidthMakesTheCardsInViewAtOnceAndTheRowsEitherSideAfterwards) {
     show(library(60), 900);  // twenty rows of three
     viewport()->setOffset(10 * 276);
