@@ -78,8 +78,13 @@ set(skrib_unity_alone
   tests/ui/study/study_page_test.cpp
 )
 
+# Only folders this configuration builds: tests/ and bench/ may be left out.
+get_property(skrib_built_folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
 foreach(file IN LISTS skrib_unity_alone)
   string(REGEX MATCH "^[^/]+" folder ${file})
+  if(NOT ${CMAKE_SOURCE_DIR}/${folder} IN_LIST skrib_built_folders)
+    continue()
+  endif()
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${file} DIRECTORY ${CMAKE_SOURCE_DIR}/${folder}
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
