@@ -77,6 +77,7 @@ AsyncTask<void> BoundedImage::showDecoded(SharedBytes bytes) {
 void BoundedImage::finished(const QImage& image) {
     if (!image.isNull()) {
         image_ = image;
+        painted_ = QImage();
         state_ = State::shown;
         update();
     } else {
@@ -105,13 +106,26 @@ QSize BoundedImage::sizeHint() const {
 
 void BoundedImage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The picture is scaled again for the new size on the next paint.
+    painted_ = QImage();
     update();
 }
 
 void BoundedImage::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    if (painted_.isNull() || paintedFor_ != size() || paintedRatio_ != ratio) paintScaled(ratio);
+    if (painted_.isNull()) return;
+    // The scaled picture was drawn once for this size: a repaint (scrolling, a row shown again) is
+    // a copy of its pixels, where smooth scaling on every exposure took milliseconds.
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QPointF(paintedAt_) / ratio, painted_);
+}
+
+void BoundedImage::paintScaled(qreal ratio) {
+    paintedFor_ = size();
+    paintedRatio_ = ratio;
+    painted_ = QImage();
     const QRectF box(rect());
     QRectF target;
     QRectF part(QPointF(0, 0), QSizeF(image_.size()));
@@ -126,19 +140,32 @@ void BoundedImage::paintEvent(QPaintEvent*) {
                       shown.height());
         target = box;
     }
+    // Only the device pixels the picture touches are kept, placed at a whole device pixel, so the
+    // copy lands on the very pixels (and edge coverage) a direct drawing would give.
+    const QRect device = QRectF(target.topLeft() * ratio, target.size() * ratio).toAlignedRect();
+    if (device.isEmpty()) return;
+    QImage canvas(device.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    canvas.setDevicePixelRatio(ratio);
+    QPainter p(&canvas);
+    p.translate(-QPointF(device.topLeft()) / ratio);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (options_.cornerRadius <= 0) {
         p.drawImage(target, image_, part);
-        return;
+    } else {
+        // The picture as a brush filling a rounded shape: edges stay smooth, which a clip would not.
+        QTransform toTarget;
+        toTarget.translate(target.x(), target.y());
+        toTarget.scale(target.width() / part.width(), target.height() / part.height());
+        toTarget.translate(-part.x(), -part.y());
+        QBrush brush(image_);
+        brush.setTransform(toTarget);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawRoundedRect(target, options_.cornerRadius, options_.cornerRadius);
     }
-    // The picture as a brush filling a rounded shape: edges stay smooth, which a clip would not.
-    QTransform toTarget;
-    toTarget.translate(target.x(), target.y());
-    toTarget.scale(target.width() / part.width(), target.height() / part.height());
-    toTarget.translate(-part.x(), -part.y());
-    QBrush brush(image_);
-    brush.setTransform(toTarget);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(brush);
-    p.drawRoundedRect(target, options_.cornerRadius, options_.cornerRadius);
+    p.end();
+    painted_ = canvas;
+    paintedAt_ = device.topLeft();
 }

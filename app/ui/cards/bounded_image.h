@@ -60,11 +60,18 @@ private:
     enum class State { loading, shown, failed };
     AsyncTask<void> showDecoded(SharedBytes bytes);
     void finished(const QImage& image);
+    // Draws image_ scaled into painted_ for the current size at `ratio`.
+    void paintScaled(qreal ratio);
 
     ImageFit fit_;
     BoundedImageOptions options_;
     State state_ = State::loading;
     Decode decode_;
     QImage image_;
+    // image_ as drawn for paintedFor_ at paintedRatio_, its top left at paintedAt_ in device pixels.
+    QImage painted_;
+    QSize paintedFor_;
+    qreal paintedRatio_ = 0;
+    QPoint paintedAt_;
     QWidget* error_ = nullptr;
 };

@@ -27,9 +27,11 @@ SideContent::AudioControlFactory& audioFactory() {
 }
 
 // Read-only, selectable text as tall as its laid-out document, so the page scrolls and not the text.
-// Its height for a width is measured on a copy of the document: laying out the shown document at
-// another width would make it report a new size, and the layouts around it would ask again, and
-// again. The text does not change once shown, so the height for the last widths asked is kept.
+// While it is on screen, its height for another width than its own is measured on a copy of the
+// document: laying out the shown document at another width would make it report a new size, and
+// the layouts around it would ask again, and again. Hidden, or at its own width, it is measured on
+// the shown document, with no copy to make and lay out. The text does not change once shown, so
+// the height for the last widths asked is kept.
 class SideTextView : public QTextEdit {
 public:
     explicit SideTextView(QWidget* parent) : QTextEdit(parent) {
@@ -54,9 +56,18 @@ public:
         width = std::max(1, width);
         for (const Measured& m : measured_)
             if (m.width == width) return m.height;
-        const std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->setTextWidth(width);
-        const int height = int(std::ceil(copy->size().height()));
+        int height = 0;
+        QTextDocument* shown = document();
+        if (shown->textWidth() == width || !isVisible()) {
+            // Laid out at this width already, or not on screen, where laying it out moves nothing
+            // in view.
+            if (shown->textWidth() != width) shown->setTextWidth(width);
+            height = int(std::ceil(shown->size().height()));
+        } else {
+            const std::unique_ptr<QTextDocument> copy(shown->clone());
+            copy->setTextWidth(width);
+            height = int(std::ceil(copy->size().height()));
+        }
         measured_[next_] = Measured{width, height};
         next_ = (next_ + 1) % int(std::size(measured_));
         return height;
@@ -65,6 +76,11 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        // Measured at another width while hidden: the text is laid out for the width it shows at.
+        if (document()->textWidth() != viewport()->width()) document()->setTextWidth(viewport()->width());
+        QTextEdit::showEvent(event);
+    }
     void changeEvent(QEvent* event) override {
         // The widget's font is the document's default font.
         if (event->type() == QEvent::FontChange) forget();

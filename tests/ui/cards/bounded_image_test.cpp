@@ -4,8 +4,10 @@
 #include "support/picture_builder.h"
 #include "support/pump_events.h"
 #include "ui/cards/bounded_image.h"
+#include "ui/shell/assets.h"
 
 #include <QLabel>
+#include <QPainter>
 
 #include <memory>
 
@@ -134,6 +136,98 @@ TEST_F(BoundedImageTest, CoverFillsTheBoxAndContainFitsInside) {
     const QImage a = cover->grab().toImage(), b = contain->grab().toImage();
     EXPECT_EQ(countNear(a, a.rect(), Qt::red), 100 * 100);
     EXPECT_NEAR(countNear(b, b.rect(), Qt::red), 100 * 50, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture drawn straight onto a background the colour of its window, scaled smoothly into the
+// box as the element draws it: what every paint must give, the first and any later.
+QImage drawnDirectly(const QImage& picture, QSize box, ImageFit fit, qreal radius, QColor background) {
+    QImage out(box, QImage::Format_ARGB32_Premultiplied);
+    out.fill(background);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QRectF target = Assets::fitRect(picture.size(), QRectF(QPointF(), QSizeF(box)));
+    QRectF part(QPointF(), QSizeF(picture.size()));
+    if (fit == ImageFit::cover) {
+        const double scale = std::max(double(box.width()) / picture.width(), double(box.height()) / picture.height());
+        const QSizeF shown(box.width() / scale, box.height() / scale);
+        part = QRectF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2, shown.width(),
+                      shown.height());
+        target = QRectF(QPointF(), QSizeF(box));
+    }
+    if (radius <= 0) {
+        p.drawImage(target, picture, part);
+    } else {
+        QTransform toTarget;
+        toTarget.translate(target.x(), target.y());
+        toTarget.scale(target.width() / part.width(), target.height() / part.height());
+        toTarget.translate(-part.x(), -part.y());
+        QBrush brush(picture);
+        brush.setTransform(toTarget);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawRoundedRect(target, radius, radius);
+    }
+    return out;
+}
+
+// Pixels whose channels differ by more than one step: a copy of the drawing composited on the
+// page may round an anti-aliased edge's blend by one step, a stale or moved drawing differs by far more.
+int pixelsDiffering(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            differing += std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 ||
+                         std::abs(qBlue(p) - qBlue(q)) > 1 || std::abs(qAlpha(p) - qAlpha(q)) > 1;
+        }
+    return differing;
+}
+
+TEST_F(BoundedImageTest, EveryPaintShowsTheSamePixelsAsADirectSmoothDrawingAtTheCurrentSize) {
+    struct Case {
+        const char* name;
+        ImageFit fit;
+        qreal radius;
+    };
+    const Case cases[] = {
+        {"contain, square corners", ImageFit::contain, 0},
+        {"contain, rounded corners", ImageFit::contain, 12},
+        {"cover, rounded corners", ImageFit::cover, 9},
+    };
+    // A small picture scaled up by an uneven factor, so smoothing and the edges' coverage show.
+    const QImage source = pictures::gradient(160, 120);
+    const QColor background(30, 90, 200);
+    for (const Case& c : cases) {
+        auto win = window(700, 400);
+        win->setAutoFillBackground(true);
+        QPalette palette = win->palette();
+        palette.setColor(QPalette::Window, background);
+        win->setPalette(palette);
+        BoundedImageOptions options;
+        options.cornerRadius = c.radius;
+        auto* image = new BoundedImage(SharedBytes(pictures::encoded(source, "PNG")), c.fit, options, win.get());
+        image->setGeometry(7, 5, 333, 261);
+        image->show();
+        ASSERT_TRUE(pumpUntil([&] { return image->isReady(); })) << c.name;
+        const auto shown = [&] { return win->grab(image->geometry()).toImage(); };
+        const QImage first = shown();
+        EXPECT_EQ(pixelsDiffering(first, drawnDirectly(image->image(), image->size(), c.fit, c.radius, background)), 0)
+            << c.name;
+        image->repaint();
+        EXPECT_EQ(shown(), first) << c.name << ": a repaint";
+        // A new size is drawn for that size, not the old drawing moved or cut.
+        image->setGeometry(7, 5, 251, 197);
+        pumpEvents();
+        EXPECT_EQ(pixelsDiffering(shown(), drawnDirectly(image->image(), image->size(), c.fit, c.radius, background)), 0)
+            << c.name << ": after a resize";
+    }
 }
 
 }  // namespace

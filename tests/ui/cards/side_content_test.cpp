@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 class SideContentTest : public UiTest {
@@ -186,3 +188,20 @@ TEST_F(SideContentTest, AnswerPanelTurnsTextAndOutlinedButtonsWhiteOnGreen) {
 }
 
 }  // namespace
+
+TEST_F(SideContentTest, TextMeasuredWhileHiddenIsLaidOutForTheWidthItShowsAt) {
+    CardSide side;
+    side.text = QStringLiteral("Odgovor koji je dovoljno dug da se na uskom stupcu prelomi u više redaka teksta.");
+    SideContent* content = show(new SideContent(side, QStringLiteral("Odgovor")));
+    QTextEdit* view = content->textView();
+    const int shownHeight = view->height();
+    win->hide();
+    // A list measures its hidden rows at a new width before they show again at theirs.
+    const int narrow = view->heightForWidth(120);
+    EXPECT_GT(narrow, shownHeight);
+    win->show();
+    pumpEvents();
+    EXPECT_EQ(view->document()->textWidth(), view->viewport()->width());
+    EXPECT_EQ(int(std::ceil(view->document()->size().height())), shownHeight);
+    EXPECT_EQ(view->heightForWidth(view->width()), shownHeight);
+}
