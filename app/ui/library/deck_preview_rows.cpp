@@ -13,9 +13,6 @@ PreviewRows::PreviewRows(int count, Builder build, QScrollArea* scroll)
     later_.setSingleShot(true);
     later_.setInterval(0);
     connect(&later_, &QTimer::timeout, this, [this] { run(true); });
-    reaper_.setSingleShot(true);
-    reaper_.setInterval(0);
-    connect(&reaper_, &QTimer::timeout, this, &PreviewRows::reap);
     scroll_->setWidgetResizable(false);
     scroll_->setWidget(this);
     resize(std::max(1, scroll_->viewport()->width()), contentHeight());
@@ -155,17 +152,8 @@ void PreviewRows::release(int index) {
     if (!widget) return;
     indexOf_.remove(widget);
     row.widget = nullptr;
-    widget->hide();
     // Deleted on later turns of the event loop: the step that scrolled it away stays short.
-    released_.append(widget);
-    if (!reaper_.isActive()) reaper_.start();
-}
-
-void PreviewRows::reap() {
-    QElapsedTimer clock;
-    clock.start();
-    while (!released_.isEmpty() && clock.elapsed() < stepBudgetMs) delete released_.takeLast();
-    if (!released_.isEmpty()) reaper_.start();
+    reaper_.release(widget);
 }
 
 bool PreviewRows::showNear(int viewTop, int viewBottom, bool idle) {

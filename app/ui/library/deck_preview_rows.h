@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/widget_reaper.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -67,8 +69,6 @@ private:
     // it (else showNear does, on a later turn); whether its height differs from the one it had.
     bool make(int index, int width, bool show);
     void release(int index);
-    // Deletes rows released before, as far as the step allows, the rest on a later turn.
-    void reap();
     // Whether the row's height or width changed.
     bool measure(int index, int width);
     // Shows the rows near the view (in view only, unless idle) and hides those further off;
@@ -85,8 +85,7 @@ private:
     QList<int> tops_;  // top of each reached row, in this widget
     QHash<const QObject*, int> indexOf_;
     QTimer later_;
-    QTimer reaper_;
-    QList<QWidget*> released_;  // hidden, to be deleted
+    WidgetReaper reaper_{stepBudgetMs};  // rows released, deleted a few at a time
     // Rows outside these have no widget, besides the one that holds the focus.
     int aliveFirst_ = 0;
     int aliveLast_ = -1;
