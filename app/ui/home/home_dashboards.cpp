@@ -44,6 +44,19 @@ bool isActive(const QHash<QString, StudySession>& sessions, const QString& id) {
     return found != sessions.constEnd() && !found->finished();
 }
 
+// New deck, import and finding cards, for the learning and the more destinations alike.
+dashboard::QuickActions quickActions(const QPointer<Home>& home) {
+    return {[home] {
+                if (home) home->edit();
+            },
+            [home] {
+                if (home) home->import();
+            },
+            [home] {
+                if (home) dashboard::showFindCardsNotice(home);
+            }};
+}
+
 }  // namespace
 
 HomeDashboards::HomeDashboards(Home& home, const LibraryState& library, DeckActions& deckActions)
@@ -209,16 +222,7 @@ QWidget* HomeDashboards::homeView(QScrollArea* page) {
         for (QWidget* card : continueCards) column->addWidget(card);
     }
     column->addWidget(dashboard::heading(QStringLiteral("Brze radnje"), nullptr, body));
-    column->addWidget(new dashboard::QuickActionGrid({[home] {
-                                                          if (home) home->edit();
-                                                      },
-                                                      [home] {
-                                                          if (home) home->import();
-                                                      },
-                                                      [home] {
-                                                          if (home) dashboard::showFindCardsNotice(home);
-                                                      }},
-                                                     scale, body));
+    column->addWidget(new dashboard::QuickActionGrid(quickActions(home), scale, body));
     outer->addWidget(body);
     outer->addStretch(1);
 
@@ -319,16 +323,7 @@ QWidget* HomeDashboards::moreView() {
     column->addWidget(mascot(moreIndex, content));
     column->addSpacing(12);
     column->addWidget(dashboard::heading(QStringLiteral("Uvoz i izvoz"), nullptr, content));
-    column->addWidget(new dashboard::QuickActionGrid({[home] {
-                                                          if (home) home->edit();
-                                                      },
-                                                      [home] {
-                                                          if (home) home->import();
-                                                      },
-                                                      [home] {
-                                                          if (home) dashboard::showFindCardsNotice(home);
-                                                      }},
-                                                     textScale(), content));
+    column->addWidget(new dashboard::QuickActionGrid(quickActions(home), textScale(), content));
     column->addSpacing(12);
     auto* share = new dashboard::TapCard(
         QStringLiteral("share"), QStringLiteral("Izvoz i dijeljenje"),
